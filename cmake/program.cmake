@@ -1,0 +1,56 @@
+# Flags and file selection that differ between the two programs.
+#
+# Exact-rounding arithmetic (rounding constants, error-free products) must never
+# be contracted into FMAs behind our back, so contraction is off everywhere and
+# kernels that want an FMA write it explicitly.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
+
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(TARNEX_WORD_BITS 64)
+  add_compile_options(-march=x86-64-v3 -madx -mtune=generic)
+  add_compile_definitions(TARNEX_X64=1 TARNEX_PROGRAM_NAME="vesk")
+elseif(TARNEX_PROGRAM STREQUAL "corvo")
+  set(TARNEX_WORD_BITS 32)
+  # x87 arithmetic; -mpc64 makes the process (and the threads it starts) run the
+  # x87 unit at 53-bit precision, as the rounding tricks of the kernels assume.
+  add_compile_options(-m32 -march=i686 -mfpmath=387 -mpc64)
+  add_link_options(-m32 -mpc64 -static -pthread)
+  add_compile_definitions(TARNEX_X86=1 TARNEX_PROGRAM_NAME="corvo")
+  find_program(QEMU_I386 qemu-i386 REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_I386})
+else()
+  message(FATAL_ERROR "TARNEX_PROGRAM must be vesk or corvo")
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+# tarnex_sources(<var> <dir>): the .cpp files of one folder that belong to this
+# program. Files ending in _x64.cpp or _avx2.cpp exist in vesk only; files ending
+# in _x86.cpp exist in corvo only.
+function(tarnex_sources out dir)
+  file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(kept "")
+  foreach(f ${files})
+    if(TARNEX_PROGRAM STREQUAL "vesk" AND f MATCHES "_x86\\.cpp$")
+      continue()
+    endif()
+    if(TARNEX_PROGRAM STREQUAL "corvo" AND f MATCHES "_(x64|avx2)\\.cpp$")
+      continue()
+    endif()
+    list(APPEND kept ${f})
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# tarnex_library(<name> <dir>...): a static library from the program's files of
+# the folders given.
+function(tarnex_library name)
+  set(all "")
+  foreach(d ${ARGN})
+    tarnex_sources(s ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    list(APPEND all ${s})
+  endforeach()
+  add_library(${name} STATIC ${all})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
