@@ -1,0 +1,52 @@
+// Tasks and the interface of the interchangeable parallel computing frameworks.
+#pragma once
+#include <string>
+#include "platform/types.h"
+
+namespace kzp {
+
+// A unit of parallel work. Range loops and threads call run(index); the two tasks
+// of a fork are called through run().
+class BasicAction {
+ public:
+  virtual ~BasicAction() = default;
+  virtual void run(u64_t index) { run(); }
+  virtual void run() {}
+};
+
+class BasicParallelizer {
+ public:
+  // Threads this framework is set to use; 0 when it fixes none.
+  u64_t threads = 0;
+
+  virtual ~BasicParallelizer() = default;
+  // Runs action.run(i) for every i in [lo, hi); returns when all are done.
+  virtual void run_range(BasicAction& action, u64_t lo, u64_t hi);
+  // Runs a.run() and b.run(), possibly at the same time; returns when both are done.
+  virtual void run_two(BasicAction& a, BasicAction& b) = 0;
+  virtual void start() {}
+  virtual void rebuild() {}
+  virtual std::string key() const = 0;
+  virtual std::string name() const = 0;
+  virtual std::string summary(u64_t tasks) const;
+  virtual void print_summary(u64_t tasks) const;
+  virtual int settings_menu() { return 3; }
+  virtual void handle_option(int option) {}
+  virtual std::string write_config() const { return std::string(); }
+  virtual void read_config(const char*& cursor) {}
+};
+
+// Splits a range into halves recursively, each split going through run_two.
+class RangeTask : public BasicAction {
+ public:
+  RangeTask(BasicParallelizer& framework, BasicAction& action, u64_t lo, u64_t hi)
+      : framework_(framework), action_(action), lo_(lo), hi_(hi) {}
+  void run() override { framework_.run_range(action_, lo_, hi_); }
+
+ private:
+  BasicParallelizer& framework_;
+  BasicAction& action_;
+  u64_t lo_, hi_;
+};
+
+}  // namespace kzp
