@@ -35,4 +35,29 @@ void kz_exception::print() const {
   Console::set_colour('w');
 }
 
+BufferTooSmallException::BufferTooSmallException(const char* loc, u64_t buf, u64_t req)
+    : kz_exception(std::string(), 1), buffer_size(buf), required_size(req) {
+  title = "Buffer is too small.";
+  location = loc;
+  text = "    Buffer Size  : " + std::to_string(buf) + "\n    Required Size: " + std::to_string(req) + "\n";
+  message = text.c_str();
+}
+BufferTooSmallException::BufferTooSmallException(const BufferTooSmallException& o)
+    : kz_exception(o), buffer_size(o.buffer_size), required_size(o.required_size), text(o.text) {
+  message = text.c_str();
+}
+void BufferTooSmallException::raise() const { throw *this; }
+
+UnsupportedValueException::UnsupportedValueException(const char* loc, const char* reason) : kz_exception(reason) {
+  code = 1;
+  title = "Value is unsupported.";
+  action = ACTION_PRINT_EXIT;
+  location = loc;
+}
+void UnsupportedValueException::raise() const { throw *this; }
+
+void throw_BufferTooSmall(const char* location, u64_t buffer_size, u64_t required_size) {
+  BufferTooSmallException(location, buffer_size, required_size).fire();
+}
+
 }  // namespace kzp

@@ -34,4 +34,24 @@ class kz_exception : public std::exception {
   void print() const;
 };
 
+class BufferTooSmallException : public kz_exception {
+ public:
+  u64_t buffer_size;
+  u64_t required_size;
+  std::string text;
+
+  BufferTooSmallException(const char* location, u64_t buffer_size, u64_t required_size);
+  BufferTooSmallException(const BufferTooSmallException& other);
+  [[noreturn]] void raise() const override;
+};
+
+class UnsupportedValueException : public kz_exception {
+ public:
+  UnsupportedValueException(const char* location, const char* reason);
+  [[noreturn]] void raise() const override;
+};
+
+// Builds a BufferTooSmallException and fires it (printed and thrown).
+void throw_BufferTooSmall(const char* location, u64_t buffer_size, u64_t required_size);
+
 }  // namespace kzp
