@@ -1,2 +1,7 @@
-#include <cstdio>
-int main() { std::puts(TARNEX_PROGRAM_NAME); return 0; }
+#include "app/startup.h"
+
+int main(int argc, char** argv) {
+  tarnex::init_process(argc, argv);
+  kzp::CommandLine::Arguments args(argc, argv);
+  return tarnex::run_program(args);
+}
