@@ -5,6 +5,7 @@
 #include <exception>
 #include <initializer_list>
 #include <map>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ class Arguments {
   // required, a fatal "Invalid Parameter: <key>".
   bool dispatch(const OptionTable<>& table, bool required);
   template <typename Context>
-  bool dispatch(const OptionTable<Context>& table, Context& context, bool required) {
+  bool dispatch(const OptionTable<Context>& table, std::type_identity_t<Context>& context, bool required) {
     auto handler = table.find(current_key());
     if (handler == nullptr) return not_found(required);
     handler(context, *this);

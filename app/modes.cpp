@@ -58,10 +58,13 @@ static const MenuAction menu_actions[8] = {
     print_about,  // 7  About
 };
 
-// Reads like the console's integer reader: an optional '-', then digits; the
-// first other character ends the number.
+// Prints the prompt and reads a number from standard input until it lies in
+// [min, max], compared as unsigned numbers. A line is read like the console's
+// integer reader: an optional '-', then digits; the first other character ends
+// the number. The end of the input throws: no answer can come any more, and
+// reading it as 0 would start whatever entry 0 is.
 // (Stands in for Console::read_int_range until the console facility has it.)
-s64_t read_choice(const std::string& prompt, u64_t min, u64_t max, char colour) {
+static s64_t read_choice(const std::string& prompt, u64_t min, u64_t max, char colour) {
   for (;;) {
     if (colour != ' ') Console::set_colour('w');
     Console::print(prompt, ' ');

@@ -15,9 +15,4 @@ void main_menu();
 
 int run_about_mode(kzp::CommandLine::Arguments& args);
 
-// Prints the prompt and reads a number from standard input until it lies in
-// [min, max], compared as unsigned numbers. The end of the input throws, as no
-// answer can come any more.
-kzp::s64_t read_choice(const std::string& prompt, kzp::u64_t min, kzp::u64_t max, char colour);
-
 }  // namespace tarnex
