@@ -4,6 +4,8 @@
 namespace kzp {
 namespace CommandLine {
 
+void throw_expected_more_parameters() { throw CommandLineException("Expected more parameters."); }
+
 std::pair<std::string, std::string> split_key_value(const std::string& text) {
   auto colon = text.find(':');
   if (colon == std::string::npos) return {text, std::string()};
@@ -25,7 +27,7 @@ Arguments::Arguments(const std::vector<std::string>& texts) {
 }
 
 const std::string& Arguments::current_key() const {
-  if (cursor >= count()) throw CommandLineException();
+  if (cursor >= count()) throw_expected_more_parameters();
   return pairs[cursor].first;
 }
 
@@ -42,7 +44,7 @@ bool Arguments::dispatch(const OptionTable<>& table, bool required) {
 }
 
 const std::string& Arguments::take_value() {
-  if (cursor >= count()) throw CommandLineException();
+  if (cursor >= count()) throw_expected_more_parameters();
   return pairs[cursor++].second;
 }
 

@@ -19,12 +19,13 @@ namespace CommandLine {
 // (Belongs with the library's exceptions; lives here until it is declared there.)
 class CommandLineException : public std::exception {
  public:
-  explicit CommandLineException(const char* message = "Expected more parameters.") : message_(message) {}
-  const char* what() const noexcept override { return message_; }
-
- private:
-  const char* message_;
+  const char* message;
+  explicit CommandLineException(const char* message) : message(message) {}
+  const char* what() const noexcept override { return message; }
 };
+
+// Throws CommandLineException with "Expected more parameters.".
+[[noreturn]] void throw_expected_more_parameters();
 
 // Splits at the first ':'; later colons stay in the value ("C:\x:y" -> "C", "\x:y").
 std::pair<std::string, std::string> split_key_value(const std::string& text);
