@@ -262,13 +262,15 @@ TEST(StatusLine, WorkerThreadsShareOneLine) {
   int saved = dup(1);
   int null_fd = open("/dev/null", O_WRONLY);
   dup2(null_fd, 1);
+  const int rounds = sizeof(void*) == 4 ? 300 : 2000;
   std::vector<std::thread> workers;
   for (int t = 0; t < 4; t++) {
-    workers.emplace_back([&line] {
-      for (int i = 0; i < 200; i++) {
+    workers.emplace_back([&line, rounds] {
+      for (int i = 0; i < rounds; i++) {
         StatusScope scope(&line);
         scope.push("worker ", 'T', 1);
-        scope.push_fraction(i, 200, 'G', 2);
+        scope.push_fraction(i, rounds, 'G', 2);
+        scope.push_count(i, 'P', 0);
         scope.redraw(1);
       }
     });
