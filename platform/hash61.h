@@ -14,7 +14,7 @@ namespace hash61_detail {
 
 // h * 2^32 + w reduced modulo M, for any 64-bit h and 32-bit w.
 // h * 2^32 = (h >> 29) * 2^61 + (h mod 2^29) * 2^32 and 2^61 = 1, so the sum
-// stays below M + 2^36 and one subtraction brings it into [0, M).
+// stays below M + 2^35 and one subtraction brings it into [0, M).
 inline u64_t step32(u64_t h, u32_t w) {
   u64_t x = ((h & ((1ull << 29) - 1)) << 32 | w) + (h >> 29);
   return x >= HASH61_MOD ? x - HASH61_MOD : x;
