@@ -172,8 +172,12 @@ StackAllocator* StackAllocator::split2(upL_t reserve) {
   saved_top = top;
   upL_t c = ((free_bytes - 32 * reserve - 32) / 2) & ~(upL_t)7;
   StackAllocator* pair = (StackAllocator*)block;
+  // The children's arenas are reserved, not used: the peak is what the two sides
+  // actually take, which join2 folds in.
+  char* peak_before = peak_top;
   new (&pair[0]) StackAllocator(this, c);
   new (&pair[1]) StackAllocator(this, c);
+  peak_top = peak_before;
   children = pair;
   return pair;
 }
@@ -183,8 +187,13 @@ void StackAllocator::join2() {
   StackAllocator* pair = children;
   upL_t u1 = (upL_t)(pair[0].peak_top - pair[0].start);
   upL_t u2 = (upL_t)(pair[1].peak_top - pair[1].start);
+  // While the first child hands its blocks over, the second child's arena is
+  // still the highest entry; that reservation is not usage either. What counts is
+  // where the blocks handed over really end.
+  char* peak_before = peak_top;
   pair[0].~StackAllocator();
   pair[1].~StackAllocator();
+  peak_top = peak_before < top ? top : peak_before;
   // The peak counts as if both sides had needed as much as the larger one.
   char* peak = saved_top + 2 * (u1 > u2 ? u1 : u2);
   if (peak_top < peak) peak_top = peak;

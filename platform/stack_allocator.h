@@ -2,6 +2,7 @@
 // call to the system. The block table sits at the arena's upper end and grows
 // downward; blocks grow upward from the start, placed first-fit.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "platform/types.h"
 
@@ -33,6 +34,7 @@ class StackAllocator {
   // A child whose arena is a block of parent, or, when parent is null, a root
   // whose zero-filled arena comes from the heap.
   StackAllocator(StackAllocator* parent, upL_t bytes);
+  StackAllocator(std::nullptr_t, upL_t bytes) : StackAllocator((StackAllocator*)nullptr, bytes) {}
   StackAllocator(const StackAllocator&) = delete;
   StackAllocator& operator=(const StackAllocator&) = delete;
   // A child hands the blocks it still holds to its parent; a heap-backed root
