@@ -269,6 +269,37 @@ TEST(LargeHeapBufferDeathTest, RefusedAllocationEndsTheProgram) {
       testing::ExitedWithCode(1), "Large heap allocation failed\\.(.|\n)*Failed Allocation: 1,048,576 \\(1\\.00 MiB\\)");
 }
 
+TEST(LargeHeapBufferDeathTest, ForcedHugePagesFailCleanlyWithoutThem) {
+  if (huge_pages_available()) GTEST_SKIP() << "huge pages are available here";
+  LargeHeapBuffer buf(allocators[2]);
+  EXPECT_EXIT(
+      {
+        stdout_to_stderr();
+        buf.allocate_plain(5000, 64);
+      },
+      testing::ExitedWithCode(1), "Large heap allocation failed\\.(.|\n)*Failed Allocation: 5,000 \\(4\\.88 KiB\\)");
+}
+
+TEST(Allocators, LargePageDescriptionsStandUnderTheName) {
+  for (int i : {2, 3}) {
+    testing::internal::CaptureStdout();
+    allocators[i]->print_name(8);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string name = allocators[i]->name;
+    EXPECT_EQ(out.compare(0, name.size() + 1, name + "\n"), 0) << out;
+    const char* second = i == 2 ? "        Fail if unable to allocate with large pages.\n"
+                                : "        Fall back to normal pages if unable to use large pages.\n";
+    EXPECT_NE(out.find("\n        Use mmap() with unpagable large pages (MAP_HUGETLB).\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(second), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n        Unavailable: ") != std::string::npos, !huge_pages_available()) << out;
+  }
+  testing::internal::CaptureStdout();
+  bool ready = allocators[2]->prepare();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ready, huge_pages_available());
+  EXPECT_EQ(out.empty(), ready);
+}
+
 TEST(AllocText, CommasAndBytes) {
   struct {
     u64_t n;

@@ -66,8 +66,9 @@ TEST(GuardedBlock, LayoutForEachAlignment) {
         // The raw block holds b + A + 40 bytes, all of it inside the arena.
         EXPECT_EQ(s.entry(s.count - 1).size, 16 + a + 40);
         EXPECT_LE(d + 24, raw + 16 + a + 40);
+        // Arena bytes taken beyond the 13 asked for, table entry included.
+        EXPECT_LE(s.entry(s.count - 1).size + 16 - 13, guarded_block_overhead(align));
       }
-      EXPECT_LE(16 + a + 40 + 16, guarded_block_overhead(align) + 16);
       aligned_free(d);
     }
   }
@@ -321,11 +322,18 @@ TEST(StackAllocator, SplitAndJoinAtAFork) {
   aligned_free(result);
   EXPECT_EQ(p.count, 0u);
 
-  // A reserve keeps 32 bytes per unit out of the children.
+  // A reserve keeps 32 bytes per unit out of the children. A block the second
+  // child keeps really ends high in the parent: the peak covers it.
   StackAllocator* pair2 = p.split2(100);
   upL_t c2 = ((free_bytes - 3200 - 32) / 2) & ~(upL_t)7;
   EXPECT_EQ((upL_t)(pair2[1].end - pair2[1].start), c2 - 8);
+  char* kept = (char*)aligned_malloc(&pair2[1], 64, 8);
+  char* kept_end = raw_of(kept) + 64 + 48;
   p.join2();
+  EXPECT_EQ(p.count, 1u);
+  EXPECT_EQ(p.top, kept_end);
+  EXPECT_GE(p.peak_top, kept_end);
+  aligned_free(kept);
   EXPECT_EQ(p.count, 0u);
 }
 
@@ -335,7 +343,7 @@ TEST(StackAllocatorDeathTest, ForkWithoutRoomIsFatal) {
   EXPECT_EXIT(
       {
         stdout_to_stderr();
-        p.split2(10);
+        p.split2(16);  // 32 * 16 + 32 bytes are more than the arena holds
       },
       testing::ExitedWithCode(1), "Memory Allocation Failure\\.");
 }
