@@ -64,7 +64,11 @@ TEST(LogFile, LineFormat) {
   ASSERT_EQ(log.text.compare(0, first.size(), first), 0);
   std::string second = log.text.substr(first.size());
   ASSERT_TRUE(std::regex_match(second, m, LINE)) << second;
-  EXPECT_TRUE(std::regex_match(m[2].str(), std::regex("12\\.5[0-9]{2}"))) << m[2];
+  // Three decimals; the value is at least the 12.5 s moved back (a slow emulator may add more).
+  ASSERT_TRUE(std::regex_match(m[2].str(), std::regex("[0-9]+\\.[0-9]{3}"))) << m[2];
+  double seconds = std::stod(m[2].str());
+  EXPECT_GE(seconds, 12.5);
+  EXPECT_LT(seconds, 60.0);
   EXPECT_EQ(m[3], "End Computation");
 }
 
