@@ -9,20 +9,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "platform/exceptions.h"
 #include "platform/types.h"
 
 namespace kzp {
 namespace CommandLine {
-
-// Thrown when an option needs an argument that is not there. Kept apart from
-// the kz_exception family: the top level reports it as a standard exception.
-// (Belongs with the library's exceptions; lives here until it is declared there.)
-class CommandLineException : public std::exception {
- public:
-  const char* message;
-  explicit CommandLineException(const char* message) : message(message) {}
-  const char* what() const noexcept override { return message; }
-};
 
 // Throws CommandLineException with "Expected more parameters.".
 [[noreturn]] void throw_expected_more_parameters();
