@@ -115,9 +115,11 @@ bool parse_cpu_list(const std::string& text, std::vector<u32_t>& cpus) {
   return true;
 }
 
+// The 64-bit forms: the 32-bit ones fail with EOVERFLOW on file systems with
+// large inode numbers.
 bool folder_exists(const std::string& path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0;
+  struct stat64 s;
+  return stat64(path.c_str(), &s) == 0;
 }
 
 // Names in a folder; throws the inventory's exception when it exists but
@@ -126,7 +128,7 @@ std::vector<std::string> list_folder(const std::string& path) {
   std::vector<std::string> names;
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) throw WMI_Exception{errno, "Query for object failed."};
-  while (struct dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+  while (struct dirent64* entry = readdir64(dir)) names.push_back(entry->d_name);
   closedir(dir);
   return names;
 }
@@ -165,7 +167,7 @@ bool detect_topology(ProcessorInfo& info, const TopologyPaths& paths) {
   u64_t nodes = 0;
   DIR* dir = opendir(paths.node_folder.c_str());
   if (dir != nullptr) {
-    while (struct dirent* entry = readdir(dir)) {
+    while (struct dirent64* entry = readdir64(dir)) {
       std::string name = entry->d_name;
       if (name.size() > 4 && name.compare(0, 4, "node") == 0 &&
           name.find_first_not_of("0123456789", 4) == std::string::npos) {
