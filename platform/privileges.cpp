@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ bool remembered(RememberedRight& right, Privilege privilege) {
   return *right.granted;
 }
 
+// Why the last system request for locked huge pages was refused.
+std::atomic<bool> lock_refused_for_pages{false};
+
 const char* const preallocation_hint = "Please run tarnex with the right to preallocate files (fallocate).";
 
 }  // namespace
@@ -56,12 +60,17 @@ bool acquire_privilege(Privilege privilege) {
     std::lock_guard<std::mutex> guard(probe_lock);
     current = probe;
   }
-  if (current != nullptr) return current(privilege);
+  if (current != nullptr) {
+    lock_refused_for_pages = false;
+    return current(privilege);
+  }
   switch (privilege) {
     case Privilege::LockMemory: {
       u64_t free_huge_pages = 0;
       bool can_lock = has_ipc_lock_capability() || memlock_unlimited();
-      return can_lock && read_meminfo("HugePages_Free", free_huge_pages) && free_huge_pages != 0;
+      bool pages = read_meminfo("HugePages_Free", free_huge_pages) && free_huge_pages != 0;
+      lock_refused_for_pages = can_lock && !pages;
+      return can_lock && pages;
     }
     case Privilege::ManageVolume:
       return true;
@@ -74,9 +83,9 @@ bool has_manage_volume_privilege() { return remembered(manage_volume, Privilege:
 
 bool acquire_lock_memory_privilege() {
   if (has_lock_memory_privilege()) return true;
-  print_error(
-      "Unable to acquire the permission, \"CAP_IPC_LOCK\", or no huge pages are free.\n"
-      "Large pages and page locking will not be possible.\n");
+  print_error(std::string(lock_refused_for_pages ? "No huge pages are free (HugePages_Free in /proc/meminfo).\n"
+                                                  : "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n") +
+              "Large pages and page locking will not be possible.\n");
   return false;
 }
 

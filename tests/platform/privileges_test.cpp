@@ -47,7 +47,7 @@ std::string captured(F f) {
 }
 
 const char* const lock_text =
-    "Unable to acquire the permission, \"CAP_IPC_LOCK\", or no huge pages are free.\n"
+    "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n"
     "Large pages and page locking will not be possible.\n";
 
 }  // namespace
@@ -70,6 +70,13 @@ TEST_F(Privileges, SystemAnswers) {
   ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &limit), 0);
   bool unlimited = limit.rlim_cur == RLIM_INFINITY;
   EXPECT_EQ(has_lock_memory_privilege(), (capability || unlimited) && free_pages > 0);
+  if (!has_lock_memory_privilege()) {
+    std::string out = captured([] { acquire_lock_memory_privilege(); });
+    EXPECT_NE(out.find((capability || unlimited) ? "No huge pages are free (HugePages_Free in /proc/meminfo).\n"
+                                                 : "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n"),
+              std::string::npos)
+        << out;
+  }
   EXPECT_EQ(acquire_privilege(Privilege::LockMemory), has_lock_memory_privilege());
   // Preallocating files needs no right on Linux.
   EXPECT_TRUE(has_manage_volume_privilege());
