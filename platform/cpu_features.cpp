@@ -104,8 +104,6 @@ std::string cpu_brand_string(const CpuidSource& source) {
   return std::string(text);
 }
 
-ProcessorFeatures::ProcessorFeatures() { std::memset(this, 0, sizeof(*this)); }
-
 void detect_processor(ProcessorFeatures& f, const CpuidSource& source) {
 #if defined(TARNEX_X64)
   f.OS_x64 = 1;

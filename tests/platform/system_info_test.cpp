@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -39,7 +40,7 @@ class ScratchFolder {
     char name[] = "/tmp/tarnex_sysinfo_XXXXXX";
     path = mkdtemp(name);
   }
-  ~ScratchFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~ScratchFolder() { std::filesystem::remove_all(path); }
   std::string make(const std::string& relative) {
     std::string full = path;
     std::istringstream parts(relative);
