@@ -143,7 +143,7 @@ TEST(CpuFeatures, HardwareMatchesCompilerRuntime) {
       {"avx512vbmi", __builtin_cpu_supports("avx512vbmi"), f.AVX512_VBMI && avx512},
   };
   for (const Case& c : cases) EXPECT_EQ(c.runtime != 0, c.ours != 0) << c.name;
-  EXPECT_EQ(std::string(__builtin_cpu_is("amd") ? "AuthenticAMD" : "") == "AuthenticAMD", f.AMD != 0);
+  EXPECT_EQ(__builtin_cpu_is("amd") != 0, f.AMD != 0);
   EXPECT_EQ(__builtin_cpu_is("intel") != 0, f.Intel != 0);
 }
 
