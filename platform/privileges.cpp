@@ -1,12 +1,13 @@
 // Process rights on Linux. Locking memory in huge pages needs CAP_IPC_LOCK (or
-// an unlimited RLIMIT_MEMLOCK) and free huge pages; preallocating files with
-// fallocate needs no right at all.
+// an unlimited RLIMIT_MEMLOCK) and huge pages that are free or that the kernel
+// may add; preallocating files with fallocate needs no right at all.
 #include "platform/privileges.h"
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,13 @@ bool has_ipc_lock_capability() {
 bool memlock_unlimited() {
   struct rlimit limit;
   return getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+}
+
+// The kernel may add huge pages to the pool on demand.
+bool pool_can_grow() {
+  std::ifstream file("/proc/sys/vm/nr_overcommit_hugepages");
+  u64_t pages = 0;
+  return file >> pages && pages != 0;
 }
 
 struct RememberedRight {
@@ -68,7 +76,7 @@ bool acquire_privilege(Privilege privilege) {
     case Privilege::LockMemory: {
       u64_t free_huge_pages = 0;
       bool can_lock = has_ipc_lock_capability() || memlock_unlimited();
-      bool pages = read_meminfo("HugePages_Free", free_huge_pages) && free_huge_pages != 0;
+      bool pages = (read_meminfo("HugePages_Free", free_huge_pages) && free_huge_pages != 0) || pool_can_grow();
       lock_refused_for_pages = can_lock && !pages;
       return can_lock && pages;
     }
@@ -83,9 +91,10 @@ bool has_manage_volume_privilege() { return remembered(manage_volume, Privilege:
 
 bool acquire_lock_memory_privilege() {
   if (has_lock_memory_privilege()) return true;
-  print_error(std::string(lock_refused_for_pages ? "No huge pages are free (HugePages_Free in /proc/meminfo).\n"
-                                                  : "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n") +
-              "Large pages and page locking will not be possible.\n");
+  const char* cause = lock_refused_for_pages
+                          ? "No huge pages are free or can be added (vm.nr_hugepages, vm.nr_overcommit_hugepages).\n"
+                          : "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n";
+  print_error(std::string(cause) + "Large pages and page locking will not be possible.\n");
   return false;
 }
 

@@ -15,7 +15,7 @@
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/os_info.h"
-#include "platform/tsc_frequency.h"
+#include "platform/clocks.h"
 
 namespace kzp {
 

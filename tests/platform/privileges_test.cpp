@@ -69,10 +69,12 @@ TEST_F(Privileges, SystemAnswers) {
   struct rlimit limit;
   ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &limit), 0);
   bool unlimited = limit.rlim_cur == RLIM_INFINITY;
-  EXPECT_EQ(has_lock_memory_privilege(), (capability || unlimited) && free_pages > 0);
+  u64_t overcommit = 0;
+  std::ifstream("/proc/sys/vm/nr_overcommit_hugepages") >> overcommit;
+  EXPECT_EQ(has_lock_memory_privilege(), (capability || unlimited) && (free_pages > 0 || overcommit > 0));
   if (!has_lock_memory_privilege()) {
     std::string out = captured([] { acquire_lock_memory_privilege(); });
-    EXPECT_NE(out.find((capability || unlimited) ? "No huge pages are free (HugePages_Free in /proc/meminfo).\n"
+    EXPECT_NE(out.find((capability || unlimited) ? "No huge pages are free or can be added (vm.nr_hugepages, vm.nr_overcommit_hugepages).\n"
                                                  : "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n"),
               std::string::npos)
         << out;

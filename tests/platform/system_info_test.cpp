@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/cpu_features.h"
 #include "platform/os_info.h"
-#include "platform/tsc_frequency.h"
+#include "platform/clocks.h"
 
 using namespace kzp;
 using namespace kzp::Environment;
