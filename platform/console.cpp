@@ -32,8 +32,8 @@ class StandardOutput : public OutputSink {
   }
 };
 
-StandardOutput standard_output;
-OutputSink* output_sink = &standard_output;
+constinit StandardOutput standard_output;
+constinit OutputSink* output_sink = &standard_output;
 
 // Console attributes of the letters 'B' to 'y'; every other letter selects 7.
 constexpr std::array<u8_t, 56> make_attribute_table() {

@@ -16,8 +16,8 @@ class StandardInput : public InputSource {
   siL_t read(char* data, upL_t bytes) override { return ::read(0, data, bytes); }
 };
 
-StandardInput standard_input;
-InputSource* input_source = &standard_input;
+constinit StandardInput standard_input;
+constinit InputSource* input_source = &standard_input;
 
 // Bytes read past the end of the last line returned: a pipe or a file hands
 // over several lines in one read.

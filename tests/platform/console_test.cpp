@@ -1,6 +1,8 @@
 #include "platform/console.h"
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "tests/platform/console_capture.h"
@@ -235,6 +237,38 @@ TEST(ConsoleEnvironment, InitArgumentsRecordsArgumentsAndProgramPath) {
   EXPECT_EQ(program_arguments, (std::vector<std::string>{"prog", "pause:1"}));
   init_arguments_utf8(0, nullptr);
   EXPECT_TRUE(program_arguments.empty());
+}
+
+TEST(ConsoleEnvironment, LongProgramPathIsObtainedWhole) {
+  if (sizeof(void*) == 4) GTEST_SKIP() << "the 32-bit program cannot start itself outside its emulator";
+  // A copy of this program (a hard link, on the same file system) deep in a
+  // folder tree, so that its path is longer than the first buffer; the copy
+  // runs the test above, which checks that the path names an existing file
+  // called test_platform.
+  load_module_path();
+  load_module_folder();
+  std::string root = module_folder + "long_path_test";
+  std::string folder = root;
+  ::mkdir(root.c_str(), 0755);
+  while (folder.size() < 1200) {
+    folder += "/abcdefghijklmnopqrstuvwxyz";
+    ::mkdir(folder.c_str(), 0755);
+  }
+  std::string copy = folder + "/test_platform";
+  ::unlink(copy.c_str());
+  ASSERT_EQ(::link(module_path.c_str(), copy.c_str()), 0) << std::strerror(errno);
+  pid_t child = ::fork();
+  if (child == 0) {
+    detach_from_terminal();
+    ::execl(copy.c_str(), copy.c_str(), "--gtest_filter=ConsoleEnvironment.InitArgumentsRecordsArgumentsAndProgramPath",
+            (char*)nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::unlink(copy.c_str());
+  std::system(("rm -rf '" + root + "'").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ConsoleEnvironmentDeathTest, NoTerminalMeansNotFreshAndNoPause) {
