@@ -205,7 +205,6 @@ upL_t print_commas_units(u64_t value, char colour) {
 void println_commas_units(u64_t value, char colour) { println(to_string_u(value, FORMAT_COMMAS_UNITS), colour); }
 upL_t print_double(double x, int precision, char colour) { return print(to_string_double(x, precision), colour); }
 void println_double(double x, int precision, char colour) { println(to_string_double(x, precision), colour); }
-upL_t print_fixed(double x, int decimals, char colour) { return print(to_string_fixed(x, decimals), colour); }
 void println_fixed(double x, int decimals, char colour) { println(to_string_fixed(x, decimals), colour); }
 
 upL_t print_right_s(upL_t width, s64_t value, char colour) { return print_right(width, to_string_s(value), colour); }

@@ -102,7 +102,6 @@ upL_t print_commas_units(u64_t value, char colour = ' ');
 void println_commas_units(u64_t value, char colour = ' ');
 upL_t print_double(double x, int precision, char colour = ' ');
 void println_double(double x, int precision, char colour = ' ');
-upL_t print_fixed(double x, int decimals, char colour = ' ');
 void println_fixed(double x, int decimals, char colour = ' ');
 
 upL_t print_right_s(upL_t width, s64_t value, char colour = ' ');
