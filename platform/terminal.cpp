@@ -41,10 +41,7 @@ const char* colour_sequence(int attribute) {
   }
 }
 
-bool stdout_is_terminal() {
-  static const bool terminal = isatty(1) != 0;
-  return terminal;
-}
+bool stdout_is_terminal() { return isatty(1) != 0; }
 
 namespace {
 

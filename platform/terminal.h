@@ -14,7 +14,8 @@ void write_all(int fd, const char* data, upL_t bytes);
 // 4 red, 8 bright; 7 is the terminal's normal colour).
 const char* colour_sequence(int attribute);
 
-// True when standard output is a terminal (asked once and remembered).
+// True when standard output is a terminal. Asked each time: tests and
+// callers may point standard output elsewhere while the program runs.
 bool stdout_is_terminal();
 
 // Asks the terminal on standard input/output where the cursor stands

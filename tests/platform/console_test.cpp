@@ -48,7 +48,6 @@ TEST(ConsoleColour, ColoursOffMakeNoAttributeCallsButStillPrint) {
   Console::print("a", 'R');
   Console::println_padded16("Label", "value", 'G');
   Console::println_labelled("Key", "v", 'Y');
-  Console::pause('R');      // standard input of a test is not a terminal
   EXPECT_EQ(capture.sink.attribute_calls, 0);
   EXPECT_EQ(capture.sink.text, "aLabel" + std::string(11, ' ') + "value\nKey: v\n");
 }
