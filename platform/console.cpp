@@ -1,6 +1,7 @@
 // Console output: colours, layouts, number printers and the process
 // environment.
 #include "platform/console.h"
+#include <algorithm>
 #include <array>
 #include <unistd.h>
 #include "platform/errors.h"

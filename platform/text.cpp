@@ -1,10 +1,8 @@
 // Text and number formatting.
 #include "platform/text.h"
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
