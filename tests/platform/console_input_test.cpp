@@ -10,32 +10,32 @@ using kzp_test::ScopedCapture;
 
 namespace {
 
-// Hands out the given pieces, one per read (cut further to the size asked),
+// Hands out the given chunks, one per read (cut further to the size asked),
 // then the end of input or a failed read.
 class ScriptedInput : public Console::InputSource {
  public:
-  explicit ScriptedInput(std::vector<std::string> pieces, bool fail_at_end = false)
-      : pieces_(std::move(pieces)), fail_at_end_(fail_at_end) {}
+  explicit ScriptedInput(std::vector<std::string> chunks, bool fail_at_end = false)
+      : chunks_(std::move(chunks)), fail_at_end_(fail_at_end) {}
   siL_t read(char* data, upL_t bytes) override {
     reads++;
-    if (next_ == pieces_.size()) {
+    if (next_ == chunks_.size()) {
       if (fail_at_end_) {
         errno = EIO;
         return -1;
       }
       return 0;
     }
-    std::string& piece = pieces_[next_];
-    upL_t n = std::min(bytes, piece.size());
-    piece.copy(data, n);
-    piece.erase(0, n);
-    if (piece.empty()) next_++;
+    std::string& chunk = chunks_[next_];
+    upL_t n = std::min(bytes, chunk.size());
+    chunk.copy(data, n);
+    chunk.erase(0, n);
+    if (chunk.empty()) next_++;
     return (siL_t)n;
   }
   int reads = 0;
 
  private:
-  std::vector<std::string> pieces_;
+  std::vector<std::string> chunks_;
   size_t next_ = 0;
   bool fail_at_end_;
 };
@@ -45,7 +45,7 @@ class ScopedInput {
  public:
   ScriptedInput input;
   ScopedCapture capture;
-  explicit ScopedInput(std::vector<std::string> pieces, bool fail_at_end = false) : input(std::move(pieces), fail_at_end) {
+  explicit ScopedInput(std::vector<std::string> chunks, bool fail_at_end = false) : input(std::move(chunks), fail_at_end) {
     Console::set_input_source(&input);
   }
   ~ScopedInput() { Console::set_input_source(nullptr); }
