@@ -341,7 +341,6 @@ void expect_unsupported(F f, const std::string& text, const std::string& locatio
 
 TYPED_TEST(Records, UnsupportedValuesEndTheProgram) {
   using W = TypeParam;
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<W> seven = {7, 0}, three = {3, 0, 0}, w01 = {0, 1, 0}, w11 = {1, 1}, w64 = {0, 1};
   std::vector<W> dst(4);
   expect_unsupported([&] {
@@ -375,7 +374,6 @@ TYPED_TEST(Records, UnsupportedValuesEndTheProgram) {
 }
 
 TEST(RecordsFatal, DenormalFloatStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<u32_t> w = {1, 0};
   BigFloat<u32_t> x;
   x.T = w.data();
