@@ -10,58 +10,133 @@ namespace kzp {
 
 namespace {
 
+// The row loops run the n mod 4 odd words first, then groups of four. They
+// count in RCX with LEA and JRCXZ, which leave the flags alone, so the carry
+// chains run unbroken from the first word to the last.
+
 // out[0 .. n - 1] = a * w + c; returns the word above. n >= 1. out may be a.
 // One chain: each low half takes the previous high half with ADCX.
 inline u64_t mul1_row(u64_t* out, const u64_t* a, upL_t n, u64_t w, u64_t c) {
   const u64_t* ae = a + n;
   u64_t* oe = out + n;
   s64_t i = -(s64_t)n;
-  u64_t lo, hi, zero;
+  s64_t tail = -(s64_t)(n & 3), groups = -(s64_t)(n >> 2);
+  u64_t lo, hi;
   __asm__ volatile(
-      "xorl %k[zero], %k[zero]\n\t"  // clears CF
+      "xorl %k[lo], %k[lo]\n\t"  // clears CF
+      "movq %[tail], %%rcx\n\t"
+      "jrcxz 3f\n\t"
       "1:\n\t"
-      "mulxq (%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "mulxq 0(%[ae],%[i],8), %[lo], %[hi]\n\t"
       "adcxq %[c], %[lo]\n\t"
-      "movq %[lo], (%[oe],%[i],8)\n\t"
+      "movq %[lo], 0(%[oe],%[i],8)\n\t"
       "movq %[hi], %[c]\n\t"
       "leaq 1(%[i]), %[i]\n\t"
-      "jrcxz 2f\n\t"
+      "leaq 1(%%rcx), %%rcx\n\t"
+      "jrcxz 3f\n\t"
       "jmp 1b\n\t"
+      "3:\n\t"
+      "movq %[groups], %%rcx\n\t"
+      "jrcxz 5f\n\t"  // JRCXZ reaches only 127 bytes: hop over the loop by JMP
+      "jmp 2f\n\t"
+      "5:\n\t"
+      "jmp 4f\n\t"
       "2:\n\t"
-      "adcxq %[zero], %[c]\n\t"
-      : [c] "+r"(c), [lo] "=&r"(lo), [hi] "=&r"(hi), [zero] "=&r"(zero), [i] "+c"(i)
-      : [ae] "r"(ae), [oe] "r"(oe), "d"(w)
-      : "cc", "memory");
+      "mulxq 0(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "adcxq %[c], %[lo]\n\t"
+      "movq %[lo], 0(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[c]\n\t"
+      "mulxq 8(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "adcxq %[c], %[lo]\n\t"
+      "movq %[lo], 8(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[c]\n\t"
+      "mulxq 16(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "adcxq %[c], %[lo]\n\t"
+      "movq %[lo], 16(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[c]\n\t"
+      "mulxq 24(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "adcxq %[c], %[lo]\n\t"
+      "movq %[lo], 24(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[c]\n\t"
+      "leaq 4(%[i]), %[i]\n\t"
+      "leaq 1(%%rcx), %%rcx\n\t"
+      "jrcxz 4f\n\t"
+      "jmp 2b\n\t"
+      "4:\n\t"
+      "movl $0, %k[lo]\n\t"
+      "adcxq %[lo], %[c]\n\t"
+      : [c] "+&r"(c), [lo] "=&r"(lo), [hi] "=&r"(hi), [i] "+&r"(i)
+      : [ae] "r"(ae), [oe] "r"(oe), [tail] "r"(tail), [groups] "r"(groups), "d"(w)
+      : "rcx", "cc", "memory");
   return c;
 }
 
 // out[0 .. n - 1] += a * w; returns the word above. n >= 1.
 // Low halves join the accumulator on the CF chain (ADCX), the previous high
-// half on the OF chain (ADOX); the loop steps with LEA/JRCXZ to keep both flags.
+// half on the OF chain (ADOX).
 inline u64_t addmul1_row(u64_t* out, const u64_t* a, upL_t n, u64_t w) {
   const u64_t* ae = a + n;
   u64_t* oe = out + n;
   s64_t i = -(s64_t)n;
+  s64_t tail = -(s64_t)(n & 3), groups = -(s64_t)(n >> 2);
   u64_t hp, t, lo, hi;
   __asm__ volatile(
       "xorl %k[hp], %k[hp]\n\t"  // hp = 0, clears CF and OF
+      "movq %[tail], %%rcx\n\t"
+      "jrcxz 3f\n\t"
       "1:\n\t"
-      "mulxq (%[ae],%[i],8), %[lo], %[hi]\n\t"
-      "movq (%[oe],%[i],8), %[t]\n\t"
+      "mulxq 0(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "movq 0(%[oe],%[i],8), %[t]\n\t"
       "adcxq %[lo], %[t]\n\t"
       "adoxq %[hp], %[t]\n\t"
-      "movq %[t], (%[oe],%[i],8)\n\t"
+      "movq %[t], 0(%[oe],%[i],8)\n\t"
       "movq %[hi], %[hp]\n\t"
       "leaq 1(%[i]), %[i]\n\t"
-      "jrcxz 2f\n\t"
+      "leaq 1(%%rcx), %%rcx\n\t"
+      "jrcxz 3f\n\t"
       "jmp 1b\n\t"
+      "3:\n\t"
+      "movq %[groups], %%rcx\n\t"
+      "jrcxz 5f\n\t"  // JRCXZ reaches only 127 bytes: hop over the loop by JMP
+      "jmp 2f\n\t"
+      "5:\n\t"
+      "jmp 4f\n\t"
       "2:\n\t"
+      "mulxq 0(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "movq 0(%[oe],%[i],8), %[t]\n\t"
+      "adcxq %[lo], %[t]\n\t"
+      "adoxq %[hp], %[t]\n\t"
+      "movq %[t], 0(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[hp]\n\t"
+      "mulxq 8(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "movq 8(%[oe],%[i],8), %[t]\n\t"
+      "adcxq %[lo], %[t]\n\t"
+      "adoxq %[hp], %[t]\n\t"
+      "movq %[t], 8(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[hp]\n\t"
+      "mulxq 16(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "movq 16(%[oe],%[i],8), %[t]\n\t"
+      "adcxq %[lo], %[t]\n\t"
+      "adoxq %[hp], %[t]\n\t"
+      "movq %[t], 16(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[hp]\n\t"
+      "mulxq 24(%[ae],%[i],8), %[lo], %[hi]\n\t"
+      "movq 24(%[oe],%[i],8), %[t]\n\t"
+      "adcxq %[lo], %[t]\n\t"
+      "adoxq %[hp], %[t]\n\t"
+      "movq %[t], 24(%[oe],%[i],8)\n\t"
+      "movq %[hi], %[hp]\n\t"
+      "leaq 4(%[i]), %[i]\n\t"
+      "leaq 1(%%rcx), %%rcx\n\t"
+      "jrcxz 4f\n\t"
+      "jmp 2b\n\t"
+      "4:\n\t"
       "movl $0, %k[t]\n\t"
       "adcxq %[t], %[hp]\n\t"
       "adoxq %[t], %[hp]\n\t"
-      : [hp] "=&r"(hp), [t] "=&r"(t), [lo] "=&r"(lo), [hi] "=&r"(hi), [i] "+c"(i)
-      : [ae] "r"(ae), [oe] "r"(oe), "d"(w)
-      : "cc", "memory");
+      : [hp] "=&r"(hp), [t] "=&r"(t), [lo] "=&r"(lo), [hi] "=&r"(hi), [i] "+&r"(i)
+      : [ae] "r"(ae), [oe] "r"(oe), [tail] "r"(tail), [groups] "r"(groups), "d"(w)
+      : "rcx", "cc", "memory");
   return hp;
 }
 
@@ -190,8 +265,8 @@ inline void addmul4_pass(u64_t* out, const u64_t* a, upL_t na, const u64_t* b) {
       "movq %[w4], %[w3]\n\t"
       "addq $1, %[i]\n\t"
       "jnz 1b\n\t"
-      : [w0] "+r"(w0), [w1] "+r"(w1), [w2] "+r"(w2), [w3] "+r"(w3), [w4] "=&r"(w4), [lo] "=&r"(lo),
-        [hi] "=&r"(hi), [left] "+r"(left), [i] "+r"(i)
+      : [w0] "+&r"(w0), [w1] "+&r"(w1), [w2] "+&r"(w2), [w3] "+&r"(w3), [w4] "=&r"(w4), [lo] "=&r"(lo),
+        [hi] "=&r"(hi), [left] "+&r"(left), [i] "+&r"(i)
       : [ae] "r"(ae), [oe] "r"(oe), [b] "r"(b)
       : "rdx", "cc", "memory");
   out[na] = w0;
