@@ -70,7 +70,7 @@ TYPED_TEST(RecordsGmp, RecomputedHashes) {
       Mpz z;
       to_mpz(z, v.data(), n);
       u64_t h = mod_m61(z);
-      ASSERT_EQ(hash61_words(v.data(), n), h);
+      ASSERT_EQ(hash61_words(v.data(), n, 0), h);
       for (s64_t e : {(s64_t)0, (s64_t)1, (s64_t)-1, (s64_t)-7, (s64_t)1000, (s64_t)-123456789}) {
         ExactFloat<W> x;
         x.T = v.data();
