@@ -10,7 +10,7 @@ namespace kzp {
 
 namespace {
 
-// The row loops run the n mod 4 odd words first, then groups of four. They
+// The row loops run the n mod 4 leftover words first, then groups of four. They
 // count in RCX with LEA and JRCXZ, which leave the flags alone, so the carry
 // chains run unbroken from the first word to the last.
 
