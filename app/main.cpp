@@ -1,7 +1,8 @@
 #include "app/startup.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
-  tarnex::init_process(argc, argv);
+  kzp::init_arguments_utf8(argc, argv);
   kzp::CommandLine::Arguments args(argc, argv);
   return tarnex::run_program(args);
 }

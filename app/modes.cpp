@@ -1,6 +1,4 @@
 #include "app/modes.h"
-#include <iostream>
-#include <stdexcept>
 #include "app/about.h"
 #include "app/identity.h"
 #include "platform/console.h"
@@ -58,35 +56,6 @@ static const MenuAction menu_actions[8] = {
     print_about,  // 7  About
 };
 
-// Prints the prompt and reads a number from standard input until it lies in
-// [min, max], compared as unsigned numbers. A line is read like the console's
-// integer reader: an optional '-', then digits; the first other character ends
-// the number. The end of the input throws: no answer can come any more, and
-// reading it as 0 would start whatever entry 0 is.
-// (Stands in for Console::read_int_range until the console facility has it.)
-static s64_t read_choice(const std::string& prompt, u64_t min, u64_t max, char colour) {
-  for (;;) {
-    if (colour != ' ') Console::set_colour('w');
-    Console::print(prompt, ' ');
-    if (colour != ' ') Console::set_colour(colour);
-    std::string line;
-    if (!std::getline(std::cin, line)) {
-      if (colour != ' ') Console::set_colour('w');
-      Console::newline();
-      throw std::runtime_error("Unexpected end of input.");
-    }
-    if (colour != ' ') Console::set_colour('w');
-
-    size_t i = 0;
-    bool negative = !line.empty() && line[0] == '-';
-    if (negative) i++;
-    u64_t v = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') v = v * 10 + u64_t(line[i++] - '0');
-    if (negative) v = u64_t(0) - v;
-    if (min <= v && v <= max) return s64_t(v);
-  }
-}
-
 void main_menu() {
   print_banner();
 
@@ -113,7 +82,7 @@ void main_menu() {
   Console::println("Enter your choice:");
 
   MenuAction action = nullptr;
-  while (action == nullptr) action = menu_actions[read_choice("option: ", 0, 7, 'T')];
+  while (action == nullptr) action = menu_actions[Console::read_int_range("option: ", 0, 7, 'T')];
   Console::newline();
 
   action();

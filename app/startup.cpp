@@ -1,15 +1,15 @@
 #include "app/startup.h"
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <exception>
 #include "app/modes.h"
 #include "platform/console.h"
+#include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
+#include "platform/system_info.h"
 
 namespace tarnex {
 
@@ -18,35 +18,8 @@ using CommandLine::Arguments;
 using CommandLine::parse_scaled_int;
 
 s32_t pause_setting = 0;
-bool pii_enabled = false;
 
 bool console_is_fresh() { return !kzp::console_not_fresh; }
-
-// Fills what the platform's init_arguments fills, in its UTF-8 form: the
-// argument list, the program's path and its folder. The console's freshness
-// stays as the console facility reports it (not fresh until it can tell).
-// To be replaced by init_arguments_utf8 once the console facility offers it.
-void init_process(int count, const char* const* utf8_texts) {
-  program_arguments.clear();
-  for (int i = 0; i < count; i++) program_arguments.emplace_back(utf8_texts[i]);
-
-  std::string path(256, '\0');
-  for (;;) {
-    ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0) {
-      print_error("Failed to retrieve path.", true);
-      exit_with_pause(1);
-    }
-    if (size_t(n) < path.size()) {
-      path.resize(size_t(n));
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  module_path = path;
-  module_folder = path;
-  while (!module_folder.empty() && module_folder.back() != '/' && module_folder.back() != '\\') module_folder.pop_back();
-}
 
 //  Global options
 
@@ -62,8 +35,8 @@ int on_colors(Arguments& args) {
 
 int on_PII(Arguments& args) {
   s64_t v = parse_scaled_int(args.take_value());
-  if (v > 0) pii_enabled = true;
-  if (v < 0) pii_enabled = false;
+  if (v > 0) PII = true;
+  if (v < 0) PII = false;
   return 0;
 }
 
@@ -93,15 +66,7 @@ bool set_console_size(s64_t width, s64_t height) {
   // A terminal cannot report the largest window it could show; it clamps the
   // request itself. Sizes are kept within what a window coordinate can hold.
   if (width <= 0 || height <= 0) return false;
-  if (!isatty(STDOUT_FILENO)) return false;
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
-  long cols = long(std::min<s64_t>(width, 32767));
-  long rows = long(std::min<s64_t>(height, 32767));
-  std::fflush(stdout);
-  std::printf("\x1b[8;%ld;%ldt", rows, cols);
-  std::fflush(stdout);
-  return true;
+  return Console::set_window_size(upL_t(std::min<s64_t>(width, 32767)), upL_t(std::min<s64_t>(height, 32767)));
 }
 
 // Work of the program runs below normal priority so that the machine stays
@@ -114,10 +79,12 @@ static void lower_priority() {
   (void)setpriority(PRIO_PROCESS, 0, below_normal);
 }
 
-// To be wired to the platform's detection after it lands: the processor/OS
-// feature check (check_processor_features) and, in vesk only, the report of
-// unequal processor groups (warn_imbalanced_processor_groups). Both only warn.
-void check_platform() {}
+void check_platform() {
+  Environment::check_processor_features();
+#if defined(TARNEX_X64)
+  Environment::warn_imbalanced_processor_groups();
+#endif
+}
 
 // To be wired to the checkpoint machinery after it lands: when
 // "tarnex Checkpoint File.txt" exists in the working folder, announce, resume

@@ -9,14 +9,12 @@
 namespace tarnex {
 
 // Process-wide settings, written only while the global options are read.
+// ("colors" sets the console's colours_enabled, "PII" the system
+// description's PII flag.)
 extern kzp::s32_t pause_setting;  // > 0 always pause at the end; 0 only on a fresh console; < 0 never
-extern bool pii_enabled;          // the system description may read the board's serial number
 
 // The console's cursor stood in the top left corner when the program started.
 bool console_is_fresh();
-
-// Fills the process-wide argument list and program folder, once, from main.
-void init_process(int count, const char* const* utf8_texts);
 
 extern const kzp::CommandLine::OptionTable<> global_options;
 int on_pause(kzp::CommandLine::Arguments& args);

@@ -41,7 +41,7 @@ program_test(menu_about CODE 0 INPUT 7
 program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 0 -3 abc 7 7
              EXPECT "(option: option: option: option: option: )" "${_about}" REJECT "option: option: option: option: option: option: " "${_about}.*${_about}")
 program_test(menu_end_of_input CODE 1 INPUT 99
-             EXPECT "Uncaught std exception: Unexpected end of input\\." REJECT "${_about}")
+             EXPECT "Unexpected end of input\\." REJECT "${_about}")
 
 # Unknown mode words end the run with exit code 1.
 program_test(unknown_mode CODE 1 ARGS frobnicate:3 EXPECT "Invalid Parameter: frobnicate\n" REJECT "${_about}")

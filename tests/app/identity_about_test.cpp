@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/identity.h"
 #include "platform/console.h"
+#include "tests/platform/console_capture.h"
 
 TEST(Identity, TextsOfThisBuild) {
   EXPECT_EQ(tarnex::version_build, "1.0.0.1000");
@@ -24,12 +25,23 @@ TEST(Identity, TextsOfThisBuild) {
 }
 
 TEST(About, ScreenShowsNameVersionDescriptionAndDisclaimer) {
-  bool saved = kzp::colours_enabled;
-  kzp::colours_enabled = false;
-  testing::internal::CaptureStdout();
-  tarnex::print_about();
-  std::string out = testing::internal::GetCapturedStdout();
-  kzp::colours_enabled = saved;
+  std::string out;
+  {
+    kzp_test::ScopedCapture capture;
+    tarnex::print_about();
+    out = capture.sink.text;
+    // Whatever colour came before, the screen ends in white (attribute 7).
+    const std::string& log = capture.sink.log;
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.substr(log.size() - 3), "<7>");
+  }
+  {
+    kzp_test::ScopedCapture capture;
+    kzp::colours_enabled = false;
+    tarnex::print_about();
+    EXPECT_EQ(capture.sink.attribute_calls, 0);
+    EXPECT_EQ(capture.sink.text, out);  // same lines without colour changes
+  }
 
   const std::string expected_start =
       "\n\n"

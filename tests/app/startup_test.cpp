@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,39 +10,54 @@
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/exceptions.h"
+#include "platform/system_info.h"
+#include "tests/platform/console_capture.h"
 
 using kzp::CommandLine::Arguments;
 
 namespace {
 
-// Restores the process-wide settings and standard input after each test.
+// Standard input from a text, then its end.
+class TextInput : public kzp::Console::InputSource {
+ public:
+  explicit TextInput(std::string text) : text_(std::move(text)) {}
+  kzp::siL_t read(char* data, kzp::upL_t bytes) override {
+    kzp::upL_t n = std::min(bytes, text_.size() - at_);
+    text_.copy(data, n, at_);
+    at_ += n;
+    return kzp::siL_t(n);
+  }
+
+ private:
+  std::string text_;
+  kzp::upL_t at_ = 0;
+};
+
+// Restores the process-wide settings after each test.
 class StartUp : public testing::Test {
  protected:
   void SetUp() override {
     saved_pause_ = tarnex::pause_setting;
     saved_colours_ = kzp::colours_enabled;
-    saved_pii_ = tarnex::pii_enabled;
-    saved_cin_ = std::cin.rdbuf();
+    saved_pii_ = kzp::PII;
   }
   void TearDown() override {
     tarnex::pause_setting = saved_pause_;
     kzp::colours_enabled = saved_colours_;
-    tarnex::pii_enabled = saved_pii_;
-    std::cin.rdbuf(saved_cin_);
-    std::cin.clear();
+    kzp::PII = saved_pii_;
   }
   // Runs the program on the words with the text as standard input; answers the
   // exit code and keeps the output.
   int run(std::vector<std::string> words, const std::string& input = "") {
     words.insert(words.begin(), "prog");
     Arguments args(words);
-    std::istringstream in(input);
-    std::cin.rdbuf(in.rdbuf());
-    std::cin.clear();
-    testing::internal::CaptureStdout();
+    TextInput in(input);
+    kzp::Console::set_input_source(&in);
+    kzp_test::ScopedCapture capture;
     int code = tarnex::run_program(args);
-    output = testing::internal::GetCapturedStdout();
-    std::cin.rdbuf(saved_cin_);
+    kzp::Console::set_input_source(nullptr);
+    output = capture.sink.text;
+    colours_after_run = kzp::colours_enabled;  // the capture restores the flag
     return code;
   }
   static int count_of(const std::string& text, const std::string& part) {
@@ -54,12 +67,12 @@ class StartUp : public testing::Test {
   }
 
   std::string output;
+  bool colours_after_run = true;
 
  private:
   kzp::s32_t saved_pause_ = 0;
   bool saved_colours_ = true;
   bool saved_pii_ = false;
-  std::streambuf* saved_cin_ = nullptr;
 };
 
 const char* const about_line = "tarnex is a number crunching program that can compute";
@@ -91,7 +104,7 @@ TEST_F(StartUp, GlobalOptionsAreReadUntilTheFirstOtherWord) {
   for (const auto& c : cases) {
     tarnex::pause_setting = 0;
     kzp::colours_enabled = true;
-    tarnex::pii_enabled = false;
+    kzp::PII = false;
     std::vector<std::string> words = c.words;
     words.insert(words.begin(), "prog");
     Arguments args(words);
@@ -99,7 +112,7 @@ TEST_F(StartUp, GlobalOptionsAreReadUntilTheFirstOtherWord) {
     std::string name = words.size() > 1 ? words[1] : "(none)";
     EXPECT_EQ(tarnex::pause_setting, c.pause) << name;
     EXPECT_EQ(kzp::colours_enabled, c.colours) << name;
-    EXPECT_EQ(tarnex::pii_enabled, c.pii) << name;
+    EXPECT_EQ(kzp::PII, c.pii) << name;
     EXPECT_EQ(args.cursor, c.cursor) << name;
   }
 }
@@ -132,7 +145,7 @@ TEST_F(StartUp, AboutModeIgnoresLaterWordsAndExitsZero) {
   EXPECT_EQ(run({"pause:-1", "colors:0", "about", "x", "pause:1"}), 0);
   EXPECT_EQ(count_of(output, about_line), 1);
   EXPECT_EQ(tarnex::pause_setting, -1);
-  EXPECT_FALSE(kzp::colours_enabled);
+  EXPECT_FALSE(colours_after_run);
   // Start-up leaves the process below normal priority (never above).
   errno = 0;
   int nice_now = getpriority(PRIO_PROCESS, 0);
@@ -151,10 +164,16 @@ TEST_F(StartUp, MainMenuRunsOneActionAndAsksAgainForOthers) {
   EXPECT_NE(output.find("  7         About\n"), std::string::npos);
 }
 
-TEST_F(StartUp, EndOfInputAtTheMenuIsAnErrorExit) {
-  EXPECT_EQ(run({}, "12\n"), 1);
-  EXPECT_NE(output.find("Uncaught std exception: Unexpected end of input."), std::string::npos);
-  EXPECT_EQ(count_of(output, about_line), 0);
+TEST(StartUpDeathTest, EndOfInputAtTheMenuIsAnErrorExit) {
+  const char* argv[] = {"prog", "pause:-1"};
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        TextInput in("12\n");
+        kzp::Console::set_input_source(&in);
+        tarnex::run_program(2, argv);
+      },
+      testing::ExitedWithCode(1), "Unexpected end of input.");
 }
 
 // The outermost level reports what escapes and tells failure by the exit code.
@@ -184,9 +203,9 @@ TEST_F(StartUp, OutermostLevelReportsExceptionsAndExitsOne) {
   };
   for (const auto& c : cases) {
     Arguments args(std::vector<std::string>{"prog"});
-    testing::internal::CaptureStdout();
+    kzp_test::ScopedCapture capture;
     int code = tarnex::run_protected(args, c.body);
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string& out = capture.sink.text;
     EXPECT_EQ(code, c.code) << c.expected;
     EXPECT_NE(out.find(c.expected), std::string::npos) << out;
   }
