@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace kzp {
 namespace CommandLine {
@@ -15,6 +16,13 @@ std::pair<std::string, std::string> split_key_value(const std::string& text) {
 Arguments::Arguments(int count, const char* const* utf8_texts) {
   for (int i = 0; i < count; i++) {
     arguments.emplace_back(utf8_texts[i]);
+    pairs.push_back(split_key_value(arguments.back()));
+  }
+}
+
+Arguments::Arguments(int count, const char16_t* const* utf16_texts) {
+  for (int i = 0; i < count; i++) {
+    arguments.push_back(utf16_to_utf8(std::u16string(utf16_texts[i])));
     pairs.push_back(split_key_value(arguments.back()));
   }
 }

@@ -50,6 +50,7 @@ class Arguments {
 
   Arguments() = default;
   Arguments(int count, const char* const* utf8_texts);
+  Arguments(int count, const char16_t* const* utf16_texts);  // unpaired surrogates become U+FFFD
   explicit Arguments(const std::vector<std::string>& texts);
 
   u64_t count() const { return arguments.size(); }

@@ -131,4 +131,9 @@ int run_program(int count, const char* const* utf8_texts) {
   return run_program(args);
 }
 
+int run_program(int count, const char16_t* const* utf16_texts) {
+  Arguments args(count, utf16_texts);
+  return run_program(args);
+}
+
 }  // namespace tarnex

@@ -43,5 +43,6 @@ int run_protected(kzp::CommandLine::Arguments& args, void (*body)(kzp::CommandLi
 int run_program(kzp::CommandLine::Arguments& args);
 int run_program();
 int run_program(int count, const char* const* utf8_texts);
+int run_program(int count, const char16_t* const* utf16_texts);
 
 }  // namespace tarnex

@@ -34,6 +34,15 @@ TEST(CommandLine, ArgumentsKeepRawWordsAndPairsWithCursorAfterProgram) {
   EXPECT_EQ(a.pairs[2].second, "8");
 }
 
+TEST(CommandLine, WideArgumentsAreConvertedBeforeSplitting) {
+  const char16_t bad[] = {u'k', u':', 0xD800, u'x', 0};  // unpaired surrogate
+  const char16_t* argv[] = {u"prog", u"-o:C:\u00e9t\u00e9", bad};
+  Arguments a(3, argv);
+  EXPECT_EQ(a.pairs[1].first, "-o");
+  EXPECT_EQ(a.pairs[1].second, "C:\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(a.pairs[2].second, "\xef\xbf\xbdx");
+}
+
 TEST(CommandLine, ValueReaders) {
   struct Case { const char* text; long long value; };
   const Case scaled[] = {
