@@ -42,7 +42,7 @@ std::vector<W> naive_product(const std::vector<W>& a, const std::vector<W>& b) {
   return out;
 }
 
-constexpr bool SMALL = sizeof(void*) == 4;  // under emulation
+constexpr bool SMALL = sizeof(void*) == 4;  // under emulation: fewer random shapes
 
 template <typename F>
 class Karatsuba : public ::testing::Test {};
@@ -54,14 +54,16 @@ TYPED_TEST(Karatsuba, SquaresAndEqualProductsOfEveryLength) {
   using F = TypeParam;
   using W = typename F::W;
   std::mt19937_64 rng(7);
-  const upL_t top = SMALL ? 110 : 200;
+  const upL_t top = 200;
   for (upL_t n = 1; n <= top; n++) {
     for (int p = 0; p < PATTERNS; p++) {
       auto a = operand<W>(rng, n, p);
       auto b = operand<W>(rng, n, (p + 1) % PATTERNS);
       ASSERT_EQ(run_kernel<F>(Op::sqr, a, a), naive_product(a, a)) << "square n " << n << " pattern " << p;
       ASSERT_EQ(run_kernel<F>(Op::elm, a, b), naive_product(a, b)) << "product n " << n << " pattern " << p;
-      if (p == 0) ASSERT_EQ(run_kernel<F>(Op::mul, b, a), naive_product(b, a)) << "mul n " << n;
+      if (p == 0) {
+        ASSERT_EQ(run_kernel<F>(Op::mul, b, a), naive_product(b, a)) << "mul n " << n;
+      }
     }
   }
 }
