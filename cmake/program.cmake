@@ -14,6 +14,9 @@ elseif(TARNEX_PROGRAM STREQUAL "corvo")
   # x87 arithmetic; -mpc64 makes the process (and the threads it starts) run the
   # x87 unit at 53-bit precision, as the rounding tricks of the kernels assume.
   add_compile_options(-m32 -march=i686 -mfpmath=387 -mpc64)
+  # 64-bit file offsets and inode numbers: swap files pass 2 GiB, and readdir/stat
+  # fail on file systems with large inode numbers without them.
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
   add_link_options(-m32 -mpc64 -static -pthread)
   add_compile_definitions(TARNEX_X86=1 TARNEX_PROGRAM_NAME="corvo")
   find_program(QEMU_I386 qemu-i386 REQUIRED)

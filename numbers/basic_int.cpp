@@ -57,7 +57,7 @@ void BasicInt<W>::set_BasicInt(const BasicInt& x) {
 
 template <typename W>
 u64_t BasicInt<W>::compute_hash() const {
-  return hash61_words(T, L);
+  return hash61_words(T, L, 0);
 }
 
 template <typename W>

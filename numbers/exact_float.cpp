@@ -16,7 +16,7 @@ void ExactFloat<W>::strip_low_zero_words() {
 
 template <typename W>
 u64_t ExactFloat<W>::compute_hash() const {
-  return hash61_mul(hash61_words(T, L), hash61_word_power<W>(exp));
+  return hash61_mul(hash61_words(T, L, 0), hash61_word_power<W>(exp));
 }
 
 template struct ExactFloat<u32_t>;

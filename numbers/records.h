@@ -15,6 +15,12 @@
 
 namespace kzp {
 
+// Number-object settings of the build (shown on the build screen).
+constexpr upL_t EXACTFLOAT_BASECASE_CLEN = 20;   // words: exact products below it are basecase
+constexpr upL_t BIGFLOAT_EXTRA_PRECISION = 2;    // words kept beyond the precision
+constexpr upL_t BIGFLOAT_ADDITION_BUFFER = 128;  // block size of the unsigned float addition
+constexpr upL_t SWAPFLOAT_MALLOC_EXTRA = 4;      // extra words of swap-float buffers
+
 template <typename W> struct BigFloat;
 
 // A positive integer with its running hash. Results are written from T onward.

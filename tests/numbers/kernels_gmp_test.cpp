@@ -203,7 +203,7 @@ TYPED_TEST(KernelsGmp, RangeProducts) {
     std::vector<W> scratch(words + 4, (W)0x5A5A5A5A);
     std::vector<W> dst(k.e - k.s, 0xEE);
 
-    // the expected window, with the dropped low words removed as specified
+    // the expected window, without the low words that the range product drops
     size_t la = std::max(k.na, k.nb), lb = std::min(k.na, k.nb);
     const W* A = k.na >= k.nb ? a.data() : b.data();
     const W* B = k.na >= k.nb ? b.data() : a.data();

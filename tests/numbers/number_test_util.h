@@ -50,7 +50,7 @@ template <typename W>
 BasicInt<W> basic_over(std::vector<W>& buf, size_t L) {
   BasicInt<W> x(buf.data(), buf.size());
   x.L = L;
-  x.hash = hash61_words(buf.data(), L);
+  x.hash = hash61_words(buf.data(), L, 0);
   return x;
 }
 

@@ -1,6 +1,7 @@
 // Records, hashes modulo 2^61 - 1, BasicInt and BigInt arithmetic against GMP,
 // for both word sizes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include "gmp_util.h"
 #include "number_test_util.h"
@@ -69,7 +70,7 @@ TYPED_TEST(RecordsGmp, RecomputedHashes) {
       Mpz z;
       to_mpz(z, v.data(), n);
       u64_t h = mod_m61(z);
-      ASSERT_EQ(hash61_words(v.data(), n), h);
+      ASSERT_EQ(hash61_words(v.data(), n, 0), h);
       for (s64_t e : {(s64_t)0, (s64_t)1, (s64_t)-1, (s64_t)-7, (s64_t)1000, (s64_t)-123456789}) {
         ExactFloat<W> x;
         x.T = v.data();
@@ -84,6 +85,15 @@ TYPED_TEST(RecordsGmp, RecomputedHashes) {
         mpz_mul_ui(zr, zr, h);
         mpz_mod(zr, zr, zp);
         ASSERT_EQ(x.compute_hash(), mpz_get_ui(zr)) << n << " exp " << e;
+        // low zero words stripped: the same value, the same hash
+        std::vector<W> padded(3, 0);
+        padded.insert(padded.end(), v.begin(), v.end());
+        x.T = padded.data();
+        x.L = padded.size();
+        x.exp = e - 3;
+        x.strip_low_zero_words();
+        ASSERT_EQ(x.exp, e - 3 + 3 + (s64_t)(std::find_if(v.begin(), v.end(), [](W w) { return w != 0; }) - v.begin()));
+        ASSERT_EQ(x.compute_hash(), mpz_get_ui(zr));
       }
     }
   }
