@@ -48,11 +48,13 @@ struct Shape {
 
 // Calls f(std::integral_constant<int, i>) for i = 0..COUNT-1, so every shift
 // count and index derived from i is a compile-time constant.
+template <class F, int... I>
+inline __attribute__((always_inline)) void static_for_each(F& f, std::integer_sequence<int, I...>) {
+  (f(std::integral_constant<int, I>{}), ...);
+}
 template <int COUNT, class F>
 inline __attribute__((always_inline)) void static_for(F&& f) {
-  [&]<int... I>(std::integer_sequence<int, I...>) {
-    (f(std::integral_constant<int, I>{}), ...);
-  }(std::make_integer_sequence<int, COUNT>{});
+  static_for_each(f, std::make_integer_sequence<int, COUNT>{});
 }
 
 inline u64_t load64(const byte_t* p) {

@@ -32,7 +32,7 @@ const Converter CONVERTERS[] = {
 // Slot counts worth trying for width b: multiples of 128 (of 32 for b = 16),
 // including lengths of the shapes 3*2^k and 5*2^k.
 std::vector<u64_t> slot_counts(int b) {
-  std::vector<u64_t> Ns = SMALL ? std::vector<u64_t>{128} : std::vector<u64_t>{128, 384, 640};
+  std::vector<u64_t> Ns = SMALL ? std::vector<u64_t>{128, 384} : std::vector<u64_t>{128, 384, 640};
   if (b == 16) Ns.insert(Ns.end(), {32, 96, 160});
   return Ns;
 }
