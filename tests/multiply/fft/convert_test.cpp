@@ -156,6 +156,19 @@ TEST(Convert, AllOnesSlots) {
   }
 }
 
+// No words: unpack reads nothing (the words may be absent) and zeroes every
+// slot; pack writes nothing and reads no slot.
+TEST(Convert, NoWordsAtAll) {
+  for (int b = H32V2_MIN_BITS; b <= H32V2_MAX_BITS; b++) {
+    for (const Converter& c : CONVERTERS) {
+      std::vector<u32_t> points(384, POISON);
+      c.unpack(b, points.data(), points.size(), nullptr, 0);
+      for (u32_t s : points) ASSERT_EQ(s, 0u) << c.name << " b=" << b;
+      c.pack(b, nullptr, 384, nullptr, 0);
+    }
+  }
+}
+
 // Words -> slots -> words gives the words back; slots (reduced to b bits) ->
 // words -> slots gives the slots back when the words hold them all.
 TEST(Convert, RoundTrips) {
