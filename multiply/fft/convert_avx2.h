@@ -1,4 +1,4 @@
-// Shared pieces of the AVX2 conversion kernels: the shape of each width, the
+// What the AVX2 conversion kernels share: the shape of each width, the
 // field rules written once over lane types, and the 64-bit lane transposes.
 //
 // A sub-block is the shortest run of fields of one stream that fills whole
