@@ -9,7 +9,6 @@ namespace kzp {
 
 void AsyncParallelizer::run_two(BasicAction& a, BasicAction& b) {
   std::future<void> other = std::async(static_cast<std::launch>(launch_policy), [&a] {
-    Threads::thread_prologue();
     Threads::run_under_child_rule(a);
   });
   try {

@@ -37,7 +37,6 @@ void Worker::start(u64_t pin) {
 
 void Worker::loop(u64_t pin) {
   Threads::pin_to_group(pin);
-  Threads::thread_prologue();
   for (;;) {
     if (Job* j = job.load(std::memory_order_acquire)) {
       j->run();

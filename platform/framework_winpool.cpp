@@ -92,7 +92,6 @@ class WorkPool {
   }
 
   void worker_loop() {
-    Threads::thread_prologue();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       while (queue_.empty() && !stop_) available_.wait(lock);

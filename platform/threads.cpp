@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -42,30 +43,36 @@ constexpr int kNiceOffset[7] = {19, 2, 1, 0, -1, -2, -15};
 
 bool process_exiting() { return exiting.load(std::memory_order_acquire); }
 
-void child_exception_exit(const char* text) noexcept {
-  // Only the first failing thread reports and ends the program; two threads
-  // running the exit handlers at once would tear down the same objects twice.
-  if (exiting.exchange(true, std::memory_order_acq_rel)) {
-    for (;;) pause();
-  }
-  print_error(text ? text : "FATAL ERROR: Unhandled exception in child thread.");
-  // The exit handlers run on a thread of our own: a thread of a scheduler's
-  // pool (the work-stealing one) must not tear its own scheduler down at exit.
-  try {
-    std::thread([] { exit_with_pause(1); }).detach();
-  } catch (...) {
-    exit_with_pause(1);
-  }
+void park() noexcept {
   for (;;) pause();
 }
 
-void thread_prologue() {}
+void child_exception_exit(const char* text) noexcept {
+  // Only the first failing thread reports and ends the program; two threads
+  // running the exit handlers at once would tear down the same objects twice.
+  if (exiting.exchange(true, std::memory_order_acq_rel)) park();
+  print_error(text ? text : "FATAL ERROR: Unhandled exception in child thread.");
+  // The exit handlers run on a thread of our own: a thread of a scheduler's
+  // pool (the work-stealing one) must not tear its own scheduler down at exit.
+  // It first gives other threads that fail at the same moment the time to finish
+  // unwinding (they then park above): a static program's exit handlers remove
+  // the unwinding tables, and an exception in flight at that time aborts.
+  try {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      exit_with_pause(1);
+    }).detach();
+  } catch (...) {
+    exit_with_pause(1);
+  }
+  park();
+}
+
 
 void* Thread::entry(void* self) {
   Thread* t = static_cast<Thread*>(self);
   t->tid_.store(current_tid(), std::memory_order_release);
   t->tid_.notify_all();
-  thread_prologue();
   run_under_child_rule(*t->action, t->index);
   return nullptr;
 }

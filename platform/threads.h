@@ -60,8 +60,19 @@ u64_t active_processors();
 // in child thread."; either way the program ends with exit code 1 after the
 // pause. Nothing ever crosses to the thread that waits for the work.
 [[noreturn]] void child_exception_exit(const char* text) noexcept;
+
+// True once a child thread has started to end the program. Thread pools that
+// are destroyed at exit then leave their threads alone instead of joining them
+// (a joined worker may be the exiting thread itself, or wait for it).
+bool process_exiting();
+// Parks the calling thread for good (the program is ending).
+[[noreturn]] void park() noexcept;
+
 template <class Work>
 void under_child_rule(Work&& work) noexcept {
+  // Once the program is ending, no new work starts: it could throw while the
+  // exit handlers tear down what unwinding needs.
+  if (process_exiting()) park();
   try {
     work();
   } catch (const std::exception& e) {
@@ -80,15 +91,6 @@ inline void run_under_child_rule(BasicAction& action) noexcept {
 // Thread failures ("Unable to create thread." and the like): the report is
 // printed with the error code and the program ends with exit code 1.
 [[noreturn]] void thread_failure(int error_code, const char* title);
-
-// True once a child thread has started to end the program. Thread pools that
-// are destroyed at exit then leave their threads alone instead of joining them
-// (a joined worker may be the exiting thread itself, or wait for it).
-bool process_exiting();
-
-// Prepares a thread that the system started (x87 precision in the 32-bit
-// program); called at the top of every such thread.
-void thread_prologue();
 
 }  // namespace Threads
 }  // namespace kzp

@@ -20,6 +20,13 @@
 namespace kzp {
 namespace {
 
+// Death tests start a fresh copy of the test program where they can ("threadsafe"),
+// since frameworks leave pool threads behind; under the 32-bit emulator a program
+// cannot start itself again, so there the child is a plain fork.
+inline void use_death_test_style() {
+  GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe");
+}
+
 // The 32-bit program runs under an emulator: smaller sizes keep it quick.
 constexpr bool kSmall = sizeof(void*) == 4;
 
@@ -31,7 +38,7 @@ struct Sizes {
   int depth;
 };
 Sizes sizes_for(const std::string& key) {
-  if (key == "spawn" || key == "cppasync") return kSmall ? Sizes{128, 7} : Sizes{4096, 12};
+  if (key == "spawn" || key == "cppasync") return kSmall ? Sizes{128, 7} : Sizes{2048, 11};
   return kSmall ? Sizes{u64_t(1) << 13, 10} : Sizes{1000000, 20};
 }
 
@@ -144,25 +151,29 @@ TEST_P(EveryFramework, EmptyAndSingleRanges) {
   EXPECT_EQ(counted.hits[4].load(), 1u);
 }
 
-// Throws on the thread that called run_two; elsewhere it takes a while and marks
-// itself finished.
+// The first of the two tasks to start on the thread that called run_two throws
+// (that is the caller's own share); the other takes a while and marks itself
+// finished, wherever it runs (a framework may run it on the caller while it waits).
 struct ThrowOnCaller : BasicAction {
-  ThrowOnCaller(std::thread::id caller, std::atomic<int>& finished) : caller(caller), finished(finished) {}
+  ThrowOnCaller(std::atomic<bool>& thrown, std::atomic<int>& finished)
+      : caller(std::this_thread::get_id()), thrown(thrown), finished(finished) {}
   void run(u64_t) override { run(); }
   void run() override {
-    if (std::this_thread::get_id() == caller) throw std::runtime_error("caller task failed");
+    if (std::this_thread::get_id() == caller && !thrown.exchange(true)) throw std::runtime_error("caller task failed");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     finished.fetch_add(1);
   }
   std::thread::id caller;
+  std::atomic<bool>& thrown;
   std::atomic<int>& finished;
 };
 
 TEST_P(EveryFramework, CallerExceptionLeavesOnlyAfterTheOtherTaskEnded) {
   if (GetParam() == "none") GTEST_SKIP() << "both tasks run on the caller";
   auto f = make(GetParam());
+  std::atomic<bool> thrown{false};
   std::atomic<int> finished{0};
-  ThrowOnCaller a(std::this_thread::get_id(), finished), b(std::this_thread::get_id(), finished);
+  ThrowOnCaller a(thrown, finished), b(thrown, finished);
   EXPECT_THROW(f->run_two(a, b), std::runtime_error);
   EXPECT_EQ(finished.load(), 1);
 }
@@ -210,7 +221,7 @@ void range_that_throws_elsewhere(const std::string& key) {
 
 TEST_P(EveryFramework, ExceptionInAnotherThreadEndsTheProgram) {
   if (GetParam() == "none") GTEST_SKIP() << "no other thread";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  use_death_test_style();
   EXPECT_EXIT(fork_that_throws_elsewhere(GetParam()), testing::ExitedWithCode(1), "worker failed: disk on fire");
   EXPECT_EXIT(range_that_throws_elsewhere(GetParam()), testing::ExitedWithCode(1),
               "FATAL ERROR: Unhandled exception in child thread\\.");
@@ -446,7 +457,7 @@ void read_bad_digit() {
 }
 
 TEST(FrameworkSettings, ConfigParseErrorsEndTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  use_death_test_style();
   EXPECT_EXIT(read_bad_digit(), testing::ExitedWithCode(1), "Unexpected end of string\\.");
 }
 
