@@ -77,18 +77,22 @@ class WorkPool {
         lock.lock();
         continue;
       }
+      waiters_++;
       changed_.wait(lock);
+      waiters_--;
     }
   }
 
  private:
   void execute(Work& work) {
     Threads::run_under_child_rule(*work.action);
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       work.state = Work::DONE;
+      wake = waiters_ > 0;
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
   }
 
   void worker_loop() {
@@ -109,6 +113,7 @@ class WorkPool {
   std::condition_variable available_;  // work was queued
   std::condition_variable changed_;    // a work item finished
   std::deque<Work*> queue_;
+  u64_t waiters_ = 0;  // threads asleep on changed_
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

@@ -68,7 +68,6 @@ void child_exception_exit(const char* text) noexcept {
   park();
 }
 
-
 void* Thread::entry(void* self) {
   Thread* t = static_cast<Thread*>(self);
   t->tid_.store(current_tid(), std::memory_order_release);
@@ -100,7 +99,9 @@ void Thread::start(int priority, BasicAction& action_, u64_t index_) {
   int nice = base + kNiceOffset[priority + 3];
   if (nice > 19) nice = 19;
   if (nice < -20) nice = -20;
-  if (setpriority(PRIO_PROCESS, id_t(tid), nice) != 0) print_error("Warning: Unable to set thread priority.");
+  // A thread that has already ended (ESRCH) needs no priority.
+  if (setpriority(PRIO_PROCESS, id_t(tid), nice) != 0 && errno != ESRCH)
+    print_error("Warning: Unable to set thread priority.");
 }
 
 void Thread::join() {
@@ -139,10 +140,23 @@ void run_threads_with_caller(BasicAction& action, u64_t first, u64_t last, int p
 }
 
 // The single processor group of Linux: the processors the process may use, as
-// the main thread's affinity set.
+// the main thread's affinity set when the program starts (read once, before
+// anything can pin the main thread for a measurement).
+namespace {
+struct ProcessCpuSet {
+  cpu_set_t set;
+  bool valid;
+  ProcessCpuSet() {
+    CPU_ZERO(&set);
+    valid = sched_getaffinity(getpid(), sizeof(set), &set) == 0;
+  }
+};
+const ProcessCpuSet process_cpus;
+}  // namespace
+
 static bool process_cpu_set(cpu_set_t& set) {
-  CPU_ZERO(&set);
-  return sched_getaffinity(getpid(), sizeof(set), &set) == 0;
+  set = process_cpus.set;
+  return process_cpus.valid;
 }
 
 u64_t active_groups() { return 1; }
