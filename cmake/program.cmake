@@ -14,6 +14,9 @@ elseif(TARNEX_PROGRAM STREQUAL "corvo")
   # x87 arithmetic; -mpc64 makes the process (and the threads it starts) run the
   # x87 unit at 53-bit precision, as the rounding tricks of the kernels assume.
   add_compile_options(-m32 -march=i686 -mfpmath=387 -mpc64)
+  # 64-bit file offsets and inode numbers: swap files pass 2 GiB, and readdir/stat
+  # fail on file systems with large inode numbers without them.
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
   add_link_options(-m32 -mpc64 -static -pthread)
   add_compile_definitions(TARNEX_X86=1 TARNEX_PROGRAM_NAME="corvo")
   find_program(QEMU_I386 qemu-i386 REQUIRED)
@@ -26,16 +29,17 @@ set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
 # tarnex_sources(<var> <dir>): the .cpp files of one folder that belong to this
-# program. Files ending in _x64.cpp or _avx2.cpp exist in vesk only; files ending
-# in _x86.cpp exist in corvo only.
+# program. Files ending in _x64.cpp or _avx2.cpp (tests: _x64_test.cpp,
+# _avx2_test.cpp) exist in vesk only; files ending in _x86.cpp (_x86_test.cpp) exist
+# in corvo only.
 function(tarnex_sources out dir)
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(kept "")
   foreach(f ${files})
-    if(TARNEX_PROGRAM STREQUAL "vesk" AND f MATCHES "_x86\\.cpp$")
+    if(TARNEX_PROGRAM STREQUAL "vesk" AND f MATCHES "_x86(_test)?\\.cpp$")
       continue()
     endif()
-    if(TARNEX_PROGRAM STREQUAL "corvo" AND f MATCHES "_(x64|avx2)\\.cpp$")
+    if(TARNEX_PROGRAM STREQUAL "corvo" AND f MATCHES "_(x64|avx2)(_test)?\\.cpp$")
       continue()
     endif()
     list(APPEND kept ${f})
@@ -51,6 +55,12 @@ function(tarnex_library name)
     tarnex_sources(s ${CMAKE_CURRENT_SOURCE_DIR}/${d})
     list(APPEND all ${s})
   endforeach()
+  if(NOT all)
+    # A folder whose first files have not landed yet still makes a library.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "")
+    list(APPEND all ${empty})
+  endif()
   add_library(${name} STATIC ${all})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()

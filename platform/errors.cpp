@@ -1,33 +1,151 @@
-// Minimal error reports (to be completed).
+// Error reports and fatal exits.
 #include "platform/errors.h"
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include "platform/console.h"
 
 namespace kzp {
 
+namespace {
+
+// Reports end the process through exit(); whatever is still buffered must
+// reach the console first.
+[[noreturn]] void end_process(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(code);
+}
+
+// Texts for codes outside the named ones: "Unknown Error, See:" and a reference
+// to the system's list of error numbers. Built once, so that every text handed
+// out is static and can be kept in an exception's message.
+constexpr int UNKNOWN_TEXT_CODES = 256;
+const char* unknown_error_text(s32_t code) {
+  static std::string texts[UNKNOWN_TEXT_CODES];
+  static std::string out_of_range;
+  static std::once_flag built;
+  std::call_once(built, [] {
+    for (int c = 0; c < UNKNOWN_TEXT_CODES; c++) {
+      texts[c] = std::string("Unknown Error, See:\nerrno(3) - ") + std::strerror(c);
+    }
+    out_of_range = "Unknown Error, See:\nerrno(3)";
+  });
+  if (code >= 0 && code < UNKNOWN_TEXT_CODES) return texts[code].c_str();
+  return out_of_range.c_str();
+}
+
+}  // namespace
+
+const char* error_code_text(s32_t code, bool raid_report) {
+  switch (code) {
+    case ENOENT:
+      if (raid_report) return "Path does not exist.";
+      break;
+    case EACCES:
+    case EPERM:
+      return "Access Denied";
+    case ENOMEM:
+      return "Not Enough Memory";
+    case EIO:
+      // The system does not say which way a transfer failed.
+      return "Read Fault";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk is Full";
+    case ENODEV:
+    case ENXIO:
+      if (raid_report) return "The device has been disconnected.";
+      break;
+    default:
+      break;
+  }
+  return unknown_error_text(code);
+}
+
 void assertion_failure(const char* category, const char* location, const char* detail) {
   Console::set_colour('R');
-  Console::print("\n\nFATAL ERROR: Assertion Failure\n\n");
-  Console::print(std::string(category) + location + "\n\n" + detail + "\n\n\n");
+  Console::print("\n\n");
+  Console::print_wide(u"FATAL ERROR: Assertion Failure");
+  Console::print("\n\n");
+  Console::print(std::string(category ? category : "") + (location ? location : ""));
+  Console::print("\n\n");
+  Console::print(detail ? detail : "");
+  Console::print("\n\n\n");
+  Console::print_wide(
+      u"If this error shows up consistantly with the current options,\n"
+      u"please report it as a bug.\n"
+      u"\n"
+      u"If this error comes and goes with the current options,\n"
+      u"please check your hardware for reliability issues.\n"
+      u"Are you overclocking?\n"
+      u"\n"
+      u"Terminating Program...\n");
   Console::set_colour('w');
   Console::pause(' ');
-  std::exit(1);
+  end_process(1);
 }
+
 void fatal_error(const std::string& message) {
   Console::println("\n", ' ');
   Console::println(message, 'R');
   Console::println("\n", 'w');
   exit_with_pause(1);
 }
+
 void exit_with_pause(int code) {
   Console::reset_colour();
   Console::pause(' ');
-  std::exit(code);
+  end_process(code);
 }
+
 void print_error(const std::string& text, bool keep_colour) {
   Console::newline();
   Console::println(text, 'R');
   if (!keep_colour) Console::set_colour('w');
+}
+
+s32_t last_error() { return errno; }
+
+void print_last_error() {
+  s32_t code = last_error();
+  Console::println("", 'R');
+  Console::println_labelled_s("Linux Error Code", code, ' ');
+  Console::print("    ");
+  Console::print(error_code_text(code, false));
+  Console::println("", 'w');
+}
+
+void fatal_limit_exceeded(const std::string& first, const std::string& second, const std::string& third) {
+  Console::print("\n\n");
+  Console::print("FATAL ERROR: Limit Exceeded");
+  Console::print("\n\n");
+  Console::print(first);
+  Console::print(second);
+  Console::print("\n\n");
+  Console::print(third);
+  Console::print("\n");
+  Console::pause(' ');
+  end_process(1);
+}
+
+void warn_reattempt_succeeded(u64_t attempts) {
+  Console::set_colour('R');
+  Console::print("\n");
+  Console::print("Succeeded after " + std::to_string(attempts) +
+                 " re-attempt(s). Please check your hardware for stability.");
+  Console::print("\n\n");
+  Console::set_colour('w');
+}
+
+bool print_error_line(const char* text) {
+  if (text == nullptr) return false;
+  Console::println_labelled("Error", text, 'Y');
+  Console::newline();
+  Console::set_colour('w');
+  return true;
 }
 
 }  // namespace kzp

@@ -1,14 +1,35 @@
-// Error reports and fatal exits. (Core declarations; the owner of this file
-// completes them.)
+// Error reports and fatal exits.
+//
+// Every fatal exit pauses before the process ends, whatever the "pause" option
+// says, so that a window opened for the program stays readable.
 #pragma once
 #include <string>
 #include "platform/types.h"
 
 namespace kzp {
 
+// The assertion report of a failed check; ends the process with exit code 1.
 [[noreturn]] void assertion_failure(const char* category, const char* location, const char* detail);
+// The message in red, then exit_with_pause(1).
 [[noreturn]] void fatal_error(const std::string& message);
+// Resets the colour, pauses and ends the process through exit() with the code.
 [[noreturn]] void exit_with_pause(int code);
+// A line end, then the text in red; white again unless keep_colour.
 void print_error(const std::string& text, bool keep_colour = false);
+
+// The calling thread's last operating-system error code (errno).
+s32_t last_error();
+// Prints the last error code and its text.
+void print_last_error();
+// The text of an error code. The Raid-File report also names missing paths and
+// disconnected devices; the plain report gives those the text of other codes.
+const char* error_code_text(s32_t code, bool raid_report);
+
+// The "Limit Exceeded" report; ends the process with exit code 1.
+[[noreturn]] void fatal_limit_exceeded(const std::string& first, const std::string& second, const std::string& third);
+// The hardware warning after an operation that needed retries.
+void warn_reattempt_succeeded(u64_t attempts);
+// The yellow error line; false (and nothing printed) when there is no text.
+bool print_error_line(const char* text);
 
 }  // namespace kzp

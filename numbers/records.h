@@ -1,0 +1,152 @@
+// The number records. They own no memory (but BasicIntO): the caller points a
+// record at a buffer and states its capacity AL in words, and every operation
+// that writes a record checks that capacity before it writes.
+//
+// Invariants kept by every operation:
+//  - zero is L = 0 (operations that make zero also set sign = 1);
+//  - when L > 0 the top word T[L - 1] is nonzero;
+//  - records with a base keep T - base + L <= AL;
+//  - BasicInt and ExactFloat are positive and carry their value modulo
+//    2^61 - 1 in hash.
+// Words are least significant first; word i of a float has weight W^(exp + i).
+#pragma once
+#include <string>
+#include "platform/types.h"
+
+namespace kzp {
+
+// Number-object settings of the build (shown on the build screen).
+constexpr upL_t EXACTFLOAT_BASECASE_CLEN = 20;   // words: exact products below it are basecase
+constexpr upL_t BIGFLOAT_EXTRA_PRECISION = 2;    // words kept beyond the precision
+constexpr upL_t BIGFLOAT_ADDITION_BUFFER = 128;  // block size of the unsigned float addition
+constexpr upL_t SWAPFLOAT_MALLOC_EXTRA = 4;      // extra words of swap-float buffers
+
+template <typename W> struct BigFloat;
+
+// A positive integer with its running hash. Results are written from T onward.
+template <typename W>
+struct BasicInt {
+  W* T = nullptr;
+  upL_t L = 0;
+  u64_t hash = 0;
+  upL_t AL = 0;
+
+  BasicInt() = default;
+  BasicInt(W* buffer, upL_t capacity) : T(buffer), AL(capacity) {}
+
+  // this = this - B. Needs AL >= L + 1 (a sentinel word above the minuend).
+  BasicInt& operator-=(const BasicInt& B);
+  // this = A - B. Needs AL >= A.L + 1.
+  void set_sub(const BasicInt& A, const BasicInt& B);
+  // this = a copy of x, hash included.
+  void set_BasicInt(const BasicInt& x);
+  // The value modulo 2^61 - 1 recomputed from the words.
+  u64_t compute_hash() const;
+};
+
+// The same record as the destination of an operation.
+template <typename W>
+using BasicIntR = BasicInt<W>;
+
+// A BasicInt that owns its block of AL = x.L + 2 words.
+template <typename W>
+struct BasicIntO : BasicInt<W> {
+  W* block = nullptr;
+
+  explicit BasicIntO(const BasicInt<W>& x);
+  ~BasicIntO();
+  BasicIntO(const BasicIntO&) = delete;
+  BasicIntO& operator=(const BasicIntO&) = delete;
+
+  // The value in decimal, digits only. Quadratic: meant for small numbers.
+  std::string to_string() const;
+};
+
+// A signed integer; sign 1 = positive or zero, 0 = negative.
+template <typename W>
+struct BigInt {
+  W* T = nullptr;
+  upL_t L = 0;
+  u8_t sign = 1;
+  W* base = nullptr;
+  upL_t AL = 0;
+
+  BigInt() = default;
+  BigInt(W* buffer, upL_t capacity) : T(buffer), base(buffer), AL(capacity) {}
+
+  void set_u64(u64_t v);
+  void set_BasicInt(const W* words, upL_t n);
+  void set_BasicInt(const BasicInt<W>& x);
+  void set_BigInt(const BigInt& x);
+  // The integer part of x, truncated toward zero.
+  void set_BigFloat(const BigFloat<W>& x);
+
+  // dst[j] = word first + j; words at or above L read as 0.
+  void get_words(W* dst, upL_t first, upL_t count) const;
+  // -1, 0 or 1 as this <, =, > y.
+  int compare(const BigInt& y) const;
+
+  // this = this * 2^k, where the value stands.
+  BigInt& operator<<=(u64_t k);
+  void set_add(const BigInt& A, const BigInt& B);
+  void set_sub(const BigInt& A, const BigInt& B);
+  // this = |X| - |Y| for |X| >= |Y|; the sign is the caller's (1 for zero).
+  void set_usub(const BigInt& X, const BigInt& Y);
+
+ private:
+  void copy_from(const BigInt& x, const char* location);
+  void uadd(const BigInt& X, const BigInt& Y, const char* location);
+  void usub(const BigInt& X, const BigInt& Y, const char* location);
+};
+
+// A positive float that is never truncated, with its running hash.
+template <typename W>
+struct ExactFloat {
+  W* T = nullptr;
+  upL_t L = 0;
+  s64_t exp = 0;
+  u64_t hash = 0;
+  W* base = nullptr;
+  upL_t AL = 0;
+
+  ExactFloat() = default;
+  ExactFloat(W* buffer, upL_t capacity) : T(buffer), base(buffer), AL(capacity) {}
+
+  void strip_low_zero_words();
+  // The value modulo 2^61 - 1 recomputed from the words and the exponent.
+  u64_t compute_hash() const;
+};
+
+// The working float, truncated to a precision of p words (at most p + 2 kept).
+template <typename W>
+struct BigFloat {
+  W* T = nullptr;
+  upL_t L = 0;
+  s64_t exp = 0;
+  u8_t sign = 1;
+  W* base = nullptr;
+  upL_t AL = 0;
+
+  BigFloat() = default;
+  BigFloat(W* buffer, upL_t capacity) : T(buffer), base(buffer), AL(capacity) {}
+
+  void set_u64(u64_t v);
+  void set_BasicInt(const BasicInt<W>& x);
+  void set_ExactFloat(const ExactFloat<W>& x);
+  void set_BigInt(const BigInt<W>& x);
+  // The top min(x.L, p + 2) words of x; no rounding.
+  void set_BigFloat(const BigFloat& x, upL_t p);
+
+  // dst[j] = the word at position first + j, 0 outside the words.
+  void get_words(W* dst, s64_t first, upL_t count) const;
+  void strip_low_zero_words();
+  int compare(const BigFloat& y) const;
+  // 1, 0 or -1 as |A| >, =, < |B|.
+  static int ucmp(const BigFloat& A, const BigFloat& B);
+  // d with value ~ d * W^e_out, e_out = exp + L.
+  double to_double(s64_t& e_out) const;
+  // Stops the program when the top word is zero.
+  void check_normalization() const;
+};
+
+}  // namespace kzp

@@ -1,0 +1,72 @@
+// Residues modulo the Mersenne prime M = 2^61 - 1. A number held as words in
+// radix 2^32 or 2^64, or as digits in a radix below 2^32, is reduced by
+// Horner's rule, so that the residue of a product can be checked against the
+// product of the residues. Reduction rests on 2^61 = 1 (mod M): only shifts,
+// masks and one conditional subtraction per step, no division.
+#pragma once
+#include "platform/types.h"
+
+namespace kzp {
+
+constexpr u64_t HASH61_MOD = 0x1FFFFFFFFFFFFFFFull;
+
+namespace hash61_detail {
+
+// h * 2^32 + w reduced modulo M, for any 64-bit h and 32-bit w.
+// h * 2^32 = (h >> 29) * 2^61 + (h mod 2^29) * 2^32 and 2^61 = 1, so the sum
+// stays below M + 2^35 and one subtraction brings it into [0, M).
+inline u64_t step32(u64_t h, u32_t w) {
+  u64_t x = ((h & ((1ull << 29) - 1)) << 32 | w) + (h >> 29);
+  return x >= HASH61_MOD ? x - HASH61_MOD : x;
+}
+
+}  // namespace hash61_detail
+
+// Residue of start * 2^(bits*n) + sum(words[i] * 2^(bits*i)) where bits is
+// the width of W (32 or 64), by Horner's rule from the most significant word.
+// With n = 0 the start is returned as it is (not reduced).
+template <typename W>
+u64_t hash61_words(const W* words, upL_t n, u64_t start) {
+  static_assert(sizeof(W) == 4 || sizeof(W) == 8, "words of 32 or 64 bits");
+  u64_t h = start;
+  upL_t i = n;
+  if constexpr (sizeof(W) == 4) {
+    // Two words per round, the higher one first.
+    while (i >= 2) {
+      h = hash61_detail::step32(h, words[i - 1]);
+      h = hash61_detail::step32(h, words[i - 2]);
+      i -= 2;
+    }
+    if (i != 0) h = hash61_detail::step32(h, words[0]);
+  } else {
+    // Each 64-bit word is two radix-2^32 steps, its upper half first.
+    while (i >= 2) {
+      u64_t a = words[i - 1], b = words[i - 2];
+      h = hash61_detail::step32(h, (u32_t)(a >> 32));
+      h = hash61_detail::step32(h, (u32_t)a);
+      h = hash61_detail::step32(h, (u32_t)(b >> 32));
+      h = hash61_detail::step32(h, (u32_t)b);
+      i -= 2;
+    }
+    if (i != 0) {
+      h = hash61_detail::step32(h, (u32_t)(words[0] >> 32));
+      h = hash61_detail::step32(h, (u32_t)words[0]);
+    }
+  }
+  return h;
+}
+
+u64_t hash61_words32(const u32_t* words, upL_t n, u64_t start);
+u64_t hash61_words64(const u64_t* words, upL_t n, u64_t start);
+
+// Residue of start * radix^n + sum(digits[i] * radix^i). Digits are not
+// checked against the radix.
+u64_t hash61_digits(u32_t radix, const u32_t* digits, upL_t n, u64_t start);
+
+// h = h * a mod M; both operands must be below M.
+void mulmod61(u64_t& h, u64_t a);
+
+// Prints h in plain decimal in the current colour.
+void print_hash61(u64_t h);
+
+}  // namespace kzp

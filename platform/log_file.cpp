@@ -1,0 +1,133 @@
+// The computation's event log.
+#include "platform/log_file.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/status_line.h"
+
+namespace kzp {
+
+namespace {
+
+// Plain file calls standing in for the file layer's retrying creation:
+// creates or empties the file for reading and writing, with write-through,
+// reporting a failure and trying again after a pause until it succeeds.
+int create_log_file(const std::string& path) {
+  for (;;) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_DSYNC | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    int err = errno;
+    print_error("Unable to create file.", true);
+    Console::println(path, ' ');
+    Console::println(std::strerror(err), ' ');
+    Console::println("Re-attempting...", 'w');
+    Console::pause('w');
+  }
+}
+
+// Writes all bytes, continuing after partial writes and interrupted calls.
+// Returns false when the file refuses to take them.
+bool write_fully(int fd, const char* p, upL_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= (upL_t)w;
+  }
+  return true;
+}
+
+// The local date and time as "Sun Dec 13 08:26:21 2026".
+std::string time_string() {
+  static const char DAYS[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char MONTHS[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", DAYS[tm.tm_wday % 7],
+                MONTHS[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                1900 + tm.tm_year);
+  return buf;
+}
+
+std::string fixed3(double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", x);
+  return buf;
+}
+
+}  // namespace
+
+LogFile::LogFile(const std::string& path) {
+  if (!path.empty()) {
+    file.fd = create_log_file(path);
+    file.path = path;
+  }
+  start = ProgressClock::now();
+}
+
+LogFile::~LogFile() {
+  if (!file.path.empty()) {
+    ::close(file.fd);
+    file.fd = -1;
+    file.path.clear();
+  }
+}
+
+void LogFile::stamp() {
+  text += time_string();
+  text += '\t';
+  text += fixed3(ProgressClock::seconds(ProgressClock::now(), start));
+  text += '\t';
+}
+
+void LogFile::write_line(upL_t from) {
+  text += "\r\n";
+  if (file.path.empty()) return;
+  // Only the new bytes go to the file, in chunks that fit a 32-bit count.
+  // A failed chunk ends this line's write; the line stays in `text`.
+  const upL_t CHUNK = (upL_t)1 << 30;
+  const char* q = text.data() + from;
+  upL_t n = text.size() - from;
+  while (n > 0) {
+    upL_t c = n < CHUNK ? n : CHUNK;
+    if (!write_fully(file.fd, q, c)) return;
+    q += c;
+    n -= c;
+  }
+}
+
+void LogFile::log(LogFile* log, const std::string& message) {
+  if (log == nullptr) return;
+  std::lock_guard<std::mutex> g(log->lock);
+  upL_t from = log->text.size();
+  log->stamp();
+  log->text += message;
+  log->write_line(from);
+}
+
+void LogFile::log_pair(const char* what, u64_t a, u64_t b) {
+  std::lock_guard<std::mutex> g(lock);
+  upL_t from = text.size();
+  stamp();
+  text += what;
+  text += std::to_string(a);
+  text += " : ";
+  text += std::to_string(b);
+  write_line(from);
+}
+
+void LogFile::log_bsr_merge_failure(u64_t a, u64_t b) { log_pair("BSR Merge Failure: ", a, b); }
+void LogFile::log_modular_check_failed(u64_t a, u64_t b) {
+  log_pair("Modular Redundancy Check Failed: ", a, b);
+}
+
+}  // namespace kzp

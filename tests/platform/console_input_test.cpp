@@ -1,0 +1,239 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include "platform/console.h"
+#include "tests/platform/console_capture.h"
+
+using namespace kzp;
+using kzp_test::ScopedCapture;
+
+namespace {
+
+// Hands out the given chunks, one per read (cut further to the size asked),
+// then the end of input or a failed read.
+class ScriptedInput : public Console::InputSource {
+ public:
+  explicit ScriptedInput(std::vector<std::string> chunks, bool fail_at_end = false)
+      : chunks_(std::move(chunks)), fail_at_end_(fail_at_end) {}
+  siL_t read(char* data, upL_t bytes) override {
+    reads++;
+    if (next_ == chunks_.size()) {
+      if (fail_at_end_) {
+        errno = EIO;
+        return -1;
+      }
+      return 0;
+    }
+    std::string& chunk = chunks_[next_];
+    upL_t n = std::min(bytes, chunk.size());
+    chunk.copy(data, n);
+    chunk.erase(0, n);
+    if (chunk.empty()) next_++;
+    return (siL_t)n;
+  }
+  int reads = 0;
+
+ private:
+  std::vector<std::string> chunks_;
+  size_t next_ = 0;
+  bool fail_at_end_;
+};
+
+// Installs scripted input (and a capture of the output) for one test.
+class ScopedInput {
+ public:
+  ScriptedInput input;
+  ScopedCapture capture;
+  explicit ScopedInput(std::vector<std::string> chunks, bool fail_at_end = false) : input(std::move(chunks), fail_at_end) {
+    Console::set_input_source(&input);
+  }
+  ~ScopedInput() { Console::set_input_source(nullptr); }
+};
+
+// Sends console output to standard error, where a death test can match it,
+// and points standard input at /dev/null so the exit's pause cannot wait.
+class StderrSink : public Console::OutputSink {
+ public:
+  void write(const char* data, upL_t bytes) override { (void)!::write(2, data, bytes); }
+  void set_attribute(int) override {}
+};
+void prepare_death() {
+  static StderrSink sink;
+  Console::set_output_sink(&sink);
+  int null = ::open("/dev/null", O_RDONLY);
+  ::dup2(null, 0);
+}
+
+}  // namespace
+
+TEST(ConsoleInput, ReadIntTakesTheLeadingNumber) {
+  struct Case {
+    const char* line;
+    s64_t value;
+  };
+  const Case cases[] = {
+      {"-12abc", -12}, {"abc", 0}, {"", 0}, {" 7", 0}, {"42\r", 42}, {"-", 0}, {"9223372036854775807", INT64_MAX},
+  };
+  for (const Case& c : cases) {
+    ScopedInput in({std::string(c.line) + "\n"});
+    EXPECT_EQ(Console::read_int(' '), c.value) << c.line;
+  }
+}
+
+TEST(ConsoleInput, ReadCountTakesCommasAndSuffixes) {
+  struct Case {
+    const char* line;
+    s64_t value;
+  };
+  const Case cases[] = {
+      {"1,000,000", 1000000},
+      {"4K", 4096},
+      {"4 K", 4096},
+      {"2m", 2000000},
+      {"3b", 3000000000},
+      {"5t", 5000000000000},
+      {"8k", 8},
+      {"-2K", -2048},
+      {"1G", 1 << 30},
+      {"3E", (s64_t)3 << 60},
+      {"16E", 0},  // wraps modulo 2^64
+      {"2T", (s64_t)2 << 40},
+      {"7P", (s64_t)7 << 50},
+      {"12x", 12},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    ScopedInput in({std::string(c.line) + "\n"});
+    EXPECT_EQ(Console::read_count(' '), c.value) << c.line;
+  }
+}
+
+TEST(ConsoleInput, ReadSizeValueTakesDecimalsAndBinaryUnits) {
+  struct Case {
+    const char* line;
+    u64_t value;
+  };
+  const Case cases[] = {
+      {"1.5G", 3ull << 29},
+      {"1.5 g", 3ull << 29},
+      {"512", 512},
+      {"2.7", 2},
+      {"0.0000001K", 0},
+      {"2.5k", 2560},
+      {"0.75M", 786432},
+      {"1.0005K", 1025},  // 0.512 of a byte rounds to 1
+      {"3T", 3ull << 40},
+      {"1p", 1ull << 50},
+      {"2e", 2ull << 60},
+      {"x", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    ScopedInput in({std::string(c.line) + "\n"});
+    EXPECT_EQ(Console::read_size_value(' '), c.value) << c.line;
+  }
+}
+
+TEST(ConsoleInput, RangeReaderAsksAgainUntilTheAnswerFits) {
+  ScopedInput in({"0\n6\n-1\n\n3\n"});
+  EXPECT_EQ(Console::read_int_range("option: ", 1, 5, 'T'), 3u);
+  // Five prompts, nothing else printed for a rejected answer.
+  std::string expected;
+  for (int i = 0; i < 5; i++) expected += "option: ";
+  EXPECT_EQ(in.capture.sink.text, expected);
+  // Echo in cyan while reading, white afterwards.
+  EXPECT_EQ(in.capture.sink.log.substr(0, 18), "<7>option: <11><7>");
+  EXPECT_EQ(in.capture.sink.log.substr(in.capture.sink.log.size() - 3), "<7>");
+}
+
+TEST(ConsoleInput, CountRangeComparesUnsigned) {
+  ScopedInput in({"-5\n", "2K\n", "1,000\n"});
+  EXPECT_EQ(Console::read_count_range("Digits: ", 8, 1048576, ' '), 2048u);
+  EXPECT_EQ(Console::read_count_range("Digits: ", 8, 1048576, ' '), 1000u);
+}
+
+TEST(ConsoleInput, LinesAcrossReadsAndWithinOneRead) {
+  // A 300-character line arrives in two reads and comes back whole; two lines
+  // delivered by one read come back one after the other; a last line without
+  // a line end is still a line.
+  std::string long_line(300, 'q');
+  ScopedInput in({long_line + "\r\n", "first\nsecond\r\nthird"});
+  EXPECT_EQ(Console::read_line(' '), long_line);
+  EXPECT_GE(in.input.reads, 2);
+  EXPECT_EQ(Console::read_line(' '), "first");
+  EXPECT_EQ(Console::read_line(' '), "second");
+  EXPECT_EQ(Console::read_line(' '), "third");
+}
+
+TEST(ConsoleInput, PromptLineShowsTheLabelAndConvertsText) {
+  ScopedInput in({"C:/temp \xC3\xA9\n", "x\xFFy\n"});
+  EXPECT_EQ(Console::prompt_line("Path", 'T'), "C:/temp \xC3\xA9");
+  EXPECT_EQ(Console::read_line_wide(' '), u"x\uFFFDy");
+  EXPECT_EQ(in.capture.sink.log, "<7>Path: <11><7>");
+}
+
+TEST(ConsoleInput, ReadsStandardInputThroughAPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string data = "5\nhello\n4K\n";
+  ASSERT_EQ(::write(fds[1], data.data(), data.size()), (ssize_t)data.size());
+  ::close(fds[1]);
+  int saved = ::dup(0);
+  ::dup2(fds[0], 0);
+  ::close(fds[0]);
+  Console::set_input_source(nullptr);
+  ScopedCapture capture;
+  s64_t a = Console::read_int(' ');
+  std::string b = Console::read_line(' ');
+  s64_t c = Console::read_count(' ');
+  ::dup2(saved, 0);
+  ::close(saved);
+  Console::set_input_source(nullptr);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, "hello");
+  EXPECT_EQ(c, 4096);
+}
+
+TEST(ConsoleInputDeathTest, EndOfInputEndsTheDialogue) {
+  // Without an end-of-input path a range reader would ask forever.
+  EXPECT_EXIT(
+      {
+        prepare_death();
+        ScriptedInput input({});
+        Console::set_input_source(&input);
+        Console::read_int_range("option: ", 1, 5, 'T');
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Unexpected end of input\\.");
+  EXPECT_EXIT(
+      {
+        prepare_death();
+        ScriptedInput input({"\n\n9\n"});
+        Console::set_input_source(&input);
+        Console::read_count_range("Digits: ", 1, 5, ' ');
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Digits: Digits: Digits: \nUnexpected end of input\\.");
+  // The real standard input at its end.
+  EXPECT_EXIT(
+      {
+        prepare_death();
+        Console::set_input_source(nullptr);
+        Console::read_line(' ');
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Unexpected end of input\\.");
+}
+
+TEST(ConsoleInputDeathTest, FailedReadEndsTheDialogue) {
+  EXPECT_EXIT(
+      {
+        prepare_death();
+        ScriptedInput input({"abc"}, true);
+        Console::set_input_source(&input);
+        Console::read_int(' ');
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Unable to read input");
+}
