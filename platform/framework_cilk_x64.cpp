@@ -5,7 +5,7 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #include "platform/console.h"
-#include "platform/framework_support.h"
+#include "platform/text.h"
 #include "platform/frameworks.h"
 #include "platform/serialization_int.h"
 #include "platform/threads.h"
@@ -66,7 +66,7 @@ void CilkParallelizer::run_two(BasicAction& a, BasicAction& b) {
 }
 
 int CilkParallelizer::settings_menu() {
-  framework_support::println_padded_commas(24, "   4    Cilk Threads:", s64_t(threads), 'G');
+  Console::println_padded_commas(24, "   4    Cilk Threads:", s64_t(threads), 'G');
   Console::newline();
   return 4;
 }
@@ -74,7 +74,7 @@ int CilkParallelizer::settings_menu() {
 void CilkParallelizer::handle_option(int option) {
   if (option != 4) return;
   Console::newline();
-  u64_t n = u64_t(framework_support::read_int_range("Threads: ", 0, ~u64_t(0), 'T'));
+  u64_t n = u64_t(Console::read_int_range("Threads: ", 0, ~u64_t(0), 'T'));
   if (n < 2) n = 1;
   if (n > 65536) n = 65536;
   threads = n;
@@ -82,7 +82,7 @@ void CilkParallelizer::handle_option(int option) {
 
 std::string CilkParallelizer::write_config() const {
   std::string text;
-  framework_support::append_key_value_u(text, "cilk threads      :", s64_t(threads));
+  append_key_value_u(text, "cilk threads      :", s64_t(threads));
   return text;
 }
 

@@ -1,6 +1,6 @@
 #include <future>
 #include "platform/console.h"
-#include "platform/framework_support.h"
+#include "platform/text.h"
 #include "platform/frameworks.h"
 #include "platform/serialization_int.h"
 #include "platform/threads.h"
@@ -47,7 +47,7 @@ void AsyncParallelizer::handle_option(int option) {
 
 std::string AsyncParallelizer::write_config() const {
   std::string text;
-  framework_support::append_key_value_u(text, "async_only        :", async_only ? 1 : 0);
+  append_key_value_u(text, "async_only        :", async_only ? 1 : 0);
   return text;
 }
 

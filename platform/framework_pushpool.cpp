@@ -1,7 +1,7 @@
 #include <x86intrin.h>
 #include <system_error>
 #include "platform/console.h"
-#include "platform/framework_support.h"
+#include "platform/text.h"
 #include "platform/frameworks.h"
 #include "platform/serialization_int.h"
 #include "platform/threads.h"
@@ -264,7 +264,7 @@ void PushPoolParallelizer::print_summary(u64_t tasks) const {
 
 int PushPoolParallelizer::settings_menu() {
   if (threads > 0)
-    framework_support::println_padded_commas(32, "   4    Worker Threads:", s64_t(threads), 'G');
+    Console::println_padded_commas(32, "   4    Worker Threads:", s64_t(threads), 'G');
   else
     Console::println_padded(32, "   4    Worker Threads:", "Unlimited", 'Y');
   if (pool->randomization)
@@ -278,7 +278,7 @@ int PushPoolParallelizer::settings_menu() {
 void PushPoolParallelizer::handle_option(int option) {
   if (option == 4) {
     Console::newline();
-    u64_t n = u64_t(framework_support::read_int_range("Threads (0 for unlimited threads): ", 0, ~u64_t(0), 'T'));
+    u64_t n = u64_t(Console::read_int_range("Threads (0 for unlimited threads): ", 0, ~u64_t(0), 'T'));
     threads = n > 65536 ? 65536 : n;
   } else if (option == 5) {
     pool->randomization = !pool->randomization;
@@ -287,8 +287,8 @@ void PushPoolParallelizer::handle_option(int option) {
 
 std::string PushPoolParallelizer::write_config() const {
   std::string text;
-  framework_support::append_key_value_u(text, "worker threads    :", s64_t(threads));
-  framework_support::append_key_value_u(text, "randomization     :", pool->randomization ? 1 : 0);
+  append_key_value_u(text, "worker threads    :", s64_t(threads));
+  append_key_value_u(text, "randomization     :", pool->randomization ? 1 : 0);
   return text;
 }
 

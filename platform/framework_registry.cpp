@@ -1,6 +1,6 @@
 #include "platform/framework_registry.h"
 #include "platform/console.h"
-#include "platform/framework_support.h"
+#include "platform/text.h"
 #include "platform/threads.h"
 
 namespace kzp {
@@ -52,7 +52,7 @@ std::unique_ptr<BasicParallelizer> select_parallelizer() {
     Console::println(records[i].name, 'T');
   }
   Console::newline();
-  s64_t option = framework_support::read_int_range("option: ", 0, records.size() - 1, 'T');
+  s64_t option = Console::read_int_range("option: ", 0, records.size() - 1, 'T');
   return records[upL_t(option)].factory();
 }
 

@@ -23,10 +23,7 @@ std::atomic<bool> affinity_warned{false};
 }  // namespace
 
 void thread_failure(int error_code, const char* title) {
-  kz_exception e(std::string(), error_code);
-  e.title = title;
-  e.action = ACTION_PRINT_EXIT;
-  e.print();
+  ThreadException(error_code, title).print();
   exit_with_pause(1);
 }
 

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+#include "platform/console.h"
 #include "platform/exceptions.h"
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
@@ -306,23 +309,31 @@ TEST(FrameworkRegistry, StaticFrameworksRunWork) {
 
 // ---- Summaries, settings and configuration lines -----------------------------------
 
-// Feeds the text to the standard input while fn runs; returns what fn printed.
+// Console input from a fixed text.
+class TextInput : public Console::InputSource {
+ public:
+  explicit TextInput(std::string text) : text_(std::move(text)) {}
+  siL_t read(char* data, upL_t bytes) override {
+    upL_t n = std::min<upL_t>(bytes, text_.size() - at_);
+    std::memcpy(data, text_.data() + at_, n);
+    at_ += n;
+    return siL_t(n);
+  }
+
+ private:
+  std::string text_;
+  upL_t at_ = 0;
+};
+
+// Feeds the text to the console input while fn runs; returns what fn printed.
 template <class Fn>
 std::string with_input(const std::string& input, Fn fn) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  EXPECT_EQ(write(fds[1], input.data(), input.size()), ssize_t(input.size()));
-  close(fds[1]);
-  int saved = dup(0);
-  dup2(fds[0], 0);
-  close(fds[0]);
-  clearerr(stdin);
+  TextInput source(input);
+  Console::InputSource* previous = Console::set_input_source(&source);
   testing::internal::CaptureStdout();
   fn();
   std::string out = testing::internal::GetCapturedStdout();
-  dup2(saved, 0);
-  close(saved);
-  clearerr(stdin);
+  Console::set_input_source(previous);
   return out;
 }
 
