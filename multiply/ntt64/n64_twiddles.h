@@ -20,6 +20,7 @@ enum N64_RootTable : u32_t {
 };
 
 // out[4g + i] = (row a of the table)^e for prime 4g + i; e must be below 2^a.
+// out holds one 32-byte aligned vector per group.
 void NTT64_root_pow_t0(const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);
 void NTT64_root_pow_t1(const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);
 void NTT64_root_pow_t2(const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);

@@ -47,7 +47,9 @@ void check_root_pows(u32_t f, u32_t m, Rng& rng) {
           u64_t p = e->set.get()->primes[j];
           u64_t root = t < 2 ? full_root(e, j, a, t == 1) : pow2_root(e, j, a, t == 3);
           ASSERT_EQ(out.v[lane], pow_mod(root, x, p)) << t << " a=" << a << " e=" << x;
-          if (t >= 2 && x == 1ull << (a - 1)) ASSERT_EQ(out.v[lane], p - 1);
+          if (t >= 2 && x == 1ull << (a - 1)) {
+            ASSERT_EQ(out.v[lane], p - 1);
+          }
         }
 #if defined(TARNEX_X64)
         n64_root_pow_avx2(t, rp, groups, a, x, out2.v);
@@ -208,6 +210,22 @@ TEST(N64TwiddleStates, StepsAdvancesAndInverses) {
   n64_twiddles_advance_portable(&s2, e);
   EXPECT_EQ(std::memcmp(a.r, b2.r, sizeof(N64_TwiddleRecord) * (5 << 3)), 0);
 #endif
+}
+
+// States that step back to their column (W < 0) at two row levels: R exceeds the
+// full root table's bound there for m = 5 and 7, and the state must still be built.
+TEST(N64TwiddleStates, BackwardAdvanceAtTwoRowLevelsForEveryRadix) {
+  for (u32_t m = 1; m <= 7; m += 2) {
+    SCOPED_TRACE(m);
+    BuiltEntry be(3, m, 5);
+    Builder builders[] = {NTT64_twiddles_fwd_w, NTT64_twiddles_inv_w, NTT64_twiddles_fwd_nw, NTT64_twiddles_inv_nw};
+    for (int k = 0; k < 4; k++) {
+      Work w(3, 2);
+      N64_TwiddleState st;
+      builders[k](&st, w.r, be.entry, 2, 2, 3, -1);
+      check_state(be.entry, st, k % 2 == 1, k >= 2, 2, 3, -1);
+    }
+  }
 }
 
 TEST(N64TwiddleStatesDeathTest, InvalidParametersStop) {
