@@ -1,6 +1,8 @@
 // The residue arithmetic of n64_residue.h on four 64-bit lanes of an AVX2 vector,
 // built from 32x32->64 lane products only (there is no 64-bit lane multiply).
-// Only the vesk kernels (files ending in _avx2.cpp) include this header.
+// Only the vesk kernels (files ending in _avx2.cpp) include this header. Loads and
+// stores are the unaligned forms: a table block that is not 32-byte aligned is
+// reported when it is built and must still work (it only costs speed).
 #pragma once
 #include <immintrin.h>
 #include "multiply/ntt64/n64_table.h"
@@ -13,7 +15,7 @@ struct N64_Lanes {
   explicit N64_Lanes(const N64_PrimeHeader& h)
       : p(load(h.p)), neg_p_hi(load(h.neg_p_hi)), recip_lo(load(h.recip_lo)),
         recip_lo_sw(load(h.recip_lo_sw)), recip_hi(load(h.recip_hi)) {}
-  static __m256i load(const u64_t* v) { return _mm256_load_si256((const __m256i*)v); }
+  static __m256i load(const u64_t* v) { return _mm256_loadu_si256((const __m256i*)v); }
 };
 
 // Exchanges the two 32-bit halves of every lane.

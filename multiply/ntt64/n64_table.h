@@ -54,7 +54,7 @@ using N64_RowForward = void (*)(const N64_PrimeBlock*, u64_t*, u64_t*);
 using N64_RowSquare = void (*)(const N64_PrimeBlock*, u64_t*, const u64_t*);
 using N64_RowMultiply = void (*)(const N64_PrimeBlock*, u64_t*, const u64_t*, const u64_t*);
 
-struct alignas(32) N64_PrimeBlock {
+struct N64_PrimeBlock {
   N64_PrimeHeader header;
   u64_t p;
   s32_t m;
@@ -102,7 +102,7 @@ struct alignas(32) N64_PrimeBlock {
   N64_RowMultiply multiply_kernel() const { return (N64_RowMultiply)row_multiply.get(); }
 };
 
-struct alignas(32) N64_RootPowerBlock {
+struct N64_RootPowerBlock {
   N64_PrimeHeader header;
   // t0 = omega(m*2^L), t1 its inverse, t2 = omega(2^L), t3 its inverse.
   N64_ShoupTwiddle tables[4][64];

@@ -13,8 +13,8 @@ struct N64_Avx2Ops {
   N64_Lanes k;
   explicit N64_Avx2Ops(const N64_PrimeBlock* b) : k(b->header) {}
 
-  static V load(const u64_t* a) { return _mm256_load_si256((const __m256i*)a); }
-  static void store(u64_t* a, V v) { _mm256_store_si256((__m256i*)a, v); }
+  static V load(const u64_t* a) { return _mm256_loadu_si256((const __m256i*)a); }
+  static void store(u64_t* a, V v) { _mm256_storeu_si256((__m256i*)a, v); }
   static void stream(u64_t* a, V v) { _mm256_stream_si256((__m256i*)a, v); }
   static void fence() { _mm_sfence(); }
   static Tw make(__m256i w, __m256i c) { return {w, n64v_swap32(w), c, n64v_swap32(c)}; }

@@ -121,7 +121,7 @@ void check_leaves(u32_t f, u32_t m, u32_t j, Rng& rng) {
       u32_t L;
       u64_t c;
       u64_t s;
-    } params[] = {{lc.a, 0, 1}, {lc.a + 3, lc.kind == 0 ? 0 : 5, 2}, {lc.a + 2, lc.kind == 0 ? 0 : 3, 1}};
+    } params[] = {{lc.a, 0, 1}, {lc.a + 3, lc.kind == 0 ? 0u : 5u, 2}, {lc.a + 2, lc.kind == 0 ? 0u : 3u, 1}};
     for (auto pr : params) {
       Rows data(rows * pr.s, S.C);
       std::vector<std::vector<u64_t>> X(rows, std::vector<u64_t>(S.R));

@@ -1,9 +1,11 @@
 // Table entries, prime blocks, twiddle regions and root-power blocks, checked
 // against powers of the set's roots computed independently.
 #include <gtest/gtest.h>
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_table.h"
 #include "platform/exceptions.h"
 #include "n64_fixture.h"
+#include "../../platform/console_capture.h"
 #include "n64_naive.h"
 
 using namespace kzp;
@@ -57,6 +59,40 @@ TEST(N64Table, TooShallowDepthIsRejected) {
   N64_TableEntry e{};
   EXPECT_THROW(e.init(n64_prime_set(9, 1), 5, 6), kz_exception);
   EXPECT_EXIT(e.init(n64_prime_set(3, 1), 8, 7), testing::ExitedWithCode(1), "");
+}
+
+TEST(N64Table, MisalignedBlockIsReportedAndStillBuilt) {
+  char* raw = (char*)std::aligned_alloc(64, sizeof(N64_PrimeBlock) + 64);
+  N64_PrimeBlock* b = (N64_PrimeBlock*)(raw + 8);
+  {
+    kzp_test::ScopedCapture capture;
+    N64_TableEntry::init_prime(b, n64_prime_set(3, 5), 1);
+    EXPECT_NE(capture.sink.text.find("Data Misalignment. Possible performance penalty."), std::string::npos);
+  }
+  u64_t p = n64_prime_set(3, 5)->primes[1];
+  EXPECT_EQ(b->p, p);
+  EXPECT_EQ(b->level_roots[0].w, pow_mod(n64_prime_set(3, 5)->roots[1], 1ull << n64_prime_set(3, 5)->kmax, p));
+  // a leaf over the misaligned block gives what it gives over an aligned one
+  BuiltEntry aligned(3, 5, 5);
+  const N64_PrimeBlock* a = aligned.entry->prime_block(1);
+  b->row_shift = a->row_shift;
+  b->row_points = a->row_points;
+  b->row_vectors = a->row_vectors;
+  b->row_stride = a->row_stride;
+  char* region = (char*)std::aligned_alloc(64, 1 << 16);
+  n64_build_twiddle_region(b, region, 7, 5);
+  u64_t n = 8 * 4 * a->row_stride;
+  u64_t* x = (u64_t*)std::aligned_alloc(32, n * 8);
+  u64_t* y = (u64_t*)std::aligned_alloc(32, n * 8);
+  Rng rng(3);
+  for (u64_t i = 0; i < n; i++) x[i] = y[i] = rng.below(p);
+  NTT64_fwd_r8_tw(b, x, 1, 5, 2);
+  NTT64_fwd_r8_tw(a, y, 1, 5, 2);
+  EXPECT_EQ(std::memcmp(x, y, n * 8), 0);
+  std::free(x);
+  std::free(y);
+  std::free(region);
+  std::free(raw);
 }
 
 TEST(N64Table, SizesOfTheLookupTable) {
@@ -219,7 +255,9 @@ void check_entry(u32_t f, u32_t m, s32_t d, Rng& rng) {
         EXPECT_EQ(rp[g].tables[0][L].w[lane], b->level_roots[L].w);
         EXPECT_EQ(rp[g].tables[1][L].c_sw[lane], sw(b->inv_level_roots[L].c));
         EXPECT_EQ(rp[g].tables[3][L].w_sw[lane], sw(b->inv_pow2_roots[L].w));
-        if (m == 1) EXPECT_EQ(rp[g].tables[2][L].c[lane], rp[g].tables[0][L].c[lane]);
+        if (m == 1) {
+          EXPECT_EQ(rp[g].tables[2][L].c[lane], rp[g].tables[0][L].c[lane]);
+        }
       }
     }
 }
