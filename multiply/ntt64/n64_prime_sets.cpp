@@ -11,13 +11,13 @@ namespace {
 struct PrimeForm {
   u32_t c, e;  // c*2^e + 1
 };
-struct SetSpec {
+struct SetDescription {
   u8_t f, m, kmax;
   PrimeForm primes[9];
 };
 
 // The N64 sets in table order: f = 3..9, within f m = 1, 3, 5, 7.
-const SetSpec N64_SETS[28] = {
+const SetDescription N64_SETS[28] = {
   {3, 1, 55, {{197, 55}, {87, 56}, {131, 55}}},
   {3, 3, 54, {{477, 54}, {429, 54}, {87, 56}}},
   {3, 5, 53, {{505, 54}, {965, 53}, {575, 53}}},
@@ -139,7 +139,7 @@ double scale_of(const u64_t* P, int f) {
   return std::ldexp((double)mant, shift - 64);
 }
 
-SetData* build_set(const SetSpec& s) {
+SetData* build_set(const SetDescription& s) {
   SetData* d = new SetData();
   int f = s.f;
   u64_t order_m = s.m;
