@@ -11,6 +11,7 @@
 //  - the radix conversion multiplies the fraction by 10^D once per radix word.
 // All three are quadratic; the layout of the scratch area is the final one.
 #include <cstring>
+#include "numbers/decimal_digits.h"
 #include "numbers/digit_counts.h"
 #include "numbers/float_string.h"
 #include "numbers/kernels.h"
@@ -248,14 +249,8 @@ void to_string_dec(FloatString& fs, const MulContext& ctx, char* buffer, const B
   fs.dot_applied = fs.sign_applied = fs.exp_applied = fs.formatted = 0;
   upL_t L = 0;
   if (V.exp + (s64_t)V.L == 1) L = write_word_digits(fs.T, integer);
-  for (upL_t j = r; j-- > 0;) {
-    W v = radix[j];
-    for (upL_t k = D; k-- > 0;) {
-      fs.T[L + k] = (char)(v % 10);
-      v /= 10;
-    }
-    L += D;
-  }
+  radix_digits(fs.T + L, radix, r);
+  L += D * r;
   for (upL_t i = 0; i < L; i++) fs.T[i] = (char)(fs.T[i] + '0');
   if (L == 0) {
     fs.T[0] = '0';
