@@ -66,7 +66,7 @@ struct TestContext {
   LookupTables tables;
   std::vector<u64_t> area;
   MulContext ctx;
-  explicit TestContext(upL_t bytes, u64_t table_bits = ~u64_t(0)) : area(bytes / 8 + 16) {
+  explicit TestContext(upL_t bytes, u64_t table_bits = ~u64_t(0)) : area(bytes / 8 + 24, CANARY) {
     tables.size = table_bits;
     ctx.tables = &tables;
     ctx.tasks = 1;
@@ -75,6 +75,15 @@ struct TestContext {
     ctx.scratch = p;
     ctx.scratch_bytes = bytes;
   }
+  // True while nothing past the lent scratch bytes was written.
+  bool tail_intact() const {
+    const char* end = static_cast<const char*>(ctx.scratch) + ctx.scratch_bytes;
+    const char* stop = reinterpret_cast<const char*>(area.data() + area.size());
+    for (const char* p = end; p < stop; p++)
+      if ((u8_t)*p != 0xA5) return false;
+    return true;
+  }
+  static constexpr u64_t CANARY = 0xA5A5A5A5A5A5A5A5ull;
 };
 
 }  // namespace multest
