@@ -77,6 +77,26 @@ class BasicTransform32 : public BasicTransform {
   }
 };
 
+// The transforms that also form products modulo W^N - 1 (cyclic) and W^N + 1
+// (negacyclic) of half length, N the transform's capacity in words.
+class CrtTransform : public BasicTransform {
+ public:
+  virtual void forward_c(void* buf, const u64_t* in, upL_t n, void* scratch) = 0;
+  virtual void forward_c(void* buf, const u32_t* in, upL_t n, void* scratch) = 0;
+  // N words out.
+  virtual void inverse_fsqr_c(void* buf, u64_t* out, void* scratch) = 0;
+  virtual void inverse_fsqr_c(void* buf, u32_t* out, void* scratch) = 0;
+  virtual void inverse_fmul_c(void* bufA, const void* bufB, u64_t* out, void* scratch) = 0;
+  virtual void inverse_fmul_c(void* bufA, const void* bufB, u32_t* out, void* scratch) = 0;
+  virtual void forward_n(void* buf, const u64_t* in, upL_t n, void* scratch) = 0;
+  virtual void forward_n(void* buf, const u32_t* in, upL_t n, void* scratch) = 0;
+  // N words out; answer the top word.
+  virtual u64_t inverse_fsqr_n(void* buf, u64_t* out, void* scratch) = 0;
+  virtual u32_t inverse_fsqr_n(void* buf, u32_t* out, void* scratch) = 0;
+  virtual u64_t inverse_fmul_n(void* bufA, const void* bufB, u64_t* out, void* scratch) = 0;
+  virtual u32_t inverse_fmul_n(void* bufA, const void* bufB, u32_t* out, void* scratch) = 0;
+};
+
 // Storage the generic product bodies keep on their stack for one transform
 // object; every algorithm's transform must fit (check it with a static_assert).
 constexpr upL_t TRANSFORM_STORAGE_BYTES = 1024;
