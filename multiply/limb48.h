@@ -75,6 +75,27 @@ void limb48_carry_f6(u64_t P, s64_t* coefs, s64_t* record);
 void limb48_carry_f7(u64_t P, s64_t* coefs, s64_t* record);
 void limb48_carry_f8(u64_t P, s64_t* coefs, s64_t* record);
 void limb48_carry_f9(u64_t P, s64_t* coefs, s64_t* record);
+
+// 256-bit forms: four points per vector; the carry runs four chains when P is a
+// multiple of 8.
+void limb48_unpack_f4_avx2(u64_t P, s64_t* limbs, const u64_t* stream);
+void limb48_unpack_f5_avx2(u64_t P, s64_t* limbs, const u64_t* stream);
+void limb48_unpack_f6_avx2(u64_t P, s64_t* limbs, const u64_t* stream);
+void limb48_unpack_f7_avx2(u64_t P, s64_t* limbs, const u64_t* stream);
+void limb48_unpack_f8_avx2(u64_t P, s64_t* limbs, const u64_t* stream);
+void limb48_unpack_f9_avx2(u64_t P, s64_t* limbs, const u64_t* stream);
+void limb48_pack_f4_avx2(u64_t P, const s64_t* limbs, u64_t* stream);
+void limb48_pack_f5_avx2(u64_t P, const s64_t* limbs, u64_t* stream);
+void limb48_pack_f6_avx2(u64_t P, const s64_t* limbs, u64_t* stream);
+void limb48_pack_f7_avx2(u64_t P, const s64_t* limbs, u64_t* stream);
+void limb48_pack_f8_avx2(u64_t P, const s64_t* limbs, u64_t* stream);
+void limb48_pack_f9_avx2(u64_t P, const s64_t* limbs, u64_t* stream);
+void limb48_carry_f4_avx2(u64_t P, s64_t* coefs, s64_t* record);
+void limb48_carry_f5_avx2(u64_t P, s64_t* coefs, s64_t* record);
+void limb48_carry_f6_avx2(u64_t P, s64_t* coefs, s64_t* record);
+void limb48_carry_f7_avx2(u64_t P, s64_t* coefs, s64_t* record);
+void limb48_carry_f8_avx2(u64_t P, s64_t* coefs, s64_t* record);
+void limb48_carry_f9_avx2(u64_t P, s64_t* coefs, s64_t* record);
 #endif
 
 }  // namespace kzp

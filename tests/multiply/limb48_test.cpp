@@ -201,6 +201,26 @@ TEST(Limb48Portable, TwoBlocksAsOne) {
   }
 }
 
+// Every buffer flush against an inaccessible page, above and below.
+TEST(Limb48Portable, NoAccessOutsideTheBuffers) {
+  std::mt19937_64 rng(5);
+  for (int f = LIMB48_MIN_F; f <= LIMB48_MAX_F; f++) {
+    const u64_t P = limb48_step(f);
+    for (bool at_end : {false, true}) {
+      SCOPED_TRACE("f=" + std::to_string(f) + (at_end ? " at the end" : " at the start"));
+      const u64_t n = limb48_stream_words(f, P);
+      Fenced stream(8 * n, at_end), limbs(8 * f * P, at_end), record(8 * slots_of(f), at_end);
+      ASSERT_TRUE(stream.ok() && limbs.ok() && record.ok());
+      for (u64_t k = 0; k < n; k++) stream.as<u64_t>()[k] = rng();
+      limb48_unpack_portable(f, P, limbs.as<s64_t>(), stream.as<u64_t>());
+      limb48_pack_portable(f, P, limbs.as<s64_t>(), stream.as<u64_t>());
+      for (u64_t k = 0; k < f * P; k++) limbs.as<s64_t>()[k] = fill_value(Fill::RandomWide, rng);
+      for (int t = 0; t < slots_of(f); t++) record.as<s64_t>()[t] = -1;
+      limb48_carry_portable(f, P, limbs.as<s64_t>(), record.as<s64_t>());
+    }
+  }
+}
+
 TEST(Limb48PortableDeathTest, UnknownPrimeCount) {
   s64_t limbs[8] = {};
   u64_t words[4] = {};

@@ -2,6 +2,9 @@
 // of the packed stream and a small signed big-number model of the carry, none
 // of which shares code with the kernels.
 #pragma once
+#include <sys/mman.h>
+#include <unistd.h>
+#include <cstring>
 #include <random>
 #include <vector>
 #include "multiply/limb48.h"
@@ -108,6 +111,35 @@ class BigModel {
     }
   }
   std::vector<u32_t> d_;
+};
+
+// `bytes` bytes between two inaccessible pages, flush against the upper one
+// (at_end) or the lower one: a kernel that reads or writes one byte outside
+// them faults.
+class Fenced {
+ public:
+  Fenced(size_t bytes, bool at_end) {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    span_ = (bytes + page_ - 1) / page_ * page_ + 2 * page_;
+    void* m = mmap(nullptr, span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = m == MAP_FAILED ? nullptr : static_cast<unsigned char*>(m);
+    if (base_ == nullptr) return;
+    mprotect(base_ + page_, span_ - 2 * page_, PROT_READ | PROT_WRITE);
+    data_ = at_end ? base_ + span_ - page_ - bytes : base_ + page_;
+  }
+  ~Fenced() {
+    if (base_ != nullptr) munmap(base_, span_);
+  }
+  Fenced(const Fenced&) = delete;
+  Fenced& operator=(const Fenced&) = delete;
+  bool ok() const { return base_ != nullptr; }
+  template <class T>
+  T* as() { return reinterpret_cast<T*>(data_); }
+
+ private:
+  size_t page_ = 0, span_ = 0;
+  unsigned char* base_ = nullptr;
+  unsigned char* data_ = nullptr;
 };
 
 // Coefficient fills for the carry tests.
