@@ -26,12 +26,12 @@
 //         the slot below) and the rest. Every form returns the same limbs and
 //         the same record slots, not only the same values.
 //         The sums are plain signed 64-bit: coefficient limbs and record slots
-//         must stay below 2^60 in magnitude (the transforms' stay below 2^53).
+//         must stay below 2^60 in magnitude.
 //
-// The portable forms take any P for unpack and pack, and any P for carry. The
-// 128-bit kernels (vesk only) need P a non-zero multiple of the step below (of
-// 4 for carry); the 256-bit kernels the same, and for carry a multiple of 4
-// (multiples of 8 run on four lanes, the others as the 128-bit kernel).
+// The portable forms take any P (unpack and pack then move P·w/8 bytes). The
+// vector kernels (vesk only) need P a multiple of the step below for unpack and
+// pack, and of 4 for carry; the 256-bit carry runs four lanes when P is a
+// multiple of 8 and two otherwise. P = 0 does nothing.
 // None of them allocates or keeps anything between calls.
 #pragma once
 #include "platform/types.h"
@@ -44,7 +44,8 @@ constexpr int LIMB48_MAX_F = 9;
 constexpr int limb48_point_bits(int f) { return 24 * (f - 1); }
 constexpr int limb48_limbs(int f) { return f / 2; }             // U
 constexpr int limb48_seam_slots(int f) { return f / 2 + 1; }    // R
-// Points that the vector kernels unpack or pack at a time.
+// Step of the vector unpack and pack: twice the fewest points whose bits fill
+// whole 64-bit words.
 constexpr int limb48_step(int f) { return f == 5 ? 4 : f == 7 ? 8 : f == 9 ? 2 : 16; }
 // 64-bit words of the stream of P points.
 constexpr u64_t limb48_stream_words(int f, u64_t P) { return P * limb48_point_bits(f) / 64; }

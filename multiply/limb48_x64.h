@@ -90,6 +90,7 @@ template <int F, class Ops>
 inline void carry_lanes(u64_t P, s64_t* coefs, s64_t* record) {
   using Sh = Shape<F>;
   using V = typename Ops::V;
+  if (P == 0) return;
   const u64_t q = P / Ops::LANES;
   V S[Sh::R];
   for (int t = 0; t < Sh::R; t++) S[t] = Ops::first_lane(record[t]);

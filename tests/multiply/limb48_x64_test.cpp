@@ -37,9 +37,9 @@ const Form FORMS[] = {
       limb48_carry_f8_avx2, limb48_carry_f9_avx2}},
 };
 
-// One to eight steps, and the block lengths of the transforms.
+// No points, one to eight steps, and the block lengths of the transforms.
 std::vector<u64_t> block_sizes(int f) {
-  std::vector<u64_t> sizes;
+  std::vector<u64_t> sizes = {0};
   const u64_t s = limb48_step(f);
   for (u64_t k = 1; k <= 8; k++) sizes.push_back(k * s);
   for (u64_t P : {128, 160, 192, 224}) {
@@ -49,10 +49,19 @@ std::vector<u64_t> block_sizes(int f) {
 }
 
 std::vector<u64_t> carry_sizes() {
-  std::vector<u64_t> sizes;
+  std::vector<u64_t> sizes = {0};
   for (u64_t P = 4; P <= 40; P += 4) sizes.push_back(P);
   for (u64_t P : {64, 128, 160, 192, 224}) sizes.push_back(P);
   return sizes;
+}
+
+std::vector<u32_t> to_u32(const std::vector<u64_t>& w) {
+  std::vector<u32_t> out;
+  for (u64_t x : w) {
+    out.push_back(static_cast<u32_t>(x));
+    out.push_back(static_cast<u32_t>(x >> 32));
+  }
+  return out;
 }
 
 std::string where(const Form& form, int f, u64_t P) {
@@ -69,27 +78,30 @@ TEST(Limb48Vector, UnpackAndPackEqualPortable) {
         const u64_t nl = limbs_of(f) * P;
         std::vector<u64_t> input(n);
         for (auto& w : input) w = rng();
-        // Unpack: stream one word off, limb arrays prefilled with junk.
-        Guarded<u64_t> stream(n, 1);
-        stream.assign(input);
+        // The stream as 32-bit words, 4 bytes off an 8-byte boundary (the
+        // transforms hand the kernels 32-bit operand words).
+        const std::vector<u32_t> input32 = to_u32(input);
+        Guarded<u32_t> stream(2 * n, 1);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(stream.data()) % 8, 4u);
+        stream.assign(input32);
         Guarded<s64_t> limbs(nl, 1);
         limbs.assign(std::vector<s64_t>(nl, -12345));
         std::vector<s64_t> expect(nl);
         limb48_unpack_portable(f, P, expect.data(), input.data());
-        form.unpack[f - 4](P, limbs.data(), stream.data());
+        form.unpack[f - 4](P, limbs.data(), reinterpret_cast<const u64_t*>(stream.data()));
         ASSERT_EQ(limbs.contents(), expect);
         ASSERT_TRUE(limbs.guards_intact());
         ASSERT_TRUE(stream.guards_intact());
-        ASSERT_EQ(stream.contents(), input);
+        ASSERT_EQ(stream.contents(), input32);
         // Pack limbs with junk above their bits: only the limb bits count.
         std::vector<s64_t> dirty(nl);
         for (auto& l : dirty) l = static_cast<s64_t>(rng());
         std::vector<u64_t> packed(n);
         limb48_pack_portable(f, P, dirty.data(), packed.data());
-        Guarded<u64_t> out(n, 3);
-        out.assign(std::vector<u64_t>(n, ~u64_t(0)));
-        form.pack[f - 4](P, dirty.data(), out.data());
-        ASSERT_EQ(out.contents(), packed);
+        Guarded<u32_t> out(2 * n, 3);
+        out.assign(std::vector<u32_t>(2 * n, ~u32_t(0)));
+        form.pack[f - 4](P, dirty.data(), reinterpret_cast<u64_t*>(out.data()));
+        ASSERT_EQ(out.contents(), to_u32(packed));
         ASSERT_TRUE(out.guards_intact());
       }
     }
@@ -119,7 +131,7 @@ TEST(Limb48Vector, CarryEqualsPortable) {
           std::vector<s64_t> coefs(f * P), record(slots_of(f));
           for (auto& x : coefs) x = fill_value(c.coefs, rng);
           for (auto& x : record) x = fill_value(c.record, rng);
-          if (c.single_borrow) coefs[0] = -1;
+          if (c.single_borrow && P > 0) coefs[0] = -1;
           std::vector<s64_t> expect = coefs, expect_record = record;
           limb48_carry_portable(f, P, expect.data(), expect_record.data());
           Guarded<s64_t> got(f * P, 1), got_record(record.size());
