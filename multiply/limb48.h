@@ -22,9 +22,11 @@
 //         into the block's first point, on return the carry out of its last.
 //         Point i is carried as a state of R amounts, S_t at bit 48t of the
 //         point; when f is even the amounts left over after a point stand 24
-//         bits off the grid and are split into their low 24 bits (moved up into
-//         the slot below) and the rest. Every form returns the same limbs and
-//         the same record slots, not only the same values.
+//         bits off the next point's grid, and each is split between the two
+//         slots around it: its low 24 bits (times 2^24) into the slot below,
+//         the rest (shifted down 24 bits) into the slot above. Every form
+//         returns the same limbs and the same record slots, not only the same
+//         values.
 //         The sums are plain signed 64-bit: coefficient limbs and record slots
 //         must stay below 2^60 in magnitude.
 //
