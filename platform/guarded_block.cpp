@@ -63,7 +63,12 @@ void aligned_free(void* data) {
 
 void* plain_aligned_malloc(upL_t bytes, upL_t alignment) {
   if (alignment > 128) assertion_failure("Invalid Function Parameters:   ", "", "");
+  return heap_aligned_malloc(bytes, alignment);
+}
+
+void* heap_aligned_malloc(upL_t bytes, upL_t alignment) {
   if (alignment < 8) alignment = 8;
+  // A size that wraps around would hand out a block smaller than asked.
   if (bytes > SIZE_MAX - alignment - 8) return nullptr;
   void* raw = std::malloc(bytes + alignment + 8);
   if (!raw) return nullptr;

@@ -35,8 +35,12 @@ void aligned_free(void* data);
 // entry included.
 constexpr upL_t guarded_block_overhead(upL_t alignment) { return alignment < 8 ? 72 : alignment + 64; }
 
-// Aligned heap blocks without guards or owner; alignment at most 128. Null when the
-// heap refuses.
+// Aligned heap blocks without guards or owner: the heap's own block address is
+// kept in the word just below the data. Null when the heap refuses or the size
+// would wrap. heap_aligned_malloc takes any power-of-two alignment (below 8
+// counts as 8), plain_aligned_malloc at most 128; both are released by
+// plain_aligned_free.
+void* heap_aligned_malloc(upL_t bytes, upL_t alignment);
 void* plain_aligned_malloc(upL_t bytes, upL_t alignment);
 void plain_aligned_free(void* data);
 
