@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 #include "platform/clocks.h"
-#include "report_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using kzp_test::prepare_fatal_child;
