@@ -11,6 +11,7 @@
 // with data = ((raw + 32) rounded down to A) + A.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "platform/types.h"
 
 namespace kzp {
@@ -46,6 +47,9 @@ void plain_aligned_free(void* data);
 
 // Ends the program with "Memory Allocation Failure.".
 [[noreturn]] void memory_allocation_failure();
+// Ends the program with the message and the size that could not be had, as
+// "Failed Allocation:" with comma groups and units.
+[[noreturn]] void allocation_failure(const std::string& message, u64_t bytes);
 
 // The holder of one guarded block (or none: null or EMPTY_BLOCK), released when
 // the holder is destroyed or given another block.
