@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include "platform/console.h"
+#include "platform/guarded_block.h"
 #include "platform/os_info.h"
 #include "platform/privileges.h"
 
@@ -27,19 +28,9 @@ void* BasicAllocator::allocate(upL_t bytes, upL_t alignment) {
 
 void* MallocAllocator::allocate(upL_t bytes, upL_t alignment, AllocationInfo& info) {
   info = AllocationInfo();
-  if (alignment < 8) alignment = 8;
-  // A size that wraps around would hand out a block smaller than asked.
-  if (bytes > SIZE_MAX - alignment - 8) return nullptr;
-  void* raw = std::malloc(bytes + alignment + 8);
-  if (!raw) return nullptr;
-  uintptr_t data = ((uintptr_t)raw + 8) / alignment * alignment + alignment;
-  ((void**)data)[-1] = raw;
-  return (void*)data;
+  return heap_aligned_malloc(bytes, alignment);
 }
-void MallocAllocator::free(void* block) {
-  if (!block) return;
-  std::free(((void**)block)[-1]);
-}
+void MallocAllocator::free(void* block) { plain_aligned_free(block); }
 
 // ---- Mappings ----------------------------------------------------------------------
 // munmap needs the length of the mapping, which a release by address alone does

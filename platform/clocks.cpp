@@ -8,45 +8,16 @@
 #include <x86intrin.h>
 #include <cmath>
 #include <cstdint>
-#include <iomanip>
 #include <mutex>
-#include <sstream>
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/kv_double.h"
+#include "platform/os_info.h"
+#include "platform/text.h"
 
 namespace kzp {
 
 namespace {
-
-// Fixed and general notation as the standard streams write them.
-std::string fixed_text(double x, int decimals) {
-  std::ostringstream s;
-  s << std::fixed << std::setprecision(decimals) << x;
-  return s.str();
-}
-std::string general_text(double x, int digits) {
-  std::ostringstream s;
-  s << std::setprecision(digits) << x;
-  return s.str();
-}
-
-upL_t print_right_fixed(upL_t width, double x, int decimals, char colour) {
-  return Console::print_right(width, fixed_text(x, decimals), colour);
-}
-
-// The rate padded on the right to 16 columns in the colour, then the unit.
-void println_double_unit16(const char* unit, double x, int digits, char colour) {
-  Console::print_left(16, general_text(x, digits), colour);
-  if (colour != ' ') Console::set_colour('w');
-  Console::println(unit, ' ');
-}
-
-// Logical processors online, at least 1.
-upL_t processor_count() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? upL_t(n) : 1;
-}
 
 [[noreturn]] void fail(const char* text) {
   print_error(text);
@@ -148,8 +119,8 @@ CpuTimes CpuUsageTimer::totals() const {
 
 double CpuUsageTimer::wall_total() const { return totals().wall; }
 
-void CpuUsageTimer::print() const { print(totals(), processor_count()); }
-std::string CpuUsageTimer::to_text() const { return to_text(totals(), processor_count()); }
+void CpuUsageTimer::print() const { print(totals(), Environment::active_processor_count()); }
+std::string CpuUsageTimer::to_text() const { return to_text(totals(), Environment::active_processor_count()); }
 
 void CpuUsageTimer::print(const CpuTimes& t, upL_t processors) {
   double P = double(processors == 0 ? 1 : processors);
@@ -165,20 +136,20 @@ void CpuUsageTimer::print(const CpuTimes& t, upL_t processors) {
     double u = 100 * t.user / t.wall;
     double k = 100 * t.kernel / t.wall;
     Console::print("CPU Utilization:        ", 'w');
-    print_right_fixed(8, u, 2, 'Y');
+    Console::print_right_fixed(8, u, 2, 'Y');
     Console::print(" %");
     if (k > 0) {
       Console::print("  +  ", 'w');
-      print_right_fixed(6, k, 2, 'P');
+      Console::print_right_fixed(6, k, 2, 'P');
       Console::print(" % kernel overhead");
     }
     Console::newline();
     Console::print("Multi-core Efficiency:  ", 'w');
-    print_right_fixed(8, u / P, 2, 'Y');
+    Console::print_right_fixed(8, u / P, 2, 'Y');
     Console::print(" %");
     if (k > 0) {
       Console::print("  +  ", 'w');
-      print_right_fixed(6, k / P, 2, 'P');
+      Console::print_right_fixed(6, k / P, 2, 'P');
       Console::print(" % kernel overhead");
     }
     Console::newline();
@@ -194,11 +165,11 @@ std::string CpuUsageTimer::to_text(const CpuTimes& t, upL_t processors) {
   }
   double u = 100 * t.user / t.wall;
   double k = 100 * t.kernel / t.wall;
-  std::string s = "CPU Utilization:           " + fixed_text(u, 2) + " %";
-  if (k > 0) s += "  +  " + fixed_text(k, 2) + " % kernel overhead";
+  std::string s = "CPU Utilization:           " + to_string_fixed(u, 2) + " %";
+  if (k > 0) s += "  +  " + to_string_fixed(k, 2) + " % kernel overhead";
   s += "\r\n";
-  s += "Multi-core Efficiency:     " + fixed_text(u / P, 2) + " %";
-  if (k > 0) s += "  +  " + fixed_text(k / P, 2) + " % kernel overhead";
+  s += "Multi-core Efficiency:     " + to_string_fixed(u / P, 2) + " %";
+  if (k > 0) s += "  +  " + to_string_fixed(k / P, 2) + " % kernel overhead";
   s += "\r\n";
   return s;
 }
@@ -246,8 +217,8 @@ void ComputationTimer::to_text(std::string& text, const TimeReport& report, cons
   text += "Start Date:            " + report.start_date + "\r\n";
   text += "End Date:              " + report.end_date + "\r\n";
   text += "\r\n";
-  text += "Total Computation Time:    " + fixed_text(usage.wall_total(), 3) + " seconds\r\n";
-  text += "Start-to-End Wall Time:    " + fixed_text(report.start_to_end_time, 3) + " seconds\r\n";
+  text += "Total Computation Time:    " + to_string_fixed(usage.wall_total(), 3) + " seconds\r\n";
+  text += "Start-to-End Wall Time:    " + to_string_fixed(report.start_to_end_time, 3) + " seconds\r\n";
   text += "\r\n";
 }
 
@@ -257,7 +228,7 @@ void ComputationTimer::to_text(std::string& text, const TimeReport& report, cons
 void RateTimer::print() const {
   if (message == nullptr) return;
   double rate = double(count) / WallClock::seconds(WallClock::now(), start);
-  println_double_unit16(message, rate, 6, ' ');
+  Console::println_double_unit16(message, rate, 6, ' ');
 }
 
 //------------------------------------------------------------------------------
@@ -328,18 +299,18 @@ u64_t measure_tsc_frequency() {
 
 namespace Console {
 
-upL_t print_fixed(double x, int decimals, char colour) { return print(fixed_text(x, decimals), colour); }
+upL_t print_fixed(double x, int decimals, char colour) { return print(to_string_fixed(x, decimals), colour); }
 
 static void print_seconds_in(double x, char colour, bool hours_only) {
   set_colour(colour);
-  std::string s = fixed_text(x, 3) + " seconds  ( ";
+  std::string s = to_string_fixed(x, 3) + " seconds  ( ";
   double a = std::fabs(x);
   if (hours_only || (a >= 7200 && a < 172800)) {
-    s += fixed_text(x / 3600, 3) + " hours )";
+    s += to_string_fixed(x / 3600, 3) + " hours )";
   } else if (a < 7200) {
-    s += fixed_text(x / 60, 3) + " minutes )";
+    s += to_string_fixed(x / 60, 3) + " minutes )";
   } else {
-    s += fixed_text(x / 86400, 3) + " days )";
+    s += to_string_fixed(x / 86400, 3) + " days )";
   }
   print(s, ' ');
   if (colour != ' ') set_colour('w');

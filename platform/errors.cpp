@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 #include "platform/console.h"
 
 namespace kzp {
@@ -99,6 +100,14 @@ void exit_with_pause(int code) {
   Console::reset_colour();
   Console::pause(' ');
   end_process(code);
+}
+
+void pause_before_retry(char colour) {
+  // A retry only helps once someone has cleared the cause. Without a terminal
+  // to wait on, the same failure would repeat forever: end the run.
+  if (!isatty(0)) exit_with_pause(1);
+  Console::println("Re-attempting...", colour);
+  Console::pause(colour);
 }
 
 void print_error(const std::string& text, bool keep_colour) {

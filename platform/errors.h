@@ -14,6 +14,11 @@ namespace kzp {
 [[noreturn]] void fatal_error(const std::string& message);
 // Resets the colour, pauses and ends the process through exit() with the code.
 [[noreturn]] void exit_with_pause(int code);
+// After a reported failure that a person can clear (a locked or missing file):
+// "Re-attempting..." and a pause for a key before the caller tries again.
+// Without a terminal on standard input nobody can clear it, so the process
+// ends with exit_with_pause(1) instead of retrying forever.
+void pause_before_retry(char colour);
 // A line end, then the text in red; white again unless keep_colour.
 void print_error(const std::string& text, bool keep_colour = false);
 

@@ -3,57 +3,9 @@
 #include <utility>
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace kzp {
-
-namespace {
-
-// UTF-8 to UTF-16 for the paths of file errors. Malformed bytes become U+FFFD.
-std::u16string utf8_to_utf16_local(const std::string& in) {
-  std::u16string out;
-  size_t i = 0, n = in.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    u32_t cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c, len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F, len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F, len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07, len = 4;
-    } else {
-      out.push_back(0xFFFD);
-      i++;
-      continue;
-    }
-    bool ok = i + len <= n;
-    for (size_t k = 1; ok && k < len; k++) {
-      unsigned char d = static_cast<unsigned char>(in[i + k]);
-      if ((d & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static const u32_t min_for_len[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-      out.push_back(0xFFFD);
-      i++;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
-
-}  // namespace
 
 //------------------------------------------------------------------------------
 // kz_exception
@@ -101,7 +53,7 @@ void kz_exception::print() const {
 
 namespace FileIO {
 FileException::FileException(s32_t code_, const char* location_, const std::string& path, const char* title_)
-    : kz_exception(nullptr, utf8_to_utf16_local(path), code_) {
+    : kz_exception(nullptr, utf8_to_utf16(path), code_) {
   action = ACTION_THROW;
   title = title_;
   location = location_;

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/stack_allocator.h"
+#include "platform/text.h"
 
 namespace kzp {
 
@@ -20,6 +21,15 @@ inline u64_t& trailing_guard(const void* data, u64_t b) { return *(u64_t*)((char
 }  // namespace
 
 void memory_allocation_failure() { fatal_error("Memory Allocation Failure."); }
+
+void allocation_failure(const std::string& message, u64_t bytes) {
+  Console::newline();
+  print_error(message, true);
+  Console::newline();
+  Console::println_labelled("Failed Allocation", to_string_u(bytes, FORMAT_COMMAS_UNITS), 'Y');
+  Console::newline();
+  exit_with_pause(1);
+}
 
 void* aligned_malloc(StackAllocator* owner, upL_t bytes, upL_t alignment) {
   if (bytes == 0) return EMPTY_BLOCK;
@@ -63,7 +73,12 @@ void aligned_free(void* data) {
 
 void* plain_aligned_malloc(upL_t bytes, upL_t alignment) {
   if (alignment > 128) assertion_failure("Invalid Function Parameters:   ", "", "");
+  return heap_aligned_malloc(bytes, alignment);
+}
+
+void* heap_aligned_malloc(upL_t bytes, upL_t alignment) {
   if (alignment < 8) alignment = 8;
+  // A size that wraps around would hand out a block smaller than asked.
   if (bytes > SIZE_MAX - alignment - 8) return nullptr;
   void* raw = std::malloc(bytes + alignment + 8);
   if (!raw) return nullptr;

@@ -11,6 +11,7 @@
 // with data = ((raw + 32) rounded down to A) + A.
 #pragma once
 #include <cstdint>
+#include <string>
 #include "platform/types.h"
 
 namespace kzp {
@@ -35,13 +36,20 @@ void aligned_free(void* data);
 // entry included.
 constexpr upL_t guarded_block_overhead(upL_t alignment) { return alignment < 8 ? 72 : alignment + 64; }
 
-// Aligned heap blocks without guards or owner; alignment at most 128. Null when the
-// heap refuses.
+// Aligned heap blocks without guards or owner: the heap's own block address is
+// kept in the word just below the data. Null when the heap refuses or the size
+// would wrap. heap_aligned_malloc takes any power-of-two alignment (below 8
+// counts as 8), plain_aligned_malloc at most 128; both are released by
+// plain_aligned_free.
+void* heap_aligned_malloc(upL_t bytes, upL_t alignment);
 void* plain_aligned_malloc(upL_t bytes, upL_t alignment);
 void plain_aligned_free(void* data);
 
 // Ends the program with "Memory Allocation Failure.".
 [[noreturn]] void memory_allocation_failure();
+// Ends the program with the message and the size that could not be had, as
+// "Failed Allocation:" with comma groups and units.
+[[noreturn]] void allocation_failure(const std::string& message, u64_t bytes);
 
 // The holder of one guarded block (or none: null or EMPTY_BLOCK), released when
 // the holder is destroyed or given another block.

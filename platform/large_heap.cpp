@@ -1,4 +1,5 @@
 #include "platform/large_heap.h"
+#include "platform/guarded_block.h"
 #include <cstdint>
 #include "platform/text.h"
 #include "platform/console.h"
@@ -43,14 +44,7 @@ void LargeHeapBuffer::allocate_touch(BasicParallelizer* framework, upL_t tasks, 
   // A buffer still held would be lost by the new allocation.
   release();
   data = allocator->allocate(bytes, alignment, info);
-  if (!data) {
-    Console::newline();
-    print_error("Large heap allocation failed.", true);
-    Console::newline();
-    Console::println_labelled("Failed Allocation", to_string_u(bytes, FORMAT_COMMAS_UNITS), 'Y');
-    Console::newline();
-    exit_with_pause(1);
-  }
+  if (!data) allocation_failure("Large heap allocation failed.", bytes);
   pre_touch(framework, tasks, data, bytes);
 }
 

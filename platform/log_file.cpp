@@ -1,14 +1,13 @@
 // The computation's event log.
 #include "platform/log_file.h"
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include "platform/clocks.h"
 #include "platform/console.h"
 #include "platform/errors.h"
-#include "platform/status_line.h"
+#include "platform/text.h"
 
 namespace kzp {
 
@@ -16,7 +15,8 @@ namespace {
 
 // Plain file calls standing in for the file layer's retrying creation:
 // creates or empties the file for reading and writing, with write-through,
-// reporting a failure and trying again after a pause until it succeeds.
+// reporting a failure and trying again after a pause until it succeeds. With
+// no terminal to wait on, a failure ends the program instead.
 int create_log_file(const std::string& path) {
   for (;;) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_DSYNC | O_CLOEXEC, 0644);
@@ -25,8 +25,7 @@ int create_log_file(const std::string& path) {
     print_error("Unable to create file.", true);
     Console::println(path, ' ');
     Console::println(std::strerror(err), ' ');
-    Console::println("Re-attempting...", 'w');
-    Console::pause('w');
+    pause_before_retry('w');
   }
 }
 
@@ -43,27 +42,6 @@ bool write_fully(int fd, const char* p, upL_t n) {
   return true;
 }
 
-// The local date and time as "Sun Dec 13 08:26:21 2026".
-std::string time_string() {
-  static const char DAYS[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char MONTHS[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", DAYS[tm.tm_wday % 7],
-                MONTHS[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                1900 + tm.tm_year);
-  return buf;
-}
-
-std::string fixed3(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", x);
-  return buf;
-}
-
 }  // namespace
 
 LogFile::LogFile(const std::string& path) {
@@ -71,7 +49,7 @@ LogFile::LogFile(const std::string& path) {
     file.fd = create_log_file(path);
     file.path = path;
   }
-  start = ProgressClock::now();
+  start = WallClock::now().ticks;
 }
 
 LogFile::~LogFile() {
@@ -85,7 +63,7 @@ LogFile::~LogFile() {
 void LogFile::stamp() {
   text += time_string();
   text += '\t';
-  text += fixed3(ProgressClock::seconds(ProgressClock::now(), start));
+  text += to_string_fixed(WallClock::seconds(WallClock::now(), WallClock{start}), 3);
   text += '\t';
 }
 

@@ -34,7 +34,7 @@ class LogFile {
     std::string path;
     int fd = -1;
   } file;
-  s64_t start;
+  s64_t start;  // wall-clock ticks (WallClock::ticks) when the log was opened
   // Held by log() and the failure entries. A caller that builds a line from
   // several pieces (stamp, append to `text`, write_line) from more than one
   // thread holds it around those steps.

@@ -1,6 +1,7 @@
 // SHA-256 in portable C++.
 #include <cstring>
 #include "platform/hashes.h"
+#include "platform/sha2.h"
 
 namespace kzp {
 
@@ -21,7 +22,7 @@ const u32_t H256[8] = {
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 };
 
-const char HEX_DIGITS[] = "0123456789abcdef";
+const sha2::Counts COUNTS256 = {{7, 18, 3}, {17, 19, 10}, {2, 13, 22}, {6, 11, 25}};
 
 }  // namespace
 
@@ -32,76 +33,14 @@ void sha256_init(Sha256State& state) {
 }
 
 void sha256_update(Sha256State& state, const void* bytes, upL_t count) {
-  const u8_t* p = static_cast<const u8_t*>(bytes);
-  for (upL_t i = 0; i < count; i++) {
-    state.length++;
-    state.buffer[state.fill++] = p[i];
-    if (state.fill == 64) {
-      sha256_compress(state);
-      state.fill = 0;
-    }
-  }
+  sha2::update(state, bytes, count, sha256_compress);
 }
 
-void sha256_compress(Sha256State& state) {
-  u32_t w[64];
-  for (int i = 0; i < 16; i++) {
-    const u8_t* b = state.buffer + 4 * i;
-    w[i] = (u32_t)b[0] << 24 | (u32_t)b[1] << 16 | (u32_t)b[2] << 8 | b[3];
-  }
-  for (int i = 16; i < 64; i++) {
-    u32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    u32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  u32_t a = state.h[0], b = state.h[1], c = state.h[2], d = state.h[3];
-  u32_t e = state.h[4], f = state.h[5], g = state.h[6], h = state.h[7];
-  for (int i = 0; i < 64; i++) {
-    u32_t S1 = rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25);
-    u32_t ch = (e & f) ^ (~e & g);
-    u32_t t1 = h + S1 + ch + K256[i] + w[i];
-    u32_t S0 = rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22);
-    u32_t maj = (a & b) ^ (a & c) ^ (b & c);
-    u32_t t2 = S0 + maj;
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state.h[0] += a;
-  state.h[1] += b;
-  state.h[2] += c;
-  state.h[3] += d;
-  state.h[4] += e;
-  state.h[5] += f;
-  state.h[6] += g;
-  state.h[7] += h;
-}
+void sha256_compress(Sha256State& state) { sha2::compress(state, K256, COUNTS256); }
 
-void sha256_final(Sha256State& state) {
-  state.buffer[state.fill++] = 0x80;
-  std::memset(state.buffer + state.fill, 0, 64 - state.fill);
-  if (state.fill > 56) {
-    sha256_compress(state);
-    std::memset(state.buffer, 0, 64);
-  }
-  u64_t bits = state.length * 8;
-  for (int i = 0; i < 8; i++) state.buffer[56 + i] = (u8_t)(bits >> (56 - 8 * i));
-  sha256_compress(state);
-}
+void sha256_final(Sha256State& state) { sha2::finish(state, sha256_compress); }
 
-std::string sha256_hex(const u32_t h[8]) {
-  std::string out;
-  out.reserve(64);
-  for (int i = 0; i < 8; i++) {
-    for (int s = 28; s >= 0; s -= 4) out.push_back(HEX_DIGITS[(h[i] >> s) & 15]);
-  }
-  return out;
-}
+std::string sha256_hex(const u32_t h[8]) { return sha2::hex(h); }
 
 void copy_digest256(const u32_t from[8], u32_t to[8]) { std::memcpy(to, from, 32); }
 

@@ -1,6 +1,7 @@
 // SHA-512 in portable C++.
 #include <cstring>
 #include "platform/hashes.h"
+#include "platform/sha2.h"
 
 namespace kzp {
 
@@ -34,7 +35,7 @@ const u64_t H512[8] = {
     0x510e527fade682d1ull, 0x9b05688c2b3e6c1full, 0x1f83d9abfb41bd6bull, 0x5be0cd19137e2179ull,
 };
 
-const char HEX_DIGITS[] = "0123456789abcdef";
+const sha2::Counts COUNTS512 = {{1, 8, 7}, {19, 61, 6}, {28, 34, 39}, {14, 18, 41}};
 
 }  // namespace
 
@@ -45,78 +46,14 @@ void sha512_init(Sha512State& state) {
 }
 
 void sha512_update(Sha512State& state, const void* bytes, upL_t count) {
-  const u8_t* p = static_cast<const u8_t*>(bytes);
-  for (upL_t i = 0; i < count; i++) {
-    state.length++;
-    state.buffer[state.fill++] = p[i];
-    if (state.fill == 128) {
-      sha512_compress(state);
-      state.fill = 0;
-    }
-  }
+  sha2::update(state, bytes, count, sha512_compress);
 }
 
-void sha512_compress(Sha512State& state) {
-  u64_t w[80];
-  for (int i = 0; i < 16; i++) {
-    u64_t x = 0;
-    for (int j = 0; j < 8; j++) x = x << 8 | state.buffer[8 * i + j];
-    w[i] = x;
-  }
-  for (int i = 16; i < 80; i++) {
-    u64_t s0 = rotr64(w[i - 15], 1) ^ rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
-    u64_t s1 = rotr64(w[i - 2], 19) ^ rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  u64_t a = state.h[0], b = state.h[1], c = state.h[2], d = state.h[3];
-  u64_t e = state.h[4], f = state.h[5], g = state.h[6], h = state.h[7];
-  for (int i = 0; i < 80; i++) {
-    u64_t S1 = rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41);
-    u64_t ch = (e & f) ^ (~e & g);
-    u64_t t1 = h + S1 + ch + K512[i] + w[i];
-    u64_t S0 = rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39);
-    u64_t maj = (a & b) ^ (a & c) ^ (b & c);
-    u64_t t2 = S0 + maj;
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state.h[0] += a;
-  state.h[1] += b;
-  state.h[2] += c;
-  state.h[3] += d;
-  state.h[4] += e;
-  state.h[5] += f;
-  state.h[6] += g;
-  state.h[7] += h;
-}
+void sha512_compress(Sha512State& state) { sha2::compress(state, K512, COUNTS512); }
 
-void sha512_final(Sha512State& state) {
-  state.buffer[state.fill++] = 0x80;
-  std::memset(state.buffer + state.fill, 0, 128 - state.fill);
-  if (state.fill > 112) {
-    sha512_compress(state);
-    std::memset(state.buffer, 0, 128);
-  }
-  // Bytes 112 to 119 (the upper half of the 128-bit length) stay zero.
-  u64_t bits = state.length * 8;
-  for (int i = 0; i < 8; i++) state.buffer[120 + i] = (u8_t)(bits >> (56 - 8 * i));
-  sha512_compress(state);
-}
+void sha512_final(Sha512State& state) { sha2::finish(state, sha512_compress); }
 
-std::string sha512_hex(const u64_t h[8]) {
-  std::string out;
-  out.reserve(128);
-  for (int i = 0; i < 8; i++) {
-    for (int s = 60; s >= 0; s -= 4) out.push_back(HEX_DIGITS[(h[i] >> s) & 15]);
-  }
-  return out;
-}
+std::string sha512_hex(const u64_t h[8]) { return sha2::hex(h); }
 
 void copy_digest512(const u64_t from[8], u64_t to[8]) { std::memcpy(to, from, 64); }
 

@@ -48,14 +48,7 @@ StackAllocator::StackAllocator(StackAllocator* parent_allocator, upL_t bytes) {
     end = raw + b;
   } else {
     char* block = (char*)std::malloc(b ? b : 1);
-    if (!block) {
-      Console::newline();
-      print_error("Insufficient Memory or address space.", true);
-      Console::newline();
-      Console::println_labelled("Failed Allocation", to_string_u(b, FORMAT_COMMAS_UNITS), 'Y');
-      Console::newline();
-      exit_with_pause(1);
-    }
+    if (!block) allocation_failure("Insufficient Memory or address space.", b);
     if ((uintptr_t)block % 8 != 0) fatal_error("Alignment Error");
     std::memset(block, 0, b);
     start = block;

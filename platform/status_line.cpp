@@ -1,64 +1,16 @@
 // The console progress line and its label scopes.
 #include "platform/status_line.h"
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <unistd.h>
+#include "platform/clocks.h"
 #include "platform/console.h"
-#include "platform/errors.h"
+#include "platform/text.h"
 
 namespace kzp {
 
-// Stand-in for the wall clock of the timing module: a monotonic counter in
-// nanoseconds. A failed read ends the program like a failed counter read.
-namespace ProgressClock {
-s64_t now() {
-  timespec ts;
-  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
-    print_error("Unable to access performance counter.");
-    exit_with_pause(1);
-  }
-  return (s64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
-}
-s64_t frequency() { return 1000000000; }
-double seconds(s64_t later, s64_t earlier) { return (double)(later - earlier) / (double)frequency(); }
-}  // namespace ProgressClock
-
 namespace {
 
-// Decimal digits with comma groups ("1,234,567").
-std::string commas(u64_t x) {
-  std::string digits = std::to_string(x);
-  std::string out;
-  upL_t lead = digits.size() % 3;
-  for (upL_t i = 0; i < digits.size(); i++) {
-    if (i != 0 && (i % 3) == lead % 3) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-std::string fixed3(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", x);
-  return buf;
-}
-
-// The console's seconds text with the same time in minutes, hours or days.
-void println_seconds(double x, char colour) {
-  Console::set_colour(colour);
-  std::string s = fixed3(x) + " seconds  ( ";
-  double a = std::fabs(x);
-  if (a < 7200)
-    s += fixed3(x / 60) + " minutes )";
-  else if (a < 172800)
-    s += fixed3(x / 3600) + " hours )";
-  else
-    s += fixed3(x / 86400) + " days )";
-  Console::print(s, ' ');
-  if (colour != ' ') Console::set_colour('w');
-  Console::newline();
-}
+s64_t now_ticks() { return WallClock::now().ticks; }
+double seconds_between(s64_t later, s64_t earlier) { return WallClock::seconds(WallClock{later}, WallClock{earlier}); }
 
 }  // namespace
 
@@ -68,7 +20,7 @@ StatusLine::StatusLine(double refresh_seconds, bool newline_after, u64_t width)
       refresh_seconds(refresh_seconds),
       on_terminal(isatty(STDOUT_FILENO) != 0),
       drawn(false) {
-  s64_t now = ProgressClock::now();
+  s64_t now = now_ticks();
   phase_start = now;
   last_draw = now;
 }
@@ -78,13 +30,13 @@ void StatusLine::redraw(int mode) {
   if (mode == 1) {
     if (!on_terminal) return;
     // Cheap check first: progress loops call this far more often than it draws.
-    s64_t now = ProgressClock::now();
+    s64_t now = now_ticks();
     if (drawn.load(std::memory_order_relaxed) &&
-        ProgressClock::seconds(now, last_draw.load(std::memory_order_relaxed)) < refresh_seconds)
+        seconds_between(now, last_draw.load(std::memory_order_relaxed)) < refresh_seconds)
       return;
     std::lock_guard<std::mutex> g(lock);
     // Another thread may have drawn since the check.
-    if (drawn && ProgressClock::seconds(now, last_draw) < refresh_seconds) return;
+    if (drawn && seconds_between(now, last_draw) < refresh_seconds) return;
     last_draw = now;
     draw_locked();
     return;
@@ -148,17 +100,17 @@ void StatusLine::pop() {
 }
 
 void StatusLine::restart() {
-  s64_t now = ProgressClock::now();
+  s64_t now = now_ticks();
   phase_start = now;
   last_draw = now;
 }
 
 void StatusLine::print_time(char colour) {
   std::lock_guard<std::mutex> g(lock);
-  double elapsed = ProgressClock::seconds(ProgressClock::now(), phase_start);
+  double elapsed = seconds_between(now_ticks(), phase_start);
   clear_locked();
   Console::print("Time:    ", ' ');
-  println_seconds(elapsed, colour);
+  Console::println_seconds(elapsed, colour);
 }
 
 StatusScope::~StatusScope() {
@@ -175,12 +127,12 @@ void StatusScope::push(const std::string& text, char colour, int mode) {
 
 void StatusScope::push_fraction(u64_t done, u64_t total, char colour, int mode) {
   if (line == nullptr) return;
-  push("( " + commas(done) + " / " + commas(total) + " )", colour, mode);
+  push("( " + to_string_commas(done) + " / " + to_string_commas(total) + " )", colour, mode);
 }
 
 void StatusScope::push_count(u64_t n, char colour, int mode) {
   if (line == nullptr) return;
-  push("( " + commas(n) + " )", colour, mode);
+  push("( " + to_string_commas(n) + " )", colour, mode);
 }
 
 void StatusScope::push_percent(s64_t done, s64_t total, char colour, int mode) {
@@ -188,7 +140,7 @@ void StatusScope::push_percent(s64_t done, s64_t total, char colour, int mode) {
   // A total of zero would divide by zero; progress must never end a
   // computation, so it shows as nothing done.
   s64_t percent = total == 0 ? 0 : done * 100 / total;
-  push(std::to_string(percent) + "%", colour, mode);
+  push(to_string_s(percent) + "%", colour, mode);
 }
 
 void StatusScope::redraw(int mode) {

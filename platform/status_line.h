@@ -10,14 +10,6 @@
 
 namespace kzp {
 
-// Monotonic wall-clock readings for progress displays and the event log:
-// ticks of a counter with a fixed frequency, only ever subtracted.
-namespace ProgressClock {
-s64_t now();
-s64_t frequency();
-double seconds(s64_t later, s64_t earlier);
-}  // namespace ProgressClock
-
 struct StatusLabel {
   char colour;
   std::string text;
@@ -49,6 +41,7 @@ class StatusLine {
   // redirected output gets one plain line per forced redraw instead of a
   // stream of carriage returns and blanks.
   bool on_terminal;
+  // Wall-clock ticks (WallClock::ticks) of the phase start and the last draw.
   std::atomic<s64_t> phase_start;
   std::atomic<s64_t> last_draw;
   std::atomic<bool> drawn;

@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/os_info.h"
 #include "platform/clocks.h"
+#include "platform/text.h"
 
 namespace kzp {
 
@@ -24,55 +25,6 @@ bool PII = false;
 namespace Environment {
 
 namespace {
-
-// Number texts of the validation lines.
-// TODO: switch to to_string_commas / to_string_bytes of platform/text.h.
-std::string commas(u64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  upL_t first = (digits.size() + 2) % 3 + 1;
-  for (upL_t i = 0; i < digits.size(); i++) {
-    if (i >= first && (i - first) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-std::string bytes_text(u64_t n) {
-  static const char* const units[] = {" bytes", " KiB", " MiB", " GiB", " TiB", " PiB", " EiB", " ZiB"};
-  if (n < 1000) return std::to_string(n) + units[0];
-  int u = 1;
-  while (n >= 1024000) {
-    n >>= 10;
-    u++;
-  }
-  u64_t t = n * 1000 / 1024;
-  std::string number;
-  if (t < 1000) {
-    u64_t h = (t + 5) / 10;
-    number = h == 100 ? "1.00" : "0." + std::to_string(h);
-  } else if (t < 10000) {
-    u64_t h = (t + 5) / 10;
-    if (h == 1000) {
-      number = "10.0";
-    } else {
-      std::string frac = std::to_string(h % 100);
-      number = std::to_string(h / 100) + "." + (frac.size() < 2 ? "0" : "") + frac;
-    }
-  } else if (t < 100000) {
-    u64_t d = (t + 50) / 100;
-    number = d == 1000 ? " 100" : std::to_string(d / 10) + "." + std::to_string(d % 10);
-  } else {
-    u64_t w = (t + 500) / 1000;
-    if (w == 1000) {
-      number = "0.98";
-      u++;
-    } else {
-      number = " " + std::to_string(w);
-    }
-  }
-  return number + units[u];
-}
 
 // A whole small file; false when it cannot be read.
 bool read_file(const std::string& path, std::string& text) {
@@ -372,11 +324,10 @@ void warn_imbalanced_processor_groups(const std::vector<u64_t>& counts) {
   Console::println("Warning: Imbalanced processor groups detected.", 'R');
   Console::println("This may lead to suboptimal performance.", ' ');
   for (upL_t g = 0; g < counts.size(); g++) {
-    // TODO: Console::print_right_s once the console has it.
     Console::print("    Group ", ' ');
-    Console::print_right(2, std::to_string(g), ' ');
+    Console::print_right_s(2, (s64_t)g, ' ');
     Console::print(":  ", ' ');
-    Console::print_right(2, std::to_string(counts[g]), ' ');
+    Console::print_right_s(2, (s64_t)counts[g], ' ');
     Console::println(" cores", ' ');
   }
   Console::println("\n", 'w');
@@ -385,13 +336,12 @@ void warn_imbalanced_processor_groups(const std::vector<u64_t>& counts) {
 
 std::string count_line(s64_t n) {
   if (n == 0) return "Unable to Detect\r\n";
-  if (n < 0) return "-" + commas(0 - (u64_t)n) + "\r\n";
-  return commas((u64_t)n) + "\r\n";
+  return to_string_commas_s(n) + "\r\n";
 }
 
 std::string bytes_line(u64_t n) {
   if (n == 0) return "Unable to Detect\r\n";
-  return commas(n) + " (" + bytes_text(n) + ")\r\n";
+  return to_string_commas(n) + " (" + to_string_bytes(n) + ")\r\n";
 }
 
 }  // namespace Environment

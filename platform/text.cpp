@@ -356,11 +356,7 @@ int rename_file_utf8(const std::string& old_path, const std::string& new_path) {
     } else {
       report_file_error("Unable to rename file.", error, &new_path);
     }
-    // A retry only helps once someone has cleared the cause. Without a
-    // terminal to wait on, the same failure would repeat forever: end the run.
-    if (!isatty(0)) exit_with_pause(1);
-    Console::println("Re-attempting...", ' ');
-    Console::pause(' ');
+    pause_before_retry(' ');
   }
 }
 

@@ -9,8 +9,10 @@
 #include "platform/allocators.h"
 #include "platform/privileges.h"
 #include "platform/large_heap.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
+using kzp_test::prepare_fatal_child;
 
 namespace {
 
@@ -50,9 +52,6 @@ class CountingAllocator : public BasicAllocator {
 };
 
 constexpr bool small_address_space = sizeof(void*) == 4;
-
-// Fatal reports go to stdout; death tests match stderr.
-void stdout_to_stderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 // What a chunk [a, e) of a buffer holds after its pre-touch, computed byte by byte.
 void expected_chunk(std::vector<unsigned char>& out, const unsigned char* base, size_t a, size_t e) {
@@ -263,7 +262,7 @@ TEST(LargeHeapBufferDeathTest, RefusedAllocationEndsTheProgram) {
   LargeHeapBuffer buf(&refusing);
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         buf.allocate(nullptr, 1, "Reserving: ", 1048576, 64);
       },
       testing::ExitedWithCode(1), "Large heap allocation failed\\.(.|\n)*Failed Allocation: 1,048,576 \\(1\\.00 MiB\\)");
@@ -274,7 +273,7 @@ TEST(LargeHeapBufferDeathTest, ForcedHugePagesFailCleanlyWithoutThem) {
   LargeHeapBuffer buf(allocators[2]);
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         buf.allocate_plain(5000, 64);
       },
       testing::ExitedWithCode(1), "Large heap allocation failed\\.(.|\n)*Failed Allocation: 5,000 \\(4\\.88 KiB\\)");

@@ -11,7 +11,7 @@
 #include <sched.h>
 #include <unistd.h>
 #include "platform/kv_double.h"
-#include "report_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using kzp_test::StdoutCapture;

@@ -6,6 +6,7 @@
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;
+using kzp_test::prepare_fatal_child;
 using kzp_test::ScopedCapture;
 
 namespace {
@@ -50,20 +51,6 @@ class ScopedInput {
   }
   ~ScopedInput() { Console::set_input_source(nullptr); }
 };
-
-// Sends console output to standard error, where a death test can match it,
-// and points standard input at /dev/null so the exit's pause cannot wait.
-class StderrSink : public Console::OutputSink {
- public:
-  void write(const char* data, upL_t bytes) override { (void)!::write(2, data, bytes); }
-  void set_attribute(int) override {}
-};
-void prepare_death() {
-  static StderrSink sink;
-  Console::set_output_sink(&sink);
-  int null = ::open("/dev/null", O_RDONLY);
-  ::dup2(null, 0);
-}
 
 }  // namespace
 
@@ -199,7 +186,7 @@ TEST(ConsoleInputDeathTest, EndOfInputEndsTheDialogue) {
   // Without an end-of-input path a range reader would ask forever.
   EXPECT_EXIT(
       {
-        prepare_death();
+        prepare_fatal_child();
         ScriptedInput input({});
         Console::set_input_source(&input);
         Console::read_int_range("option: ", 1, 5, 'T');
@@ -208,7 +195,7 @@ TEST(ConsoleInputDeathTest, EndOfInputEndsTheDialogue) {
       ::testing::ExitedWithCode(1), "Unexpected end of input\\.");
   EXPECT_EXIT(
       {
-        prepare_death();
+        prepare_fatal_child();
         ScriptedInput input({"\n\n9\n"});
         Console::set_input_source(&input);
         Console::read_count_range("Digits: ", 1, 5, ' ');
@@ -218,7 +205,7 @@ TEST(ConsoleInputDeathTest, EndOfInputEndsTheDialogue) {
   // The real standard input at its end.
   EXPECT_EXIT(
       {
-        prepare_death();
+        prepare_fatal_child();
         Console::set_input_source(nullptr);
         Console::read_line(' ');
         std::exit(0);
@@ -229,7 +216,7 @@ TEST(ConsoleInputDeathTest, EndOfInputEndsTheDialogue) {
 TEST(ConsoleInputDeathTest, FailedReadEndsTheDialogue) {
   EXPECT_EXIT(
       {
-        prepare_death();
+        prepare_fatal_child();
         ScriptedInput input({"abc"}, true);
         Console::set_input_source(&input);
         Console::read_int(' ');

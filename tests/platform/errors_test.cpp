@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include "report_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using kzp_test::prepare_fatal_child;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 #include <typeinfo>
-#include "report_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using kzp_test::StdoutCapture;

@@ -10,9 +10,11 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "platform/status_line.h"
+#include "platform/clocks.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
+using kzp_test::prepare_fatal_child;
 
 namespace {
 
@@ -58,7 +60,7 @@ TEST(LogFile, LineFormat) {
   EXPECT_EQ(m[3], "Begin Computation");
 
   // The seconds column counts from the log's start.
-  log.start -= (s64_t)(12.5 * ProgressClock::frequency());
+  log.start -= (s64_t)(12.5 * WallClock::frequency());
   std::string first = log.text;
   LogFile::log(&log, "End Computation");
   ASSERT_EQ(log.text.compare(0, first.size(), first), 0);
@@ -133,6 +135,21 @@ TEST(LogFile, FullDiskKeepsTheLogInMemory) {
     t = m.suffix();
   }
   EXPECT_EQ(lines, 2);
+}
+
+TEST(LogFile, UncreatableFileWithoutTerminalEndsTheRun) {
+  // A plain file where a folder should be: no one can create the log there.
+  TempDir dir;
+  std::string blocker = dir.path + "/events.txt";
+  std::ofstream(blocker) << "a file, not a folder";
+  std::string path = blocker + "/log.txt";
+  EXPECT_EXIT(
+      {
+        prepare_fatal_child();
+        LogFile log(path);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Unable to create file\\.\n.*/events\\.txt/log\\.txt\n");
 }
 
 TEST(LogFile, ThreadsLogWholeLines) {

@@ -8,13 +8,12 @@
 #include "platform/guarded_block.h"
 #include "platform/lookup_storage.h"
 #include "platform/stack_allocator.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
+using kzp_test::prepare_fatal_child;
 
 namespace {
-
-// Fatal reports go to stdout; death tests match stderr.
-void stdout_to_stderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 // An 8-aligned buffer for a root allocator.
 struct Arena {
@@ -103,13 +102,13 @@ TEST(GuardedBlockDeathTest, DamagedGuardsAreCaughtOnRelease) {
       std::string pattern = "\n\n" + std::to_string(damaged) + "(.|\n)*Array Bounds Checking: (.|\n)*" + c.message;
       EXPECT_EXIT(
           {
-            stdout_to_stderr();
+            prepare_fatal_child();
             aligned_free(d);
           },
           testing::ExitedWithCode(1), pattern);
       EXPECT_EXIT(
           {
-            stdout_to_stderr();
+            prepare_fatal_child();
             check_bounds(d);
           },
           testing::ExitedWithCode(1), pattern);
@@ -131,7 +130,7 @@ TEST(GuardedBlockDeathTest, ReleasingABlockTheTableDoesNotHoldIsCaught) {
   // remove a's entry instead.
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         aligned_free(b);
       },
       testing::ExitedWithCode(1), "Array Bounds Checking: ");
@@ -139,7 +138,7 @@ TEST(GuardedBlockDeathTest, ReleasingABlockTheTableDoesNotHoldIsCaught) {
   // Released from an empty table.
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         aligned_free(a);
       },
       testing::ExitedWithCode(1), "Array Bounds Checking: ");
@@ -151,25 +150,25 @@ TEST(GuardedBlockDeathTest, RefusalsAndBadArguments) {
   StackAllocator s(arena.data(), arena.bytes());
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         aligned_malloc(&s, 2000, 8);
       },
       testing::ExitedWithCode(1), "Memory Allocation Failure\\.");
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         aligned_malloc(nullptr, SIZE_MAX - 20, 64);
       },
       testing::ExitedWithCode(1), "Memory Allocation Failure\\.");
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         StackAllocator bad((char*)arena.data() + 4, 512);
       },
       testing::ExitedWithCode(1), "Alignment Error");
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         plain_aligned_malloc(100, 256);
       },
       testing::ExitedWithCode(1), "Invalid Function Parameters:");
@@ -342,7 +341,7 @@ TEST(StackAllocatorDeathTest, ForkWithoutRoomIsFatal) {
   StackAllocator p(arena.data(), arena.bytes());
   EXPECT_EXIT(
       {
-        stdout_to_stderr();
+        prepare_fatal_child();
         p.split2(16);  // 32 * 16 + 32 bytes are more than the arena holds
       },
       testing::ExitedWithCode(1), "Memory Allocation Failure\\.");

@@ -1,4 +1,5 @@
 #include "platform/status_line.h"
+#include "platform/clocks.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -243,14 +244,14 @@ TEST(StatusScope, PrintTimeReplacesTheLine) {
       {200000, "20000[0-9]\\.[0-9]{3} seconds  \\( 2\\.31[5-9] days \\)"},
   };
   for (const Case& c : cases) {
-    line.phase_start = ProgressClock::now() - (s64_t)(c.seconds * ProgressClock::frequency());
+    line.phase_start = WallClock::now().ticks - (s64_t)(c.seconds * WallClock::frequency());
     std::string out = plain(capture(true, [&] { scope.print_time('T'); }));
     EXPECT_TRUE(std::regex_match(out, std::regex("\r {79}\rTime:    \\|" + std::string(c.pattern) + "\\|\n")))
         << out;
   }
   // Labels stay; a restart moves both clocks to now.
   EXPECT_EQ(texts(line), std::vector<std::string>{"Summing: "});
-  s64_t before = ProgressClock::now();
+  s64_t before = WallClock::now().ticks;
   scope.restart();
   EXPECT_GE(line.phase_start, before);
   EXPECT_EQ(line.last_draw, line.phase_start);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/console.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 
@@ -355,18 +356,10 @@ TEST_F(TextFiles, CreateRenameDelete) {
 }
 
 TEST_F(TextFiles, FailedRenameWithoutTerminalEndsInsteadOfRetryingForever) {
-  class StderrSink : public Console::OutputSink {
-   public:
-    void write(const char* data, upL_t bytes) override { (void)!::write(2, data, bytes); }
-    void set_attribute(int) override {}
-  };
   std::string from = dir + "/missing", to = dir + "/target";
   EXPECT_EXIT(
       {
-        static StderrSink sink;
-        Console::set_output_sink(&sink);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
+        kzp_test::prepare_fatal_child();
         rename_file_utf8(from, to);
         std::exit(0);
       },
