@@ -209,9 +209,15 @@ Timing measure(const Algorithm& alg, bool square, const Word* a, const Word* b, 
   u64_t reps = calibrate(ours, theirs, opt.sample_seconds);
   Timing t;
   t.ours = t.gmp = 1e30;
-  for (int i = 0; i < opt.samples; i++) {
-    t.ours = std::min(t.ours, time_calls(ours, reps));
-    t.gmp = std::min(t.gmp, time_calls(theirs, reps));
+  // On a busy machine a few samples may all be disturbed: keep sampling until
+  // neither minimum has improved for `samples` rounds (at most 5x as many).
+  int stale = 0;
+  for (int i = 0; i < 5 * opt.samples && stale < opt.samples; i++) {
+    double o1 = time_calls(ours, reps), g1 = time_calls(theirs, reps);
+    bool better = o1 < t.ours * 0.995 || g1 < t.gmp * 0.995;
+    t.ours = std::min(t.ours, o1);
+    t.gmp = std::min(t.gmp, g1);
+    stale = better ? 0 : stale + 1;
   }
   const char* op = square ? "square" : "product";
   if (!std::equal(ref.begin(), ref.end(), out.words.begin())) {
@@ -344,7 +350,7 @@ int main(int argc, char** argv) {
 
   std::printf("Products and squares of n-word operands (64-bit words), single-threaded, against GMP %s.\n",
               gmp_version);
-  std::printf("Times: minimum per call over %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
+  std::printf("Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
               opt.samples);
   std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
               "sqr ours", "sqr GMP", "ratio");
