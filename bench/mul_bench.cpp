@@ -1,0 +1,409 @@
+// Our multiplication algorithms against GMP on the same operands: for every
+// algorithm and length, the time of an n x n-word product and of an n-word
+// square, GMP's time (mpn_mul, mpn_sqr) and their ratio, GMP time / our time
+// (above 1: we are faster). Single-threaded. Each time is the minimum per call
+// over several samples, ours and GMP's sampled alternately so that a noisy
+// moment hurts both alike; only the ratios mean anything across machines.
+//
+// Every timed product is compared with GMP's, and an all-ones product is
+// checked at each length as well; the guard words after the output and the
+// scratch must come back untouched. A wrong product is reported and makes the
+// program exit with 1.
+//
+// Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c]
+//                  [--samples N] [--quick]
+#include <gmp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+#include "multiply/karatsuba.h"
+#include "numbers/kernels.h"
+#include "platform/types.h"
+
+using namespace kzp;
+
+namespace {
+
+using Word = u64_t;
+static_assert(sizeof(mp_limb_t) == sizeof(Word), "GMP limbs must be our words");
+
+// An algorithm under test: products of two n-word operands and squares of one,
+// into a 2n-word output, with caller scratch of scratch_words(n, square) words.
+using MulFn = void (*)(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch);
+using SqrFn = void (*)(Word* out, const Word* a, upL_t n, Word* scratch);
+using ScratchFn = upL_t (*)(upL_t n, bool square);
+
+struct Algorithm {
+  const char* name;
+  MulFn mul;
+  SqrFn sqr;
+  ScratchFn scratch_words;
+  // Longest length run unless the algorithm is named on the command line
+  // (0: no limit); keeps the quadratic ones from dominating the default run.
+  upL_t default_max_length;
+};
+
+upL_t no_scratch(upL_t, bool) { return 0; }
+
+void basecase_mul(Word* out, const Word* a, const Word* b, upL_t n, Word*) { kzp_mulB(out, a, n, b, n); }
+void basecase_sqr(Word* out, const Word* a, upL_t n, Word*) { kzp_sqrB(out, a, n); }
+
+upL_t karatsuba_scratch(upL_t n, bool square) {
+  return kzp_kscratch_sum(n, square ? kzp_threshold_sqr<Word>() : kzp_threshold_mul<Word>());
+}
+void karatsuba_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  kzb_MULB_c64i_elm(out, a, b, n, scratch);
+}
+void karatsuba_sqr(Word* out, const Word* a, upL_t n, Word* scratch) { kzb_MULB_c64i_sqr(out, a, n, scratch); }
+
+// One entry per algorithm; the transforms and the registry's own choice join
+// here as they arrive.
+const Algorithm ALGORITHMS[] = {
+    {"basecase", basecase_mul, basecase_sqr, no_scratch, 2048},
+    {"karatsuba", karatsuba_mul, karatsuba_sqr, karatsuba_scratch, 0},
+};
+
+void gmp_mul(Word* out, const Word* a, const Word* b, upL_t n) {
+  mpn_mul((mp_limb_t*)out, (const mp_limb_t*)a, (mp_size_t)n, (const mp_limb_t*)b, (mp_size_t)n);
+}
+void gmp_sqr(Word* out, const Word* a, upL_t n) { mpn_sqr((mp_limb_t*)out, (const mp_limb_t*)a, (mp_size_t)n); }
+
+constexpr upL_t GUARD_WORDS = 8;
+constexpr Word GUARD = 0x5EC0DE5EC0DE5EC0ull;
+constexpr Word SCRATCH_FILL = 0xA5A5A5A5A5A5A5A5ull;
+
+// A buffer of n words followed by guard words.
+struct Guarded {
+  explicit Guarded(upL_t n) : n(n), words(n + GUARD_WORDS, GUARD) {}
+  Word* data() { return words.data(); }
+  bool guards_intact() const {
+    for (upL_t i = n; i < words.size(); i++) {
+      if (words[i] != GUARD) return false;
+    }
+    return true;
+  }
+  upL_t n;
+  std::vector<Word> words;
+};
+
+struct Options {
+  std::vector<const Algorithm*> algorithms;
+  bool algorithms_named = false;
+  std::vector<upL_t> lengths;
+  int samples = 7;
+  double sample_seconds = 0.01;
+  bool quick = false;
+};
+
+int failures = 0;
+
+void report_failure(const char* alg, const char* op, upL_t n, const char* what, const Word* ours, const Word* ref) {
+  failures++;
+  std::fprintf(stderr, "\n*** WRONG %s: %s, %llu words: %s\n", op, alg, (unsigned long long)n, what);
+  if (ours && ref) {
+    for (upL_t i = 0; i < 2 * n; i++) {
+      if (ours[i] != ref[i]) {
+        std::fprintf(stderr, "***   first difference at word %llu: ours %016llx, GMP %016llx\n",
+                     (unsigned long long)i, (unsigned long long)ours[i], (unsigned long long)ref[i]);
+        break;
+      }
+    }
+  }
+}
+
+// Runs one algorithm's product (or square) once into fresh buffers and checks
+// it against GMP's, the guards included. Returns false on a wrong result.
+bool check_once(const Algorithm& alg, bool square, const Word* a, const Word* b, upL_t n, const char* label) {
+  const char* op = square ? "square" : "product";
+  Guarded out(2 * n), scratch(alg.scratch_words(n, square));
+  std::fill(scratch.words.begin(), scratch.words.begin() + scratch.n, SCRATCH_FILL);
+  std::fill(out.words.begin(), out.words.begin() + out.n, SCRATCH_FILL);
+  std::vector<Word> ref(2 * n);
+  if (square) {
+    alg.sqr(out.data(), a, n, scratch.data());
+    gmp_sqr(ref.data(), a, n);
+  } else {
+    alg.mul(out.data(), a, b, n, scratch.data());
+    gmp_mul(ref.data(), a, b, n);
+  }
+  bool ok = true;
+  if (!std::equal(ref.begin(), ref.end(), out.words.begin())) {
+    report_failure(alg.name, op, n, label, out.data(), ref.data());
+    ok = false;
+  }
+  if (!out.guards_intact()) {
+    report_failure(alg.name, op, n, "wrote past the end of the output", nullptr, nullptr);
+    ok = false;
+  }
+  if (!scratch.guards_intact()) {
+    report_failure(alg.name, op, n, "wrote past the end of its scratch", nullptr, nullptr);
+    ok = false;
+  }
+  return ok;
+}
+
+double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds per call of f() over `reps` calls.
+template <typename F>
+double time_calls(F&& f, u64_t reps) {
+  double t0 = now_seconds();
+  for (u64_t r = 0; r < reps; r++) f();
+  return (now_seconds() - t0) / (double)reps;
+}
+
+// Calls per sample so that one sample of the slower of the two lasts about
+// `seconds`.
+template <typename F, typename G>
+u64_t calibrate(F&& f, G&& g, double seconds) {
+  u64_t reps = 1;
+  for (;;) {
+    double t0 = now_seconds();
+    for (u64_t r = 0; r < reps; r++) f();
+    for (u64_t r = 0; r < reps; r++) g();
+    double t = now_seconds() - t0;
+    if (t >= seconds || reps >= (u64_t)1 << 40) {
+      return std::max<u64_t>(1, (u64_t)((double)reps * seconds / std::max(t, 1e-9)));
+    }
+    reps *= t < seconds / 64 ? 8 : 2;
+  }
+}
+
+struct Timing {
+  double ours = 0, gmp = 0;
+  bool ok = true;
+};
+
+// Times one operation of one algorithm against GMP, alternating the samples,
+// then checks the last product of each against the other.
+Timing measure(const Algorithm& alg, bool square, const Word* a, const Word* b, upL_t n, const Options& opt) {
+  Guarded out(2 * n), scratch(alg.scratch_words(n, square));
+  std::fill(scratch.words.begin(), scratch.words.begin() + scratch.n, SCRATCH_FILL);
+  std::vector<Word> ref(2 * n);
+  Word* o = out.data();
+  Word* s = scratch.data();
+  Word* r = ref.data();
+  auto ours = [&] {
+    if (square) {
+      alg.sqr(o, a, n, s);
+    } else {
+      alg.mul(o, a, b, n, s);
+    }
+  };
+  auto theirs = [&] {
+    if (square) {
+      gmp_sqr(r, a, n);
+    } else {
+      gmp_mul(r, a, b, n);
+    }
+  };
+  u64_t reps = calibrate(ours, theirs, opt.sample_seconds);
+  Timing t;
+  t.ours = t.gmp = 1e30;
+  // On a busy machine a few samples may all be disturbed: keep sampling until
+  // neither minimum has improved for `samples` rounds (at most 5x as many).
+  int stale = 0;
+  for (int i = 0; i < 5 * opt.samples && stale < opt.samples; i++) {
+    double o1 = time_calls(ours, reps), g1 = time_calls(theirs, reps);
+    bool better = o1 < t.ours * 0.995 || g1 < t.gmp * 0.995;
+    t.ours = std::min(t.ours, o1);
+    t.gmp = std::min(t.gmp, g1);
+    stale = better ? 0 : stale + 1;
+  }
+  const char* op = square ? "square" : "product";
+  if (!std::equal(ref.begin(), ref.end(), out.words.begin())) {
+    report_failure(alg.name, op, n, "timed operands", o, r);
+    t.ok = false;
+  }
+  if (!out.guards_intact()) {
+    report_failure(alg.name, op, n, "wrote past the end of the output", nullptr, nullptr);
+    t.ok = false;
+  }
+  if (!scratch.guards_intact()) {
+    report_failure(alg.name, op, n, "wrote past the end of its scratch", nullptr, nullptr);
+    t.ok = false;
+  }
+  return t;
+}
+
+std::string format_time(double seconds) {
+  char buf[32];
+  double us = seconds * 1e6;
+  if (us < 10) {
+    std::snprintf(buf, sizeof buf, "%.3f us", us);
+  } else if (us < 10000) {
+    std::snprintf(buf, sizeof buf, "%.1f us", us);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.2f ms", us / 1000);
+  }
+  return buf;
+}
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "mul_bench: %s\n", message.c_str());
+  std::fprintf(stderr,
+               "Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c] [--samples N] [--quick]\n"
+               "Algorithms:");
+  for (const Algorithm& alg : ALGORITHMS) std::fprintf(stderr, " %s", alg.name);
+  std::fprintf(stderr, "\n");
+  std::exit(2);
+}
+
+std::vector<std::string> split(const std::string& s) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = s.find(',', start);
+    parts.push_back(s.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+upL_t parse_length(const std::string& s) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || errno != 0 || v == 0 || v > ((upL_t)1 << 32) || s[0] == '-') {
+    usage_error("not a length in words: \"" + s + "\"");
+  }
+  return (upL_t)v;
+}
+
+Options parse_options(int argc, char** argv) {
+  Options opt;
+  upL_t min_len = 32, max_len = 16384;
+  std::vector<upL_t> listed;
+  bool& quick = opt.quick;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage_error("missing value after " + arg);
+      return argv[++i];
+    };
+    if (arg == "--algorithms") {
+      opt.algorithms.clear();
+      for (const std::string& name : split(value())) {
+        const Algorithm* found = nullptr;
+        for (const Algorithm& alg : ALGORITHMS) {
+          if (name == alg.name) found = &alg;
+        }
+        if (!found) usage_error("unknown algorithm: \"" + name + "\"");
+        opt.algorithms.push_back(found);
+      }
+      opt.algorithms_named = true;
+    } else if (arg == "--min") {
+      min_len = parse_length(value());
+    } else if (arg == "--max") {
+      max_len = parse_length(value());
+    } else if (arg == "--lengths") {
+      for (const std::string& s : split(value())) listed.push_back(parse_length(s));
+    } else if (arg == "--samples") {
+      upL_t s = parse_length(value());
+      opt.samples = (int)std::min<upL_t>(s, 1000);
+    } else if (arg == "--quick") {
+      quick = true;
+    } else if (arg == "--help" || arg == "-h") {
+      usage_error("products of n-word operands, ours against GMP");
+    } else {
+      usage_error("unknown option: \"" + arg + "\"");
+    }
+  }
+  if (min_len > max_len) usage_error("--min is above --max");
+  if (opt.algorithms.empty()) {
+    for (const Algorithm& alg : ALGORITHMS) opt.algorithms.push_back(&alg);
+  }
+  if (quick) {
+    // A brief run for CI: the lengths around the thresholds and the first
+    // recursion levels, timed just long enough to exercise the timing path.
+    opt.samples = 1;
+    opt.sample_seconds = 0.0002;
+    if (listed.empty()) listed = {1, 2, 3, 4, 7, 8, 13, 14, 15, 16, 21, 22, 23, 30, 31, 32, 33,
+                                  47, 48, 61, 62, 63, 64, 65, 80, 96, 127, 128, 129, 255, 300};
+  }
+  if (!listed.empty()) {
+    opt.lengths = listed;
+  } else {
+    for (upL_t n = min_len; n <= max_len; n *= 2) opt.lengths.push_back(n);
+    for (upL_t n : {48, 80, 96, 1000, 6000}) {
+      if (n >= min_len && n <= max_len) opt.lengths.push_back(n);
+    }
+  }
+  std::sort(opt.lengths.begin(), opt.lengths.end());
+  opt.lengths.erase(std::unique(opt.lengths.begin(), opt.lengths.end()), opt.lengths.end());
+  return opt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt = parse_options(argc, argv);
+
+  std::printf("Products and squares of n-word operands (64-bit words), single-threaded, against GMP %s.\n",
+              gmp_version);
+  std::printf("Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
+              opt.samples);
+  std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
+              "sqr ours", "sqr GMP", "ratio");
+
+  std::mt19937_64 rng(20261213);
+  // Worst Karatsuba ratios at 32-80 words, products and squares apart.
+  double kara_worst[2] = {1e30, 1e30};
+  upL_t kara_worst_len[2] = {0, 0};
+  for (const Algorithm* alg : opt.algorithms) {
+    for (upL_t n : opt.lengths) {
+      if (!opt.algorithms_named && alg->default_max_length != 0 && n > alg->default_max_length) continue;
+      std::vector<Word> a(n), b(n);
+      for (Word& w : a) w = rng();
+      for (Word& w : b) w = rng();
+      Timing mul = measure(*alg, false, a.data(), b.data(), n, opt);
+      Timing sqr = measure(*alg, true, a.data(), nullptr, n, opt);
+
+      // Carries everywhere: every word at its maximum.
+      std::vector<Word> ones(n, ~(Word)0);
+      check_once(*alg, false, ones.data(), ones.data(), n, "all-ones operands");
+      check_once(*alg, true, ones.data(), nullptr, n, "all-ones operand");
+      // Equal operands through the product path (the same array as both).
+      check_once(*alg, false, a.data(), a.data(), n, "one array as both operands");
+
+      double rmul = mul.gmp / mul.ours, rsqr = sqr.gmp / sqr.ours;
+      std::printf("%-10s %8llu %12s %12s %7.2f %12s %12s %7.2f%s\n", alg->name, (unsigned long long)n,
+                  format_time(mul.ours).c_str(), format_time(mul.gmp).c_str(), rmul, format_time(sqr.ours).c_str(),
+                  format_time(sqr.gmp).c_str(), rsqr, mul.ok && sqr.ok ? "" : "  WRONG");
+      std::fflush(stdout);
+      if (std::strcmp(alg->name, "karatsuba") == 0 && n >= 32 && n <= 80) {
+        const double r[2] = {rmul, rsqr};
+        for (int k = 0; k < 2; k++) {
+          if (r[k] < kara_worst[k]) {
+            kara_worst[k] = r[k];
+            kara_worst_len[k] = n;
+          }
+        }
+      }
+    }
+  }
+
+  if (kara_worst_len[0] != 0 && !opt.quick) {
+    std::printf("\nTarget: Karatsuba within 1.5x of GMP at 32-80 words (ratio >= 0.67).\n");
+    const char* ops[2] = {"products", "squares"};
+    for (int k = 0; k < 2; k++) {
+      std::printf("  %-8s %s: worst ratio %.2f at %llu words\n", ops[k], kara_worst[k] >= 1 / 1.5 ? "met" : "NOT met",
+                  kara_worst[k], (unsigned long long)kara_worst_len[k]);
+    }
+  }
+  if (failures != 0) {
+    std::fprintf(stderr, "\n*** %d WRONG RESULT(S): see above.\n", failures);
+    return 1;
+  }
+  std::printf("\nAll products agree with GMP's.\n");
+  return 0;
+}
