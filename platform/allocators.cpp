@@ -7,7 +7,8 @@
 #include <string>
 #include <unordered_map>
 #include "platform/console.h"
-#include "platform/huge_pages.h"
+#include "platform/os_info.h"
+#include "platform/privileges.h"
 
 namespace kzp {
 
@@ -146,10 +147,10 @@ void VirtualAllocAllocator::free(void* block) { unmap_block(block); }
 LargePageAllocator::LargePageAllocator()
     : LargePageAllocator("mmap(): Large Pages (forced)", "Fail if unable to allocate with large pages.") {}
 LargePageAllocator::LargePageAllocator(const char* display_name, const char* fail_text)
-    : BasicAllocator(display_name), large_page_size(read_huge_page_size()), fail_text_(fail_text) {}
+    : BasicAllocator(display_name), large_page_size(Environment::huge_page_size()), fail_text_(fail_text) {}
 
 void LargePageAllocator::print_name(int indent) const {
-  bool held = huge_pages_available();
+  bool held = Environment::has_lock_memory_privilege();
   std::string pad(indent > 0 ? (size_t)indent : 0, ' ');
   char colour = held ? 'G' : 'g';
   Console::println(name, colour);
@@ -163,7 +164,7 @@ void LargePageAllocator::print_name(int indent) const {
   Console::set_colour('w');
 }
 
-bool LargePageAllocator::prepare() { return acquire_huge_pages(); }
+bool LargePageAllocator::prepare() { return Environment::acquire_lock_memory_privilege(); }
 
 // Huge pages of the given size for bytes (already a multiple of it), or null.
 static void* map_huge(upL_t bytes, upL_t alignment, upL_t page) {
@@ -172,7 +173,7 @@ static void* map_huge(upL_t bytes, upL_t alignment, upL_t page) {
 
 void* LargePageAllocator::allocate(upL_t bytes, upL_t alignment, AllocationInfo& info) {
   info = AllocationInfo();
-  (void)huge_pages_available();  // the one-time query runs before the first allocation
+  (void)Environment::has_lock_memory_privilege();  // the one-time query runs before the first allocation
   if (large_page_size == 0 || large_page_size > SIZE_MAX) return nullptr;
   upL_t size = bytes == 0 ? 1 : bytes;
   if (!round_up(size, (upL_t)large_page_size)) return nullptr;
@@ -187,7 +188,7 @@ LargePageFallbackAllocator::LargePageFallbackAllocator()
 
 void* LargePageFallbackAllocator::allocate(upL_t bytes, upL_t alignment, AllocationInfo& info) {
   info = AllocationInfo();
-  if (huge_pages_available() && large_page_size != 0 && large_page_size <= SIZE_MAX) {
+  if (Environment::has_lock_memory_privilege() && large_page_size != 0 && large_page_size <= SIZE_MAX) {
     upL_t size = bytes == 0 ? 1 : bytes;
     if (round_up(size, (upL_t)large_page_size)) {
       bytes = size;

@@ -1,9 +1,9 @@
 #include "platform/large_heap.h"
 #include <cstdint>
-#include "platform/alloc_text.h"
+#include "platform/text.h"
 #include "platform/console.h"
 #include "platform/errors.h"
-#include "platform/huge_pages.h"
+#include "platform/privileges.h"
 
 namespace kzp {
 
@@ -47,7 +47,7 @@ void LargeHeapBuffer::allocate_touch(BasicParallelizer* framework, upL_t tasks, 
     Console::newline();
     print_error("Large heap allocation failed.", true);
     Console::newline();
-    Console::println_labelled("Failed Allocation", alloc_text::commas_bytes(bytes), 'Y');
+    Console::println_labelled("Failed Allocation", to_string_u(bytes, FORMAT_COMMAS_UNITS), 'Y');
     Console::newline();
     exit_with_pause(1);
   }
@@ -56,7 +56,7 @@ void LargeHeapBuffer::allocate_touch(BasicParallelizer* framework, upL_t tasks, 
 
 std::string LargeHeapBuffer::allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes,
                                       upL_t alignment) {
-  (void)huge_pages_available();  // the one-time query runs before the allocation
+  (void)Environment::has_lock_memory_privilege();  // the one-time query runs before the allocation
   Console::print(label);
   allocate_touch(framework, tasks, bytes, alignment);
 
@@ -64,9 +64,9 @@ std::string LargeHeapBuffer::allocate(BasicParallelizer* framework, upL_t tasks,
   if (info.locked) notes = "locked";
   if (info.large_pages) {
     if (!notes.empty()) notes += ", ";
-    notes += info.page_size != 0 ? alloc_text::bytes(info.page_size) + " pages" : std::string("large pages");
+    notes += info.page_size != 0 ? to_string_bytes(info.page_size) + " pages" : std::string("large pages");
   }
-  std::string size = alloc_text::bytes(bytes);
+  std::string size = to_string_bytes(bytes);
   if (notes.empty()) {
     Console::println(size, 'G');
   } else {

@@ -110,6 +110,13 @@ bool read_meminfo(const std::string& key, u64_t& value) {
   return parse_meminfo(text.str(), key, value);
 }
 
+u64_t huge_page_size() {
+  u64_t bytes = 0;
+  // A value this large is no page size: treat it as none.
+  if (!read_meminfo("Hugepagesize", bytes) || bytes > (u64_t(1) << 50)) return 0;
+  return bytes;
+}
+
 u64_t available_physical_memory() {
   u64_t bytes;
   if (!read_meminfo("MemAvailable", bytes)) return 0;

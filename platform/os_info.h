@@ -32,6 +32,9 @@ u64_t total_physical_memory();
 bool read_meminfo(const std::string& key, u64_t& value);
 bool parse_meminfo(const std::string& text, const std::string& key, u64_t& value);
 
+// The default huge-page size in bytes ("Hugepagesize"); 0 when the system has none.
+u64_t huge_page_size();
+
 u64_t read_tsc();
 // Ticks per second of the monotonic counter; 0 when it cannot be read.
 u64_t performance_frequency();

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include "platform/alloc_text.h"
+#include "platform/text.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/guarded_block.h"
@@ -52,7 +52,7 @@ StackAllocator::StackAllocator(StackAllocator* parent_allocator, upL_t bytes) {
       Console::newline();
       print_error("Insufficient Memory or address space.", true);
       Console::newline();
-      Console::println_labelled("Failed Allocation", alloc_text::commas_bytes(b), 'Y');
+      Console::println_labelled("Failed Allocation", to_string_u(b, FORMAT_COMMAS_UNITS), 'Y');
       Console::newline();
       exit_with_pause(1);
     }
@@ -225,16 +225,15 @@ void* StackAllocator::shift_down(void* data, upL_t alignment) {
 }
 
 void StackAllocator::print_table() const {
-  using alloc_text::commas;
   Console::println("Heap Table Dump:");
   Console::println_padded(20, "Parent", std::to_string((s64_t)(intptr_t)parent));
-  Console::println_padded(20, "Total Size", commas((upL_t)(end - start)));
-  Console::println_padded(20, "Active Allocations", commas(count));
-  Console::println_padded(20, "Peak Allocations", commas(peak_count));
-  Console::println_padded(20, "Current Usage", commas((upL_t)(top - start)));
-  Console::println_padded(20, "Peak Heap Usage", commas((upL_t)(peak_top - start)));
-  Console::println_padded(6, "Start", commas(to_u64(start)));
-  Console::println_padded(6, "End", commas(to_u64(end)));
+  Console::println_padded(20, "Total Size", to_string_commas((upL_t)(end - start)));
+  Console::println_padded(20, "Active Allocations", to_string_commas(count));
+  Console::println_padded(20, "Peak Allocations", to_string_commas(peak_count));
+  Console::println_padded(20, "Current Usage", to_string_commas((upL_t)(top - start)));
+  Console::println_padded(20, "Peak Heap Usage", to_string_commas((upL_t)(peak_top - start)));
+  Console::println_padded(6, "Start", to_string_commas(to_u64(start)));
+  Console::println_padded(6, "End", to_string_commas(to_u64(end)));
   if (count == 0) {
     Console::print("No Active Allocations\n");
     Console::newline();
@@ -245,15 +244,15 @@ void StackAllocator::print_table() const {
   for (upL_t i = 0; i < count; i++) {
     const Entry& e = entry(i);
     if (e.address != cursor) {
-      Console::println_labelled("Free Space", commas(e.address - cursor));
+      Console::println_labelled("Free Space", to_string_commas(e.address - cursor));
       fragmentation += e.address - cursor;
     }
     Console::print("Base: " + std::to_string(e.address));
-    Console::println_labelled("   Size", alloc_text::commas_bytes(e.size));
+    Console::println_labelled("   Size", to_string_u(e.size, FORMAT_COMMAS_UNITS));
     cursor = e.address + e.size;
   }
   Console::println("Table Limit         : " + std::to_string(to_u64(table_bottom)));
-  Console::println("Fragmentation       : " + commas(fragmentation));
+  Console::println("Fragmentation       : " + to_string_commas(fragmentation));
   Console::newline();
 }
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-#include "platform/alloc_text.h"
+#include "platform/text.h"
 #include "platform/allocators.h"
-#include "platform/huge_pages.h"
+#include "platform/privileges.h"
 #include "platform/large_heap.h"
 
 using namespace kzp;
@@ -83,7 +83,7 @@ TEST(Allocators, EachAllocatesAlignedWritableBlocksAndFrees) {
       SCOPED_TRACE(testing::Message() << allocators[i]->name << " alignment " << align);
       AllocationInfo info{true, true, 99};
       char* p = (char*)allocators[i]->allocate(bytes, align, info);
-      if (i == 2 && !huge_pages_available()) {
+      if (i == 2 && !Environment::has_lock_memory_privilege()) {
         // Forced huge pages on a system without them: a clean refusal.
         EXPECT_EQ(p, nullptr);
         EXPECT_FALSE(info.locked);
@@ -130,7 +130,7 @@ TEST(Allocators, SizesThatWouldWrapAreRefused) {
 }
 
 TEST(Allocators, FallbackTakesNormalPagesOfTheRequestedSize) {
-  if (huge_pages_available()) GTEST_SKIP() << "huge pages are available here";
+  if (Environment::has_lock_memory_privilege()) GTEST_SKIP() << "huge pages are available here";
   AllocationInfo info{true, true, 1};
   char* p = (char*)allocators[3]->allocate(10000, 64, info);
   ASSERT_NE(p, nullptr);
@@ -245,7 +245,7 @@ TEST(LargeHeapBuffer, AllocateReportsSizeAndTouchesPages) {
     EXPECT_EQ((uintptr_t)buf.data % 64, 0u);
     std::string size = small_address_space ? "1.00 MiB" : "3.00 MiB";
     if (buf.info.large_pages)
-      EXPECT_EQ(text, size + "  (locked, " + alloc_text::bytes(buf.info.page_size) + " pages)");
+      EXPECT_EQ(text, size + "  (locked, " + to_string_bytes(buf.info.page_size) + " pages)");
     else
       EXPECT_EQ(text, size) << a->name;
     EXPECT_NE(out.find("Reserving Working Memory...         "), std::string::npos);
@@ -270,7 +270,7 @@ TEST(LargeHeapBufferDeathTest, RefusedAllocationEndsTheProgram) {
 }
 
 TEST(LargeHeapBufferDeathTest, ForcedHugePagesFailCleanlyWithoutThem) {
-  if (huge_pages_available()) GTEST_SKIP() << "huge pages are available here";
+  if (Environment::has_lock_memory_privilege()) GTEST_SKIP() << "huge pages are available here";
   LargeHeapBuffer buf(allocators[2]);
   EXPECT_EXIT(
       {
@@ -291,30 +291,11 @@ TEST(Allocators, LargePageDescriptionsStandUnderTheName) {
                                 : "        Fall back to normal pages if unable to use large pages.\n";
     EXPECT_NE(out.find("\n        Use mmap() with unpagable large pages (MAP_HUGETLB).\n"), std::string::npos) << out;
     EXPECT_NE(out.find(second), std::string::npos) << out;
-    EXPECT_EQ(out.find("\n        Unavailable: ") != std::string::npos, !huge_pages_available()) << out;
+    EXPECT_EQ(out.find("\n        Unavailable: ") != std::string::npos, !Environment::has_lock_memory_privilege()) << out;
   }
   testing::internal::CaptureStdout();
   bool ready = allocators[2]->prepare();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ready, huge_pages_available());
+  EXPECT_EQ(ready, Environment::has_lock_memory_privilege());
   EXPECT_EQ(out.empty(), ready);
-}
-
-TEST(AllocText, CommasAndBytes) {
-  struct {
-    u64_t n;
-    const char* commas;
-    const char* bytes;
-  } cases[] = {
-      {0, "0", "0 bytes"},          {999, "999", "999 bytes"},
-      {1000, "1,000", "0.98 KiB"},  {1024, "1,024", "1.00 KiB"},
-      {10239, "10,239", "10.0 KiB"}, {102399, "102,399", " 100 KiB"},
-      {1023999, "1,023,999", "0.98 MiB"}, {1048576, "1,048,576", "1.00 MiB"},
-      {2097152, "2,097,152", "2.00 MiB"}, {1073741824, "1,073,741,824", "1.00 GiB"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(alloc_text::commas(c.n), c.commas);
-    EXPECT_EQ(alloc_text::bytes(c.n), c.bytes);
-  }
-  EXPECT_EQ(alloc_text::commas_bytes(1048576), "1,048,576 (1.00 MiB)");
 }

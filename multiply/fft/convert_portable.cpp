@@ -1,0 +1,63 @@
+// Plain scalar conversion of every width, one field at a time in stream order.
+#include <algorithm>
+#include "multiply/fft/convert.h"
+#include "platform/errors.h"
+
+namespace kzp {
+
+namespace {
+
+// The slot of field f: the low stream fills the first four slots of each vector
+// of eight, the high stream (from field h on) the last four.
+inline u64_t slot_of(u64_t f, u64_t h) {
+  if (f < h) return 8 * (f / 4) + f % 4;
+  f -= h;
+  return 8 * (f / 4) + 4 + f % 4;
+}
+
+void check_width(int b) {
+  if (b < H32V2_MIN_BITS || b > H32V2_MAX_BITS) assertion_failure("Invalid Function Parameters:   ", "", "");
+}
+
+}  // namespace
+
+void h32v2_unpack_portable(int b, u32_t* points, u64_t N, const u32_t* words, u64_t L) {
+  check_width(b);
+  h32v2_check(b, N, L);
+  const u64_t h = N / 2;
+  const u32_t mask = (u32_t(1) << b) - 1;
+  for (u64_t f = 0; f < N; f++) {
+    // A field starts at most 31 bits into a word and is at most 21 bits wide,
+    // so it lies within two consecutive words.
+    const u64_t bit = f * static_cast<u64_t>(b);
+    const u64_t q = bit / 32;
+    u64_t window = 0;
+    if (q < L) window = words[q];
+    if (q + 1 < L) window |= u64_t(words[q + 1]) << 32;
+    points[slot_of(f, h)] = static_cast<u32_t>(window >> (bit % 32)) & mask;
+  }
+}
+
+void h32v2_pack_portable(int b, const u32_t* points, u64_t N, u32_t* words, u64_t L) {
+  check_width(b);
+  h32v2_check(b, N, L);
+  const u64_t h = N / 2;
+  const u32_t mask = (u32_t(1) << b) - 1;
+  // Fields are appended to a bit accumulator in stream order and whole words
+  // leave it; the loop ends as soon as the L-th word is out, so no slot past the
+  // last needed field is read and no word past L is written.
+  u64_t acc = 0;
+  int held = 0;
+  u64_t out = 0;
+  for (u64_t f = 0; out < L && f < N; f++) {
+    acc |= u64_t(points[slot_of(f, h)] & mask) << held;
+    held += b;
+    while (held >= 32 && out < L) {
+      words[out++] = static_cast<u32_t>(acc);
+      acc >>= 32;
+      held -= 32;
+    }
+  }
+}
+
+}  // namespace kzp
