@@ -6,6 +6,7 @@
 #include <complex>
 #include <random>
 #include <vector>
+#include "multiply/fft/convert.h"
 #include "multiply/fft/fft_kernels.h"
 #include "multiply/fft/fft_transform.h"
 #include "platform/guarded_block.h"
@@ -32,19 +33,33 @@ inline std::vector<u32_t> random_words(std::mt19937_64& rng, u64_t n) {
   return v;
 }
 
+// Reusable transform buffers, so that long runs do not fault in fresh pages for
+// every product.
+struct Buffers {
+  std::vector<double> TA, TB;
+  std::vector<u32_t> P;
+  void fit(u64_t N) {
+    if (TA.size() < N) {
+      TA.assign(N, 0.0);
+      TB.assign(N, 0.0);
+      P.assign(N, 0);
+    }
+  }
+};
+
 // Words [start, end) of A*B (or A^2 when b is null) through the transform.
 inline std::vector<u32_t> fft_product(const kzp::FFT_Transform& t, const std::vector<u32_t>& a,
-                                      const std::vector<u32_t>* b, u64_t start, u64_t end) {
-  const u64_t N = t.params.points;
-  std::vector<double> TA(N), TB(N);
-  std::vector<u32_t> P(N);
+                                      const std::vector<u32_t>* b, u64_t start, u64_t end, Buffers* buffers = nullptr) {
+  Buffers local;
+  Buffers& buf = buffers ? *buffers : local;
+  buf.fit(t.params.points);
   std::vector<u32_t> out(end - start + 1, 0xdeadbeef);
-  t.forward(TA.data(), a.data(), a.size(), P.data());
+  t.forward(buf.TA.data(), a.data(), a.size(), buf.P.data());
   if (b) {
-    t.forward(TB.data(), b->data(), b->size(), P.data());
-    t.inverse_fmul(TA.data(), TB.data(), out.data(), start, end, P.data());
+    t.forward(buf.TB.data(), b->data(), b->size(), buf.P.data());
+    t.inverse_fmul(buf.TA.data(), buf.TB.data(), out.data(), start, end, buf.P.data());
   } else {
-    t.inverse_fsqr(TA.data(), out.data(), start, end, P.data());
+    t.inverse_fsqr(buf.TA.data(), out.data(), start, end, buf.P.data());
   }
   // The word after the window must be untouched.
   if (out.back() != 0xdeadbeef) out.push_back(0);
@@ -52,35 +67,30 @@ inline std::vector<u32_t> fft_product(const kzp::FFT_Transform& t, const std::ve
   return out;
 }
 
-// Largest distance of y*2/N from the nearest integer over the last inverse
-// pass's outputs, for the product of a and b (b null: the square). The last
-// radix-4 step and the weights are redone here in scalar arithmetic.
-inline double max_rounding_error(const kzp::FFT_Transform& t, const std::vector<u32_t>& a,
-                                 const std::vector<u32_t>* b) {
+// The square of a through the kernels one by one, with the largest distance of
+// y*2/N from the nearest integer over the last inverse pass's values: the last
+// radix-4 step and the weights are redone here in scalar arithmetic to see how
+// close the rounding comes to going wrong.
+inline std::vector<u32_t> square_measured(const kzp::FFT_Transform& t, const std::vector<u32_t>& a, double* worst,
+                                          Buffers& buf) {
   using C = std::complex<double>;
-  const int m = t.params.m, k = t.params.k;
+  const int m = t.params.m, k = t.params.k, b = t.params.b;
   const u64_t N = t.params.points, L = N / 8;
-  std::vector<double> TA(N), TB(N);
-  std::vector<u32_t> P(N);
-  t.forward(TA.data(), a.data(), a.size(), P.data());
-  const double* B = nullptr;
-  auto op = kzp::FFT_Pointwise::square;
-  if (b) {
-    t.forward(TB.data(), b->data(), b->size(), P.data());
-    B = TB.data();
-    op = kzp::FFT_Pointwise::multiply;
-  }
+  buf.fit(N);
+  double* TA = buf.TA.data();
+  t.forward(TA, a.data(), a.size(), buf.P.data());
+  const auto op = kzp::FFT_Pointwise::square;
   const auto* h = t.table;
   const kzp::u32_t t0 = kzp::u32_t(k - 3);
-  if (m == 1) kzp::FFT_inverse_cyclic(h->quarter[0], TA.data(), B, t0, op);
-  if (m == 3) kzp::FFT_inverse_radix3(h->quarter[0], h->quarter[1], TA.data(), B, t0, op);
-  if (m == 5) kzp::FFT_inverse_radix5(h->quarter[0], h->quarter[2], TA.data(), B, t0, op);
+  if (m == 1) kzp::FFT_inverse_cyclic(h->quarter[0], TA, nullptr, t0, op);
+  if (m == 3) kzp::FFT_inverse_radix3(h->quarter[0], h->quarter[1], TA, nullptr, t0, op);
+  if (m == 5) kzp::FFT_inverse_radix5(h->quarter[0], h->quarter[2], TA, nullptr, t0, op);
   const auto& desc = h->quartet[kzp::fft_radix_index(m)];
   const double* level = desc.levels[k + 1];
   const double s = desc.scale[k];
   const double pi = 3.14159265358979323846;
   const C z1 = std::polar(1.0, -pi / 8), z2 = std::polar(1.0, -pi / 4), z3 = std::polar(1.0, -3 * pi / 8);
-  double worst = 0;
+  *worst = 0;
   for (u64_t e = 0; e < L; e++) {
     C tq[4];
     for (int q = 0; q < 4; q++) {
@@ -92,10 +102,13 @@ inline double max_rounding_error(const kzp::FFT_Transform& t, const std::vector<
     const C I(0, 1);
     const C y[4] = {A + Bs, z1 * (Cd - I * D), z2 * (A - Bs), z3 * (Cd + I * D)};
     for (const C& v : y) {
-      for (double x : {v.real() * s, v.imag() * s}) worst = std::max(worst, std::fabs(x - std::nearbyint(x)));
+      for (double x : {v.real() * s, v.imag() * s}) *worst = std::max(*worst, std::fabs(x - std::nearbyint(x)));
     }
   }
-  return worst;
+  kzp::FFT_finish_inverse(&desc, TA, buf.P.data(), m, k, b);
+  std::vector<u32_t> out(2 * a.size());
+  kzp::h32v2_pack(b, buf.P.data(), N, out.data(), out.size());
+  return out;
 }
 
 }  // namespace ffttest
