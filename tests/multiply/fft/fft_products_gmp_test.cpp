@@ -3,6 +3,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -88,5 +89,76 @@ TEST_P(FftRowsGmp, AllOnesAndRandomProducts) {
 INSTANTIATE_TEST_SUITE_P(SizeTable, FftRowsGmp,
                          ::testing::Values(RowRange{0, 77}, RowRange{78, 90}, RowRange{91, 96}, RowRange{97, 99},
                                            RowRange{100, 101}));
+
+// A*B modulo 2^(32n)+1 as n words and a top word.
+std::vector<u32_t> gmp_modular(const std::vector<u32_t>& a, const std::vector<u32_t>& b) {
+  numtest::Mpz x, y, z, mod;
+  numtest::to_mpz(x, a.data(), a.size());
+  numtest::to_mpz(y, b.data(), b.size());
+  mpz_set_ui(mod, 1);
+  mpz_mul_2exp(mod, mod, 32 * a.size());
+  mpz_add_ui(mod, mod, 1);
+  mpz_mul(z, x, y);
+  mpz_mod(z, z, mod);
+  return numtest::from_mpz<u32_t>(z, a.size() + 1);
+}
+
+// Every exact shape squares the all-ones operand (-2, with the largest
+// coefficients a full-length operand has) to 4, with rounding well clear of
+// half-way; random products modulo 2^(32n)+1 match GMP on a spread of shapes.
+struct PointRange {
+  u64_t low, high;  // rows with low <= points < high
+};
+class FftModularGmp : public ::testing::TestWithParam<PointRange> {};
+
+TEST_P(FftModularGmp, EveryExactTableRow) {
+  std::mt19937_64 rng(77 + GetParam().low);
+  Buffers buffers;
+  std::unique_ptr<Shape> shape;
+  double worst_all = 0;
+  // Rows of one length one after another, so that they share a table.
+  std::vector<int> order(kzp::FFT_EXACT_TABLE_ROWS);
+  for (int i = 0; i < kzp::FFT_EXACT_TABLE_ROWS; i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [](int x, int y) {
+    const auto& a = kzp::FFT_ExactTable[x];
+    const auto& b = kzp::FFT_ExactTable[y];
+    return (u64_t(a.m) << a.k) < (u64_t(b.m) << b.k);
+  });
+  for (int row : order) {
+    const auto p = kzp::FFT_Parameters::from_row(kzp::FFT_ExactTable.data(), row);
+    if (p.points < GetParam().low || p.points >= GetParam().high) continue;
+    if (!shape || shape->params.points != p.points) shape.reset();
+    if (!shape) shape = std::make_unique<Shape>(p);
+    const kzp::FFT_Transform t(p, shape->transform.table);
+    const u64_t n = p.capacity / 32;
+    const std::vector<u32_t> ones(n, 0xffffffffu);
+    std::vector<u32_t> four(n, 0);
+    four[0] = 4;
+    double worst = 0;
+    u32_t top = 9;
+    ASSERT_EQ(square_measured(t, ones, &worst, buffers, n, &top), four) << "row " << row;
+    EXPECT_EQ(top, 0u);
+    EXPECT_LT(worst, 0.25) << "row " << row;
+    worst_all = std::max(worst_all, worst);
+    // GMP's modular products of the longest rows would take most of the run.
+    if (p.capacity > (u64_t(1) << 16) && row % 4 != 0) continue;
+    if (p.capacity > (u64_t(1) << 21) && (row % 16 != 0 || p.capacity > (u64_t(1) << 24))) continue;
+    std::vector<char> scratch(20 * p.points);
+    auto a = random_words(rng, n + 1);
+    const auto b = random_words(rng, n);
+    const std::vector<u32_t> a0(a.begin(), a.end() - 1);
+    const u32_t top_word = t.mul_n(a.data(), b.data(), n, scratch.data());
+    a.back() = top_word;
+    ASSERT_EQ(a, gmp_modular(a0, b)) << "row " << row;
+    auto s = a0;
+    s.push_back(t.sqr_n(s.data(), n, scratch.data()));
+    ASSERT_EQ(s, gmp_modular(a0, a0)) << "row " << row;
+  }
+  RecordProperty("worst_rounding_distance", std::to_string(worst_all));
+}
+
+INSTANTIATE_TEST_SUITE_P(ExactTable, FftModularGmp,
+                         ::testing::Values(PointRange{0, 1 << 19}, PointRange{1 << 19, 1 << 21},
+                                           PointRange{1 << 21, 3 << 20}, PointRange{3 << 20, 1 << 23}));
 
 }  // namespace

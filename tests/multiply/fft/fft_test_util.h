@@ -71,8 +71,9 @@ inline std::vector<u32_t> fft_product(const kzp::FFT_Transform& t, const std::ve
 // y*2/N from the nearest integer over the last inverse pass's values: the last
 // radix-4 step and the weights are redone here in scalar arithmetic to see how
 // close the rounding comes to going wrong.
+// out_words: how many words of the result to pack (0: twice the operand's).
 inline std::vector<u32_t> square_measured(const kzp::FFT_Transform& t, const std::vector<u32_t>& a, double* worst,
-                                          Buffers& buf) {
+                                          Buffers& buf, u64_t out_words = 0, u32_t* top = nullptr) {
   using C = std::complex<double>;
   const int m = t.params.m, k = t.params.k, b = t.params.b;
   const u64_t N = t.params.points, L = N / 8;
@@ -105,8 +106,9 @@ inline std::vector<u32_t> square_measured(const kzp::FFT_Transform& t, const std
       for (double x : {v.real() * s, v.imag() * s}) *worst = std::max(*worst, std::fabs(x - std::nearbyint(x)));
     }
   }
-  kzp::FFT_finish_inverse(&desc, TA, buf.P.data(), m, k, b);
-  std::vector<u32_t> out(2 * a.size());
+  const u32_t top_word = kzp::FFT_finish_inverse(&desc, TA, buf.P.data(), m, k, b);
+  if (top) *top = top_word;
+  std::vector<u32_t> out(out_words ? out_words : 2 * a.size());
   kzp::h32v2_pack(b, buf.P.data(), N, out.data(), out.size());
   return out;
 }
