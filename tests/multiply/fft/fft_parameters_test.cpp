@@ -47,7 +47,9 @@ TEST(FftParameters, TablesAscendAndHoldTheirCapacities) {
     for (int i = 0; i < count; i++) {
       EXPECT_EQ(u64_t(rows[i].capacity), (u64_t(rows[i].m) << rows[i].k) * u64_t(rows[i].b)) << i;
       EXPECT_EQ(rows[i].zero, 0);
-      if (i > 0) EXPECT_GT(rows[i].capacity, rows[i - 1].capacity) << i;
+      if (i > 0) {
+        EXPECT_GT(rows[i].capacity, rows[i - 1].capacity) << i;
+      }
     }
   };
   check(kzp::FFT_SizeTable, kzp::FFT_SIZE_TABLE_ROWS);
