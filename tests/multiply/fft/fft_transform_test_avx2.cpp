@@ -15,6 +15,7 @@ namespace {
 
 using namespace ffttest;
 using C = std::complex<double>;
+using kzp::s32_t;
 using kzp::s64_t;
 const double PI = 3.14159265358979323846;
 
@@ -309,6 +310,91 @@ TEST(FftModular, BoundaryValues) {
     const auto sq = mul_n(s, r, nullptr), same = mul_n(s, r, &r);
     expect(same, sq.words, sq.top, "r*r");
   }
+}
+
+// Integer coefficients (read by the first pass as signed slots) through the
+// forward transform, the plain inverse and the last pass: the point array must
+// hold them carried in base 2^b modulo 2^(N*b)+1.
+struct Carried {
+  std::vector<u32_t> points;  // in point order
+  u32_t top;
+};
+Carried carry_through(const Shape& s, const std::vector<s64_t>& coeffs) {
+  const auto& t = s.transform;
+  const int m = t.params.m, k = t.params.k, b = t.params.b;
+  const u64_t N = s.points(), half = N / 2;
+  auto slot = [&](u64_t p) { return p < half ? (p / 4) * 8 + p % 4 : ((p - half) / 4) * 8 + 4 + (p - half) % 4; };
+  std::vector<u32_t> P(N);
+  for (u64_t p = 0; p < N; p++) P[slot(p)] = u32_t(s32_t(coeffs[p]));
+  std::vector<double> T(N);
+  const auto* h = t.table;
+  const auto* desc = &h->quartet[kzp::fft_radix_index(m)];
+  kzp::FFT_forward_first_pass(desc, T.data(), P.data(), m, k);
+  kzp::FFT_forward_cyclic(h->bit_reversed, T.data(), u32_t(k - 3));
+  kzp::FFT_inverse_cyclic(h->quarter[0], T.data(), nullptr, u32_t(k - 3), kzp::FFT_Pointwise::none);
+  std::fill(P.begin(), P.end(), 0xdeadbeef);
+  Carried out;
+  out.top = kzp::FFT_finish_inverse(desc, T.data(), P.data(), m, k, b);
+  for (u64_t p = 0; p < N; p++) out.points.push_back(P[slot(p)]);
+  return out;
+}
+
+// The same by plain carrying: carries out of the top come back negated at the
+// bottom until none is left; the residue 2^(N*b) is zero points and top 1.
+Carried carry_model(std::vector<s64_t> c, int b) {
+  const s64_t base = s64_t(1) << b;
+  for (;;) {
+    s64_t carry = 0;
+    for (auto& x : c) {
+      const s64_t v = x + carry;
+      x = ((v % base) + base) % base;
+      carry = (v - x) / base;
+    }
+    bool zero = true, full = true;
+    for (s64_t x : c) {
+      zero = zero && x == 0;
+      full = full && x == base - 1;
+    }
+    if (carry == 0) return {std::vector<u32_t>(c.begin(), c.end()), 0};
+    if ((carry == 1 && zero) || (carry == -1 && full)) return {std::vector<u32_t>(c.size(), 0), 1};
+    c[0] -= carry;
+  }
+}
+
+TEST(FftFinish, CarriesAndTheFoldAtTheTop) {
+  Shape s(kzp::FFT_Parameters(1, 7, 16));
+  const u64_t N = 128, L = 16;
+  const s64_t B = 1 << 16;
+  std::vector<std::vector<s64_t>> cases;
+  auto with = [&](std::initializer_list<std::pair<u64_t, s64_t>> set) {
+    std::vector<s64_t> c(N, 0);
+    for (auto [p, v] : set) c[p] = v;
+    cases.push_back(c);
+    return cases.size() - 1;
+  };
+  with({{3, B + 5}, {4, B - 1}, {9, 2}});          // a carry that stops halfway in a chain
+  with({{L - 1, B}, {L, B - 1}, {L + 1, 7}});      // a carry that crosses into the next chain
+  with({{N - 1, 3 * B}, {0, 10}});                 // the top carry comes back negated
+  with({{40, -1}, {41, 5}});                       // a borrow
+  const u64_t minus_one = with({{0, -1}});         // -1: a carry runs off the top
+  std::vector<s64_t> over(N, 0);                   // exactly 2^(N*b): a borrow left at the top
+  over[7 * L - 1] = B;
+  for (u64_t p = 7 * L; p < N; p++) over[p] = B - 1;
+  cases.push_back(over);
+  const u64_t overflow = cases.size() - 1;
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 20; i++) {
+    std::vector<s64_t> c(N);
+    for (auto& x : c) x = s64_t(rng() % (u64_t(1) << 31)) - (s64_t(1) << 30);
+    cases.push_back(c);
+  }
+  for (size_t i = 0; i < cases.size(); i++) {
+    const Carried got = carry_through(s, cases[i]), want = carry_model(cases[i], 16);
+    EXPECT_EQ(got.points, want.points) << "case " << i;
+    EXPECT_EQ(got.top, want.top) << "case " << i;
+  }
+  EXPECT_EQ(carry_through(s, cases[minus_one]).top, 1u);
+  EXPECT_EQ(carry_through(s, cases[overflow]).top, 1u);
 }
 
 using FftDeath = ::testing::Test;
