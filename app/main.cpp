@@ -1,2 +1,8 @@
-#include <cstdio>
-int main() { std::puts(TARNEX_PROGRAM_NAME); return 0; }
+#include "app/startup.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  kzp::init_arguments_utf8(argc, argv);
+  kzp::CommandLine::Arguments args(argc, argv);
+  return tarnex::run_program(args);
+}

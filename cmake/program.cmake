@@ -29,16 +29,17 @@ set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
 # tarnex_sources(<var> <dir>): the .cpp files of one folder that belong to this
-# program. Files ending in _x64.cpp or _avx2.cpp exist in vesk only; files ending
-# in _x86.cpp exist in corvo only.
+# program. Files ending in _x64.cpp or _avx2.cpp (tests: _x64_test.cpp,
+# _avx2_test.cpp) exist in vesk only; files ending in _x86.cpp (_x86_test.cpp) exist
+# in corvo only.
 function(tarnex_sources out dir)
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(kept "")
   foreach(f ${files})
-    if(TARNEX_PROGRAM STREQUAL "vesk" AND f MATCHES "_x86\\.cpp$")
+    if(TARNEX_PROGRAM STREQUAL "vesk" AND f MATCHES "_x86(_test)?\\.cpp$")
       continue()
     endif()
-    if(TARNEX_PROGRAM STREQUAL "corvo" AND f MATCHES "_(x64|avx2)\\.cpp$")
+    if(TARNEX_PROGRAM STREQUAL "corvo" AND f MATCHES "_(x64|avx2)(_test)?\\.cpp$")
       continue()
     endif()
     list(APPEND kept ${f})

@@ -22,6 +22,7 @@ constexpr upL_t BIGFLOAT_ADDITION_BUFFER = 128;  // block size of the unsigned f
 constexpr upL_t SWAPFLOAT_MALLOC_EXTRA = 4;      // extra words of swap-float buffers
 
 template <typename W> struct BigFloat;
+struct MulContext;
 
 // A positive integer with its running hash. Results are written from T onward.
 template <typename W>
@@ -60,6 +61,8 @@ struct BasicIntO : BasicInt<W> {
 
   // The value in decimal, digits only. Quadratic: meant for small numbers.
   std::string to_string() const;
+  // Debug dump: L, the hash with its check and all words.
+  void print_hash() const;
 };
 
 // A signed integer; sign 1 = positive or zero, 0 = negative.
@@ -93,6 +96,13 @@ struct BigInt {
   // this = |X| - |Y| for |X| >= |Y|; the sign is the caller's (1 for zero).
   void set_usub(const BigInt& X, const BigInt& Y);
 
+  // Hexadecimal and decimal texts inside the caller's buffer (the text may
+  // start a few bytes behind the buffer's start).
+  static char* format_hex(char* buffer, const BigInt& X);
+  static char* format_dec(const MulContext& ctx, char* buffer, const BigInt& X);
+  // Debug dump: sign, L, buffer_size and the top words.
+  void print() const;
+
  private:
   void copy_from(const BigInt& x, const char* location);
   void uadd(const BigInt& X, const BigInt& Y, const char* location);
@@ -115,6 +125,8 @@ struct ExactFloat {
   void strip_low_zero_words();
   // The value modulo 2^61 - 1 recomputed from the words and the exponent.
   u64_t compute_hash() const;
+  // Debug dump: exp, L, the hash with its check and the top words.
+  void print_hash() const;
 };
 
 // The working float, truncated to a precision of p words (at most p + 2 kept).
@@ -147,6 +159,30 @@ struct BigFloat {
   double to_double(s64_t& e_out) const;
   // Stops the program when the top word is zero.
   void check_normalization() const;
+
+  // Sums and differences over the window of positions from
+  // max(lowest exponent, top - p - 1) up to the larger magnitude; the words
+  // below the window are ignored, nothing is rounded. The destination is a
+  // different record over a different buffer from the operands.
+  void set_uadd(const BigFloat& A, const BigFloat& B, upL_t p);
+  // Needs |A| >= |B|.
+  void set_usub(const BigFloat& A, const BigFloat& B, upL_t p);
+  void set_add(const BigFloat& A, const BigFloat& B, upL_t p);
+  void set_sub(const BigFloat& A, const BigFloat& B, upL_t p);
+  // The n + 1 words of A - B just below position top (modulo W^(n + 1)).
+  void set_rsub(const BigFloat& A, const BigFloat& B, s64_t top, upL_t n, u8_t sign);
+  // this += w * W^pos, with exp <= pos <= exp + L.
+  void add_ip(W w, s64_t pos);
+  // this = x * W^e exactly (not trimmed: low words may be zero).
+  void set_double(double x, s64_t e);
+  // Drops the top all-ones and zero words, then replaces the rest by
+  // W^L - value.
+  void strip_l1s_negate();
+
+  static char* format_hex(char* buffer, const BigFloat& X, upL_t digits);
+  static char* format_dec(const MulContext& ctx, char* buffer, const BigFloat& X, upL_t digits);
+  // Debug dump: sign, mag, exp, L, buffer_size and the top words.
+  void print() const;
 };
 
 }  // namespace kzp

@@ -7,6 +7,11 @@ namespace kzp {
 
 // A unit of parallel work. Range loops and threads call run(index); the two tasks
 // of a fork are called through run().
+//
+// Every framework signals the end of a task with release/acquire ordering, so
+// what a task stored with ordinary stores is visible to the thread that waited
+// for it. Non-temporal (streaming) stores are not ordered by that: a task that
+// writes with them must issue _mm_sfence() before it returns.
 class BasicAction {
  public:
   virtual ~BasicAction() = default;

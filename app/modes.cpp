@@ -1,0 +1,91 @@
+#include "app/modes.h"
+#include "app/about.h"
+#include "app/identity.h"
+#include "platform/console.h"
+
+namespace tarnex {
+
+using namespace kzp;
+using CommandLine::Arguments;
+
+// The words of the features built so far. The others (bench, stress, benchio,
+// custom, bbp, digitviewer, validate) join this table as their features land;
+// until then they are answered as any unknown word.
+int dispatch_mode(Arguments& args) {
+  if (args.cursor >= args.count()) {
+    main_menu();
+    return 0;
+  }
+  const CommandLine::OptionTable<> modes = {
+      {"about", run_about_mode},
+  };
+  args.dispatch(modes, true);
+  return 0;
+}
+
+int run_about_mode(Arguments&) {
+  print_about();
+  return 0;
+}
+
+void print_banner() {
+  Console::print("tarnex v", 'g');
+  Console::println_padded(32, version_text, "(https://tarnex.example)", ' ');
+  Console::println("Copyright (C) The tarnex developers", 't');
+  Console::println();
+  Console::set_colour('w');
+  Console::println("Distribute Freely - Please report any bugs.");
+  Console::println();
+  Console::println_labelled("Tuning", " " + target_machine, 'G');
+  Console::println("\n");
+}
+
+//  Main menu
+
+// One action per menu entry; an entry whose feature is not built yet is
+// answered as a choice out of range: the prompt simply comes again.
+using MenuAction = void (*)();
+static const MenuAction menu_actions[8] = {
+    nullptr,      // 0  Benchmark Pi
+    nullptr,      // 1  Component Stress Tester
+    nullptr,      // 2  I/O Performance Analysis
+    nullptr,      // 3  Custom Compute a Constant
+    nullptr,      // 4  BBP Digit Extractor
+    nullptr,      // 5  Digit Viewer
+    nullptr,      // 6  Advanced Options
+    print_about,  // 7  About
+};
+
+void main_menu() {
+  print_banner();
+
+  Console::set_colour('T');
+  Console::println("  0         Benchmark Pi  (all in ram)");
+  Console::println("  1         Component Stress Tester");
+  Console::println("  2         Run I/O Performance Analysis");
+  Console::println();
+  Console::set_colour('Y');
+  Console::println("  3         Custom Compute a Constant");
+  Console::println("                -   Compute other constants (e, Golden Ratio, etc...)");
+  Console::println("                -   Choose your own settings (use disk for large computations)");
+  Console::println();
+  Console::set_colour('G');
+  Console::println("  4         BBP Digit Extractor for Pi");
+  Console::println("  5         Digit Viewer");
+  Console::println();
+  Console::set_colour('t');
+  Console::println("  6         Advanced Options");
+  Console::println("  7         About");
+  Console::set_colour('w');
+  Console::println();
+  Console::println();
+  Console::println("Enter your choice:");
+
+  MenuAction action = nullptr;
+  while (action == nullptr) action = menu_actions[Console::read_int_range("option: ", 0, 7, 'T')];
+  Console::newline();
+
+  action();
+}
+
+}  // namespace tarnex

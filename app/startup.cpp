@@ -1,0 +1,139 @@
+#include "app/startup.h"
+#include <sys/resource.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include "app/modes.h"
+#include "platform/console.h"
+#include "platform/cpu_features.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
+#include "platform/system_info.h"
+
+namespace tarnex {
+
+using namespace kzp;
+using CommandLine::Arguments;
+using CommandLine::parse_scaled_int;
+
+s32_t pause_setting = 0;
+
+bool console_is_fresh() { return !kzp::console_not_fresh; }
+
+//  Global options
+
+int on_pause(Arguments& args) {
+  pause_setting = s32_t(u32_t(u64_t(parse_scaled_int(args.take_value()))));
+  return 0;
+}
+
+int on_colors(Arguments& args) {
+  colours_enabled = parse_scaled_int(args.take_value()) > 0;
+  return 0;
+}
+
+int on_PII(Arguments& args) {
+  s64_t v = parse_scaled_int(args.take_value());
+  if (v > 0) PII = true;
+  if (v < 0) PII = false;
+  return 0;
+}
+
+int on_height(Arguments& args) {
+  set_console_size(80, parse_scaled_int(args.take_value()));
+  return 0;
+}
+
+const CommandLine::OptionTable<> global_options = {
+    {"pause", on_pause},
+    {"colors", on_colors},
+    {"PII", on_PII},
+    {"height", on_height},
+};
+
+}  // namespace tarnex
+
+void kzp::CommandLine::Arguments::parse_global_options() {
+  while (cursor < count()) {
+    if (!dispatch(tarnex::global_options, false)) return;
+  }
+}
+
+namespace tarnex {
+
+bool set_console_size(s64_t width, s64_t height) {
+  // A terminal cannot report the largest window it could show; it clamps the
+  // request itself. Sizes are kept within what a window coordinate can hold.
+  if (width <= 0 || height <= 0) return false;
+  return Console::set_window_size(upL_t(std::min<s64_t>(width, 32767)), upL_t(std::min<s64_t>(height, 32767)));
+}
+
+// Work of the program runs below normal priority so that the machine stays
+// usable. Threads started later inherit the niceness. Never raises priority.
+static void lower_priority() {
+  const int below_normal = 5;
+  errno = 0;
+  int current = getpriority(PRIO_PROCESS, 0);
+  if (errno == 0 && current >= below_normal) return;
+  (void)setpriority(PRIO_PROCESS, 0, below_normal);
+}
+
+void check_platform() {
+  Environment::check_processor_features();
+#if defined(TARNEX_X64)
+  Environment::warn_imbalanced_processor_groups();
+#endif
+}
+
+// To be wired to the checkpoint machinery after it lands: when
+// "tarnex Checkpoint File.txt" exists in the working folder, announce, resume
+// and finish that computation and answer true.
+bool resume_unfinished_computation() { return false; }
+
+static void start_up(Arguments& args) {
+  if (console_is_fresh()) set_console_size(80, 25);
+  args.parse_global_options();
+  lower_priority();
+  check_platform();
+  if (resume_unfinished_computation()) return;
+  dispatch_mode(args);
+}
+
+int run_protected(Arguments& args, void (*body)(Arguments&)) {
+  int exit_code = 0;
+  try {
+    body(args);
+  } catch (const kz_exception& e) {
+    e.print();
+    exit_code = 1;
+  } catch (const std::exception& e) {
+    Console::set_colour('R');
+    Console::println_labelled("Uncaught std exception", e.what(), ' ');
+    Console::set_colour('w');
+    exit_code = 1;
+  }
+  Console::reset_colour();
+  Console::newline();
+  if (pause_setting > 0 || (pause_setting == 0 && console_is_fresh())) Console::pause(' ');
+  return exit_code;
+}
+
+int run_program(Arguments& args) { return run_protected(args, start_up); }
+
+int run_program() {
+  Arguments args;
+  return run_program(args);
+}
+
+int run_program(int count, const char* const* utf8_texts) {
+  Arguments args(count, utf8_texts);
+  return run_program(args);
+}
+
+int run_program(int count, const char16_t* const* utf16_texts) {
+  Arguments args(count, utf16_texts);
+  return run_program(args);
+}
+
+}  // namespace tarnex

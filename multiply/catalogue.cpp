@@ -1,0 +1,72 @@
+#include "multiply/catalogue.h"
+#include "multiply/bkt_multiplier.h"
+#include "platform/errors.h"
+
+namespace kzp {
+
+namespace {
+
+// The catalogue codes, in the order they are compared.
+const char* const RAM_CODES[] = {"BKT", "FFT", "NTT32", "NTT64", "HNT", "VST", "C17"};
+const char* const SWAP_CODES[] = {"NTT64", "HNT", "VST", "C17"};
+
+[[noreturn]] void invalid_algorithm(const std::string& code) { fatal_error("Invalid Algorithm: " + code); }
+
+template <size_t N>
+bool known(const char* const (&codes)[N], const std::string& code) {
+  for (const char* c : codes)
+    if (code == c) return true;
+  return false;
+}
+
+}  // namespace
+
+// Algorithms that this build does not contain answer null for their code; the
+// registries skip them.
+const Multiplier32* get_multiplier_ram32(std::string code) {
+  if (code == "BKT") {
+    static const BKT_Multiplier<u32_t> m;
+    return &m;
+  }
+  if (!known(RAM_CODES, code)) invalid_algorithm(code);
+  return nullptr;
+}
+
+const Multiplier64* get_multiplier_ram64(std::string code) {
+  if (code == "BKT") {
+    static const BKT_Multiplier<u64_t> m;
+    return &m;
+  }
+  if (!known(RAM_CODES, code)) invalid_algorithm(code);
+  return nullptr;
+}
+
+const SwapMultiplier* get_multiplier_swap32(std::string code) {
+  if (!known(SWAP_CODES, code)) invalid_algorithm(code);
+  return nullptr;
+}
+
+const SwapMultiplier* get_multiplier_swap64(std::string code) {
+  if (!known(SWAP_CODES, code)) invalid_algorithm(code);
+  return nullptr;
+}
+
+const std::vector<StressComponent>& stress_components() {
+  static const std::vector<StressComponent> rows = {
+      {"BKT", "Basecase + Karatsuba", "Scalar Integer", 0, get_multiplier_ram64("BKT")},
+      {"FFT", "Floating-Point FFT", "256-bit FMA3 + Memory", STRESS_MEMORY, get_multiplier_ram64("FFT")},
+      {"N32", "Classic NTT (32-bit)", "AVX2 Integer", STRESS_CPU | STRESS_MEMORY, get_multiplier_ram64("NTT32")},
+      {"N64", "Classic NTT (64-bit)", "AVX2 Integer", STRESS_CPU, get_multiplier_ram64("NTT64")},
+      {"HNT", "Hybrid NTT", "CPU + Cache + Memory", STRESS_CPU | STRESS_MEMORY, get_multiplier_ram64("HNT")},
+      {"VST", "Vector Transform", "AVX2 Floating-Point", STRESS_CPU | STRESS_MEMORY, get_multiplier_ram64("VST")},
+      {"C17", "Code 17 Experiment", "Mixed AVX2", STRESS_CPU, get_multiplier_ram64("C17")},
+  };
+  return rows;
+}
+
+namespace {
+// The stress components are ready before the program's own code runs.
+const bool components_built = (stress_components(), true);
+}  // namespace
+
+}  // namespace kzp

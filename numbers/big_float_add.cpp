@@ -1,0 +1,236 @@
+// BigFloat sums and differences to a precision, the windowed difference and
+// negation used on Newton residuals, adding a word in place and the exact
+// conversion of a double.
+#include <cstring>
+#include "numbers/digit_counts.h"
+#include "numbers/kernels.h"
+#include "numbers/record_errors.h"
+#include "numbers/records.h"
+#include "platform/exceptions.h"
+
+namespace kzp {
+
+namespace {
+
+constexpr upL_t CHUNK = BIGFLOAT_ADDITION_BUFFER;
+
+template <typename W>
+void make_zero(BigFloat<W>& Z) {
+  Z.T = Z.base;
+  Z.L = 0;
+  Z.exp = 0;
+  Z.sign = 1;
+}
+
+template <typename W>
+void strip_top_zeros(BigFloat<W>& Z) {
+  while (Z.L > 0 && Z.T[Z.L - 1] == 0) Z.L--;
+  if (Z.L == 0) make_zero(Z);
+}
+
+// Z.T[0 .. n - 1] = A op B over the positions bottom .. bottom + n - 1, chunk by
+// chunk through two stack arrays; returns the final carry or borrow.
+template <typename W, bool SUB>
+u8_t window_op(W* out, const BigFloat<W>& A, const BigFloat<W>& B, s64_t bottom, upL_t n) {
+  W a[CHUNK], b[CHUNK];
+  u8_t c = 0;
+  for (upL_t done = 0; done < n;) {
+    upL_t k = n - done < CHUNK ? n - done : CHUNK;
+    A.get_words(a, bottom + (s64_t)done, k);
+    B.get_words(b, bottom + (s64_t)done, k);
+    c = SUB ? kzp_sub(out + done, a, b, k, c) : kzp_add(out + done, a, b, k, c);
+    done += k;
+  }
+  return c;
+}
+
+template <typename W>
+void window_of(const BigFloat<W>& A, const BigFloat<W>& B, upL_t p, s64_t& bottom, upL_t& n) {
+  s64_t ta = A.exp + (s64_t)A.L, tb = B.exp + (s64_t)B.L;
+  s64_t top = ta > tb ? ta : tb;
+  s64_t low = A.exp < B.exp ? A.exp : B.exp;
+  s64_t cut = top - (s64_t)p - 1;
+  bottom = low > cut ? low : cut;
+  n = (upL_t)(top - bottom);
+}
+
+}  // namespace
+
+template <typename W>
+void BigFloat<W>::set_uadd(const BigFloat& A, const BigFloat& B, upL_t p) {
+  // A zero operand: a copy of the other, cut to the precision. The sum of
+  // magnitudes is positive whatever the sign of the operand copied.
+  if (A.L == 0 || B.L == 0) {
+    if (A.L == 0 && B.L == 0) {
+      make_zero(*this);
+      return;
+    }
+    set_BigFloat(A.L == 0 ? B : A, p);
+    sign = 1;
+    return;
+  }
+  s64_t bottom;
+  upL_t n;
+  window_of(A, B, p, bottom, n);
+  if (AL < n + 1) buffer_too_small("BigFloat::set_uadd()", AL, n + 1);
+  T = base;
+  u8_t carry = window_op<W, false>(T, A, B, bottom, n);
+  T[n] = carry;
+  L = carry ? n + 1 : n;
+  exp = bottom;
+  sign = 1;
+}
+
+template <typename W>
+void BigFloat<W>::set_usub(const BigFloat& A, const BigFloat& B, upL_t p) {
+  if (B.L == 0) {
+    set_BigFloat(A, p);
+    sign = 1;
+    if (L == 0) make_zero(*this);
+    return;
+  }
+  s64_t bottom;
+  upL_t n;
+  window_of(A, B, p, bottom, n);
+  if (AL < n) buffer_too_small("BigFloat::set_usub()", AL, n);
+  T = base;
+  window_op<W, true>(T, A, B, bottom, n);  // the borrow out of the top is dropped
+  L = n;
+  exp = bottom;
+  sign = 1;
+  strip_top_zeros(*this);
+}
+
+template <typename W>
+void BigFloat<W>::set_add(const BigFloat& A, const BigFloat& B, upL_t p) {
+  u8_t sa = A.L == 0 ? 1 : A.sign, sb = B.L == 0 ? 1 : B.sign;
+  if (A.L == 0 || B.L == 0 || sa == sb) {
+    set_uadd(A, B, p);
+    sign = A.L == 0 ? sb : sa;
+    if (L == 0) sign = 1;
+    return;
+  }
+  int c = ucmp(A, B);
+  if (c == 0) {
+    make_zero(*this);
+  } else if (c > 0) {
+    set_usub(A, B, p);
+    if (L != 0) sign = sa;
+  } else {
+    set_usub(B, A, p);
+    if (L != 0) sign = sa ? 0 : 1;
+  }
+}
+
+template <typename W>
+void BigFloat<W>::set_sub(const BigFloat& A, const BigFloat& B, upL_t p) {
+  u8_t sa = A.L == 0 ? 1 : A.sign, sb = B.L == 0 ? 1 : B.sign;
+  if (A.L == 0 || B.L == 0 || sa != sb) {
+    set_uadd(A, B, p);
+    // A zero A gives -B; otherwise the sum of magnitudes has A's sign.
+    sign = A.L == 0 ? (sb ? 0 : 1) : sa;
+    if (L == 0) sign = 1;
+    return;
+  }
+  int c = ucmp(A, B);
+  if (c == 0) {
+    make_zero(*this);
+  } else if (c > 0) {
+    set_usub(A, B, p);
+    if (L != 0) sign = sa;
+  } else {
+    set_usub(B, A, p);
+    if (L != 0) sign = sa ? 0 : 1;
+  }
+}
+
+template <typename W>
+void BigFloat<W>::set_rsub(const BigFloat& A, const BigFloat& B, s64_t top, upL_t n, u8_t s) {
+  if (AL < n + 1) buffer_too_small("BigFloat::set_rsub()", AL, n + 1);
+  T = base;
+  L = n + 1;
+  exp = top - (s64_t)(n + 1);
+  sign = s;
+  window_op<W, true>(T, A, B, exp, n + 1);
+  strip_top_zeros(*this);
+}
+
+template <typename W>
+void BigFloat<W>::add_ip(W w, s64_t pos) {
+  if (L == 0 || pos < exp || pos > exp + (s64_t)L) {
+    kz_exception e(0, "BigFloat::add_ip(): Magnitude is out of range.");
+    e.title = "Generic Exception";
+    e.action = ACTION_PRINT_THROW;
+    throw kz_error(e, nullptr);
+  }
+  upL_t need = L + (upL_t)(T - base) + 1;
+  if (AL < need) buffer_too_small("BigFloat::add_ip()", AL, need);
+  T[L] = 0;
+  upL_t i = (upL_t)(pos - exp);
+  W old = T[i];
+  T[i] = W(old + w);
+  if (T[i] < old) kzp_carry_ripple(T + i + 1, 1);  // the fresh top word absorbs it
+  if (T[L] != 0) L++;
+}
+
+template <typename W>
+void BigFloat<W>::set_double(double x, s64_t e) {
+  u64_t mantissa;
+  s32_t s;
+  u8_t sg;
+  decompose_double(x, mantissa, s, sg);
+  if (mantissa == 0) {
+    make_zero(*this);
+    return;
+  }
+  constexpr int BITS = sizeof(W) * 8;
+  upL_t words = sizeof(W) == 8 ? 1 : 2;
+  // floor division and the non-negative remainder of the binary exponent
+  s64_t q = s >= 0 ? s / BITS : -((-(s64_t)s + BITS - 1) / BITS);
+  int r = (int)(s - q * BITS);
+  if (sizeof(W) == 4 && (mantissa >> 32) == 0) words = 1;
+  // The shift by 2^r needs one word above the mantissa; the whole need is
+  // checked here under this operation's name, before anything is written.
+  upL_t need = words + (r != 0 ? 1 : 0);
+  if (AL < need) buffer_too_small("BigFloat::set_double()", AL, need);
+  T = base;
+  exp = e;
+  sign = sg;
+  T[0] = (W)mantissa;
+  if (words == 2) T[1] = (W)(mantissa >> 32);
+  L = words;
+  if (s == 0) return;
+  exp += q;
+  if (r == 0) return;
+  W carry = kzp_mul_uW_ip(T, L, (W)((W)1 << r), (W)0);
+  T[L] = carry;
+  if (carry != 0) L++;
+}
+
+template <typename W>
+void BigFloat<W>::strip_l1s_negate() {
+  const W ones = (W)~(W)0;
+  while (L > 0 && T[L - 1] == ones) L--;
+  while (L > 0 && T[L - 1] == 0) L--;
+  if (L == 0) {
+    make_zero(*this);
+    return;
+  }
+  for (upL_t i = 0; i < L; i++) T[i] = (W)~T[i];
+  kzp_carry_ripple_n(T, L, 1);
+}
+
+#define INSTANTIATE(W)                                                                    \
+  template void BigFloat<W>::set_uadd(const BigFloat<W>&, const BigFloat<W>&, upL_t);      \
+  template void BigFloat<W>::set_usub(const BigFloat<W>&, const BigFloat<W>&, upL_t);      \
+  template void BigFloat<W>::set_add(const BigFloat<W>&, const BigFloat<W>&, upL_t);       \
+  template void BigFloat<W>::set_sub(const BigFloat<W>&, const BigFloat<W>&, upL_t);       \
+  template void BigFloat<W>::set_rsub(const BigFloat<W>&, const BigFloat<W>&, s64_t, upL_t, u8_t); \
+  template void BigFloat<W>::add_ip(W, s64_t);                                             \
+  template void BigFloat<W>::set_double(double, s64_t);                                    \
+  template void BigFloat<W>::strip_l1s_negate();
+INSTANTIATE(u32_t)
+INSTANTIATE(u64_t)
+#undef INSTANTIATE
+
+}  // namespace kzp

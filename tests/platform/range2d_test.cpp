@@ -1,0 +1,137 @@
+// Two-dimensional ranges: the cut of one level, and whole runs through every
+// framework, checked for exactly-once indices and exclusive slots.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include "platform/framework_registry.h"
+#include "platform/range2d.h"
+
+namespace kzp {
+namespace {
+
+// Death tests start a fresh copy of the test program where they can ("threadsafe"),
+// since frameworks leave pool threads behind; under the 32-bit emulator a program
+// cannot start itself again, so there the child is a plain fork.
+inline void use_death_test_style() {
+  GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe");
+}
+
+std::vector<u64_t> sizes(const u64_t* starts, u64_t k) {
+  std::vector<u64_t> out;
+  for (u64_t i = 0; i < k; i++) out.push_back(starts[i + 1] - starts[i]);
+  return out;
+}
+
+TEST(Range2D, CutOfOneLevel) {
+  using V = std::vector<u64_t>;
+  struct Case {
+    u64_t indices, slots;
+    V index_sizes, slot_sizes;
+  } cases[] = {
+      {10, 3, {4, 3, 3}, {1, 1, 1}},
+      {3, 10, {1, 1, 1}, {4, 3, 3}},
+      {100, 20, {10, 10, 10, 10, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {9, 9, {2, 1, 1, 1, 1, 1, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1}},
+      {2, 2, {1, 1}, {1, 1}},
+      {7, 100, {1, 1, 1, 1, 1, 1, 1}, {15, 15, 14, 14, 14, 14, 14}},
+      {1000, 15, {}, {}},  // K = 8: checked by the sums below
+  };
+  for (const Case& c : cases) {
+    u64_t is[17], ss[17];
+    u64_t k = cut_2d(50, 50 + c.indices, 7, 7 + c.slots, is, ss);
+    EXPECT_EQ(is[0], 50u);
+    EXPECT_EQ(is[k], 50 + c.indices) << c.indices << "x" << c.slots;
+    EXPECT_EQ(ss[0], 7u);
+    EXPECT_EQ(ss[k], 7 + c.slots) << c.indices << "x" << c.slots;
+    if (!c.index_sizes.empty()) {
+      EXPECT_EQ(sizes(is, k), c.index_sizes) << c.indices << "x" << c.slots;
+      EXPECT_EQ(sizes(ss, k), c.slot_sizes) << c.indices << "x" << c.slots;
+    } else {
+      EXPECT_EQ(k, 8u);
+    }
+  }
+}
+
+// Counts every index and checks that no slot is used by two pieces at once.
+struct Checker : RangeAction2D {
+  Checker(u64_t indices, u64_t slots) : hits(indices), in_use(slots) {}
+  void take(u64_t t) {
+    if (in_use[t].exchange(1) != 0) clashes++;
+  }
+  void give(u64_t t) { in_use[t].store(0); }
+  void run_indices(u64_t lo, u64_t hi, u64_t slot) override {
+    take(slot);
+    for (u64_t i = lo; i < hi; i++) hits[i]++;
+    std::this_thread::yield();
+    give(slot);
+    index_calls++;
+  }
+  void run_slots(u64_t index, u64_t tlo, u64_t thi) override {
+    for (u64_t t = tlo; t < thi; t++) take(t);
+    hits[index]++;
+    std::this_thread::yield();
+    for (u64_t t = tlo; t < thi; t++) give(t);
+    slot_calls++;
+    last_slots = thi - tlo;
+  }
+  std::vector<std::atomic<int>> hits;
+  std::vector<std::atomic<int>> in_use;
+  std::atomic<int> clashes{0}, index_calls{0}, slot_calls{0};
+  std::atomic<u64_t> last_slots{0};
+};
+
+TEST(Range2D, EveryIndexOnceAndSlotsExclusiveInEveryFramework) {
+  struct Shape {
+    u64_t indices, slots;
+  };
+  std::vector<Shape> shapes = {{1000, 7}, {37, 64}, {5, 300}, {513, 513}};
+  if (sizeof(void*) == 4) shapes = {{200, 7}, {37, 64}, {5, 30}, {65, 65}};  // under the emulator
+  for (const auto& record : parallelizer_registry()) {
+    auto f = record.factory();
+    for (const Shape& s : shapes) {
+      Checker c(s.indices + 3, s.slots + 2);
+      run_in_parallel_2d(*f, c, 3, 3 + s.indices, 2, 2 + s.slots);
+      int wrong = 0;
+      for (u64_t i = 0; i < s.indices + 3; i++) wrong += c.hits[i].load() != (i >= 3 ? 1 : 0);
+      EXPECT_EQ(wrong, 0) << record.key << " " << s.indices << "x" << s.slots;
+      EXPECT_EQ(c.clashes.load(), 0) << record.key << " " << s.indices << "x" << s.slots;
+    }
+  }
+}
+
+TEST(Range2D, SingleIndexOrSingleSlotRunsInOneCall) {
+  NoParallelizer none;
+  Checker one_index(1, 5);
+  run_in_parallel_2d(none, one_index, 0, 1, 0, 5);
+  EXPECT_EQ(one_index.slot_calls.load(), 1);
+  EXPECT_EQ(one_index.last_slots.load(), 5u);
+  EXPECT_EQ(one_index.index_calls.load(), 0);
+
+  Checker one_slot(5, 1);
+  run_in_parallel_2d(none, one_slot, 0, 5, 0, 1);
+  EXPECT_EQ(one_slot.index_calls.load(), 1);
+  EXPECT_EQ(one_slot.slot_calls.load(), 0);
+
+  Checker nothing(1, 1);
+  run_in_parallel_2d(none, nothing, 4, 4, 0, 1);
+  EXPECT_EQ(nothing.index_calls.load() + nothing.slot_calls.load(), 0);
+}
+
+void run_without_slots() {
+  std::fflush(stdout);
+  dup2(2, 1);
+  Checker c(1, 1);
+  run_in_parallel_2d(static_no_parallelizer, c, 0, 0, 3, 3);
+}
+
+TEST(Range2D, EmptySlotRangeIsAnAssertionFailure) {
+  use_death_test_style();
+  EXPECT_EXIT(run_without_slots(), testing::ExitedWithCode(1), "Assertion Failure");
+}
+
+}  // namespace
+}  // namespace kzp

@@ -1,0 +1,49 @@
+# Runs the real program and checks exit codes and what it prints.
+string(ASCII 27 _escape)
+set(_about "tarnex is a number crunching program that can compute")
+set(_disclaimer "damage that may unintentionally be caused through its use\\.")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_tuning "Tuning:  Linux - x64 ADX ~ Tolva\n")
+else()
+  set(_tuning "Tuning:  Linux - x86\n")
+endif()
+
+# program_test(<name> CODE <n> [ARGS ...] [INPUT ...] [EXPECT ...] [REJECT ...])
+function(program_test name)
+  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT;REJECT" ${ARGN})
+  list(JOIN P_ARGS "@@" args)
+  list(JOIN P_EXPECT "@@" expect)
+  list(JOIN P_REJECT "@@" reject)
+  set(defs "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+           "-DARGS=${args}" "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DREJECT=${reject}" "-DNAME=${name}")
+  if(DEFINED P_INPUT)
+    list(JOIN P_INPUT "@@" input)
+    list(APPEND defs "-DINPUT=${input}")
+  endif()
+  add_test(NAME program.${name}
+           COMMAND ${CMAKE_COMMAND} ${defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_program.cmake)
+  set_tests_properties(program.${name} PROPERTIES TIMEOUT 120)
+endfunction()
+
+program_test(about CODE 0 ARGS about
+             EXPECT "\n\ntarnex\n\nVersion: 1\\.0\\.0 Build 1000\n" "${_about}" "Disclaimer:" "${_disclaimer}")
+program_test(about_quiet_plain CODE 0 ARGS pause:-1 colors:0 about x y
+             EXPECT "${_about}" "${_disclaimer}" REJECT "${_escape}" "Enter your choice:")
+program_test(about_then_global_word_ignored CODE 0 ARGS about pause:1 EXPECT "${_about}")
+
+# The main menu: one choice read from standard input, the chosen action, the end.
+program_test(menu_about CODE 0 INPUT 7
+             EXPECT "tarnex v1\\.0\\.0 Build 1000 +\\(" "${_tuning}"
+                    "  0         Benchmark Pi  \\(all in ram\\)\n" "  7         About\n\n\nEnter your choice:\noption: "
+                    "${_about}"
+             REJECT "Enter your choice:.*Enter your choice:")
+# Out of range, and entries not available in this build, ask again.
+program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 0 -3 abc 7 7
+             EXPECT "(option: option: option: option: option: )" "${_about}" REJECT "option: option: option: option: option: option: " "${_about}.*${_about}")
+program_test(menu_end_of_input CODE 1 INPUT 99
+             EXPECT "Unexpected end of input\\." REJECT "${_about}")
+
+# Unknown mode words end the run with exit code 1.
+program_test(unknown_mode CODE 1 ARGS frobnicate:3 EXPECT "Invalid Parameter: frobnicate\n" REJECT "${_about}")
+program_test(mode_words_case_sensitive CODE 1 ARGS pause:-1 About EXPECT "Invalid Parameter: About\n")
+program_test(global_option_is_not_a_mode CODE 1 ARGS colors:0 Pause:1 EXPECT "Invalid Parameter: Pause\n")
