@@ -1,6 +1,6 @@
-// The transform object of one FFT shape. It owns nothing: buffers, scratch and
-// the built twiddle table belong to the caller, so it is built in place and
-// dropped without clean-up.
+// The transform object of one FFT shape (the 64-bit program's FFT). It owns
+// nothing: buffers, scratch and the built twiddle table belong to the caller, so
+// it is built in place and dropped without clean-up.
 //
 // A product of two operands needs two transform buffers (buffer_bytes each) and
 // the point array (scratch_bytes): 20 bytes per point.
@@ -9,14 +9,16 @@
 #include "multiply/fft/fft_twiddles.h"
 #include "platform/types.h"
 
+#if defined(TARNEX_X64)
+#include "multiply/multiplier.h"
+
 namespace kzp {
 
-class FFT_Transform {
+class FFT_Transform final : public BasicTransform32 {
  public:
-  u64_t length = 0;         // product length in bits the transform was made for
-  u64_t buffer_bytes = 0;   // one transform buffer: 8 bytes per point
-  u64_t scratch_bytes = 0;  // the point array: 4 bytes per point
-  u64_t capacity = 0;       // bits the transform holds
+  // length_bits: the product length the transform was made for (the capacity
+  // when made from a shape); buffer_bytes: 8 per point; scratch_bytes: 4 per point.
+  u64_t capacity = 0;  // bits the transform holds
   FFT_Parameters params;
   const FFT_TableHeader* table = nullptr;
 
@@ -30,27 +32,22 @@ class FFT_Transform {
   // Explicit shape.
   FFT_Transform(const FFT_TableHeader* table_, int m, int k, int b);
 
-  const char* get_name() const { return "FFT"; }
-  bool same_parameters(const FFT_Transform& other) const {
-    return params.points == other.params.points && params.b == other.params.b;
-  }
+  const char* get_name() const override { return "FFT"; }
+  // Same number of points and the same width.
+  bool same_parameters(const BasicTransform& other) const override;
 
-#if defined(TARNEX_X64)
-  // Operand A (AL 32-bit words) into transform buffer T, through the point array P.
-  void forward(double* T, const u32_t* A, u64_t AL, u32_t* P) const;
-  void forward(double* T, const u64_t* A, u64_t AL, u32_t* P) const { forward(T, (const u32_t*)A, 2 * AL, P); }
-
+  using BasicTransform32::forward;
+  using BasicTransform32::inverse_fmul;
+  using BasicTransform32::inverse_fsqr;
+  // Operand A (AL 32-bit words) into transform buffer T (8N bytes), through the
+  // point array P (4N bytes).
+  void forward(void* T, const u32_t* A, upL_t AL, void* P) override;
   // Square (product) and inverse; words [start, end) of the result go to out.
-  void inverse_fsqr(double* T, u32_t* out, u64_t start, u64_t end, u32_t* P) const;
-  void inverse_fsqr(double* T, u64_t* out, u64_t start, u64_t end, u32_t* P) const {
-    inverse_fsqr(T, (u32_t*)out, 2 * start, 2 * end, P);
-  }
-  void inverse_fmul(double* A, const double* B, u32_t* out, u64_t start, u64_t end, u32_t* P) const;
-  void inverse_fmul(double* A, const double* B, u64_t* out, u64_t start, u64_t end, u32_t* P) const {
-    inverse_fmul(A, B, (u32_t*)out, 2 * start, 2 * end, P);
-  }
+  // B is only read and may be A.
+  void inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* P) override;
+  void inverse_fmul(void* A, const void* B, u32_t* out, upL_t start, upL_t end, void* P) override;
   // The inverse of values already formed in T, without a pointwise step.
-  void inverse(double* T, u32_t* out, u64_t start, u64_t end, u32_t* P) const;
+  void inverse(void* T, u32_t* out, upL_t start, upL_t end, void* P) const;
 
   // A = A^2 (A*B) modulo 2^(32n)+1 in place; answers the top word. The shape's
   // capacity must be exactly 32n bits. Scratch: 12N bytes (20N for mul_n).
@@ -60,11 +57,13 @@ class FFT_Transform {
   u32_t mul_n(u64_t* A, const u64_t* B, u64_t n, void* scratch) const {
     return mul_n((u32_t*)A, (const u32_t*)B, 2 * n, scratch);
   }
-#endif
 
  private:
   FFT_Transform() = default;
   void set_shape(const FFT_Parameters& p);
 };
 
+static_assert(sizeof(FFT_Transform) <= TRANSFORM_STORAGE_BYTES);
+
 }  // namespace kzp
+#endif

@@ -73,22 +73,58 @@ void inverse_window(const FFT_Transform& t, double* A, const double* B, u32_t* o
 
 }  // namespace
 
-void FFT_Transform::forward(double* T, const u32_t* A, u64_t AL, u32_t* P) const {
+void FFT_Transform::set_shape(const FFT_Parameters& p) {
+  params = p;
+  capacity = p.capacity;
+  buffer_bytes = 8 * p.points;
+  scratch_bytes = 4 * p.points;
+}
+
+FFT_Transform::FFT_Transform(const FFT_Parameters& p, const FFT_TableHeader* table_) : table(table_) {
+  set_shape(p);
+  length_bits = capacity;
+}
+
+FFT_Transform::FFT_Transform(u64_t n_bits, const FFT_TableHeader* table_) : table(table_) {
+  set_shape(FFT_Parameters::for_size(n_bits));
+  length_bits = n_bits;
+}
+
+FFT_Transform FFT_Transform::exact(u64_t n_bits) {
+  FFT_Transform t;
+  t.set_shape(FFT_Parameters(n_bits));
+  t.length_bits = n_bits;
+  return t;
+}
+
+FFT_Transform FFT_Transform::from_row(const FFT_TableRow* rows, int i) {
+  return FFT_Transform(FFT_Parameters::from_row(rows, i));
+}
+
+FFT_Transform::FFT_Transform(const FFT_TableHeader* table_, int m, int k, int b)
+    : FFT_Transform(FFT_Parameters(m, k, b), table_) {}
+
+bool FFT_Transform::same_parameters(const BasicTransform& other) const {
+  const FFT_Transform* t = dynamic_cast<const FFT_Transform*>(&other);
+  return t != nullptr && t->params.points == params.points && t->params.b == params.b;
+}
+
+void FFT_Transform::forward(void* T, const u32_t* A, upL_t AL, void* P) {
   const FFT_QuartetDescriptor* desc = checked_quartet(*this);
-  h32v2_unpack(params.b, P, params.points, A, AL);
-  forward_passes(*this, desc, T, P);
+  h32v2_unpack(params.b, (u32_t*)P, params.points, A, AL);
+  forward_passes(*this, desc, (double*)T, (const u32_t*)P);
 }
 
-void FFT_Transform::inverse_fsqr(double* T, u32_t* out, u64_t start, u64_t end, u32_t* P) const {
-  inverse_window(*this, T, nullptr, out, start, end, P, FFT_Pointwise::square);
+void FFT_Transform::inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* P) {
+  inverse_window(*this, (double*)T, nullptr, out, start, end, (u32_t*)P, FFT_Pointwise::square);
 }
 
-void FFT_Transform::inverse_fmul(double* A, const double* B, u32_t* out, u64_t start, u64_t end, u32_t* P) const {
-  inverse_window(*this, A, B, out, start, end, P, FFT_Pointwise::multiply);
+void FFT_Transform::inverse_fmul(void* A, const void* B, u32_t* out, upL_t start, upL_t end, void* P) {
+  inverse_window(*this, (double*)A, (const double*)B, out, start, end, (u32_t*)P, FFT_Pointwise::multiply);
 }
 
-void FFT_Transform::inverse(double* T, u32_t* out, u64_t start, u64_t end, u32_t* P) const {
-  inverse_window(*this, T, nullptr, out, start, end, P, FFT_Pointwise::none);
+void FFT_Transform::inverse(void* T, u32_t* out, upL_t start, upL_t end, void* P) const {
+  inverse_window(*this, (double*)T, nullptr, out, start, end, (u32_t*)P, FFT_Pointwise::none);
 }
 
 u32_t FFT_Transform::sqr_n(u32_t* A, u64_t n, void* scratch) const {

@@ -151,17 +151,10 @@ bool FFT_LookupTable::covers(int m, int k) const {
   return K <= D[i] && K - 4 <= E[i];
 }
 
-u64_t FFT_LookupTable::get_memory() const { return configured ? header_bytes + data_bytes : 0; }
-
-char* FFT_LookupTable::build_at(char* address) const {
-  if (!configured) return address;
-  build((FFT_TableHeader*)address, address + header_bytes);
-  return address + get_memory();
-}
-
-void FFT_LookupTable::build(FFT_TableHeader* header, char* memory) const {
-  if (header == nullptr) return;
-  char* at = memory;
+void FFT_LookupTable::build(void* header_address, void* memory) const {
+  if (header_address == nullptr) return;
+  FFT_TableHeader* header = (FFT_TableHeader*)header_address;
+  char* at = (char*)memory;
   header->bit_reversed = (const double*)at;
   build_bit_reversed((double*)at, E[0]);
   at += part_bytes[0];

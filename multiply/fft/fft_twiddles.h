@@ -13,6 +13,8 @@
 //       r*2^(L+2) of the part, groups of four positions j..j+3 holding for the
 //       multipliers 1, 9, 5, 13 four cosines then four sines of mu*(j+t)*2*pi/(r*2^L).
 #pragma once
+#include <memory>
+#include "multiply/lookup_tables.h"
 #include "platform/guarded_block.h"
 #include "platform/types.h"
 
@@ -39,29 +41,26 @@ constexpr int fft_radix_index(int r) { return r == 1 ? 0 : r == 3 ? 1 : r == 5 ?
 // Entry j of level L of a quarter part of radix r, as (cos, sin).
 inline const double* fft_quarter_level(const double* part, int r, int L) { return part + 2 * (u64_t(r) << (L - 2)); }
 
-class FFT_LookupTable {
+// The table of the lookup-table set's FFT slot. configured: bits last configured
+// for (0: not configured); header_bytes: HEADER_BYTES; data_bytes: the nine parts.
+class FFT_LookupTable : public LookupTable {
  public:
   static constexpr u64_t HEADER_BYTES = 4224;
 
-  u64_t configured = 0;  // bits last configured for; 0 = not configured
-  u64_t header_bytes = HEADER_BYTES;
-  u64_t data_bytes = 0;
   u32_t D[4] = {4, 4, 4, 4};  // quartet depths, radix 1, 3, 5, 7
   u32_t E[4] = {4, 4, 4, 4};  // quarter depths (E[0] also the bit-reversed depth)
   u64_t part_bytes[9] = {};
 
-  FFT_LookupTable() = default;
-  explicit FFT_LookupTable(u64_t n_bits) { configure(n_bits); }
+  FFT_LookupTable() { header_bytes = HEADER_BYTES; }
+  explicit FFT_LookupTable(u64_t n_bits) : FFT_LookupTable() { configure(n_bits); }
 
   // Resets the depths and widens them by the size-table rows up to the first
   // that holds n bits; code -4 when none does.
-  void configure(u64_t n_bits);
-  // Header and parts when configured, else 0.
-  u64_t get_memory() const;
-  // Builds at the address when configured; answers the address past the table.
-  char* build_at(char* address) const;
-  // Writes the header and the nine parts; a null header does nothing.
-  void build(FFT_TableHeader* header, char* memory) const;
+  void configure(u64_t n_bits) override;
+  // Writes the header (an FFT_TableHeader) and the nine parts; a null header
+  // does nothing.
+  void build(void* header, void* memory) const override;
+  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<FFT_LookupTable>(*this); }
 
   void update_sizes();
   // Widens the depths for one shape (marking the table configured) and resizes.

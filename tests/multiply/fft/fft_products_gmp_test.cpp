@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "multiply/fft/fft_parameters.h"
+#include "multiply/registry.h"
+#include "tests/multiply/mul_test_util.h"
 #include "tests/multiply/fft/fft_test_util.h"
 #include "tests/numbers/gmp_util.h"
 
@@ -60,7 +62,7 @@ TEST_P(FftRowsGmp, AllOnesAndRandomProducts) {
     // Rows of one length share a table.
     if (!shape || shape->params.points != p.points) shape.reset();
     if (!shape) shape = std::make_unique<Shape>(p);
-    const kzp::FFT_Transform t(p, shape->transform.table);
+    kzp::FFT_Transform t(p, shape->transform.table);
     const u64_t n = p.capacity / 64;
     const std::vector<u32_t> ones(n, 0xffffffffu);
     double worst = 0;
@@ -88,7 +90,44 @@ TEST_P(FftRowsGmp, AllOnesAndRandomProducts) {
 // Ranges of similar run time, so that the test runner can spread them.
 INSTANTIATE_TEST_SUITE_P(SizeTable, FftRowsGmp,
                          ::testing::Values(RowRange{0, 77}, RowRange{78, 90}, RowRange{91, 96}, RowRange{97, 99},
-                                           RowRange{100, 101}));
+                                           RowRange{100, 101}),
+                         [](const ::testing::TestParamInfo<RowRange>& info) {
+                           return "rows_" + std::to_string(info.param.first) + "_" + std::to_string(info.param.last);
+                         });
+
+// Products in the FFT's range of the in-memory registries, both word sizes,
+// through the dispatchers with the process's tables.
+TEST(FftRegistryGmp, DispatchedProducts) {
+  std::mt19937_64 rng(31);
+  for (u64_t bits : {u64_t(5248), u64_t(65536), u64_t(400000), u64_t(1048576)}) {
+    const u64_t L64 = bits / 64;
+    multest::TestContext t(kzp::kzp_mul_memory_B(kzp::ram64_registry(), L64, 1, false));
+    t.tables = kzp::lookup_tables_for_size(bits)->tables;
+    t.ctx.tables = &t.tables;
+    {
+      const u64_t na = L64 / 2 + 3, nb = L64 - na;
+      const auto a = multest::random_words<u64_t>(rng, na), b = multest::random_words<u64_t>(rng, nb);
+      std::vector<u64_t> out(L64);
+      kzp::RamMul64_dispatch_mul(t.ctx, out.data(), a.data(), na, b.data(), nb);
+      const auto a32 = std::vector<u32_t>((const u32_t*)a.data(), (const u32_t*)(a.data() + na));
+      const auto b32 = std::vector<u32_t>((const u32_t*)b.data(), (const u32_t*)(b.data() + nb));
+      ASSERT_EQ(std::vector<u32_t>((const u32_t*)out.data(), (const u32_t*)(out.data() + L64)), gmp_product(a32, b32))
+          << bits;
+    }
+    {
+      const u64_t n = bits / 64;  // a square of n 32-bit words
+      const auto a = multest::ones_words<u32_t>(n);
+      std::vector<u32_t> out(2 * n), window(n);
+      kzp::RamMul32_dispatch_sqr(t.ctx, out.data(), a.data(), n);
+      ASSERT_EQ(out, gmp_product(a, a)) << bits;
+      const auto r = random_words(rng, n);
+      kzp::RamMul32_dispatch_sqr_range(t.ctx, window.data(), n / 2, n / 2 + n, r.data(), n);
+      const auto full = gmp_product(r, r);
+      ASSERT_EQ(window, std::vector<u32_t>(full.begin() + n / 2, full.begin() + n / 2 + n)) << bits;
+    }
+    EXPECT_TRUE(t.tail_intact());
+  }
+}
 
 // A*B modulo 2^(32n)+1 as n words and a top word.
 std::vector<u32_t> gmp_modular(const std::vector<u32_t>& a, const std::vector<u32_t>& b) {
@@ -129,7 +168,7 @@ TEST_P(FftModularGmp, EveryExactTableRow) {
     if (p.points < GetParam().low || p.points >= GetParam().high) continue;
     if (!shape || shape->params.points != p.points) shape.reset();
     if (!shape) shape = std::make_unique<Shape>(p);
-    const kzp::FFT_Transform t(p, shape->transform.table);
+    kzp::FFT_Transform t(p, shape->transform.table);
     const u64_t n = p.capacity / 32;
     const std::vector<u32_t> ones(n, 0xffffffffu);
     std::vector<u32_t> four(n, 0);

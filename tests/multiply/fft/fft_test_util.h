@@ -48,7 +48,7 @@ struct Buffers {
 };
 
 // Words [start, end) of A*B (or A^2 when b is null) through the transform.
-inline std::vector<u32_t> fft_product(const kzp::FFT_Transform& t, const std::vector<u32_t>& a,
+inline std::vector<u32_t> fft_product(kzp::FFT_Transform& t, const std::vector<u32_t>& a,
                                       const std::vector<u32_t>* b, u64_t start, u64_t end, Buffers* buffers = nullptr) {
   Buffers local;
   Buffers& buf = buffers ? *buffers : local;
@@ -72,7 +72,7 @@ inline std::vector<u32_t> fft_product(const kzp::FFT_Transform& t, const std::ve
 // radix-4 step and the weights are redone here in scalar arithmetic to see how
 // close the rounding comes to going wrong.
 // out_words: how many words of the result to pack (0: twice the operand's).
-inline std::vector<u32_t> square_measured(const kzp::FFT_Transform& t, const std::vector<u32_t>& a, double* worst,
+inline std::vector<u32_t> square_measured(kzp::FFT_Transform& t, const std::vector<u32_t>& a, double* worst,
                                           Buffers& buf, u64_t out_words = 0, u32_t* top = nullptr) {
   using C = std::complex<double>;
   const int m = t.params.m, k = t.params.k, b = t.params.b;

@@ -215,7 +215,7 @@ TEST(FftTransform, ProductsAndWindows) {
 // B may be A's own buffer; the 64-bit word forms double the counts.
 TEST(FftTransform, SharedSecondOperandAndWordForms) {
   Shape s(kzp::FFT_Parameters(3, 8, 18));
-  const auto& t = s.transform;
+  auto& t = s.transform;
   const u64_t N = s.points();
   std::mt19937_64 rng(13);
   const auto a = random_words(rng, 50), b = random_words(rng, 50), c = random_words(rng, 40);
@@ -248,7 +248,7 @@ TEST(FftTransform, SharedSecondOperandAndWordForms) {
 
 TEST(FftTransform, ObjectFields) {
   const auto t = kzp::FFT_Transform(u64_t(2112), nullptr);
-  EXPECT_EQ(t.length, 2112u);
+  EXPECT_EQ(t.length_bits, 2112u);
   EXPECT_EQ(t.capacity, 2560u);
   EXPECT_EQ(t.buffer_bytes, 1024u);
   EXPECT_EQ(t.scratch_bytes, 512u);
@@ -272,7 +272,7 @@ struct Modular {
   u32_t top;
 };
 
-Modular mul_n(const Shape& s, std::vector<u32_t> a, const std::vector<u32_t>* b) {
+Modular mul_n(Shape& s, std::vector<u32_t> a, const std::vector<u32_t>* b) {
   const u64_t n = a.size();
   const u64_t N = s.points();
   std::vector<char> scratch(20 * N);
@@ -415,7 +415,7 @@ TEST(FftDeath, RefusedLengthsAndShapes) {
     table.widen(shape.m, 7);
     std::vector<double> memory(table.get_memory() / 8);
     table.build_at((char*)memory.data());
-    const kzp::FFT_Transform t(shape, (const kzp::FFT_TableHeader*)memory.data());
+    kzp::FFT_Transform t(shape, (const kzp::FFT_TableHeader*)memory.data());
     std::vector<double> T(shape.points);
     std::vector<u32_t> P(shape.points), words(4, 1);
     EXPECT_EXIT(t.forward(T.data(), words.data(), 4, P.data()), testing::ExitedWithCode(1),
@@ -424,7 +424,7 @@ TEST(FftDeath, RefusedLengthsAndShapes) {
                 "");
   }
   // A transform without a table, and a reversed window.
-  const kzp::FFT_Transform bare(kzp::FFT_Parameters(1, 7, 16));
+  kzp::FFT_Transform bare(kzp::FFT_Parameters(1, 7, 16));
   std::vector<double> T(128);
   std::vector<u32_t> P(128), words(8, 1);
   EXPECT_EXIT(bare.forward(T.data(), words.data(), 8, P.data()), testing::ExitedWithCode(1), "");
