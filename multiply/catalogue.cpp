@@ -1,5 +1,6 @@
 #include "multiply/catalogue.h"
 #include "multiply/bkt_multiplier.h"
+#include "multiply/fft/fft_multiplier.h"
 #include "platform/errors.h"
 
 namespace kzp {
@@ -28,6 +29,12 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     static const BKT_Multiplier<u32_t> m;
     return &m;
   }
+#if defined(TARNEX_X64)
+  if (code == "FFT") {
+    static const FFT_Multiplier32 m;
+    return &m;
+  }
+#endif
   if (!known(RAM_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }
@@ -37,6 +44,12 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
     static const BKT_Multiplier<u64_t> m;
     return &m;
   }
+#if defined(TARNEX_X64)
+  if (code == "FFT") {
+    static const FFT_Multiplier64 m;
+    return &m;
+  }
+#endif
   if (!known(RAM_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }
