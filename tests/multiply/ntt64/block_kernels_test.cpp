@@ -251,6 +251,45 @@ TEST(N64BlockKernels, PortableAndAvx2Agree) {
 }
 #endif
 
+// The exported inner kernels (row-group strides) composed as a block does it
+// give the block's result: the pieces the tile kernels call stand on their own.
+TEST(N64BlockKernels, InnerKernelsComposeToTheBlock) {
+  Rng rng(17);
+  BuiltEntry be(4, 3, 6);
+  const N64_TableEntry* e = be.entry;
+  for (u32_t c : {4u, 5u}) {
+    u32_t h = c / 2, l = c - h;
+    u64_t g = 2;
+    for (bool inv : {false, true}) {
+      Block X(e, c, g, 6), Y(e, c, g, 6);
+      X.fill(rng, 0);
+      std::memcpy(Y.data.v, X.data.v, X.data.n * 8);
+      N64_TwiddleState sx, sy;
+      if (inv) NTT64_twiddles_inv(&sx, X.work.v, e, c + 1, c, 1), NTT64_twiddles_inv(&sy, Y.work.v, e, c + 1, c, 1);
+      else NTT64_twiddles_fwd(&sx, X.work.v, e, c + 1, c, 1), NTT64_twiddles_fwd(&sy, Y.work.v, e, c + 1, c, 1);
+      (inv ? NTT64_inv_block : NTT64_fwd_block)(e, c, X.scratch.v, X.data.v, g, &sx);
+      const u64_t srow = (X.C + 1) * 4;
+      for (u32_t i = 0; i < e->f; i++) {
+        const N64_PrimeBlock* b = e->prime_block(i);
+        u64_t* x = Y.data.v + i * X.C * 4;
+        N64_TwiddleRecord* rec = sy.work + ((u64_t)i << c);
+        if (!inv) {
+          for (u64_t k = 0; k < (1u << l); k++)
+            NTT64_fwd_gather_levels(e, b, h, Y.scratch.v + k * srow, 1u << l, x + k * g * X.group, g << l, c, k);
+          for (u64_t j = 0; j < (1u << h); j++)
+            NTT64_fwd_scatter_levels(e, b, l, Y.scratch.v + (j << l) * srow, 1, x + (j << l) * g * X.group, g, rec + (j << l));
+        } else {
+          for (u64_t j = 0; j < (1u << h); j++)
+            NTT64_inv_gather_levels(e, b, l, Y.scratch.v + (j << l) * srow, 1, x + (j << l) * g * X.group, g, rec + (j << l));
+          for (u64_t k = 0; k < (1u << l); k++)
+            NTT64_inv_scatter_levels(e, b, h, Y.scratch.v + k * srow, 1u << l, x + k * g * X.group, g << l, c, k);
+        }
+      }
+      ASSERT_EQ(0, std::memcmp(X.data.v, Y.data.v, X.data.n * 8)) << c << " " << inv;
+    }
+  }
+}
+
 TEST(N64BlockKernelsDeathTest, LevelsAboveTheBlockDepthStop) {
   BuiltEntry be(3, 1, 5);
   Block X(be.entry, 5, 1, 6);
