@@ -252,7 +252,7 @@ TEST(N64BlockKernels, PortableAndAvx2Agree) {
 #endif
 
 // The exported inner kernels (row-group strides) composed as a block does it
-// give the block's result: the pieces the tile kernels call stand on their own.
+// give the block's result: the kernels the tile kernels call stand on their own.
 TEST(N64BlockKernels, InnerKernelsComposeToTheBlock) {
   Rng rng(17);
   BuiltEntry be(4, 3, 6);
