@@ -1,0 +1,108 @@
+// The AVX2 instance of the CRT output kernels: four points of a row per step, one
+// in each 64-bit lane, the same columns and the same rounding as the portable form.
+#include <immintrin.h>
+#include "multiply/ntt64/n64_crt_output.h"
+
+namespace kzp {
+
+namespace {
+
+inline __m256i bcast(u64_t x) { return _mm256_set1_epi64x((long long)x); }
+// Arithmetic right shift of every 64-bit lane by 32.
+inline __m256i sra32(__m256i x) { return _mm256_blend_epi32(_mm256_srli_epi64(x, 32), _mm256_srai_epi32(x, 31), 0xAA); }
+inline __m256i as_int(__m256d d) { return _mm256_castpd_si256(d); }
+inline __m256d as_double(__m256i i) { return _mm256_castsi256_pd(i); }
+
+const double P20 = 1048576.0, P52 = 4503599627370496.0, P84 = 19342813113834066795298816.0;
+
+inline __m256d unsigned_scaled(__m256i v, double e) {
+  __m256d ev = _mm256_set1_pd(e);
+  return _mm256_sub_pd(as_double(_mm256_or_si256(v, as_int(ev))), ev);
+}
+inline __m256d signed_scaled(__m256i v, double e) {
+  __m256d ev = _mm256_set1_pd(e);
+  __m256i off = _mm256_add_epi64(v, bcast((u64_t)1 << 51));
+  return _mm256_sub_pd(as_double(_mm256_or_si256(off, as_int(ev))), _mm256_set1_pd(1.5 * e));
+}
+
+template <u32_t F>
+u64_t crt_row(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* residues, u64_t* out) {
+  constexpr u32_t N = 2 * F + 2;
+  const u64_t R = e->row_points, stride = e->row_stride * 4;
+  const u64_t* basis = k->basis.get();
+  const u64_t* P = k->product.get();
+  const __m256i low = bcast(0xffffffffu), mask52 = bcast(((u64_t)1 << 52) - 1);
+  const __m256d scale = _mm256_set1_pd(k->scale);
+  __m256i top = _mm256_setzero_si256();
+  for (u64_t j = 0; j < R; j += 4) {
+    __m256i col[N];
+    for (u32_t c = 0; c < N; c++) col[c] = _mm256_setzero_si256();
+    // 1. X = sum x_r e_r
+    for (u32_t r = 0; r < F; r++) {
+      __m256i x = _mm256_loadu_si256((const __m256i*)(residues + r * stride + j));
+      __m256i a[2] = {x, _mm256_srli_epi64(x, 32)};
+      for (u32_t v = 0; v < 2 * F; v++) {
+        __m256i d = bcast((basis[r * F + v / 2] >> (32 * (v & 1))) & 0xffffffffu);
+        for (u32_t u = 0; u < 2; u++) {
+          __m256i prod = _mm256_mul_epu32(a[u], d);
+          col[u + v] = _mm256_add_epi64(col[u + v], _mm256_and_si256(prod, low));
+          col[u + v + 1] = _mm256_add_epi64(col[u + v + 1], _mm256_srli_epi64(prod, 32));
+        }
+      }
+    }
+    // 2. the high quotient digit
+    __m256d t1 = _mm256_add_pd(_mm256_add_pd(unsigned_scaled(col[2 * F - 1], P20), unsigned_scaled(col[2 * F], P52)),
+                               unsigned_scaled(col[2 * F + 1], P84));
+    __m256i q1 = _mm256_and_si256(as_int(_mm256_fmadd_pd(t1, scale, _mm256_set1_pd(P84))), mask52);
+    // 3. subtract q1*2^32*P
+    __m256i q[2] = {q1, _mm256_srli_epi64(q1, 32)};
+    for (u32_t v = 0; v < 2 * F; v++) {
+      __m256i pi = bcast((P[v / 2] >> (32 * (v & 1))) & 0xffffffffu);
+      for (u32_t u = 0; u < 2; u++) {
+        __m256i prod = _mm256_mul_epu32(q[u], pi);
+        if (u + v + 1 == 2 * F + 1) {
+          col[2 * F + 1] = _mm256_sub_epi64(col[2 * F + 1], prod);
+        } else {
+          col[u + v + 1] = _mm256_sub_epi64(col[u + v + 1], _mm256_and_si256(prod, low));
+          col[u + v + 2] = _mm256_sub_epi64(col[u + v + 2], _mm256_srli_epi64(prod, 32));
+        }
+      }
+    }
+    // 4. the low quotient digit
+    __m256d t2 = _mm256_add_pd(_mm256_add_pd(signed_scaled(col[2 * F + 1], P84), signed_scaled(col[2 * F], P52)),
+                               signed_scaled(col[2 * F - 1], P20));
+    __m256i q0 = _mm256_sub_epi64(_mm256_and_si256(as_int(_mm256_fmadd_pd(t2, scale, _mm256_set1_pd(1.5 * P52))), mask52),
+                                  bcast((u64_t)1 << 51));
+    // 5. subtract q0*P with the signed digits; columns 0 .. 2f - 1 only
+    __m256i d0 = sra32(_mm256_slli_epi64(q0, 32));
+    __m256i delta[2] = {q0, sra32(_mm256_sub_epi64(q0, d0))};
+    for (u32_t u = 0; u < 2; u++)
+      for (u32_t v = 0; v + u < 2 * F; v++) {
+        __m256i prod = _mm256_mul_epi32(delta[u], bcast(k->digits[v]));
+        col[u + v] = _mm256_sub_epi64(col[u + v], _mm256_and_si256(prod, low));
+        if (u + v + 1 < 2 * F) col[u + v + 1] = _mm256_sub_epi64(col[u + v + 1], sra32(prod));
+      }
+    // 6. normalise, 7. store the limbs
+    for (u32_t c = 0; c + 1 < 2 * F; c++) col[c + 1] = _mm256_add_epi64(col[c + 1], sra32(col[c]));
+    __m256i limb = _mm256_setzero_si256();
+    for (u32_t t = 0; t < F; t++) {
+      limb = _mm256_or_si256(_mm256_and_si256(col[2 * t], low), _mm256_slli_epi64(col[2 * t + 1], 32));
+      _mm256_storeu_si256((__m256i*)(out + t * R + j), limb);
+    }
+    // 8. the row top
+    __m256i neg = _mm256_cmpgt_epi64(_mm256_setzero_si256(), limb);
+    top = _mm256_or_si256(top, _mm256_xor_si256(limb, neg));
+  }
+  alignas(32) u64_t lanes[4];
+  _mm256_store_si256((__m256i*)lanes, top);
+  return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+
+const N64_CrtKernel avx2[7] = {crt_row<3>, crt_row<4>, crt_row<5>, crt_row<6>, crt_row<7>, crt_row<8>, crt_row<9>};
+
+}  // namespace
+
+N64_CrtKernel n64_crt_kernel_avx2(u32_t f) { return f >= 3 && f <= 9 ? avx2[f - 3] : nullptr; }
+N64_CrtKernel n64_crt_kernel(u32_t f) { return n64_crt_kernel_avx2(f); }
+
+}  // namespace kzp
