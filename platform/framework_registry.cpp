@@ -29,7 +29,7 @@ const std::vector<ParallelizerRecord>& parallelizer_registry() {
       {"cppasync", "C++ std::async()", &make<AsyncParallelizer>},
       {"spawn", "Thread Spawn (1 Thread/Task)", &make<SpawnParallelizer>},
       {"pushpool", "Push Pool", &make<PushPoolParallelizer>},
-      {"winpool", "Windows Thread Pool", &make<WinPoolParallelizer>},
+      {"winpool", "Linux Thread Pool", &make<WinPoolParallelizer>},
 #if defined(TARNEX_X64)
       {"cilk", "Cilk Plus Work-Stealing", &make_cilk},
 #endif

@@ -64,7 +64,7 @@ class WinPoolParallelizer : public BasicParallelizer {
  public:
   void run_two(BasicAction& a, BasicAction& b) override;
   std::string key() const override { return "winpool"; }
-  std::string name() const override { return "Windows Thread Pool"; }
+  std::string name() const override { return "Linux Thread Pool"; }
 };
 
 #if defined(TARNEX_X64)
