@@ -58,7 +58,7 @@ void base_elm(W* out, const W* a, const W* b, upL_t n) {
 template <typename W>
 void base_sqr(W* out, const W* a, upL_t n) {
   if constexpr (IS64<W>) {
-    base_mul(out, a, n, a, n);
+    kzb_MULB_c64i_sqrB(out, a, n);
   } else {
     kzb_MULB_c32i_sqrB(a, n, out);
   }

@@ -2,6 +2,7 @@
 // and the word-size-free products built on them.
 #include "numbers/kernels.h"
 #include "numbers/kernels_portable.h"
+#include "multiply/karatsuba.h"
 
 namespace kzp {
 
@@ -42,6 +43,7 @@ u64_t kzp_mul_uW(u64_t* dst, const u64_t* src, upL_t n, u64_t w, u64_t c) {
 void kzb_MULB_c64i_mulB(u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
   portable::mul_rows(out, a, na, b, nb);
 }
+void kzb_MULB_c64i_sqrB(u64_t* out, const u64_t* a, upL_t n) { portable::sqr_rows(out, a, n); }
 #endif
 
 void kzp_sqrB(u32_t* out, const u32_t* a, upL_t n) {
@@ -56,7 +58,7 @@ void kzp_sqrB(u64_t* out, const u64_t* a, upL_t n) {
     out[0] = mul_wide(a[0], a[0], out[1]);
     return;
   }
-  kzb_MULB_c64i_mulB(out, a, n, a, n);
+  kzb_MULB_c64i_sqrB(out, a, n);
 }
 
 template <typename W>
@@ -122,9 +124,9 @@ void copy_window(W* dst, const W* product, upL_t len, upL_t s, upL_t e) {
 }
 }  // namespace
 
-// The products go through the basecase kernels until the Karatsuba kernels
-// of the multiplication framework take their place; they need only the 2m
-// words of the product out of the scratch that the size formulas give.
+// The full product of the cut operands is formed at the start of the scratch
+// by the Karatsuba kernel of the case, with the kernel's own scratch right
+// behind it; the size formulas below cover both.
 template <typename W>
 void kzp_mul_range_unbalanced(W* dst, upL_t s, upL_t e, const W* A, upL_t na, const W* B, upL_t nb, W* scratch) {
   if (e <= s) return;
@@ -137,25 +139,48 @@ void kzp_mul_range_unbalanced(W* dst, upL_t s, upL_t e, const W* A, upL_t na, co
     std::fill(dst, dst + (e - s), W(0));
     return;
   }
-  kzp_mulB(scratch, A + g.dropA, g.na, B + g.dropB, g.nb);
+  W* work = scratch + g.na + g.nb;
+  if constexpr (sizeof(W) == 4) {
+    kzb_MULB_c32i_mul(A + g.dropA, g.na, B + g.dropB, g.nb, scratch, work);
+  } else {
+    kzb_MULB_c64i_mul(scratch, A + g.dropA, g.na, B + g.dropB, g.nb, work);
+  }
   copy_window(dst, scratch, g.na + g.nb, g.s, g.e);
 }
 
 template <typename W>
 void kzp_mul_range(W* dst, upL_t s, upL_t e, const W* A, const W* B, upL_t n, W* scratch) {
-  kzp_mul_range_unbalanced(dst, s, e, A, n, B, n, scratch);
+  if (e <= s) return;
+  // Both operands drop and cut alike and stay of one length m.
+  RangeGeometry g = range_geometry(s, e, n, n);
+  const upL_t m = g.na;
+  if (m == 0) {
+    std::fill(dst, dst + (e - s), W(0));
+    return;
+  }
+  if constexpr (sizeof(W) == 4) {
+    kzb_MULB_c32i_elm(A + g.dropA, B + g.dropB, m, scratch, scratch + 2 * m);
+  } else {
+    kzb_MULB_c64i_elm(scratch, A + g.dropA, B + g.dropB, m, scratch + 2 * m);
+  }
+  copy_window(dst, scratch, 2 * m, g.s, g.e);
 }
 
 template <typename W>
 void kzp_sqr_range(W* dst, upL_t s, upL_t e, const W* A, upL_t n, W* scratch) {
   if (e <= s) return;
   RangeGeometry g = range_geometry(s, e, n, n);
-  if (g.na == 0) {
+  const upL_t m = g.na;
+  if (m == 0) {
     std::fill(dst, dst + (e - s), W(0));
     return;
   }
-  kzp_sqrB(scratch, A + g.dropA, g.na);
-  copy_window(dst, scratch, 2 * g.na, g.s, g.e);
+  if constexpr (sizeof(W) == 4) {
+    kzb_MULB_c32i_sqr(A + g.dropA, m, scratch, scratch + 2 * m);
+  } else {
+    kzb_MULB_c64i_sqr(scratch, A + g.dropA, m, scratch + 2 * m);
+  }
+  copy_window(dst, scratch, 2 * m, g.s, g.e);
 }
 
 template <typename W>

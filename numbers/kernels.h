@@ -46,6 +46,9 @@ u32_t kzp_mul_uW_store(const u32_t* src, upL_t n, u32_t w, u32_t* dst);
 // The 64-bit form needs na >= 2 and nb >= 1, longer operand first.
 void kzb_MULB_c64i_mulB(u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb);
 void kzb_MULB_c32i_mulB(u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb);
+// The 64-bit basecase square: out[0 .. 2n - 1] = a², n >= 1, out not
+// overlapping a. The products a[i]·a[j] off the diagonal are formed once.
+void kzb_MULB_c64i_sqrB(u64_t* out, const u64_t* a, upL_t n);
 void kzp_sqrB(u32_t* out, const u32_t* a, upL_t n);
 void kzp_sqrB(u64_t* out, const u64_t* a, upL_t n);
 void kzp_mulB(u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb);
@@ -92,9 +95,10 @@ upL_t kzp_threshold_mul() {
 }
 
 // Range products: words s .. e - 1 of the product into dst[0 .. e - s - 1],
-// the full product formed in the scratch area. When the shorter operand is
-// shorter than s, the low words that cannot reach the window are dropped, and
-// the window then lacks the carries of the dropped part.
+// the full product formed in the scratch area by the Karatsuba kernels. When
+// the shorter operand is shorter than s, the low words that cannot reach the
+// window are dropped, and the window then lacks the carries of the dropped
+// part.
 template <typename W>
 void kzp_sqr_range(W* dst, upL_t s, upL_t e, const W* A, upL_t n, W* scratch);
 template <typename W>

@@ -131,6 +131,31 @@ void mul_rows(W* out, const W* a, upL_t na, const W* b, upL_t nb) {
   for (upL_t j = 1; j < nb; j++) out[j + na] = addmul_uW(out + j, a, na, b[j]);
 }
 
+// Square of n >= 1 words: each off-diagonal product a[i]·a[j] (i < j) is
+// formed once, row by row into out[1 .. 2n - 2] with each row's carry stored
+// above it; one pass from the bottom then doubles that sum (a one-bit shift)
+// and adds the squares of the words on the diagonal.
+template <typename W>
+void sqr_rows(W* out, const W* a, upL_t n) {
+  constexpr int TOP = (int)sizeof(W) * 8 - 1;
+  out[0] = 0;
+  out[n] = n > 1 ? mul_uW(out + 1, a + 1, n - 1, a[0], W(0)) : W(0);
+  for (upL_t i = 1; i + 1 < n; i++) out[n + i] = addmul_uW(out + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
+  out[2 * n - 1] = 0;
+  W shifted_out = 0;
+  u8_t c = 0;
+  for (upL_t i = 0; i < n; i++) {
+    W hi;
+    W lo = mul_word(a[i], a[i], hi);
+    W w0 = out[2 * i], w1 = out[2 * i + 1];
+    W d0 = (W)(w0 << 1) | shifted_out;
+    W d1 = (W)(w1 << 1) | (W)(w0 >> TOP);
+    shifted_out = w1 >> TOP;
+    c = add_carry(d0, lo, c, out[2 * i]);
+    c = add_carry(d1, hi, c, out[2 * i + 1]);
+  }
+}
+
 // The 32-bit basecase with a 64-bit accumulator: a[i]*b[j] + out + carry
 // never overflows 64 bits.
 inline void mulB_c32i(u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {

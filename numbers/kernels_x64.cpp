@@ -275,7 +275,72 @@ inline void addmul4_pass(u64_t* out, const u64_t* a, upL_t na, const u64_t* b) {
   out[na + 3] = w3;
 }
 
+// o[0 .. 2m) += the products a[k]·a[l], k < l < m, at word k + l, row by row;
+// each row's last carry is added above it and rippled. For the small
+// triangles (m <= 4) at the corners of the square's four-row blocks.
+inline void add_triangle(u64_t* o, const u64_t* a, upL_t m) {
+  unsigned long long* d = reinterpret_cast<unsigned long long*>(o);
+  for (upL_t k = 0; k + 1 < m; k++) {
+    u64_t c = 0;
+    for (upL_t l = k + 1; l < m; l++) {
+      // a·b + c <= W² - W: the high half takes the addition's carry safely
+      unsigned __int128 p = (unsigned __int128)a[k] * a[l] + c;
+      c = (u64_t)(p >> 64) + _addcarry_u64(0, d[k + l], (u64_t)p, &d[k + l]);
+    }
+    kzp_carry_ripple(o + k + m + 1, _addcarry_u64(0, d[k + m], c, &d[k + m]));
+  }
+}
+
+// out[0 .. 2n) = 2·out + the squares a[i]² at word 2i. The doubling is OUT +
+// OUT on the OF chain (ADOX), each word taking the top bit of the one below;
+// the squares join on the CF chain (ADCX). The result must fit in 2n words.
+inline void double_add_squares(u64_t* out, const u64_t* a, upL_t n) {
+  s64_t count = -(s64_t)n;
+  u64_t w, lo, hi;
+  __asm__ volatile(
+      "xorl %k[w], %k[w]\n\t"  // clears CF and OF
+      "movq %[count], %%rcx\n\t"
+      "1:\n\t"
+      "movq (%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "movq (%[o]), %[w]\n\t"
+      "adoxq %[w], %[w]\n\t"
+      "adcxq %[lo], %[w]\n\t"
+      "movq %[w], (%[o])\n\t"
+      "movq 8(%[o]), %[w]\n\t"
+      "adoxq %[w], %[w]\n\t"
+      "adcxq %[hi], %[w]\n\t"
+      "movq %[w], 8(%[o])\n\t"
+      "leaq 8(%[a]), %[a]\n\t"
+      "leaq 16(%[o]), %[o]\n\t"
+      "leaq 1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t"
+      : [w] "=&r"(w), [lo] "=&r"(lo), [hi] "=&r"(hi), [a] "+&r"(a), [o] "+&r"(out)
+      : [count] "r"(count)
+      : "rcx", "rdx", "cc", "memory");
+}
+
 }  // namespace
+
+// The basecase square. Over a zeroed output the off-diagonal products go in by
+// blocks of four rows: the rectangle a[i + 4 ..) · a[i .. i + 3] in one
+// four-row pass at word 2i + 4, and the triangle of products inside
+// a[i .. i + 3]; the last one to four words form one more triangle. The output
+// always holds an exact partial sum of the off-diagonal products of the rows
+// so far, below W^(n + i + 4), so no pass carries out of its words. Finally
+// the sum is doubled and the diagonal squares added.
+void kzb_MULB_c64i_sqrB(u64_t* out, const u64_t* a, upL_t n) {
+  std::memset(out, 0, 2 * n * sizeof(u64_t));
+  upL_t i = 0;
+  for (; i + 4 < n; i += 4) {
+    addmul4_pass(out + 2 * i + 4, a + i + 4, n - i - 4, a + i);
+    add_triangle(out + 2 * i, a + i, 4);
+  }
+  add_triangle(out + 2 * i, a + i, n - i);
+  double_add_squares(out, a, n);
+}
 
 // The basecase product. Short operands (na < 4) go by operand scanning; longer
 // ones take four words of b at a time in the four-row pass (the first pass

@@ -176,6 +176,30 @@ TYPED_TEST(KernelsGmp, BasecaseProducts) {
   }
 }
 
+// The 64-bit basecase square against mpn_sqr for every length 1 .. 64 and
+// some longer ones, with random, all-ones and sparse-run operands.
+TEST(KernelsGmp64, SquareBasecaseAgainstMpnSqr) {
+  static_assert(sizeof(mp_limb_t) == sizeof(u64_t), "GMP limbs are 64-bit words");
+  std::mt19937_64 rng(6);
+  std::vector<size_t> lengths;
+  for (size_t n = 1; n <= 64; n++) lengths.push_back(n);
+  for (size_t n : {100, 257, 1000}) lengths.push_back(n);
+  for (size_t n : lengths) {
+    for (int pat : {0, 1, 3}) {
+      auto a = random_words<u64_t>(rng, n, pat);
+      std::vector<u64_t> expect(2 * n);
+      mpn_sqr(reinterpret_cast<mp_limb_t*>(expect.data()), reinterpret_cast<const mp_limb_t*>(a.data()), (mp_size_t)n);
+      std::vector<u64_t> out(2 * n + 1, 0x77);
+      kzb_MULB_c64i_sqrB(out.data(), a.data(), n);
+      ASSERT_EQ(std::vector<u64_t>(out.begin(), out.begin() + 2 * n), expect) << n << " pattern " << pat;
+      ASSERT_EQ(out[2 * n], 0x77u) << n;
+      std::fill(out.begin(), out.end(), 0x77);
+      kzp_sqrB(out.data(), a.data(), n);
+      ASSERT_EQ(std::vector<u64_t>(out.begin(), out.begin() + 2 * n), expect) << n << " pattern " << pat;
+    }
+  }
+}
+
 // Range products: words s .. e - 1 of the product, exact when the window
 // starts within the shorter operand, otherwise the window of the product of
 // the operands without their dropped low words.
@@ -191,7 +215,10 @@ TYPED_TEST(KernelsGmp, RangeProducts) {
   };
   const Case cases[] = {{10, 10, 0, 20}, {10, 10, 3, 12}, {10, 10, 10, 20}, {40, 40, 17, 80},
                         {50, 7, 0, 57}, {50, 7, 5, 30}, {50, 7, 20, 57}, {7, 50, 20, 40},
-                        {30, 30, 45, 60}, {9, 4, 11, 13}, {3, 3, 0, 9}, {5, 5, 12, 14}};
+                        {30, 30, 45, 60}, {9, 4, 11, 13}, {3, 3, 0, 9}, {5, 5, 12, 14},
+                        // long enough for the Karatsuba kernels of both word sizes
+                        {300, 300, 0, 600}, {300, 300, 111, 420}, {300, 300, 350, 600}, {400, 90, 0, 490},
+                        {400, 90, 50, 300}, {90, 400, 200, 490}, {1000, 333, 500, 1333}};
   for (const Case& k : cases) {
     auto a = random_top<W>(rng, k.na, 0);
     auto b = random_top<W>(rng, k.nb, 3);

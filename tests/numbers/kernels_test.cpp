@@ -132,6 +132,119 @@ TEST(Kernels64, FastAgainstPortable) {
   }
 }
 
+// Squares of every length 1 .. 64 and a few longer ones against the naive
+// product of the operand with itself: the basecase square of both word sizes
+// and, for 64-bit words, the portable square and the program's own (MULX/ADX
+// in vesk). Exactly 2n words are written.
+TYPED_TEST(Kernels, SquaresAgainstNaiveDigits) {
+  using W = TypeParam;
+  std::mt19937_64 rng(23);
+  std::vector<size_t> lengths;
+  for (size_t n = 1; n <= 64; n++) lengths.push_back(n);
+  for (size_t n : {97, 130}) lengths.push_back(n);
+  const W GUARD = (W)0x3C3C3C3C3C3C3C3Cull;
+  for (size_t n : lengths) {
+    for (int pat : {0, 1, 3}) {
+      auto a = random_words<W>(rng, n, pat);
+      auto da = to_digits(a.data(), n);
+      auto expect = from_digits<W>(naive_mul(da, da), 2 * n);
+      std::vector<W> out(2 * n + 2, GUARD);
+      auto check = [&](const char* what) {
+        ASSERT_EQ(std::vector<W>(out.begin(), out.begin() + 2 * n), expect) << what << " n=" << n << " pattern " << pat;
+        ASSERT_EQ(out[2 * n], GUARD) << what << " n=" << n;
+        ASSERT_EQ(out[2 * n + 1], GUARD) << what << " n=" << n;
+        std::fill(out.begin(), out.end(), GUARD);
+      };
+      kzp_sqrB(out.data(), a.data(), n);
+      check("kzp_sqrB");
+      if constexpr (sizeof(W) == 8) {
+        portable::sqr_rows(out.data(), a.data(), n);
+        check("portable");
+        kzb_MULB_c64i_sqrB(out.data(), a.data(), n);
+        check("kzb_MULB_c64i_sqrB");
+      }
+    }
+  }
+}
+
+// The program's 64-bit basecase square against the portable twin over longer
+// operands and edge patterns (long carry runs through the doubling).
+TEST(Kernels64, FastSquareAgainstPortable) {
+  std::mt19937_64 rng(24);
+  const size_t big = sizeof(void*) == 4 ? 90 : 700;
+  for (size_t n : {(size_t)65, (size_t)66, (size_t)67, (size_t)68, (size_t)255, big}) {
+    for (int pat = 0; pat < 4; pat++) {
+      auto a = random_words<u64_t>(rng, n, pat);
+      if (pat == 2) a[n / 2] = ~(u64_t)0;  // all zeros but one full word
+      std::vector<u64_t> f(2 * n, 1), p(2 * n, 2);
+      kzb_MULB_c64i_sqrB(f.data(), a.data(), n);
+      portable::sqr_rows(p.data(), a.data(), n);
+      ASSERT_EQ(f, p) << n << " pattern " << pat;
+    }
+  }
+}
+
+// Range products run on the Karatsuba kernels: every window agrees with the
+// basecase product (of the operands without their dropped low words, when the
+// window starts above the shorter operand), and neither the scratch, sized
+// exactly by its formula, nor the output is overrun.
+TYPED_TEST(Kernels, RangeProductsAgainstFullProductsWithinTheirScratch) {
+  using W = TypeParam;
+  std::mt19937_64 rng(25);
+  struct Case {
+    size_t na, nb, s, e;
+  };
+  const Case cases[] = {
+      {100, 100, 0, 200}, {100, 100, 37, 150}, {100, 100, 99, 101}, {100, 100, 130, 200}, {97, 97, 0, 120},
+      {64, 64, 30, 64},   {31, 31, 0, 62},     {30, 30, 0, 60},     {14, 14, 0, 28},      {22, 22, 5, 44},
+      {150, 40, 0, 190},  {150, 40, 20, 100},  {150, 40, 60, 190},  {40, 150, 10, 120},   {200, 45, 0, 245},
+      {62, 31, 0, 93},    {93, 31, 31, 124},   {124, 31, 0, 155},   {28, 14, 0, 42},      {45, 15, 17, 60},
+  };
+  const W GUARD = (W)0xC3C3C3C3C3C3C3C3ull;
+  for (const Case& k : cases) {
+    for (int pat : {0, 1}) {
+      auto a = random_top<W>(rng, k.na, pat);
+      auto b = random_top<W>(rng, k.nb, pat == 1 ? 1 : 3);
+      // the expected window: the full basecase product of what is not dropped
+      size_t la = std::max(k.na, k.nb), lb = std::min(k.na, k.nb);
+      const W* A = k.na >= k.nb ? a.data() : b.data();
+      const W* B = k.na >= k.nb ? b.data() : a.data();
+      size_t dA = 0, dB = 0;
+      if (lb < k.s) {
+        dA = std::min(k.s - lb, la);
+        dB = k.s > la ? std::min(k.s - la, lb) : 0;
+      }
+      auto window_of = [&](const W* x, size_t nx, const W* y, size_t ny, size_t moved) {
+        std::vector<W> full(nx + ny);
+        kzp_mulB(full.data(), x, nx, y, ny);
+        std::vector<W> w;
+        for (size_t i = k.s - moved; i < k.e - moved; i++) w.push_back(i < full.size() ? full[i] : W(0));
+        return w;
+      };
+      auto run = [&](const char* what, size_t bytes, const std::vector<W>& expect, auto&& product) {
+        ASSERT_EQ(bytes % sizeof(W), 0u);
+        const size_t words = bytes / sizeof(W);
+        std::vector<W> scratch(words + 4, GUARD), dst(k.e - k.s + 2, GUARD);
+        product(dst.data(), scratch.data());
+        ASSERT_EQ(std::vector<W>(dst.begin(), dst.end() - 2), expect)
+            << what << " " << k.na << "x" << k.nb << " [" << k.s << ", " << k.e << ")";
+        for (size_t g = 0; g < 2; g++) ASSERT_EQ(dst[k.e - k.s + g], GUARD) << what << " output overrun";
+        for (size_t g = words; g < words + 4; g++) ASSERT_EQ(scratch[g], GUARD) << what << " scratch overrun";
+      };
+      run("unbalanced", kzp_mul_range_unbalanced_bytes<W>(k.s, k.e, k.na, k.nb),
+          window_of(A + dA, la - dA, B + dB, lb - dB, dA + dB),
+          [&](W* dst, W* scratch) {
+            kzp_mul_range_unbalanced(dst, k.s, k.e, a.data(), k.na, b.data(), k.nb, scratch);
+          });
+      if (k.na != k.nb) continue;
+      run("equal", kzp_mul_range_bytes<W>(k.s, k.e, k.na), window_of(A + dA, la - dA, B + dB, lb - dB, dA + dB),
+          [&](W* dst, W* scratch) { kzp_mul_range(dst, k.s, k.e, a.data(), b.data(), k.na, scratch); });
+      run("square", kzp_sqr_range_bytes<W>(k.s, k.e, k.na), window_of(a.data() + dA, k.na - dA, a.data() + dA, k.na - dA, 2 * dA),
+          [&](W* dst, W* scratch) { kzp_sqr_range(dst, k.s, k.e, a.data(), k.na, scratch); });
+    }
+  }
+}
+
 // Known values: ripples, borrows, the all-ones product and the Karatsuba helpers.
 TYPED_TEST(Kernels, KnownValues) {
   using W = TypeParam;
