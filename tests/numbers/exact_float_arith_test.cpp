@@ -341,7 +341,6 @@ BasicTransform* make_transform(void* storage, const MulContext& ctx, upL_t n) {
 TYPED_TEST(ExactFloatArith, ProductsFinishedFromTransforms) {
   using W = TypeParam;
   using R = typename ExactFloat<W>::Transform;
-  constexpr u64_t bits = sizeof(W) * 8;
   std::mt19937_64 rng(5);
   const upL_t na = 30, nb = 23;
   ProductContext<W> pc(2 * (na + nb));
@@ -449,7 +448,7 @@ TYPED_TEST(ExactFloatArith, PairProductsShareTheMiddleFactor) {
   for (auto [la, lb, lc] : sizes) {
     ProductContext<W> pc(lb + std::max(la, lc));
     auto a = random_top<W>(rng, la, 0), b = random_top<W>(rng, lb, 3), c = random_top<W>(rng, lc, 0);
-    EF<W> A(a, 1), B(b, 2), C(c, -4), X(la + lb + 6), Y(lb + lc + 6);
+    EF<W> A(a, 1), B(b, 2), C(c, -4), X(la + lb + 7), Y(lb + lc + 2);
     ExactFloat<W>::set_mul_pair(pc.ctx, X.x, Y.x, A.x, B.x, C.x);
     EXPECT_EQ(X.words(), naive_mul(a, b)) << la << " " << lb << " " << lc;
     EXPECT_EQ(Y.words(), naive_mul(b, c)) << la << " " << lb << " " << lc;
