@@ -177,10 +177,12 @@ TYPED_TEST(ExactFloatArith, SumsAndDifferencesOfKnownValues) {
 TYPED_TEST(ExactFloatArith, ProductsAgainstSchoolbook) {
   using W = TypeParam;
   std::mt19937_64 rng(11);
-  ProductContext<W> pc(200);
+  const upL_t limit = std::min<upL_t>(200, max_product_words<W>());
+  ProductContext<W> pc(limit);
   // around the basecase threshold (19 words basecase, 20 through the registry)
   const std::pair<size_t, size_t> sizes[] = {{1, 1}, {1, 5}, {10, 9}, {10, 10}, {3, 40}, {37, 41}, {64, 64}};
   for (auto [na, nb] : sizes) {
+    if (na + nb > limit) continue;
     for (int pattern : {0, 1, 3}) {
       auto a = random_top<W>(rng, na, pattern), b = random_top<W>(rng, nb, pattern);
       EF<W> A(a, -3), B(b, 7), X(na + nb), Q(2 * na);
@@ -343,7 +345,7 @@ TYPED_TEST(ExactFloatArith, ProductsFinishedFromTransforms) {
   using R = typename ExactFloat<W>::Transform;
   std::mt19937_64 rng(5);
   const upL_t na = 30, nb = 23;
-  ProductContext<W> pc(2 * (na + nb));
+  ProductContext<W> pc(std::min<upL_t>(2 * (na + nb), max_product_words<W>()));
   auto a = random_top<W>(rng, na, 0), b = random_top<W>(rng, nb, 3);
   EF<W> A(a, 2), B(b, -5);
   alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
@@ -446,6 +448,7 @@ TYPED_TEST(ExactFloatArith, PairProductsShareTheMiddleFactor) {
   // equal product lengths, a longer second product, and lengths far apart
   const std::vector<std::array<size_t, 3>> sizes = {{20, 12, 20}, {9, 30, 60}, {3, 5, 150}, {1, 1, 1}};
   for (auto [la, lb, lc] : sizes) {
+    if (lb + std::max(la, lc) > max_product_words<W>()) continue;
     ProductContext<W> pc(lb + std::max(la, lc));
     auto a = random_top<W>(rng, la, 0), b = random_top<W>(rng, lb, 3), c = random_top<W>(rng, lc, 0);
     EF<W> A(a, 1), B(b, 2), C(c, -4), X(la + lb + 7), Y(lb + lc + 2);

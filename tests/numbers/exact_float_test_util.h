@@ -29,6 +29,13 @@ struct EF {
   std::vector<W> words() const { return std::vector<W>(x.T, x.T + x.L); }
 };
 
+// The longest product the in-memory registry of the program serves: the
+// 32-bit program has only the basecase and Karatsuba row (5120 bits).
+template <typename W>
+constexpr upL_t max_product_words() {
+  return sizeof(void*) == 4 ? 5120 / (sizeof(W) * 8) : 16384;
+}
+
 // A context for products up to n words of W: tables from the process cache,
 // a 64-byte aligned work area of the registry's largest need.
 template <typename W>
