@@ -23,6 +23,7 @@ constexpr upL_t SWAPFLOAT_MALLOC_EXTRA = 4;      // extra words of swap-float bu
 
 template <typename W> struct BigFloat;
 struct MulContext;
+class BasicTransform;
 
 // A positive integer with its running hash. Results are written from T onward.
 template <typename W>
@@ -119,8 +120,51 @@ struct ExactFloat {
   W* base = nullptr;
   upL_t AL = 0;
 
+  // An operand whose forward transform is held in a transform buffer. A
+  // finisher forms its product in the first record's buffer and sets that
+  // buffer to null; the second record's buffer is only read.
+  struct Transform {
+    BasicTransform* transform = nullptr;
+    void* buffer = nullptr;
+    s64_t exp = 0;
+    upL_t L = 0;
+    u64_t hash = 0;
+
+    Transform() = default;
+    // Forward-transforms x into buffer with extra as scratch.
+    Transform(BasicTransform* t, void* buf, const ExactFloat& x, void* extra);
+  };
+
   ExactFloat() = default;
   ExactFloat(W* buffer, upL_t capacity) : T(buffer), base(buffer), AL(capacity) {}
+  // The single word w (nonzero) over the buffer; needs a capacity of one word.
+  ExactFloat(W* buffer, upL_t capacity, W w);
+
+  // this = a copy of x.
+  void set_efp(const ExactFloat& x);
+  // this = this * 2^k where the value stands; a negative k divides exactly.
+  ExactFloat& operator<<=(s64_t k);
+  // this = this - B where the value stands; B must lie within this record's
+  // positions, with a free word above the top for the borrow sentinel.
+  ExactFloat& operator-=(const ExactFloat& B);
+  void set_add(const ExactFloat& A, const ExactFloat& B);
+  void set_sub(const ExactFloat& A, const ExactFloat& B);
+  void set_sqr(const MulContext& ctx, const ExactFloat& A);
+  void set_mul(const MulContext& ctx, const ExactFloat& A, const ExactFloat& B);
+  // The product with its exponent lowered to e (zero words below) when e is
+  // below A.exp + B.exp.
+  void set_mul(const MulContext& ctx, const ExactFloat& A, const ExactFloat& B, s64_t e);
+  // Products finished from forward transforms; RA's buffer is consumed.
+  void set_inverse_fmul(void* extra, Transform& RA, const Transform& RB);
+  void set_inverse_fmul(void* extra, Transform& RA, const Transform& RB, s64_t e);
+  void set_inverse_fsqr(void* extra, Transform& RA);
+  // X = A * B and Y = B * C, B transformed once when both fit one transform.
+  static void set_mul_pair(const MulContext& ctx, ExactFloat& X, ExactFloat& Y, const ExactFloat& A,
+                           const ExactFloat& B, const ExactFloat& C);
+  static void set_mul_pair_exp(const MulContext& ctx, ExactFloat& X, ExactFloat& Y, const ExactFloat& A,
+                               const ExactFloat& B, const ExactFloat& C, s64_t e);
+  // (hash - the hash recomputed from the words) mod 2^61 - 1: 0 when consistent.
+  u64_t check_hash() const;
 
   void strip_low_zero_words();
   // The value modulo 2^61 - 1 recomputed from the words and the exponent.
@@ -128,6 +172,9 @@ struct ExactFloat {
   // Debug dump: exp, L, the hash with its check and the top words.
   void print_hash() const;
 };
+
+template <typename W>
+using ExactFloatR = ExactFloat<W>;
 
 // The working float, truncated to a precision of p words (at most p + 2 kept).
 template <typename W>
