@@ -23,7 +23,11 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "multiply/fft/fft_multiplier.h"
 #include "multiply/karatsuba.h"
+#include "multiply/lookup_tables.h"
+#include "multiply/registry.h"
+#include "platform/mul_context.h"
 #include "numbers/kernels.h"
 #include "platform/types.h"
 
@@ -63,11 +67,61 @@ void karatsuba_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scrat
 }
 void karatsuba_sqr(Word* out, const Word* a, upL_t n, Word* scratch) { kzb_MULB_c64i_sqr(out, a, n, scratch); }
 
-// One entry per algorithm; the transforms and the registry's own choice join
-// here as they arrive.
+// The products through a multiplier object or the registry get one context:
+// the process's lookup tables, no framework, one task, and the caller's
+// scratch (aligned up to 64 bytes, hence the extra words).
+constexpr upL_t ALIGN_WORDS = 8;
+MulContext& bench_context(Word* scratch, upL_t words) {
+  static MulContext ctx;
+  ctx.framework = nullptr;
+  ctx.tasks = 1;
+  char* p = reinterpret_cast<char*>(scratch);
+  p += (64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63;
+  ctx.scratch = p;
+  ctx.scratch_bytes = words > ALIGN_WORDS ? (words - ALIGN_WORDS) * sizeof(Word) : 0;
+  return ctx;
+}
+// Tables for the longest product of the run, set before any product.
+const LookupTables* bench_tables = nullptr;
+upL_t scratch_for_bytes(upL_t bytes) { return (bytes + sizeof(Word) - 1) / sizeof(Word) + ALIGN_WORDS; }
+
+// The FFT alone.
+const FFT_Multiplier64 fft_multiplier;
+upL_t fft_scratch(upL_t n, bool) { return scratch_for_bytes(fft_multiplier.get_memory(2 * n, 1)); }
+void fft_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  MulContext& ctx = bench_context(scratch, fft_scratch(n, false));
+  ctx.tables = bench_tables;
+  fft_multiplier.mul(ctx, out, a, n, b, n);
+}
+void fft_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  MulContext& ctx = bench_context(scratch, fft_scratch(n, true));
+  ctx.tables = bench_tables;
+  fft_multiplier.sqr(ctx, out, a, n);
+}
+
+// The registry's own choice ("Ram: 64-bit Word").
+upL_t registry_scratch(upL_t n, bool) { return scratch_for_bytes(kzp_mul_memory_B(ram64_registry(), 2 * n, 1, false)); }
+void registry_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  MulContext& ctx = bench_context(scratch, registry_scratch(n, false));
+  ctx.tables = bench_tables;
+  RamMul64_dispatch_mul(ctx, out, a, n, b, n);
+}
+void registry_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  MulContext& ctx = bench_context(scratch, registry_scratch(n, true));
+  ctx.tables = bench_tables;
+  RamMul64_dispatch_sqr(ctx, out, a, n);
+}
+
+// The longest operands whose products the registry's FFT row serves (2^20-bit
+// products); the FFT's tables from the process cache reach that far.
+constexpr upL_t FFT_ROW_TOP = 8192;
+
+// One entry per algorithm.
 const Algorithm ALGORITHMS[] = {
     {"basecase", basecase_mul, basecase_sqr, no_scratch, 2048},
     {"karatsuba", karatsuba_mul, karatsuba_sqr, karatsuba_scratch, 0},
+    {"fft", fft_mul, fft_sqr, fft_scratch, FFT_ROW_TOP},
+    {"registry", registry_mul, registry_sqr, registry_scratch, FFT_ROW_TOP},
 };
 
 void gmp_mul(Word* out, const Word* a, const Word* b, upL_t n) {
@@ -347,6 +401,7 @@ Options parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   Options opt = parse_options(argc, argv);
+  bench_tables = &lookup_tables_for_size(2 * 64 * (u64_t)opt.lengths.back())->tables;
 
   std::printf("Products and squares of n-word operands (64-bit words), single-threaded, against GMP %s.\n",
               gmp_version);
