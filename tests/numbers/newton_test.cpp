@@ -38,7 +38,7 @@ TYPED_TEST(NewtonIdentity, ReciprocalDivisionAndInverseRoot) {
   using W = TypeParam;
   std::mt19937_64 rng(11);
   const upL_t pmax = precisions().back();
-  Context<W> c(2 * pmax + 40);
+  Context<W> c(pmax + 16);
   for (upL_t p : precisions()) {
     for (int pattern : {0, 1, 2}) {
       for (upL_t la : {upL_t(1), upL_t(3), p + 5}) {
@@ -93,7 +93,7 @@ TYPED_TEST(NewtonIdentity, TasksAndFrameworksGiveTheSameWords) {
   std::vector<W> first;
   for (const char* key : {"none", "pushpool"}) {
     for (upL_t tasks : {1, 2, 8}) {
-      Context<W> c(2 * p + 40, tasks, key);
+      Context<W> c(p + 16, tasks, key);
       OwnedFloat<W> Q(p + 2), R(p + 4);
       std::vector<W> P(BigFloatR_div_P_psize(p) + p + 7);
       BigFloatR_div_P(c.ctx, Q.f, A.f, B.f, p, P.data(), P.size(), nullptr);
