@@ -226,6 +226,22 @@ struct BigFloat {
   // W^L - value.
   void strip_l1s_negate();
 
+  // Products to a precision (numbers/transform_products.h): a forward-transformed
+  // float that several products can share, and the products themselves.
+  struct Transform;
+  Transform forward_transform(void* extra, BasicTransform& transform, void* buffer, upL_t p) const;
+  void set_inverse_fmul(void* extra, Transform& X, const Transform& Y, s64_t te, upL_t p);
+  void set_inverse_fsqr(void* extra, Transform& X, s64_t te, upL_t p);
+  void set_fmul(const MulContext& ctx, const BigFloat& A, const BigFloat& B, upL_t p);
+  void set_fsqr(const MulContext& ctx, const BigFloat& A, upL_t p);
+  void set_mul_pair(const MulContext& ctx, upL_t pX, BigFloat& Y, upL_t pY, const BigFloat& A, const BigFloat& B,
+                    const BigFloat& C);
+  void set_mul(const MulContext& ctx, const BigFloat& A, const BigFloat& B, upL_t p);
+  void set_mul_crt(const MulContext& ctx, const BigFloat& A, const BigFloat& B, upL_t p);
+  void set_sqr(const MulContext& ctx, const BigFloat& A, upL_t p);
+  BigFloat& operator*=(W w);
+  void set_mul_uW(const BigFloat& A, W w);
+
   static char* format_hex(char* buffer, const BigFloat& X, upL_t digits);
   static char* format_dec(const MulContext& ctx, char* buffer, const BigFloat& X, upL_t digits);
   // Debug dump: sign, mag, exp, L, buffer_size and the top words.

@@ -1,0 +1,176 @@
+// The inverse square root of a word by Newton's iteration
+// Y <- Y + Y(1 - xY^2)/2. From 10 words on the square of the estimate is formed
+// through a transform whose window ends just above the residual, and the
+// estimate's forward transform is kept for the correction product.
+#include <cmath>
+#include <cstring>
+
+#include "numbers/digit_counts.h"
+#include "numbers/newton.h"
+#include "numbers/newton_steps.h"
+#include "numbers/transform_products.h"
+
+namespace kzp {
+
+using namespace newton;
+
+namespace {
+
+template <typename W>
+void keep_top(BigFloat<W>& X, upL_t n) {
+  if (X.L <= n) return;
+  const upL_t drop = X.L - n;
+  X.T += drop;
+  X.exp += (s64_t)drop;
+  X.L = n;
+}
+
+}  // namespace
+
+template <typename W>
+void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL) {
+  if (p == 0) {
+    if (x == 0) throw_code(-3, "BigFloatR_invsqrt_uW_E(): Divide-by-Zero");
+    T.set_double(1.0 / std::sqrt((double)x), 0);
+    return;
+  }
+  const upL_t C = p == 1 ? 0 : (p + 1) / 2;
+  if (T.AL < p + 4) buffer_too_small("BigFloatR_invsqrt_uW_E()", T.AL, p + 4);
+  if (PL < 2 * C + 5)
+    insufficient_space(PL, 2 * C + 5, "BigFloatR_invsqrt_uW_E(): Insufficient Allocated Space - PL");
+  BigFloat<W> X0(P, C + 3);
+  BigFloat<W> X1(P + C + 3, C + 2);
+
+  BigFloatR_invsqrt_uW_E(ctx, T, x, C, P, PL);
+  X0.set_BigFloat(T, C);
+  const s64_t m = X0.exp + 2 < 0 ? X0.exp + 2 : 0;
+
+  T.set_sqr(ctx, X0, p);
+  if (T.L != 0) T *= x;
+  BigFloat<W>& R = T;
+
+  const W e = (R.exp <= 0 && 0 < R.exp + (s64_t)R.L) ? word_at(R, 0) : (W)0;
+  if (e != 0) {
+    if (e != 1) {
+      const char* text = "BigFloatR_invsqrt_uW_E(): Convergence Failure";
+      convergence_failure(text, e, 0, text);
+    }
+    cut_below(R, m);
+    if (R.L != 0) {
+      if (R.exp + (s64_t)R.L > 2 - (s64_t)C) {
+        const char* text = "BigFloatR_invsqrt_uW_E(): Over-Estimate -> Convergence Failure";
+        residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
+      }
+      halve(R);
+      X1.set_mul(ctx, R, X0, C);
+    } else {
+      make_zero(X1);
+    }
+    T.set_sub(X0, X1, p);
+  } else {
+    const bool negate = strip_l1s(R, "BigFloatR_invsqrt_uW_E(): strip_l1s() resulted in zero.");
+    if (R.exp + (s64_t)R.L > 2 - (s64_t)C) {
+      const char* text = "BigFloatR_invsqrt_uW_E(): Under-Estimate -> Convergence Failure";
+      residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
+    }
+    if (negate) R.strip_l1s_negate();
+    halve(R);
+    X1.set_mul(ctx, R, X0, C);
+    T.set_add(X0, X1, p);
+  }
+  round_up(T, p, "BigFloatR_invsqrt_uW_E()");
+}
+
+template <typename W>
+void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL,
+                            StatusLine* status) {
+  if (p < 10) {
+    BigFloatR_invsqrt_uW_E(ctx, T, x, p, P, PL);
+    return;
+  }
+  const upL_t C = (p + 1) / 2;
+  if (T.AL < p + 4) buffer_too_small("BigFloatR_invsqrt_uW_P()", T.AL, p + 4);
+  if (PL < 2 * C + 6)
+    insufficient_space(PL, 2 * C + 6, "BigFloatR_invsqrt_uW_P(): Insufficient Allocated Space - PL");
+  BigFloat<W> X0(P, C + 4);
+  BigFloat<W> X1(P + C + 4, C + 2);
+  {
+    StatusScope scope(status);
+    scope.push("0", 'G', 0);
+    BigFloatR_invsqrt_uW_P(ctx, X0, x, C, T.base, T.AL, status);
+    keep_top(X0, C + 2);
+  }
+  const s64_t m = X0.exp + 2 < 0 ? X0.exp + 2 : 0;
+
+  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+  BasicTransform* t = prepare_transform<W>(ctx, p + 6, storage);
+  TransformHelper h(ctx, *t);
+
+  typename BigFloat<W>::Transform x0;
+  {
+    StatusScope scope(status);
+    scope.push(" - 0S - ", 'T', 0);
+    scope.push_count(WordToDec<W>((u64_t)(-X0.exp)), 'Y', 1);
+    x0 = X0.forward_transform(h.extra, *t, h.buffer0, C);
+    // The square consumes its buffer: square a copy and keep x0 for later.
+    std::memcpy(h.buffer1, h.buffer0, (size_t)t->buffer_bytes);
+    typename BigFloat<W>::Transform copy = x0;
+    copy.buffer = h.buffer1;
+    T.set_inverse_fsqr(h.extra, copy, m, p);
+  }
+  if (T.L == 0) {
+    T.set_BigFloat(X0, p);
+    return;
+  }
+  T *= x;
+  const W d = word_at(T, m - 1);
+  cut_below(T, m);
+  const W ones = (W)~(W)0;
+  if (d == ones) {
+    const bool negate = strip_l1s(T, "BigFloatR_invsqrt_uW_P(): strip_l1s() resulted in zero.");
+    if (T.exp + (s64_t)T.L > 2 - (s64_t)C) {
+      const char* text = "BigFloatR_invsqrt_uW_P(): Under-Estimate -> Convergence Failure";
+      residual_too_large(T.exp + (s64_t)T.L, C, text, 0, text);
+    }
+    if (negate) T.strip_l1s_negate();
+    halve(T);
+    {
+      StatusScope scope(status);
+      scope.push(" - U1M - ", 'T', 0);
+      scope.push_count(WordToDec<W>(C), 'Y', 1);
+      typename BigFloat<W>::Transform r = T.forward_transform(h.extra, *t, h.buffer1, C);
+      X1.set_inverse_fmul(h.extra, r, x0, r.magnitude + x0.magnitude, C);
+    }
+    T.set_add(X0, X1, p);
+  } else if (d != 0) {
+    const char* text = "BigFloatR_invsqrt_uW_P(): Convergence Failure";
+    convergence_failure(text, d, 0, text);
+  } else {
+    if (T.L != 0 && T.exp + (s64_t)T.L > 2 - (s64_t)C) {
+      const char* text = "BigFloatR_invsqrt_uW_P(): Over-Estimate -> Convergence Failure";
+      residual_too_large(T.exp + (s64_t)T.L, C, text, 0, text);
+    }
+    if (T.L != 0) {
+      halve(T);
+      StatusScope scope(status);
+      scope.push(" - O1M - ", 'T', 0);
+      scope.push_count(WordToDec<W>(C), 'Y', 1);
+      typename BigFloat<W>::Transform r = T.forward_transform(h.extra, *t, h.buffer1, C);
+      X1.set_inverse_fmul(h.extra, r, x0, r.magnitude + x0.magnitude, C);
+    } else {
+      // A residual cut to zero: no correction.
+      make_zero(X1);
+    }
+    T.set_sub(X0, X1, p);
+  }
+  round_up(T, p, "BigFloatR_invsqrt_uW_P()");
+}
+
+template void BigFloatR_invsqrt_uW_E<u32_t>(const MulContext&, BigFloat<u32_t>&, u32_t, upL_t, u32_t*, upL_t);
+template void BigFloatR_invsqrt_uW_E<u64_t>(const MulContext&, BigFloat<u64_t>&, u64_t, upL_t, u64_t*, upL_t);
+template void BigFloatR_invsqrt_uW_P<u32_t>(const MulContext&, BigFloat<u32_t>&, u32_t, upL_t, u32_t*, upL_t,
+                                            StatusLine*);
+template void BigFloatR_invsqrt_uW_P<u64_t>(const MulContext&, BigFloat<u64_t>&, u64_t, upL_t, u64_t*, upL_t,
+                                            StatusLine*);
+
+}  // namespace kzp
