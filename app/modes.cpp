@@ -48,8 +48,7 @@ int on_stress_M(StressTester& tester, Arguments& args) {
 }
 
 int on_stress_T(StressTester& tester, Arguments& args) {
-  u64_t n = CommandLine::parse_plain_decimal(args.take_value());
-  tester.threads = n == 0 ? 1 : n > STRESS_MAX_THREADS ? STRESS_MAX_THREADS : n;
+  tester.set_threads(CommandLine::parse_plain_decimal(args.take_value()));
   return 0;
 }
 

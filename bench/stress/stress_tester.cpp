@@ -119,6 +119,8 @@ StressTester::StressTester() : components(&stress_components()) {
   enabled.assign(components->size(), true);
 }
 
+void StressTester::set_threads(u64_t n) { threads = n == 0 ? 1 : n > STRESS_MAX_THREADS ? STRESS_MAX_THREADS : n; }
+
 bool StressTester::any_enabled() const {
   for (upL_t i = 0; i < components->size(); i++)
     if (enabled[i] && (*components)[i].multiplier != nullptr) return true;

@@ -29,6 +29,9 @@ class StressTester {
   // 120 seconds per component, stop on error, every row chosen.
   StressTester();
 
+  // The thread count of a request: 0 becomes 1, more than the maximum the maximum.
+  void set_threads(kzp::u64_t n);
+
   bool any_enabled() const;
   void enable_all();
   void disable_all();
