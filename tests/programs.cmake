@@ -68,7 +68,7 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
                          "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed"
                   REJECT "Failed" "N64 Test" "Stopping test")
 else()
-  stress_run_test(stress_passes 40 ARGS stress -M:256K -T:2 -D:1 BKT N64
+  stress_run_test(stress_passes 6 ARGS stress -M:256K -T:2 -D:1 BKT N64
                   EXPECT "Algorithm N64 is not available\\.\n" "Iteration: 0" "BKT Test: Passed"
                   REJECT "Failed" "N64 Test" "Stopping test")
 endif()

@@ -240,9 +240,12 @@ TEST(StressMenu, OptionsThenStart) {
   StressTester tester;
   tester.memory = 4096;  // the started test skips every row and ends at once
   // Nothing chosen: 0 is refused. CPU-only leaves nothing available here, so 0
-  // is still refused; memory-only chooses FFT. Threads and time ask again
-  // for values out of range.
-  LineInput input(none + "\n0\n" + cpu + "\n0\n" + mem + "\n2\n0\n65537\n3\n3\n0\n7\n4\n5\n1\n2K\n0\n");
+  // is still refused; memory-only chooses the memory rows, then option 5 adds
+  // the first row. Threads and time ask again for values out of range.
+  LineInput input(none + "\n0\n" + cpu + "\n0\n" + mem + "\n5\n2\n0\n65537\n3\n3\n0\n7\n4\n1\n2K\n0\n");
+  bool memory_rows_available = false;
+  for (const StressComponent& row : stress_components())
+    memory_rows_available |= (row.category & STRESS_MEMORY) != 0 && row.multiplier != nullptr;
   ScopedCapture capture;
   tester.menu();
   const std::string& out = capture.sink.text;
@@ -259,7 +262,7 @@ TEST(StressMenu, OptionsThenStart) {
             std::string::npos);
   EXPECT_NE(out.find("   5  BKT : Basecase + Karatsuba      Scalar Integer              "), std::string::npos) << out;
   EXPECT_NE(out.find("Classic NTT (64-bit)      AVX2 Integer                Unavailable\n"), std::string::npos);
-  EXPECT_EQ(count_of(out, "      You must select at least one test.\n"), 2u);
+  EXPECT_EQ(count_of(out, "      You must select at least one test.\n"), memory_rows_available ? 2u : 3u);
   EXPECT_NE(out.find("   0  Start Stress-Testing!\n"), std::string::npos);
   EXPECT_NE(out.find("Please Select a Memory Cap:"), std::string::npos);
   EXPECT_NE(out.find("Nothing was run. Stopping test..."), std::string::npos);
