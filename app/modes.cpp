@@ -13,7 +13,7 @@ using CommandLine::Arguments;
 
 int run_stress_mode(Arguments& args);
 
-// The words of the features built so far. The others (bench, stress, benchio,
+// The words of the features built so far. The others (bench, benchio,
 // custom, bbp, digitviewer, validate) join this table as their features land;
 // until then they are answered as any unknown word.
 int dispatch_mode(Arguments& args) {
