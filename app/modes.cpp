@@ -1,14 +1,19 @@
 #include "app/modes.h"
 #include "app/about.h"
 #include "app/identity.h"
+#include "bench/stress/stress_tester.h"
 #include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/system_info.h"
 
 namespace tarnex {
 
 using namespace kzp;
 using CommandLine::Arguments;
 
-// The words of the features built so far. The others (bench, stress, benchio,
+int run_stress_mode(Arguments& args);
+
+// The words of the features built so far. The others (bench, benchio,
 // custom, bbp, digitviewer, validate) join this table as their features land;
 // until then they are answered as any unknown word.
 int dispatch_mode(Arguments& args) {
@@ -18,6 +23,7 @@ int dispatch_mode(Arguments& args) {
   }
   const CommandLine::OptionTable<> modes = {
       {"about", run_about_mode},
+      {"stress", run_stress_mode},
   };
   args.dispatch(modes, true);
   return 0;
@@ -25,6 +31,58 @@ int dispatch_mode(Arguments& args) {
 
 int run_about_mode(Arguments&) {
   print_about();
+  return 0;
+}
+
+//  Stress mode
+
+namespace {
+
+int on_stress_M(StressTester& tester, Arguments& args) {
+  const std::string& value = args.take_value();
+  // A negative size is a mistake, not a request for all the memory there is.
+  if (value.find_first_not_of(' ') != std::string::npos && value[value.find_first_not_of(' ')] == '-')
+    fatal_error("Invalid memory size: " + value);
+  tester.memory = Environment::parse_bytes(value);
+  return 0;
+}
+
+int on_stress_T(StressTester& tester, Arguments& args) {
+  tester.set_threads(CommandLine::parse_plain_decimal(args.take_value()));
+  return 0;
+}
+
+int on_stress_D(StressTester& tester, Arguments& args) {
+  tester.seconds = CommandLine::parse_plain_decimal(args.take_value());
+  return 0;
+}
+
+const CommandLine::OptionTable<StressTester> stress_options = {
+    {"-M", on_stress_M},
+    {"-T", on_stress_T},
+    {"-D", on_stress_D},
+};
+
+void stress_menu() {
+  StressTester tester;
+  tester.menu();
+}
+
+}  // namespace
+
+int run_stress_mode(Arguments& args) {
+  StressTester tester;
+  tester.disable_all();
+  args.cursor++;
+  while (args.cursor < args.count()) {
+    // A component's code chooses it (or names it unavailable); the rest are options.
+    if (tester.choose(args.pairs[args.cursor].first))
+      args.cursor++;
+    else
+      args.dispatch(stress_options, tester, true);
+  }
+  if (!tester.any_enabled()) tester.enable_all();
+  tester.run();
   return 0;
 }
 
@@ -47,7 +105,7 @@ void print_banner() {
 using MenuAction = void (*)();
 static const MenuAction menu_actions[8] = {
     nullptr,      // 0  Benchmark Pi
-    nullptr,      // 1  Component Stress Tester
+    stress_menu,  // 1  Component Stress Tester
     nullptr,      // 2  I/O Performance Analysis
     nullptr,      // 3  Custom Compute a Constant
     nullptr,      // 4  BBP Digit Extractor

@@ -47,3 +47,37 @@ program_test(menu_end_of_input CODE 1 INPUT 99
 program_test(unknown_mode CODE 1 ARGS frobnicate:3 EXPECT "Invalid Parameter: frobnicate\n" REJECT "${_about}")
 program_test(mode_words_case_sensitive CODE 1 ARGS pause:-1 About EXPECT "Invalid Parameter: About\n")
 program_test(global_option_is_not_a_mode CODE 1 ARGS colors:0 Pause:1 EXPECT "Invalid Parameter: Pause\n")
+
+# The component stress tester. A passing test runs until it is stopped: it is
+# watched for a few seconds, long enough for every chosen component to pass once.
+function(stress_run_test name seconds)
+  cmake_parse_arguments(P "" "" "ARGS;EXPECT;REJECT" ${ARGN})
+  list(JOIN P_ARGS "@@" args)
+  list(JOIN P_EXPECT "@@" expect)
+  list(JOIN P_REJECT "@@" reject)
+  add_test(NAME program.${name}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}" "-DSECONDS=${seconds}"
+                   "-DEXPECT=${expect}" "-DREJECT=${reject}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/bench/stress/check_stress_run.cmake)
+  set_tests_properties(program.${name} PROPERTIES TIMEOUT 120)
+endfunction()
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  stress_run_test(stress_passes 10 ARGS stress -M:64M -T:8 -D:2 BKT FFT N64
+                  EXPECT "Algorithm N64 is not available\\.\n" "Reserving Working Memory\\.\\.\\. +64\\.0 MiB"
+                         "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed"
+                  REJECT "Failed" "N64 Test" "Stopping test")
+else()
+  stress_run_test(stress_passes 6 ARGS stress -M:256K -T:2 -D:1 BKT N64
+                  EXPECT "Algorithm N64 is not available\\.\n" "Iteration: 0" "BKT Test: Passed"
+                  REJECT "Failed" "N64 Test" "Stopping test")
+endif()
+program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -1G" REJECT "Reserving")
+program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
+# Nothing fits: every row is skipped and the test ends instead of looping.
+program_test(stress_nothing_fits CODE 0 ARGS stress -M:1K -T:0 BKT
+             EXPECT "BKT Test: Insufficient memory to run this test\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
+             REJECT "Passed" "FFT Test" "Iteration: 1")
+program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
+             EXPECT "\nComponent Stress Tester\n" "   0  Start Stress-Testing!" "Nothing was run\\. Stopping test\\.\\.\\."
+             REJECT "Passed")
