@@ -2,6 +2,7 @@
 // negation used on Newton residuals, adding a word in place and the exact
 // conversion of a double.
 #include <cstring>
+#include "numbers/float_helpers.h"
 #include "numbers/digit_counts.h"
 #include "numbers/kernels.h"
 #include "numbers/record_errors.h"
@@ -14,19 +15,6 @@ namespace {
 
 constexpr upL_t CHUNK = BIGFLOAT_ADDITION_BUFFER;
 
-template <typename W>
-void make_zero(BigFloat<W>& Z) {
-  Z.T = Z.base;
-  Z.L = 0;
-  Z.exp = 0;
-  Z.sign = 1;
-}
-
-template <typename W>
-void strip_top_zeros(BigFloat<W>& Z) {
-  while (Z.L > 0 && Z.T[Z.L - 1] == 0) Z.L--;
-  if (Z.L == 0) make_zero(Z);
-}
 
 // Z.T[0 .. n - 1] = A op B over the positions bottom .. bottom + n - 1, chunk by
 // chunk through two stack arrays; returns the final carry or borrow.

@@ -2,6 +2,7 @@
 // rounding, the halving and the failure reports.
 #pragma once
 #include <string>
+#include "numbers/float_helpers.h"
 #include "numbers/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
@@ -12,19 +13,6 @@
 namespace kzp {
 namespace newton {
 
-template <typename W>
-void make_zero(BigFloat<W>& Z) {
-  Z.T = Z.base;
-  Z.L = 0;
-  Z.exp = 0;
-  Z.sign = 1;
-}
-
-template <typename W>
-void strip_top_zeros(BigFloat<W>& Z) {
-  while (Z.L > 0 && Z.T[Z.L - 1] == 0) Z.L--;
-  if (Z.L == 0) make_zero(Z);
-}
 
 // Drops the top all-ones words, then the top zero words, of a residual that
 // lies just below a power of W, and answers true: the caller then negates

@@ -3,6 +3,7 @@
 // an inverse over a window, so that a transformed operand can serve several
 // products and a product may wrap around a transform shorter than itself.
 #include "numbers/transform_products.h"
+#include "numbers/float_helpers.h"
 
 #include <cstring>
 
@@ -55,19 +56,6 @@ struct Ram<u32_t> {
   throw e;
 }
 
-template <typename W>
-void make_zero(BigFloat<W>& Z) {
-  Z.T = Z.base;
-  Z.L = 0;
-  Z.exp = 0;
-  Z.sign = 1;
-}
-
-template <typename W>
-void strip_top_zeros(BigFloat<W>& Z) {
-  while (Z.L > 0 && Z.T[Z.L - 1] == 0) Z.L--;
-  if (Z.L == 0) make_zero(Z);
-}
 
 [[noreturn]] void truncated_range(s64_t ie, s64_t te, const char* text) {
   Console::println_padded_s(8, "ie = ", ie);
