@@ -2,7 +2,9 @@
 // MPFR (mpfr_ui_div, mpfr_div, mpfr_rec_sqrt) at the same precision, single-
 // threaded: our time, MPFR's, their ratio (MPFR time / our time: above 1 we are
 // faster), and each operation's cost in full products of its size (our own
-// p x p-word product through the registry). Each time is the minimum per call
+// p x p-word product through the registry, where the registry reaches that
+// far) and in products of half its size (p/2 x p/2 words, a p-word result).
+// Each time is the minimum per call
 // over several samples, ours and MPFR's sampled alternately.
 //
 // Every result is compared with MPFR's; a result off by more than a few words
@@ -39,8 +41,8 @@ namespace {
 using Word = u64_t;
 constexpr int BITS = 64;
 
-// The longest operands the registry's products serve today.
-constexpr upL_t REGISTRY_TOP = 16384;
+// The longest product (in words) the registry serves.
+upL_t registry_top() { return (upL_t)ram64_registry().rows().back().threshold; }
 
 // One single-task context over the "none" framework, the process's lookup
 // tables and a scratch for every product up to p x p words.
@@ -48,13 +50,13 @@ struct Context {
   std::unique_ptr<BasicParallelizer> framework;
   std::vector<u64_t> area;
   MulContext ctx;
-  explicit Context(upL_t max_operand) {
+  explicit Context(upL_t max_product) {
     framework = make_parallelizer("none");
-    const u64_t bytes = kzp_mul_memory_B(ram64_registry(), 2 * max_operand, 1, false);
+    const u64_t bytes = kzp_mul_memory_B(ram64_registry(), max_product, 1, false);
     area.resize(bytes / 8 + 16);
     char* p = reinterpret_cast<char*>(area.data());
     p += (64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63;
-    ctx.tables = &lookup_tables_for_size((u64_t)max_operand * 2 * BITS)->tables;
+    ctx.tables = &lookup_tables_for_size((u64_t)max_product * BITS)->tables;
     ctx.framework = framework.get();
     ctx.tasks = 1;
     ctx.scratch = p;
@@ -184,9 +186,12 @@ void check(const char* op, upL_t p, const BigFloat<Word>& ours, mpfr_t want) {
   }
 }
 
-void row(const char* op, upL_t p, double ours, double mpfr, double product) {
-  std::printf("%-14s %7llu  %12s  %12s  %8.2f  %10.2f\n", op, (unsigned long long)p, format_time(ours).c_str(),
-              format_time(mpfr).c_str(), mpfr / ours, ours / product);
+// product = 0: no p x p product in the registry.
+void row(const char* op, upL_t p, double ours, double mpfr, double product, double half) {
+  char full[32] = "-";
+  if (product > 0) std::snprintf(full, sizeof full, "%.2f", ours / product);
+  std::printf("%-14s %7llu  %12s  %12s  %8.2f  %10s  %10.2f\n", op, (unsigned long long)p, format_time(ours).c_str(),
+              format_time(mpfr).c_str(), mpfr / ours, full, ours / half);
   std::fflush(stdout);
 }
 
@@ -203,13 +208,18 @@ void run(upL_t p, const Context& c, const Options& opt) {
   const Word sqrt_arg = 10005;
   mpfr_set_ui(x.x, (unsigned long)sqrt_arg, MPFR_RNDN);
 
-  // One full product of p x p words: the unit of cost.
+  // One full product of p x p words and one of p/2 x p/2: the units of cost.
+  const bool full = 2 * p <= registry_top();
+  const upL_t h = (p + 1) / 2;
   std::vector<Word> prod(2 * p);
   Float T(p + 4), Q(p + 2), S(p + 4);
   std::vector<Word> PR(p + 6), PD(BigFloatR_div_P_psize(p)), PS(p + 7);
 
   std::function<void()> fns[] = {
-      [&] { RamMul64_dispatch_mul(ctx, prod.data(), A.f.T, p, B.f.T, p); },
+      [&] {
+        if (full) RamMul64_dispatch_mul(ctx, prod.data(), A.f.T, p, B.f.T, p);
+      },
+      [&] { RamMul64_dispatch_mul(ctx, prod.data(), A.f.T, h, B.f.T, h); },
       [&] { BigFloatR_rcp_P(ctx, T.f, A.f, p, PR.data(), PR.size(), nullptr); },
       [&] { mpfr_ui_div(m_out.x, 1, a.x, MPFR_RNDN); },
       [&] { BigFloatR_div_P(ctx, Q.f, A.f, B.f, p, PD.data(), PD.size(), nullptr); },
@@ -217,8 +227,9 @@ void run(upL_t p, const Context& c, const Options& opt) {
       [&] { BigFloatR_invsqrt_uW_P(ctx, S.f, sqrt_arg, p, PS.data(), PS.size(), nullptr); },
       [&] { mpfr_rec_sqrt(m_out.x, x.x, MPFR_RNDN); },
   };
-  double best[7];
+  double best[8];
   measure(fns, best, opt);
+  const double product = full ? best[0] : 0;
 
   // The results of the last timed calls against MPFR's.
   Mpfr want(prec + 2 * BITS);
@@ -229,9 +240,9 @@ void run(upL_t p, const Context& c, const Options& opt) {
   mpfr_rec_sqrt(want.x, x.x, MPFR_RNDN);
   check("inverse sqrt", p, S.f, want.x);
 
-  row("reciprocal", p, best[1], best[2], best[0]);
-  row("division", p, best[3], best[4], best[0]);
-  row("inverse sqrt", p, best[5], best[6], best[0]);
+  row("reciprocal", p, best[2], best[3], product, best[1]);
+  row("division", p, best[4], best[5], product, best[1]);
+  row("inverse sqrt", p, best[6], best[7], product, best[1]);
 }
 
 }  // namespace
@@ -250,15 +261,23 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  upL_t top = 0;
-  for (upL_t p : opt.precisions) top = std::max(top, p);
+  const upL_t top = registry_top();
+  for (upL_t p : opt.precisions) {
+    if (p > top) {
+      std::fprintf(stderr, "newton_bench: %llu words is past the registry's longest product\n", (unsigned long long)p);
+      return 2;
+    }
+  }
   Context c(top);
 
   std::printf("Newton operations against MPFR, single-threaded, %d-bit words.\n", BITS);
-  std::printf("ratio = MPFR time / our time (above 1: we are faster); products = our time / one p x p-word product.\n");
-  std::printf("Precisions stop at 16,000 words: the registry's products end at %llu-word operands for now.\n\n",
-              (unsigned long long)REGISTRY_TOP);
-  std::printf("%-14s %7s  %12s  %12s  %8s  %10s\n", "operation", "words", "ours", "MPFR", "ratio", "products");
+  std::printf("ratio = MPFR time / our time (above 1: we are faster).\n");
+  std::printf("p x p = our time / one p x p-word product; p/2 x p/2 = our time / one product of half the size.\n");
+  std::printf("The registry's products end at %llu words (%llu-word operands) for now: precisions stop at\n"
+              "16,000 words, and p x p products exist only up to %llu words (\"-\" past that).\n\n",
+              (unsigned long long)top, (unsigned long long)top / 2, (unsigned long long)top / 2);
+  std::printf("%-14s %7s  %12s  %12s  %8s  %10s  %10s\n", "operation", "words", "ours", "MPFR", "ratio", "p x p",
+              "p/2 x p/2");
   for (upL_t p : opt.precisions) run(p, c, opt);
 
   if (failures) {
