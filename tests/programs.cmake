@@ -22,7 +22,9 @@ function(program_test name)
   endif()
   add_test(NAME program.${name}
            COMMAND ${CMAKE_COMMAND} ${defs} -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_program.cmake)
-  set_tests_properties(program.${name} PROPERTIES TIMEOUT 120)
+  # The stress test runs at the lowest priority: beside other tests it may get
+  # almost no processor time, so it runs alone.
+  set_tests_properties(program.${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endfunction()
 
 program_test(about CODE 0 ARGS about
@@ -60,7 +62,9 @@ function(stress_run_test name seconds)
                    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}" "-DSECONDS=${seconds}"
                    "-DEXPECT=${expect}" "-DREJECT=${reject}"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/bench/stress/check_stress_run.cmake)
-  set_tests_properties(program.${name} PROPERTIES TIMEOUT 120)
+  # The stress test runs at the lowest priority: beside other tests it may get
+  # almost no processor time, so it runs alone.
+  set_tests_properties(program.${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endfunction()
 if(TARNEX_PROGRAM STREQUAL "vesk")
   stress_run_test(stress_passes 10 ARGS stress -M:64M -T:8 -D:2 BKT FFT N64
