@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "numbers/kernels.h"
-#include "numbers/word_mul.h"
+#include "platform/word_mul.h"
 
 namespace kzp {
 namespace {

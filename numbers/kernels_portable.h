@@ -3,7 +3,7 @@
 // these twins. 32-bit words compute in 64-bit integers; 64-bit words use
 // compare-based carries and the portable 64x64-bit product (no __int128).
 #pragma once
-#include "numbers/word_mul.h"
+#include "platform/word_mul.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -9,7 +9,7 @@
 
 #include "numbers/kernels.h"
 #include "numbers/record_errors.h"
-#include "numbers/word_mul.h"
+#include "platform/word_mul.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"

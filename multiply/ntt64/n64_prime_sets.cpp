@@ -1,7 +1,7 @@
 #include "multiply/ntt64/n64_prime_sets.h"
 #include <cmath>
 #include "multiply/ntt64/n64_residue.h"
-#include "numbers/word_mul.h"
+#include "platform/word_mul.h"
 #include "platform/errors.h"
 
 namespace kzp {

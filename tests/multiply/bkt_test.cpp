@@ -6,7 +6,7 @@
 
 #include "dispatch_check.h"
 #include "multiply/catalogue.h"
-#include "tests/platform/report_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using namespace multest;

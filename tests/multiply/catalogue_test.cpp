@@ -7,7 +7,7 @@
 #include <string>
 
 #include "multiply/presets.h"
-#include "tests/platform/report_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using kzp_test::prepare_fatal_child;

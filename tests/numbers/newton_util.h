@@ -12,7 +12,7 @@
 #include "multiply/registry.h"
 #include "numbers/kernels.h"
 #include "numbers/records.h"
-#include "numbers/word_mul.h"
+#include "platform/word_mul.h"
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
 #include "platform/mul_context.h"

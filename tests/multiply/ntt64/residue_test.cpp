@@ -1,7 +1,7 @@
 // Residue arithmetic against shift-and-add products and long-division companions.
 #include <gtest/gtest.h>
 #include "multiply/ntt64/n64_residue.h"
-#include "numbers/word_mul.h"
+#include "platform/word_mul.h"
 #include "n64_naive.h"
 
 using namespace kzp;
