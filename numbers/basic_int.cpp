@@ -6,8 +6,56 @@
 #include "numbers/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
+#include "platform/errors.h"
 
 namespace kzp {
+
+template <typename W>
+BasicInt<W>& BasicInt<W>::operator+=(const BasicInt& B) {
+  if (AL < L + 1) buffer_too_small("BasicInt::operator+=()", AL, (u64_t)L + 1);
+  if (L < B.L) assertion_failure("Invalid Function Parameters:", "BasicInt::operator+=()", "");
+  // The fresh zero word above the top stops the carry ripple.
+  T[L] = 0;
+  kzp_add_ip_ripple(T, B.T, B.L, 0);
+  if (T[L] != 0) L++;
+  hash = hash61_add(hash, B.hash);
+  return *this;
+}
+
+template <typename W>
+void BasicInt<W>::set_add(const BasicInt& A, const BasicInt& B) {
+  const BasicInt& X = A.L >= B.L ? A : B;
+  const BasicInt& Y = A.L >= B.L ? B : A;
+  const upL_t nx = X.L, ny = Y.L;
+  if (AL < nx + 1) buffer_too_small("BasicIntR::set_add()", AL, (u64_t)nx + 1);
+  const u64_t h = hash61_add(A.hash, B.hash);
+  u8_t c = kzp_add(T, X.T, Y.T, ny, 0);
+  if (T + ny != X.T + ny) std::memmove(T + ny, X.T + ny, (nx - ny) * sizeof(W));
+  T[nx] = 0;
+  if (c) kzp_carry_ripple(T + ny, c);
+  L = T[nx] != 0 ? nx + 1 : nx;
+  hash = h;
+}
+
+template <typename W>
+void BasicInt<W>::set_sqrB(const BasicInt& A) {
+  const upL_t n = A.L;
+  if (AL < 2 * n) buffer_too_small("BasicInt::set_sqrB()", AL, 2 * (u64_t)n);
+  const u64_t h = hash61_mul(A.hash, A.hash);
+  kzp_sqrB(T, A.T, n);
+  L = T[2 * n - 1] == 0 ? 2 * n - 1 : 2 * n;
+  hash = h;
+}
+
+template <typename W>
+void BasicInt<W>::set_mulB(const BasicInt& A, const BasicInt& B) {
+  const upL_t n = A.L + B.L;
+  if (AL < n) buffer_too_small("BasicIntR::set_mulB()", AL, n);
+  const u64_t h = hash61_mul(A.hash, B.hash);
+  kzp_mulB(T, A.T, A.L, B.T, B.L);
+  L = T[n - 1] == 0 ? n - 1 : n;
+  hash = h;
+}
 
 template <typename W>
 BasicInt<W>& BasicInt<W>::operator-=(const BasicInt& B) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "numbers/record_errors.h"
+#include "numbers/kernels.h"
 #include "numbers/records.h"
 
 namespace kzp {
@@ -150,6 +151,23 @@ double BigFloat<W>::to_double(s64_t& e_out) const {
 template <typename W>
 void BigFloat<W>::check_normalization() const {
   if (L > 0 && T[L - 1] == 0) fatal_error("BigFloat::check_normalization(): Top word is zero.");
+}
+
+template <typename W>
+BigFloat<W>& BigFloat<W>::operator<<=(s64_t k) {
+  if (L == 0 || k == 0) return *this;
+  constexpr unsigned BITS = sizeof(W) * 8;
+  // Floor division: a right shift moves the exponent down a whole word and the
+  // words up by the rest.
+  exp += k >> (BITS == 64 ? 6 : 5);
+  const unsigned r = (unsigned)((u64_t)k & (BITS - 1));
+  if (r == 0) return *this;
+  const u64_t need = (u64_t)L + (u64_t)(T - base) + 1;
+  if ((u64_t)AL < need) buffer_too_small("BigFloat::operator<<=()", AL, need);
+  const W carry = kzp_mul_uW_ip(T, L, (W)((W)1 << r), (W)0);
+  T[L] = carry;
+  if (carry != 0) L++;
+  return *this;
 }
 
 template struct BigFloat<u32_t>;

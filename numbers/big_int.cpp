@@ -3,6 +3,9 @@
 #include "numbers/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
+#include "multiply/registry.h"
+#include "platform/mul_context.h"
+#include "platform/word_mul.h"
 
 namespace kzp {
 
@@ -145,6 +148,116 @@ BigInt<W>& BigInt<W>::operator<<=(u64_t k) {
   }
   std::memset(T, 0, qw * sizeof(W));
   return *this;
+}
+
+template <typename W>
+BigInt<W>& BigInt<W>::operator>>=(u64_t k) {
+  if (L == 0 || k == 0) return *this;
+  constexpr unsigned BITS = sizeof(W) * 8;
+  const u64_t q = k / BITS;
+  const unsigned s = (unsigned)(k % BITS);
+  if (q >= L) {
+    L = 0;
+    sign = 1;
+    return *this;
+  }
+  const upL_t qw = (upL_t)q;
+  L -= qw;
+  if (s == 0) {
+    std::memmove(T, T + qw, L * sizeof(W));
+    return *this;
+  }
+  // From the bottom up: every source word lies at or above its destination.
+  for (upL_t i = 0; i + 1 < L; i++) T[i] = (T[i + qw] >> s) | (W)(T[i + qw + 1] << (BITS - s));
+  T[L - 1] = T[L - 1 + qw] >> s;
+  if (T[L - 1] == 0) {
+    L--;
+    if (L == 0) sign = 1;
+  }
+  return *this;
+}
+
+template <typename W>
+void BigInt<W>::mul_uW(W w) {
+  if (L == 0) return;
+  if (w == 0) {
+    L = 0;
+    sign = 1;
+    return;
+  }
+  const u64_t need = (u64_t)(T - base) + L + 1;
+  if ((u64_t)AL < need) buffer_too_small("BigInt::mul_uW()", AL, need);
+  const W carry = kzp_mul_uW_ip(T, L, w, (W)0);
+  T[L] = carry;
+  if (carry != 0) L++;
+}
+
+template <typename W>
+void BigInt<W>::set_mul_uW(const BigInt& A, W w) {
+  if (A.L == 0 || w == 0) {
+    L = 0;
+    sign = 1;
+    return;
+  }
+  T = base;
+  if (AL < A.L + 1) buffer_too_small("BigInt::set_mul_uW()", AL, (u64_t)A.L + 1);
+  const upL_t n = A.L;
+  const u8_t s = A.sign;
+  const W carry = kzp_mul_uW(T, A.T, n, w, (W)0);
+  T[n] = carry;
+  L = carry != 0 ? n + 1 : n;
+  sign = s;
+}
+
+namespace {
+
+void registry_sqr(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t n) { RamMul32_dispatch_sqr(ctx, out, a, n); }
+void registry_sqr(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t n) { RamMul64_dispatch_sqr(ctx, out, a, n); }
+void registry_mul(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
+  RamMul32_dispatch_mul(ctx, out, a, na, b, nb);
+}
+void registry_mul(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
+  RamMul64_dispatch_mul(ctx, out, a, na, b, nb);
+}
+
+}  // namespace
+
+template <typename W>
+void BigInt<W>::set_sqr(const MulContext& ctx, const BigInt& A) {
+  const upL_t n = A.L;
+  if (AL < 2 * n) buffer_too_small("BigInt::set_sqr()", AL, 2 * (u64_t)n);
+  if (n == 0) {
+    L = 0;
+    sign = 1;
+    return;
+  }
+  T = base;
+  // Short squares are cheaper by the basecase kernel than by any transform.
+  if (2 * n >= EXACTFLOAT_BASECASE_CLEN)
+    registry_sqr(ctx, T, A.T, n);
+  else
+    kzp_sqrB(T, A.T, n);
+  sign = 1;
+  L = T[2 * n - 1] == 0 ? 2 * n - 1 : 2 * n;
+}
+
+template <typename W>
+void BigInt<W>::set_mul(const MulContext& ctx, const BigInt& A, const BigInt& B) {
+  const upL_t n = A.L + B.L;
+  if (AL < n) buffer_too_small("BigInt::set_mul()", AL, n);
+  if (A.L == 0 || B.L == 0) {
+    L = 0;
+    sign = 1;
+    return;
+  }
+  const u8_t s = A.sign == B.sign ? 1 : 0;
+  T = base;
+  if (A.L >= 10 && B.L >= 10)
+    registry_mul(ctx, T, A.T, A.L, B.T, B.L);
+  else
+    kzp_mulB(T, A.T, A.L, B.T, B.L);
+  L = T[n - 1] == 0 ? n - 1 : n;
+  sign = s;
 }
 
 template <typename W>

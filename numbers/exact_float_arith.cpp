@@ -101,6 +101,19 @@ ExactFloat<W>& ExactFloat<W>::operator<<=(s64_t k) {
 }
 
 template <typename W>
+ExactFloat<W>& ExactFloat<W>::operator+=(const ExactFloat& B) {
+  bool ok = L >= B.L && (upL_t)(T - base) + L < AL && B.exp >= exp && top_of(B) <= top_of(*this);
+  if (!ok) assertion_failure("Invalid Function Parameters:", "", "");
+  u64_t hB = B.hash;
+  // The fresh zero word above the top stops the carry ripple.
+  T[L] = 0;
+  kzp_add_ip_ripple(T + (B.exp - exp), B.T, B.L, 0);
+  if (T[L] != 0) L++;
+  hash = hash61_add(hash, hB);
+  return *this;
+}
+
+template <typename W>
 ExactFloat<W>& ExactFloat<W>::operator-=(const ExactFloat& B) {
   const char* here = "ExactFloat::operator-=()";
   bool ok = L >= B.L && (upL_t)(T - base) + L + 1 <= AL && B.exp >= exp && top_of(B) <= top_of(*this);

@@ -36,8 +36,16 @@ struct BasicInt {
   BasicInt() = default;
   BasicInt(W* buffer, upL_t capacity) : T(buffer), AL(capacity) {}
 
+  // this = this + B for L >= B.L. Needs AL >= L + 1 (room for the carry word).
+  BasicInt& operator+=(const BasicInt& B);
   // this = this - B. Needs AL >= L + 1 (a sentinel word above the minuend).
   BasicInt& operator-=(const BasicInt& B);
+  // this = A + B. Needs AL >= max(A.L, B.L) + 1.
+  void set_add(const BasicInt& A, const BasicInt& B);
+  // this = A * A by the basecase product. Needs AL >= 2 A.L.
+  void set_sqrB(const BasicInt& A);
+  // this = A * B by the basecase product. Needs AL >= A.L + B.L.
+  void set_mulB(const BasicInt& A, const BasicInt& B);
   // this = A - B. Needs AL >= A.L + 1.
   void set_sub(const BasicInt& A, const BasicInt& B);
   // this = a copy of x, hash included.
@@ -92,6 +100,14 @@ struct BigInt {
 
   // this = this * 2^k, where the value stands.
   BigInt& operator<<=(u64_t k);
+  // The magnitude shifted right by k bits where it stands (truncates toward 0).
+  BigInt& operator>>=(u64_t k);
+  // this = this * w where the value stands; this = A * w from base.
+  void mul_uW(W w);
+  void set_mul_uW(const BigInt& A, W w);
+  // Exact squares and products from base: basecase below the registry's reach.
+  void set_sqr(const MulContext& ctx, const BigInt& A);
+  void set_mul(const MulContext& ctx, const BigInt& A, const BigInt& B);
   void set_add(const BigInt& A, const BigInt& B);
   void set_sub(const BigInt& A, const BigInt& B);
   // this = |X| - |Y| for |X| >= |Y|; the sign is the caller's (1 for zero).
@@ -144,6 +160,9 @@ struct ExactFloat {
   void set_efp(const ExactFloat& x);
   // this = this * 2^k where the value stands; a negative k divides exactly.
   ExactFloat& operator<<=(s64_t k);
+  // this = this + B where the value stands; B must lie within this record's
+  // positions, with a free word above the top for the carry.
+  ExactFloat& operator+=(const ExactFloat& B);
   // this = this - B where the value stands; B must lie within this record's
   // positions, with a free word above the top for the borrow sentinel.
   ExactFloat& operator-=(const ExactFloat& B);
@@ -240,6 +259,9 @@ struct BigFloat {
   void set_mul_crt(const MulContext& ctx, const BigFloat& A, const BigFloat& B, upL_t p);
   void set_sqr(const MulContext& ctx, const BigFloat& A, upL_t p);
   BigFloat& operator*=(W w);
+  // this = this * 2^k for a signed k: the exponent moves by whole words, the
+  // words are multiplied by the remaining power of two.
+  BigFloat& operator<<=(s64_t k);
   void set_mul_uW(const BigFloat& A, W w);
 
   static char* format_hex(char* buffer, const BigFloat& X, upL_t digits);

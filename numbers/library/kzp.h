@@ -1,0 +1,235 @@
+/* The multi-precision library's flat interface for outside programs, usable
+ * from C and C++. Every entry point exists once for 32-bit words (suffix _u32)
+ * and once for 64-bit words (suffix _u64); the records below have the layout of
+ * the library's own number records, least significant word first.
+ *
+ * Conventions:
+ *  - an entry point that performs an operation returns 0; results go to the
+ *    records and out-parameters. Failures are the library's own errors (buffer
+ *    too small, unsupported values, code -4 when no multiplication algorithm
+ *    covers a size), raised through the entry point to the caller;
+ *  - a record operation takes the destination first, then the MulContext when
+ *    it multiplies through transforms, then the sources, counts and precision;
+ *    registry products and Newton functions take the MulContext first;
+ *  - every buffer belongs to the caller. The records own no memory: point T
+ *    (and base) at a buffer and state its capacity AL in words. */
+#ifndef KZP_LIBRARY_H
+#define KZP_LIBRARY_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Records, one layout per word size. sign: 1 positive or zero, 0 negative. */
+#define KZP_RECORDS(W, S)                                                                         \
+  typedef struct kzp_BasicInt_##S { W* T; size_t L; uint64_t hash; size_t AL; } kzp_BasicInt_##S; \
+  typedef struct kzp_BigInt_##S { W* T; size_t L; uint8_t sign; W* base; size_t AL; } kzp_BigInt_##S; \
+  typedef struct kzp_ExactFloat_##S {                                                             \
+    W* T; size_t L; int64_t exp; uint64_t hash; W* base; size_t AL;                               \
+  } kzp_ExactFloat_##S;                                                                           \
+  typedef struct kzp_BigFloat_##S {                                                               \
+    W* T; size_t L; int64_t exp; uint8_t sign; W* base; size_t AL;                                \
+  } kzp_BigFloat_##S;
+KZP_RECORDS(uint32_t, u32)
+KZP_RECORDS(uint64_t, u64)
+#undef KZP_RECORDS
+
+/* Opaque objects of the library: a parallel framework, a task of it, the
+ * lookup tables of the transforms, a progress line. */
+typedef struct kzp_framework kzp_framework;
+typedef struct kzp_action kzp_action;
+typedef struct kzp_tables kzp_tables;
+typedef struct kzp_status kzp_status;
+
+/* The resources of transform products: lookup tables, parallel framework, task
+ * count, scratch (64-byte aligned) and its size in bytes. */
+typedef struct kzp_MulContext {
+  const kzp_tables* tables;
+  kzp_framework* framework;
+  size_t tasks;
+  void* scratch;
+  size_t scratch_bytes;
+} kzp_MulContext;
+
+/* A text handed out by the library; kzp_text_destroy releases its characters. */
+typedef struct kzp_text {
+  uint64_t length;
+  char* chars;
+  void (*release)(char*);
+} kzp_text;
+
+static inline void kzp_text_destroy(kzp_text* t) {
+  if (t->chars) t->release(t->chars);
+  t->chars = 0;
+  t->length = 0;
+}
+
+/* Tasks for a parallel framework: running one calls fn(user), or fn(user, i)
+ * for each index i of a range. */
+typedef struct kzp_task { void (*fn)(void*); void* user; } kzp_task;
+typedef struct kzp_range_task { void (*fn)(void*, uint64_t); void* user; } kzp_range_task;
+
+/* Owns one framework object; deleter(object) destroys it. */
+typedef struct kzp_framework_handle { kzp_framework* object; void (*deleter)(kzp_framework*); } kzp_framework_handle;
+
+/* ---- Queries and library state ---------------------------------------- */
+int kzp_data_alignment(void);
+uint64_t kzp_get_table_capacity(void);
+/* The shared lookup tables for products of up to bits bits (built on demand). */
+const kzp_tables* kzp_get_tables(uint64_t bits);
+/* Halves ctx for the two tasks of a fork; answers the half scratch size. */
+size_t kzp_split_context(const kzp_MulContext* ctx, kzp_MulContext* first, kzp_MulContext* second);
+kzp_framework* kzp_get_framework(void);
+void kzp_set_framework(kzp_framework* f);
+void kzp_run_two(kzp_task a, kzp_task b);
+void kzp_run_range(kzp_range_task t, uint64_t lo, uint64_t hi);
+void kzp_run_two_actions(kzp_action* a, kzp_action* b);
+void kzp_run_range_action(kzp_action* action, uint64_t lo, uint64_t hi);
+int kzp_make_framework(kzp_framework_handle* h, const char* key);
+const char* kzp_framework_name(const kzp_framework* f);
+int kzp_framework_print(const kzp_framework* f, uint64_t tasks);
+int kzp_framework_run_two(kzp_framework* f, kzp_task a, kzp_task b);
+int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uint64_t hi);
+
+/* ---- Per word size ------------------------------------------------------ */
+#define KZP_DECLARE(W, S)                                                                                        \
+  /* BasicInt */                                                                                                 \
+  int kzp_BasicInt_print_##S(const kzp_BasicInt_##S* x);                                                         \
+  int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                  \
+  int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                  \
+  int kzp_BasicInt_set_add_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);      \
+  int kzp_BasicInt_set_sub_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);      \
+  int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A);                                \
+  int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);     \
+  int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x);                                       \
+  /* ExactFloat */                                                                                               \
+  int kzp_ExactFloat_print_##S(const kzp_ExactFloat_##S* x);                                                     \
+  int kzp_ExactFloat_strip_##S(kzp_ExactFloat_##S* x);                                                           \
+  int kzp_ExactFloat_shl_##S(kzp_ExactFloat_##S* Z, int64_t k);                                                 \
+  int kzp_ExactFloat_add_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B);                            \
+  int kzp_ExactFloat_sub_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B);                            \
+  int kzp_ExactFloat_set_add_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B); \
+  int kzp_ExactFloat_set_sub_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B); \
+  int kzp_ExactFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,  \
+                                      const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                  \
+                                      const kzp_ExactFloat_##S* C);                                              \
+  int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y, \
+                                          const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,              \
+                                          const kzp_ExactFloat_##S* C, int64_t e);                               \
+  /* BigInt */                                                                                                   \
+  int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v);                                                     \
+  int kzp_BigInt_set_words_##S(kzp_BigInt_##S* Z, const W* words, size_t n);                                    \
+  int kzp_BigInt_set_BasicInt_##S(kzp_BigInt_##S* Z, const kzp_BasicInt_##S* x);                                \
+  int kzp_BigInt_set_BigInt_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* x);                                    \
+  int kzp_BigInt_set_BigFloat_##S(kzp_BigInt_##S* Z, const kzp_BigFloat_##S* x);                                \
+  int kzp_BigInt_print_##S(const kzp_BigInt_##S* x);                                                             \
+  int kzp_BigInt_get_words_##S(const kzp_BigInt_##S* x, W* dst, size_t first, size_t count);                    \
+  int kzp_BigInt_compare_##S(const kzp_BigInt_##S* x, const kzp_BigInt_##S* y);                                 \
+  int kzp_BigInt_shl_##S(kzp_BigInt_##S* Z, uint64_t k);                                                         \
+  int kzp_BigInt_shr_##S(kzp_BigInt_##S* Z, uint64_t k);                                                         \
+  int kzp_BigInt_mul_uW_##S(kzp_BigInt_##S* Z, W w);                                                             \
+  int kzp_BigInt_set_mul_uW_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, W w);                               \
+  int kzp_BigInt_set_add_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B);              \
+  int kzp_BigInt_set_sub_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B);              \
+  int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A);            \
+  int kzp_BigInt_set_mul_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A,             \
+                             const kzp_BigInt_##S* B);                                                           \
+  int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks);                            \
+  int kzp_BigInt_hex_size_##S(uint64_t* out, size_t L);                                                          \
+  int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x);                                 \
+  int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks);                            \
+  int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x);      \
+  /* BigFloat */                                                                                                 \
+  int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v);                                                 \
+  int kzp_BigFloat_set_BasicInt_##S(kzp_BigFloat_##S* Z, const kzp_BasicInt_##S* x);                            \
+  int kzp_BigFloat_set_ExactFloat_##S(kzp_BigFloat_##S* Z, const kzp_ExactFloat_##S* x);                        \
+  int kzp_BigFloat_set_BigInt_##S(kzp_BigFloat_##S* Z, const kzp_BigInt_##S* x);                                \
+  int kzp_BigFloat_set_BigFloat_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* x, size_t p);                  \
+  int kzp_BigFloat_print_##S(const kzp_BigFloat_##S* x);                                                         \
+  double kzp_BigFloat_to_double_##S(const kzp_BigFloat_##S* x, int64_t* e_out);                                 \
+  int kzp_BigFloat_set_double_##S(kzp_BigFloat_##S* Z, double d, int64_t e);                                    \
+  int kzp_BigFloat_get_words_##S(const kzp_BigFloat_##S* x, W* dst, int64_t first, size_t count);               \
+  int kzp_BigFloat_strip_##S(kzp_BigFloat_##S* x);                                                               \
+  int kzp_BigFloat_compare_##S(const kzp_BigFloat_##S* x, const kzp_BigFloat_##S* y);                           \
+  int kzp_BigFloat_shl_##S(kzp_BigFloat_##S* Z, int64_t k);                                                      \
+  int kzp_BigFloat_mul_uW_##S(kzp_BigFloat_##S* Z, W w);                                                         \
+  int kzp_BigFloat_set_mul_uW_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, W w);                         \
+  int kzp_BigFloat_set_add_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p); \
+  int kzp_BigFloat_set_sub_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p); \
+  int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks);                \
+  int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p); \
+  int kzp_BigFloat_set_mul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,       \
+                               const kzp_BigFloat_##S* B, size_t p);                                             \
+  int kzp_BigFloat_set_fsqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p); \
+  int kzp_BigFloat_set_fmul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,      \
+                                const kzp_BigFloat_##S* B, size_t p);                                            \
+  int kzp_BigFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* X, size_t pX, kzp_BigFloat_##S* Y, \
+                                    size_t pY, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,             \
+                                    const kzp_BigFloat_##S* C);                                                  \
+  int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d);                                                        \
+  int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d);                   \
+  int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks);                          \
+  int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,   \
+                              size_t d);                                                                         \
+  /* Newton functions and powers, with their size queries (capacity of Z,   \
+     scratch words, MulContext bytes) */                                                                         \
+  int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p, W* scratch, \
+                  size_t scratch_words, kzp_status* status);                                                     \
+  int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);      \
+  int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                    \
+                  const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status);   \
+  int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);      \
+  int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch,                \
+                      size_t scratch_words, kzp_status* status);                                                 \
+  int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);  \
+  int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p,                \
+                     kzp_status* status);                                                                        \
+  int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks);                            \
+  int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,     \
+                     size_t scratch_words, kzp_status* status);                                                  \
+  int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);   \
+  /* Word arrays */                                                                                              \
+  int kzp_carry_ripple_##S(W* p, uint8_t c);                                                                     \
+  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c);                                                     \
+  int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c);                                          \
+  int kzp_sub_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c);                                          \
+  uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c);                                             \
+  uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c);                                             \
+  uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c);                                      \
+  uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c);                                      \
+  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c);                                                                 \
+  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c);                                                    \
+  int kzp_sqrB_##S(W* out, const W* a, size_t n);                                                                \
+  int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb);                                       \
+  uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n);                                               \
+  uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb);                                   \
+  int kzp_sqr_range_##S(W* out, size_t s, size_t e, const W* a, size_t n, W* scratch);                          \
+  int kzp_mul_range_##S(W* out, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch);  \
+  int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* out, const W* a, size_t n);                              \
+  int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* out, const W* a, size_t na, const W* b, size_t nb);      \
+  int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* out, size_t s, size_t e, const W* a, size_t n);    \
+  int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* out, size_t s, size_t e, const W* a, size_t na,    \
+                               const W* b, size_t nb);                                                           \
+  int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks);                                               \
+  int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks);         \
+  int kzp_RamMul_memory_##S(uint64_t* out, size_t n, size_t tasks);
+
+KZP_DECLARE(uint32_t, u32)
+KZP_DECLARE(uint64_t, u64)
+#undef KZP_DECLARE
+
+/* ExactFloat products through transforms: 32-bit words only. */
+int kzp_ExactFloat_set_sqr_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A);
+int kzp_ExactFloat_set_mul_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A,
+                               const kzp_ExactFloat_u32* B);
+int kzp_ExactFloat_set_mul_ext_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A,
+                                   const kzp_ExactFloat_u32* B, int64_t e);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
