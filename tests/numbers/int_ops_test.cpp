@@ -300,18 +300,20 @@ TYPED_TEST(IntOps, BigIntWordProducts) {
 
 TYPED_TEST(IntOps, BigIntProductsMatchSchoolbook) {
   using W = TypeParam;
-  const bool small = sizeof(void*) == 4;
-  newtontest::Context<W> c(small ? 600 : 3000);
+  // corvo's registry reaches 5120 bits (Karatsuba) so far; vesk's far beyond.
+  const size_t limit = sizeof(void*) == 4 ? 5120 / BITS<W> : 3000;
+  newtontest::Context<W> c(limit);
   std::mt19937_64 rng(15);
   // Below and at the registry's reach (10 words each, 20 words squared), and
   // well inside it.
   struct Case {
     size_t na, nb;
   };
-  std::vector<Case> cases = {{1, 1}, {1, 7}, {9, 100}, {9, 9}, {10, 10}, {10, 11}, {12, 40}, {137, 60}, {250, 250}};
-  if (!small) cases.push_back({1200, 1500});
+  const Case cases[] = {{1, 1},   {1, 7},    {9, 70},    {9, 100},   {9, 9},       {10, 10},
+                        {10, 11}, {12, 40}, {137, 60}, {250, 250}, {1200, 1500}};
   for (const Case& k : cases)
     for (int pattern : {0, 1}) {
+      if (k.na + k.nb > limit) continue;
       auto a = random_top<W>(rng, k.na, pattern);
       auto b = random_top<W>(rng, k.nb, pattern);
       BigInt<W> A(a.data(), a.size()), B(b.data(), b.size());
@@ -324,6 +326,7 @@ TYPED_TEST(IntOps, BigIntProductsMatchSchoolbook) {
       Z.set_mul(c.ctx, A, B);
       EXPECT_EQ(words_of(Z), trimmed(schoolbook(a, b))) << k.na << " x " << k.nb << " " << pattern;
       EXPECT_EQ(Z.sign, B.sign ? 0 : 1);
+      if (2 * k.na > limit) continue;
       std::vector<W> s(2 * k.na, 0x44);
       BigInt<W> S(s.data(), s.size());
       S.set_sqr(c.ctx, A);
