@@ -204,6 +204,8 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c);                                                    \
   int kzp_sqrB_##S(W* out, const W* a, size_t n);                                                                \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb);                                       \
+  uint64_t kzp_kscratch_sqr_##S(size_t n);                                                                       \
+  uint64_t kzp_kscratch_mul_##S(size_t n);                                                                       \
   uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n);                                               \
   uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb);                                   \
   int kzp_sqr_range_##S(W* out, size_t s, size_t e, const W* a, size_t n, W* scratch);                          \
