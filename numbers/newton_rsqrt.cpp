@@ -92,6 +92,14 @@ void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
   if (T.AL < p + 4) buffer_too_small("BigFloatR_invsqrt_uW_P()", T.AL, p + 4);
   if (PL < 2 * C + 6)
     insufficient_space(PL, 2 * C + 6, "BigFloatR_invsqrt_uW_P(): Insufficient Allocated Space - PL");
+  // 1/sqrt(1) = 1 exactly. The residual window below assumes the estimate's
+  // top word at position -1, as it is for every x >= 2; for x = 1 the
+  // estimates straddle 1 (top word at 0 above it, at -1 below it), the window
+  // then starts a word too high and the residual no longer fits below it.
+  if (x == 1) {
+    T.set_u64(1);
+    return;
+  }
   BigFloat<W> X0(P, C + 4);
   BigFloat<W> X1(P + C + 4, C + 2);
   {

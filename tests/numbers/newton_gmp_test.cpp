@@ -102,8 +102,7 @@ TYPED_TEST(NewtonMpfr, InverseSquareRoot) {
   Context<W> c(16384);
   for (upL_t p : precisions()) {
     const mpfr_prec_t prec = (mpfr_prec_t)(BITS * (2 * p + 20));
-    std::vector<u64_t> xs = {2, 3, 5, 10005, 0xfffffffful, ~u64_t(0), rng()};
-    if (p < 10) xs.push_back(1);
+    std::vector<u64_t> xs = {1, 2, 3, 5, 10005, 0xfffffffful, ~u64_t(0), rng()};
     for (u64_t x64 : xs) {
       const W x = (W)x64;
       if (x == 0) continue;

@@ -64,9 +64,6 @@ TYPED_TEST(NewtonIdentity, ReciprocalDivisionAndInverseRoot) {
     }
     for (u64_t x : {u64_t(1), u64_t(2), u64_t(3), u64_t(10), u64_t(0xfffffffful), ~u64_t(0)}) {
       const W xw = (W)x;
-      // For x = 1 the estimates straddle 1, and from a few levels of even
-      // precisions on the residual no longer fits the window: only short ones.
-      if (x == 1 && p >= 10) continue;
       SCOPED_TRACE(testing::Message() << "p " << p << " x " << (u64_t)xw);
       OwnedFloat<W> T(p + 4);
       std::vector<W> P(p + 7);
@@ -120,6 +117,25 @@ TYPED_TEST(NewtonIdentity, ExactPowerNeedsNoCorrection) {
     T.f.strip_low_zero_words();
     EXPECT_EQ(T.words(), std::vector<W>{W(1)}) << p;
     EXPECT_EQ(T.f.exp, -5) << p;
+  }
+}
+
+TYPED_TEST(NewtonIdentity, InverseRootOfOneAtEveryPrecision) {
+  // The estimates of 1/sqrt(1) lie on both sides of 1; at 15, 16, 29 .. 32,
+  // 57 .. 64 words (and so on) the residual used to miss the window of the
+  // correction and the iteration stopped with "Convergence Failure".
+  using W = TypeParam;
+  const upL_t pmax = sizeof(void*) == 4 ? 34 : 130;
+  Context<W> c(pmax + 16);
+  for (upL_t p = 1; p <= pmax; p++) {
+    OwnedFloat<W> T(p + 4);
+    std::vector<W> P(p + 7);
+    BigFloatR_invsqrt_uW_P(c.ctx, T.f, W(1), p, P.data(), P.size(), nullptr);
+    ASSERT_GT(T.f.L, 0u) << p;
+    EXPECT_LE(T.f.L, p + 3) << p;
+    // |T - 1| below one unit of the p-th word under the top
+    const s64_t top = difference_top(T.words(), T.f.exp, std::vector<W>{W(1)}, 0);
+    EXPECT_LE(top, 1 - (s64_t)p) << p;
   }
 }
 
