@@ -32,7 +32,12 @@ void BigFloatR_rcp_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
   BigFloat<W> X0(P, C + 3);
   BigFloat<W> X1(P + C + 3, C + 2);
 
-  BigFloatR_rcp_E(ctx, T, A, C, P, PL);
+  // The estimate is computed one word beyond C where the recursion allows:
+  // Newton's step only doubles the words the estimate has, so an estimate of
+  // exactly C words leaves no slack at even precisions, and the truncations
+  // of every level then double from level to level until the residual no
+  // longer fits its window. The extra word keeps every level a word ahead.
+  BigFloatR_rcp_E(ctx, T, A, C + 1 < p ? C + 1 : C, P, PL);
   X0.set_BigFloat(T, C);
   T.set_mul(ctx, X0, A, p);
   BigFloat<W>& R = T;
@@ -82,16 +87,14 @@ void BigFloatR_rcp_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
   BigFloat<W> X0(P, C + 3);
   BigFloat<W> X1(P + C + 3, C + 2);
   {
+    // The estimate to C + 1 words (one word of slack, as in the plain steps)
+    // goes into T, with P as the inner level's scratch; X0 keeps its top
+    // C + 2 words.
     StatusScope scope(status);
     scope.push("0", 'G', 0);
-    BigFloatR_rcp_P(ctx, X0, A, C, T.base, T.AL, status);
+    BigFloatR_rcp_P(ctx, T, A, C + 1, P, PL, status);
   }
-  if (X0.L > C + 2) {
-    const upL_t drop = X0.L - (C + 2);
-    X0.T += drop;
-    X0.exp += (s64_t)drop;
-    X0.L = C + 2;
-  }
+  X0.set_BigFloat(T, C);
   const s64_t m = 2 - (s64_t)C;
 
   alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];

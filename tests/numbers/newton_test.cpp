@@ -3,6 +3,8 @@
 // x * (1/sqrt(x))^2 = 1), and their failure reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "newton_util.h"
 #include "numbers/newton.h"
 #include "numbers/newton_steps.h"
@@ -77,6 +79,63 @@ TYPED_TEST(NewtonIdentity, ReciprocalDivisionAndInverseRoot) {
       auto xsq = schoolbook(sq, std::vector<W>{xw});
       const s64_t top = difference_top(xsq, 2 * T.f.exp, std::vector<W>{W(1)}, 0);
       EXPECT_LE(top + (s64_t)p - 1, p == 0 ? 1 : 0);
+    }
+  }
+}
+
+// log_W |x - y| for two values given as words and exponents (x != y), to a
+// fraction of a word: the top position plus the top two words' weight.
+template <typename W>
+double log_w_difference(const std::vector<W>& x, s64_t ex, const std::vector<W>& y, s64_t ey) {
+  const s64_t lo = std::min(ex, ey);
+  const s64_t hi = std::max(ex + (s64_t)x.size(), ey + (s64_t)y.size()) + 1;
+  std::vector<W> a(hi - lo, 0), b(hi - lo, 0), d(hi - lo);
+  std::copy(x.begin(), x.end(), a.begin() + (ex - lo));
+  std::copy(y.begin(), y.end(), b.begin() + (ey - lo));
+  if (kzp_sub(d.data(), a.data(), b.data(), a.size(), 0)) kzp_sub(d.data(), b.data(), a.data(), a.size(), 0);
+  size_t i = d.size();
+  while (i > 0 && d[i - 1] == 0) i--;
+  if (i == 0) return -1e18;
+  const double w = std::ldexp(1.0, 8 * sizeof(W));
+  const double top = (double)d[i - 1] + (i > 1 ? (double)d[i - 2] / w : 0.0);
+  return (double)(lo + (s64_t)i - 1) + std::log2(top) / (8 * sizeof(W));
+}
+
+TYPED_TEST(NewtonIdentity, EvenPrecisionsKeepEveryWord) {
+  // Along a chain of even precisions (p = 2C at every level) Newton's step has
+  // no spare word: estimates of exactly C words used to let the truncation
+  // errors double from level to level, costing a word or two by 512 words and
+  // a "Convergence Failure" of the reciprocal around 1024 words. Reciprocal and
+  // division must stay within half a word of p words.
+  using W = TypeParam;
+  const upL_t reach = sizeof(void*) == 4 ? 5120 / (8 * sizeof(W)) : 16384;
+  std::vector<upL_t> ps;
+  for (upL_t p = 16; p + 9 <= reach && p <= 1024; p *= 2) ps.push_back(p);
+  std::mt19937_64 rng(17);
+  Context<W> c(reach);
+  for (upL_t p : ps) {
+    for (int iter = 0; iter < 24; iter++) {
+      const upL_t la = 1 + rng() % (p + 4);
+      auto a = random_float_words<W>(rng, la, 0);
+      if (iter % 2) a.back() = (W)~(W)0 - (W)(rng() % 1000);  // 1/A with a top word 1
+      OwnedFloat<W> A(a, -(s64_t)(rng() % 5), 1);
+      SCOPED_TRACE(testing::Message() << "p " << p << " la " << la);
+      OwnedFloat<W> T(p + 3);
+      std::vector<W> P(p + 6);
+      BigFloatR_rcp_P(c.ctx, T.f, A.f, p, P.data(), P.size(), nullptr);
+      // |A T - 1| is the relative error of T.
+      EXPECT_LT(log_w_difference(schoolbook(T.words(), a), T.f.exp + A.f.exp, std::vector<W>{W(1)}, 0),
+                0.5 - (double)p);
+      // B Q - A, relative to A.
+      auto b = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
+      if (iter % 2) b.back() = (W)~(W)0 - (W)(rng() % 1000);
+      OwnedFloat<W> B(b, -1, 1);
+      OwnedFloat<W> Q(p + 2);
+      std::vector<W> PD(BigFloatR_div_P_psize(p));
+      BigFloatR_div_P(c.ctx, Q.f, A.f, B.f, p, PD.data(), PD.size(), nullptr);
+      const double top_a = (double)(A.f.exp + (s64_t)la - 1) + std::log2((double)a.back()) / (8 * sizeof(W));
+      EXPECT_LT(log_w_difference(schoolbook(Q.words(), b), Q.f.exp + B.f.exp, a, A.f.exp) - top_a,
+                0.5 - (double)p);
     }
   }
 }
