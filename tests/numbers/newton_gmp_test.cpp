@@ -95,6 +95,41 @@ TYPED_TEST(NewtonMpfr, ReciprocalAndDivision) {
   }
 }
 
+TYPED_TEST(NewtonMpfr, PowersOfTwoKeepEveryWord) {
+  // Precisions that halve to even precisions all the way down: each Newton
+  // level must keep its own word of slack, or the errors double from level to
+  // level (about 1.7 words lost by 16000 words, convergence failures at 1024).
+  using W = TypeParam;
+  constexpr int BITS = 8 * sizeof(W);
+  std::mt19937_64 rng(29);
+  Context<W> c(16384);
+  for (upL_t p : {upL_t(512), upL_t(1024), upL_t(4096), upL_t(8192), upL_t(16000)}) {
+    const mpfr_prec_t prec = (mpfr_prec_t)(BITS * (2 * p + 20));
+    for (int iter = 0; iter < 8; iter++) {
+      auto a = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
+      auto b = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
+      if (iter % 2) b.back() = (W)~(W)0 - (W)(rng() % 1000);
+      OwnedFloat<W> A(a, 0, 1), B(b, -2, (u8_t)(iter & 1));
+      SCOPED_TRACE(testing::Message() << "p " << p << " la " << a.size() << " lb " << b.size());
+      Mpfr ma(prec), mb(prec), want(prec), got(prec);
+      to_mpfr(ma.x, A.f);
+      to_mpfr(mb.x, B.f);
+      OwnedFloat<W> T(p + 3);
+      std::vector<W> P(p + 6);
+      BigFloatR_rcp_P(c.ctx, T.f, B.f, p, P.data(), P.size(), nullptr);
+      mpfr_ui_div(want.x, 1, mb.x, MPFR_RNDN);
+      to_mpfr(got.x, T.f);
+      EXPECT_LE(relative_error_log2(got.x, want.x, prec), -BITS * ((double)p - 0.5));
+      OwnedFloat<W> Q(p + 2);
+      std::vector<W> PD(BigFloatR_div_P_psize(p));
+      BigFloatR_div_P(c.ctx, Q.f, A.f, B.f, p, PD.data(), PD.size(), nullptr);
+      mpfr_div(want.x, ma.x, mb.x, MPFR_RNDN);
+      to_mpfr(got.x, Q.f);
+      EXPECT_LE(relative_error_log2(got.x, want.x, prec), -BITS * ((double)p - 0.5));
+    }
+  }
+}
+
 TYPED_TEST(NewtonMpfr, InverseSquareRoot) {
   using W = TypeParam;
   constexpr int BITS = 8 * sizeof(W);
