@@ -203,7 +203,7 @@ int kzp_make_framework(kzp_framework_handle* h, const char* key) {
 }
 
 const char* kzp_framework_name(const kzp_framework* f) {
-  // The name lives as long as the framework: one text per framework kind.
+  // The text stays valid until the next call on the same thread.
   thread_local std::string name;
   name = in(f)->name();
   return name.c_str();

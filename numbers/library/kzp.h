@@ -89,6 +89,7 @@ void kzp_run_range(kzp_range_task t, uint64_t lo, uint64_t hi);
 void kzp_run_two_actions(kzp_action* a, kzp_action* b);
 void kzp_run_range_action(kzp_action* action, uint64_t lo, uint64_t hi);
 int kzp_make_framework(kzp_framework_handle* h, const char* key);
+/* The framework's name; the text stays valid until the next call on the same thread. */
 const char* kzp_framework_name(const kzp_framework* f);
 int kzp_framework_print(const kzp_framework* f, uint64_t tasks);
 int kzp_framework_run_two(kzp_framework* f, kzp_task a, kzp_task b);
