@@ -72,7 +72,6 @@ TEST(N64OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
     const std::vector<Coeff> coeffs = random_coeffs(s.f, N, 62 * s.f - 2, false, rng);
     const Residues res = residues_of(e, coeffs, k);
     const std::vector<u32_t> full = expected_product(coeffs, s.f, H, Finish::Linear).words;
-    const u64_t chunk = H >> s.L;  // words of one row
     struct W {
       u64_t lo, hi;
     };
@@ -91,7 +90,6 @@ TEST(N64OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
             EXPECT_EQ(r.top, tops_of(coeffs, s.f));
           }
         }
-    (void)chunk;
   }
 }
 
