@@ -18,10 +18,11 @@ namespace {
 TEST(N64TilesWithStages, OperandComesBackThroughBothStages) {
   Rng rng(41);
   for (u32_t f : {3u, 6u}) {
-    BuiltEntry be(f, 1, kSmall ? 6 : 8);
+    BuiltEntry be(f, 1, kSmall ? 7 : 8);
     const N64_TableEntry* e = be.entry;
     for (u32_t c : {2u, 3u, kSmall ? 4u : 5u})
       for (bool neg : {false, true}) {
+        ASSERT_LE(c, e->levels) << "the slot's tile buffer holds tiles of up to the tile depth";
         SCOPED_TRACE(testing::Message() << "f=" << f << " c=" << c << (neg ? " negacyclic" : " cyclic"));
         const u64_t rows = 1ull << c, row_words = e->row_points * (f - 1);
         const u64_t length = rows * row_words - row_words / 2 - 3;  // the last row cut short
