@@ -10,20 +10,20 @@
 // the negacyclic one (the tile pass weights point n by psi^n, psi of order 2N).
 //
 // Scratch areas (block scratch, input row, twiddle work) are arrays of per-slot
-// parts; slot q uses part q of each. framework may be null when h <= 1.
+// parts; slot q uses part q of each. framework may be null when h <= 1. The
+// input stage comes as a loader record (n64_row_loader(&stage)).
 #pragma once
 #include "multiply/ntt64/n64_table.h"
+#include "multiply/ntt64/n64_tiles_stage.h"
 #include "platform/parallel.h"
 
 namespace kzp {
 
-class InputStage;
-
 // The full forward transform on h task slots.
-void N64_forward_parallel(const N64_TableEntry* e, u8_t cyclic, InputStage* stage, u32_t a, u32_t g, u64_t* scratch,
+void N64_forward_parallel(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g, u64_t* scratch,
                           u64_t* T, void* twiddle_work, u64_t* input_row, BasicParallelizer* framework, u64_t h);
 // The same on slot 0 only.
-void N64_forward_serial(const N64_TableEntry* e, u8_t cyclic, InputStage* stage, u32_t a, u32_t g, u64_t* scratch,
+void N64_forward_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g, u64_t* scratch,
                         u64_t* T, void* twiddle_work, u64_t* input_row);
 // The remaining a' row levels and the row kernels of one block of 2^a' rows.
 void N64_forward_split(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work);
@@ -31,7 +31,7 @@ void N64_forward_split(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* 
 void N64_forward_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work,
                                 BasicParallelizer* framework, u64_t n);
 // The full cyclic transform in one block (2^a * f <= 2^D), slot 0.
-void N64_forward_single(const N64_TableEntry* e, InputStage* stage, u32_t a, u64_t* scratch, u64_t* T,
+void N64_forward_single(const N64_TableEntry* e, const N64_RowLoader& stage, u32_t a, u64_t* scratch, u64_t* T,
                         u64_t* input_row);
 
 // Per-slot parts of the areas.

@@ -9,13 +9,11 @@
 #pragma once
 #include "multiply/ntt64/n64_block_passes.h"
 #include "multiply/ntt64/n64_table.h"
+#include "multiply/ntt64/n64_tiles_stage.h"
 #include "platform/parallel.h"
 #include "platform/range2d.h"
 
 namespace kzp {
-
-class InputStage;
-class OutputStage;
 
 // The tile pass of a forward transform: column i (i = 0 .. count - 1 of the
 // index range) has input row index first_column + i*column_step, its first row
@@ -27,7 +25,7 @@ class N64_ForwardTileAction : public RangeAction2D {
  public:
   const N64_TableEntry* entry = nullptr;
   u8_t cyclic = 1;
-  InputStage* stage = nullptr;
+  N64_RowLoader stage{};
   u64_t first_column = 0;
   u32_t levels = 0;  // g
   u64_t* block_scratch = nullptr;
@@ -95,7 +93,7 @@ class N64_InverseOuterAction : public BasicAction {
  public:
   const N64_TableEntry* entry = nullptr;
   u8_t cyclic = 1;
-  OutputStage* stage = nullptr;
+  N64_RowStorer stage{};
   u64_t first = 0;
   u32_t levels = 0;
   u64_t count = 0;
