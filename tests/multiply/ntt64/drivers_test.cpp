@@ -405,4 +405,23 @@ TEST(N64BlockPassBlocks, ForwardInputThenSplitsIsTheForwardTransform) {
   }
 }
 
+// The single-block paths need at least 4 row levels.
+TEST(N64DriversDeathTest, SingleBlockBelowFourLevelsStops) {
+  BuiltEntry be(3, 1, 5);
+  const N64_TableEntry* e = be.entry;
+  Transform t(e, 3);
+  Words T(t.rows * e->all_primes_vectors * 4);
+  Areas A(e, 1);
+  Rng rng(206);
+  std::vector<Rows> x = operand(e, t.N, rng, 4);
+  ResidueLoader loader{e, &x};
+  RowCollector collector(e, t.rows, A.rows.v, 1);
+  EXPECT_EXIT(N64_forward_single(e, n64_row_loader(&loader), 3, A.scratch.v, T.v, A.rows.v),
+              testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(N64_inverse_fsqr_single(e, n64_row_storer(&collector), 3, A.scratch.v, T.v, A.rows.v),
+              testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(N64_inverse_fmul_single(e, n64_row_storer(&collector), 3, A.scratch.v, T.v, T.v, A.rows.v),
+              testing::ExitedWithCode(1), "");
+}
+
 }  // namespace
