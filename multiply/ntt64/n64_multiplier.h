@@ -16,6 +16,11 @@ class N64_TableSlot final : public LookupTable {
   std::unique_ptr<LookupTable> clone() const override { return std::make_unique<N64_TableSlot>(*this); }
 };
 
+// The half-length parameters of a CRT product of bits bits: the first entry (the
+// primary vector first) that reaches bits and whose half length (k - 1) still
+// has 4 row levels, halved. False past the last entry.
+bool N64_crt_parameters(NTT_Parameters& half, u64_t bits);
+
 // Configures the set's N64 table for products of bits bits when it serves less.
 void N64_reserve_table(LookupTableSet& set, u64_t bits);
 
