@@ -3,6 +3,7 @@
 #include "multiply/ntt64/n64_transform.h"
 #include <cfenv>
 #include <mutex>
+#include "multiply/ntt64/n64_output_stage.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 
@@ -31,7 +32,7 @@ u32_t ceil_log2(u64_t n) {
 
 // The primary vector, then the secondary one; code -4 when neither reaches bits.
 NTT_Parameters search_both(u64_t bits) {
-  NTT_Parameters p;
+  NTT_Parameters p = {0, 0, 0, 0};
   if (N64_tuning_primary.count != 0 && N64_get_parameters(p, bits, N64_tuning_primary)) return p;
   if (N64_get_parameters(p, bits, N64_tuning_secondary)) return p;
   no_parameters();
@@ -150,7 +151,7 @@ void N64_Transform::construct(const NTT_Parameters& p, void* table_storage, Basi
   block_scratch_bytes = blocks * 32 * entry->block_span;
   twiddle_work_bytes = blocks * 320 * ((u64_t)entry->f << D);
   row_area_bytes = blocks * entry->all_primes_stride_bytes;
-  seam_bytes = (u64_t)8 * (entry->f / 2 + 1) << (outer_levels + block_log);
+  seam_bytes = N64_OutputStage::seam_buffer_bytes(entry, outer_levels + block_log);
 
   buffer_bytes = entry->all_primes_row_bytes << levels;
   scratch_bytes = block_scratch_bytes + row_area_bytes + twiddle_work_bytes + seam_bytes;

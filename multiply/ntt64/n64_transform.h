@@ -10,20 +10,12 @@
 // them. Lengths handed to the parameter search are in bits.
 #pragma once
 #include "multiply/multiplier.h"
+#include "multiply/ntt32/ntt_parameters.h"
 #include "multiply/ntt64/n64_table.h"
 #include "platform/parallel.h"
 #include "platform/types.h"
 
 namespace kzp {
-
-// One transform length: f primes, length factor m, power k, and the longest
-// product in bits it holds, (f-1)*64*m*2^(k-1).
-struct NTT_Parameters {
-  s32_t f = 0;
-  s32_t m = 0;
-  s32_t k = 0;
-  u64_t capacity = 0;
-};
 
 // The capacity of a tuning entry (the shift count k-1 taken modulo 64).
 inline u64_t n64_capacity(u32_t f, u32_t m, u32_t k) {
@@ -61,7 +53,7 @@ class N64_Transform final : public CrtTransform {
   // parameter constructors), buffer_bytes (8*f*m*2^k) and scratch_bytes (the
   // four areas).
   u64_t convolution_bits = 0;  // the capacity C
-  NTT_Parameters params;
+  NTT_Parameters params = {0, 0, 0, 0};  // f, m, k, capacity
   const N64_TableEntry* entry = nullptr;
   BasicParallelizer* framework = nullptr;
   u32_t levels = 0;        // A = k - s, the row levels (at least 4)
@@ -71,7 +63,10 @@ class N64_Transform final : public CrtTransform {
   u64_t block_scratch_bytes = 0;  // B*32*(b+1)*(2^D+1)
   u64_t twiddle_work_bytes = 0;   // B*320*f*2^D
   u64_t row_area_bytes = 0;       // B*32*f*(b+1)
-  u64_t seam_bytes = 0;           // 8*(f/2+1)*2^(g+block_log)
+  // The output stage's seam buffer for 2^(g+block_log) chunks: a seam slot of
+  // 8*(f/2+1) bytes per chunk and the chunk summaries that windows above word 0
+  // need.
+  u64_t seam_bytes = 0;
 
   // Over the global storage, without a framework: for sizes only.
   N64_Transform(const NTT_Parameters& p, u64_t tasks);

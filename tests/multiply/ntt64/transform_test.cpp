@@ -136,7 +136,7 @@ TEST(N64Transform, SizesFollowTheParametersAndTaskCount) {
     EXPECT_EQ(t.block_scratch_bytes, c.blocks * 32 * 33 * 257);
     EXPECT_EQ(t.row_area_bytes, c.blocks * 5280);
     EXPECT_EQ(t.twiddle_work_bytes, c.blocks * 409600);
-    EXPECT_EQ(t.seam_bytes, (u64_t)24 << (2 + c.block_log));
+    EXPECT_EQ(t.seam_bytes, (u64_t)(2 * 24 + 8) << (2 + c.block_log));  // slots and chunk summaries
     EXPECT_EQ(t.scratch_bytes, t.block_scratch_bytes + t.row_area_bytes + t.twiddle_work_bytes + t.seam_bytes);
     EXPECT_STREQ(t.get_name(), "N64");
   }
