@@ -192,7 +192,7 @@ u64_t N64_OutputStage::convert_row(u64_t* X, u64_t i, u64_t* Y) {
   pack_row(Y, destination);
   if (below) {
     const ChunkSummary sum = chunk_summary(seams, K, j);
-    const u64_t s = j << shift, W = 2 * K;
+    const u64_t s = (j << shift) * row_words, W = 2 * K;
     u64_t flags = *sum.flags;
     for (u64_t q = e, end = std::min(e2, w.lo); q < end; q++) {
       const u32_t word = destination[q - e];
