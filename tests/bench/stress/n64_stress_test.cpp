@@ -20,7 +20,7 @@ using kzp_test::ScopedCapture;
 namespace {
 
 // Under the emulator of the 32-bit program every product is far slower.
-constexpr u64_t MEMORY = sizeof(void*) == 4 ? (u64_t)3 << 20 : (u64_t)32 << 20;
+constexpr u64_t MEMORY = sizeof(void*) == 4 ? (u64_t)6 << 20 : (u64_t)32 << 20;
 constexpr u64_t THREADS = sizeof(void*) == 4 ? 1 : 3;
 
 const Multiplier64& n64() { return *get_multiplier_ram64("NTT64"); }
@@ -106,7 +106,9 @@ TEST(StressN64, SoundComponentPassesAndFaultsFail) {
     EXPECT_NE(out.find(c.passes ? "N64 Test: Passed  Test Time: " : "N64 Test: Failed  Test Time: "),
               std::string::npos)
         << out;
-    if (c.message != nullptr) EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    if (c.message != nullptr) {
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
   }
 }
 

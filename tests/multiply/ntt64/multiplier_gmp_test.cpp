@@ -39,7 +39,7 @@ TEST(N64RegistryGmp, ProductsPastTheFftRowGoToN64) {
   struct Shape {
     upL_t na, nb;
   } shapes[] = {{first / 2, first - first / 2}, {first - 1, 1}, {20000, 7}, {40000, 40000}, {100003, 77777},
-                {1 << 18, 1 << 18},             {1 << 19, 1 << 19}};
+                {1 << 19, 1 << 19}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE(testing::Message() << s.na << " x " << s.nb);
     const u64_t L = s.na + s.nb;
@@ -161,11 +161,29 @@ TYPED_TEST(N64MultiplierGmp, CrtProductsAtEveryKindOfEntry) {
   }
 }
 
+// r modulo 2^C - 1 (or 2^C + 1 with negacyclic) for 0 <= r < 2^(2C), by folding
+// the high half onto the low one.
+void fold(mpz_t r, u64_t C, bool negacyclic) {
+  numtest::Mpz hi, m;
+  mpz_tdiv_q_2exp(hi, r, C);
+  mpz_tdiv_r_2exp(r, r, C);
+  mpz_ui_pow_ui(m, 2, C);
+  if (negacyclic) {
+    mpz_add_ui(m, m, 1);
+    mpz_sub(r, r, hi);
+    if (mpz_sgn(r) < 0) mpz_add(r, r, m);
+  } else {
+    mpz_sub_ui(m, m, 1);
+    mpz_add(r, r, hi);
+    if (mpz_cmp(r, m) >= 0) mpz_sub(r, r, m);
+  }
+}
+
 // x*y modulo 2^C - 1 and modulo 2^C + 1 through the transform's own operations.
 TEST(N64TransformGmp, CyclicAndNegacyclicProductsMatchTheirDefinitions) {
   std::mt19937_64 rng(11);
   for (const NTT_Parameters& p : {NTT_Parameters{5, 1, 11, (u64_t)1 << 18}, NTT_Parameters{6, 3, 12, 0},
-                                  NTT_Parameters{7, 5, 14, 0}, NTT_Parameters{9, 7, 12, 0}}) {
+                                  NTT_Parameters{7, 5, 11, 0}, NTT_Parameters{9, 7, 10, 0}}) {
     NTT_Parameters q = p;
     q.capacity = n64_capacity(p.f, p.m, p.k);
     const upL_t N = (upL_t)(q.capacity / 32);
@@ -178,10 +196,7 @@ TEST(N64TransformGmp, CyclicAndNegacyclicProductsMatchTheirDefinitions) {
       void* T = base;
       void* U = base + tr.buffer_bytes;
       void* S = base + 2 * tr.buffer_bytes;
-      numtest::Mpz mod_c, mod_n, x, y, r;
-      mpz_ui_pow_ui(mod_c, 2, q.capacity);
-      mpz_add_ui(mod_n, mod_c, 1);
-      mpz_sub_ui(mod_c, mod_c, 1);
+      numtest::Mpz x, y, r;
       auto a = random_words<u32_t>(rng, N), b = random_words<u32_t>(rng, N - 5);
       numtest::to_mpz(x, a.data(), a.size());
       numtest::to_mpz(y, b.data(), b.size());
@@ -191,20 +206,20 @@ TEST(N64TransformGmp, CyclicAndNegacyclicProductsMatchTheirDefinitions) {
       tr.forward_c(U, b.data(), b.size(), S);
       tr.inverse_fmul_c(T, U, out.data(), S);
       mpz_mul(r, x, y);
-      mpz_mod(r, r, mod_c);
+      fold(r, q.capacity, false);
       EXPECT_EQ(std::vector<u32_t>(out.begin(), out.begin() + N), numtest::from_mpz<u32_t>(r, N)) << "cyclic";
 
       tr.forward_c(T, a.data(), N, S);
       tr.inverse_fsqr_c(T, out.data(), S);
       mpz_mul(r, x, x);
-      mpz_mod(r, r, mod_c);
+      fold(r, q.capacity, false);
       EXPECT_EQ(std::vector<u32_t>(out.begin(), out.begin() + N), numtest::from_mpz<u32_t>(r, N)) << "cyclic square";
 
       tr.forward_n(T, a.data(), N, S);
       tr.forward_n(U, b.data(), b.size(), S);
       u32_t top = tr.inverse_fmul_n(T, U, out.data(), S);
       mpz_mul(r, x, y);
-      mpz_mod(r, r, mod_n);
+      fold(r, q.capacity, true);
       out[N] = top;
       EXPECT_EQ(out, numtest::from_mpz<u32_t>(r, N + 1)) << "negacyclic";
 

@@ -21,7 +21,11 @@ TEST(N64Run, RegistryProductsPastThePreviousRow) {
   ASSERT_STREQ(rows.back().algorithm->code, "N64");
   const upL_t first = (upL_t)rows[rows.size() - 2].threshold + 1;  // 32-bit words
   std::mt19937_64 rng(32);
-  for (upL_t L : {first, first + 1, first + 777, 3 * first}) {
+  // The schoolbook reference is quadratic: the longer products only where the
+  // previous row ends early (the 32-bit program, without the FFT).
+  std::vector<upL_t> lengths = {first, first + 777};
+  if (first < 1000) lengths.insert(lengths.end(), {first + 1, 3 * first});
+  for (upL_t L : lengths) {
     SCOPED_TRACE(L);
     ProductContext t((u64_t)L * 32, (upL_t)kzp_mul_memory_B(ram32_registry(), L, 2, false), 2);
     const upL_t na = L / 2 + 1, nb = L - na;

@@ -288,7 +288,9 @@ TEST(N64Multiplier, CrtParametersHaveAHalfLengthAndAreCoveredByTheEstimate) {
     EXPECT_GE(2 * half.capacity, bits);
     N64_Transform t(half, 8);
     const N64_Multiplier64 m;
-    EXPECT_GE(m.get_memory_crt((upL_t)((bits + 63) / 64), 8), t.buffer_bytes * 5 / 2 + t.scratch_bytes);
+    const u64_t words = (bits + 63) / 64;
+    if (words > ~upL_t(0)) continue;  // past the 32-bit program's word counts
+    EXPECT_GE(m.get_memory_crt((upL_t)words, 8), t.buffer_bytes * 5 / 2 + t.scratch_bytes);
   }
   // The short entries are passed over: 2^18 bits would be 5/1/11, whose half has
   // three row levels; 5/1/12 is the first with a half.
