@@ -2,6 +2,9 @@
 // estimates and the redundancy check. The operations are in n64_transform_ops.cpp.
 #include "multiply/ntt64/n64_transform.h"
 #include <cfenv>
+#if defined(TARNEX_X64)
+#include <immintrin.h>
+#endif
 #include <mutex>
 #include "multiply/ntt64/n64_output_stage.h"
 #include "platform/errors.h"
@@ -13,6 +16,17 @@ namespace {
 
 NTT_Parameters parameters_of(const N64_TuningEntry& e) {
   return {e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)};
+}
+
+// The rounding mode of the floating-point unit the program computes with: the
+// SSE control register in the 64-bit program, the x87 control word in the
+// 32-bit one.
+bool rounds_to_nearest() {
+#if defined(TARNEX_X64)
+  return (_mm_getcsr() & 0x6000) == 0;
+#else
+  return std::fegetround() == FE_TONEAREST;
+#endif
 }
 
 // Code -4, no message, printed and thrown: no transform serves the length.
@@ -166,7 +180,7 @@ void N64_Transform::check_redundancy(u64_t top) const {
   const u64_t bound = (u64_t)1 << ((u32_t)(params.k + (s32_t)entry->log2_m) & 63);
   if (top < bound) return;
   print_error(std::string("Redundancy Check Failed:  ") + "Coefficient is too large.");
-  if (std::fegetround() != FE_TONEAREST) print_error("The FPU Control Word has been corrupted.");
+  if (!rounds_to_nearest()) print_error("The FPU Control Word has been corrupted.");
   kz_exception e(std::string(), 1);
   e.title = "Generic Exception";
   e.action = ACTION_PRINT_THROW;

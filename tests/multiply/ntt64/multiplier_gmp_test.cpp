@@ -112,6 +112,9 @@ TYPED_TEST(N64MultiplierGmp, WindowsAboveTheLowestWord) {
     EXPECT_TRUE(std::equal(square.begin() + w.lo, square.begin() + w.hi, out.begin()));
     EXPECT_EQ(out[w.hi - w.lo], (W)0x5a5a);
   }
+  // The seam buffer of a window above word 0 holds the chunk summaries too:
+  // still within the reported memory.
+  EXPECT_TRUE(t.tail_intact());
 }
 
 TEST(N64MultiplierGmp, TaskCountsGiveTheSameWords) {

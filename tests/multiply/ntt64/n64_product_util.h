@@ -35,9 +35,9 @@ struct ProductContext {
   }
   // True while nothing past the lent scratch was written.
   bool tail_intact() const {
-    const u64_t* end = reinterpret_cast<const u64_t*>(static_cast<const char*>(ctx.scratch) + ctx.scratch_bytes);
-    const u64_t* last = area.data() + area.size();
-    for (const u64_t* w = end + 1; w < last; w++)
+    const char* end = static_cast<const char*>(ctx.scratch) + ctx.scratch_bytes;
+    const char* first = reinterpret_cast<const char*>(area.data());
+    for (const u64_t* w = area.data() + (end - first + 7) / 8; w < area.data() + area.size(); w++)
       if (*w != CANARY) return false;
     return true;
   }

@@ -2,6 +2,7 @@
 // estimates, the lookup-table size and the redundancy check.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cfenv>
 #include <set>
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt64/n64_multiplier.h"
@@ -215,6 +216,16 @@ TEST(N64Transform, RedundancyBoundIsTheProductOfTheLengthAndTheFactorRoundedUp) 
     EXPECT_NE(capture.sink.text.find("Redundancy Check Failed:  Coefficient is too large."), std::string::npos);
     EXPECT_EQ(capture.sink.text.find("FPU Control Word"), std::string::npos);
   }
+  // A failure with the rounding mode changed names the likely cause as well.
+  N64_Transform t(NTT_Parameters{5, 1, 11, (u64_t)1 << 18}, 1);
+  kzp_test::ScopedCapture capture;
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  EXPECT_THROW(t.check_redundancy((u64_t)1 << 11), kz_exception);
+  std::fesetround(FE_TONEAREST);
+  const std::string& out = capture.sink.text;
+  const size_t first = out.find("Redundancy Check Failed:  Coefficient is too large.");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(out.find("The FPU Control Word has been corrupted.", first), std::string::npos) << out;
 }
 
 // The estimate is the largest need of the entries up to the chosen one.
