@@ -141,11 +141,15 @@ s32_t NTT_add_seam10(const N64_SeamRecord*, const N64_Window& w, u64_t s, u64_t 
   return add_seam_window<10>(w, s, e, slot, carry);
 }
 
-void n64_carry_row(u32_t f, u64_t R, u64_t* limbs, u64_t* slot) {
-  const u32_t K = f / 2 + 1, keep = (f - 1) / 2;  // full limbs kept
-  u64_t C[5];
+namespace {
+
+// The carry chain for a fixed prime count, so that the loops over the limbs unroll.
+template <u32_t f>
+void carry_row_fixed(u64_t R, u64_t* limbs, u64_t* slot) {
+  constexpr u32_t K = f / 2 + 1, keep = (f - 1) / 2;  // full limbs kept
+  u64_t C[K];
   for (u32_t t = 0; t < K; t++) C[t] = slot[t];
-  u64_t S[9];
+  u64_t S[f];
   for (u64_t k = 0; k < R; k++) {
     // S = V + C over f words, C sign-extended.
     const u64_t ext = (s64_t)C[K - 1] < 0 ? ~(u64_t)0 : 0;
@@ -159,8 +163,8 @@ void n64_carry_row(u32_t f, u64_t R, u64_t* limbs, u64_t* slot) {
     }
     for (u32_t t = 0; t < keep; t++) limbs[t * R + k] = S[t];
     // C = S >> w, arithmetic; w = 64*keep for odd f, 64*keep + 32 for even f.
-    const u64_t sign = (u64_t)((s64_t)S[f - 1] >> 63);
-    if (f % 2 == 0) {
+    if constexpr (f % 2 == 0) {
+      const u64_t sign = (u64_t)((s64_t)S[f - 1] >> 63);
       limbs[keep * R + k] = (u32_t)S[keep];
       for (u32_t t = 0; t < K; t++) {
         const u64_t lo = S[keep + t], hi = keep + t + 1 < f ? S[keep + t + 1] : sign;
@@ -171,6 +175,21 @@ void n64_carry_row(u32_t f, u64_t R, u64_t* limbs, u64_t* slot) {
     }
   }
   for (u32_t t = 0; t < K; t++) slot[t] = C[t];
+}
+
+}  // namespace
+
+void n64_carry_row(u32_t f, u64_t R, u64_t* limbs, u64_t* slot) {
+  switch (f) {
+    case 3: carry_row_fixed<3>(R, limbs, slot); break;
+    case 4: carry_row_fixed<4>(R, limbs, slot); break;
+    case 5: carry_row_fixed<5>(R, limbs, slot); break;
+    case 6: carry_row_fixed<6>(R, limbs, slot); break;
+    case 7: carry_row_fixed<7>(R, limbs, slot); break;
+    case 8: carry_row_fixed<8>(R, limbs, slot); break;
+    case 9: carry_row_fixed<9>(R, limbs, slot); break;
+    default: invalid_parameters();
+  }
 }
 
 u64_t N64_OutputStage::convert_row(u64_t* X, u64_t i, u64_t* Y) {

@@ -59,7 +59,7 @@ struct Shape {
   u32_t f, m, L;
 };
 
-TEST(OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
+TEST(N64OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
   const std::vector<Shape> shapes = kSmall ? std::vector<Shape>{{3, 1, 2}, {6, 5, 1}}
                                            : std::vector<Shape>{{3, 1, 3}, {4, 3, 2}, {5, 5, 2}, {6, 7, 2},
                                                                 {7, 1, 2}, {8, 3, 2}, {9, 5, 2}, {9, 7, 1}};
@@ -72,7 +72,6 @@ TEST(OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
     const std::vector<Coeff> coeffs = random_coeffs(s.f, N, 62 * s.f - 2, false, rng);
     const Residues res = residues_of(e, coeffs, k);
     const std::vector<u32_t> full = expected_product(coeffs, s.f, H, Finish::Linear).words;
-    const u64_t chunk = H >> s.L;  // words of one row
     struct W {
       u64_t lo, hi;
     };
@@ -91,11 +90,10 @@ TEST(OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
             EXPECT_EQ(r.top, tops_of(coeffs, s.f));
           }
         }
-    (void)chunk;
   }
 }
 
-TEST(OutputStage, CyclicAndNegacyclicAgainstTheirDefinitions) {
+TEST(N64OutputStage, CyclicAndNegacyclicAgainstTheirDefinitions) {
   const std::vector<Shape> shapes = kSmall ? std::vector<Shape>{{3, 1, 2}, {4, 3, 1}}
                                            : std::vector<Shape>{{3, 1, 3}, {4, 5, 2}, {5, 3, 2}, {6, 1, 2},
                                                                 {7, 7, 2}, {8, 5, 2}, {9, 3, 2}};
@@ -128,7 +126,7 @@ TEST(OutputStage, CyclicAndNegacyclicAgainstTheirDefinitions) {
 // Coefficients chosen so that a carry runs far: the folded cyclic carry, the
 // negacyclic wrap flag, and seams below a window's low end whose carry crosses
 // a whole chunk of all-ones (or all-zero) words into the window.
-TEST(OutputStage, LongCarriesAndWraps) {
+TEST(N64OutputStage, LongCarriesAndWraps) {
   const u32_t f = kSmall ? 3 : 4, m = 1, L = 2;
   BuiltEntry be(f, m, depth_for(f));
   const N64_TableEntry* e = be.entry;
@@ -193,7 +191,7 @@ TEST(OutputStage, LongCarriesAndWraps) {
   }
 }
 
-TEST(OutputStage, RowTopsReportLargeCoefficients) {
+TEST(N64OutputStage, RowTopsReportLargeCoefficients) {
   BuiltEntry be(3, 1, 5);
   const N64_TableEntry* e = be.entry;
   const u64_t N = e->row_points * 2, H = 2 * 2 * e->row_points;
@@ -206,7 +204,7 @@ TEST(OutputStage, RowTopsReportLargeCoefficients) {
 
 // The swap stages join the chunks of a group: the carry that leaves the group's
 // chunks must join the last chunk's spill as a whole signed number.
-TEST(OutputStage, MergeSeamsCarriesIntoTheWholeSpill) {
+TEST(N64OutputStage, MergeSeamsCarriesIntoTheWholeSpill) {
   BuiltEntry be(3, 1, 5);
   const N64_TableEntry* e = be.entry;
   const u64_t rw = 2 * e->row_points, H = 2 * rw;
@@ -225,7 +223,7 @@ TEST(OutputStage, MergeSeamsCarriesIntoTheWholeSpill) {
   EXPECT_EQ(seams[3], 0u);
 }
 
-TEST(OutputStage, Factory) {
+TEST(N64OutputStage, Factory) {
   BuiltEntry be(5, 3, 6);
   N64_OutputStageStorage storage;
   N64_OutputStage* st = make_N64_OutputStage(&storage, be.entry);
@@ -248,7 +246,7 @@ TEST(OutputStage, Factory) {
   EXPECT_EQ(make_N64_OutputStage(&storage, &other), nullptr);
 }
 
-TEST(OutputStage, CyclicFinishNeedsTheWholeProduct) {
+TEST(N64OutputStage, CyclicFinishNeedsTheWholeProduct) {
   BuiltEntry be(3, 1, 5);
   const u64_t H = 2 * 2 * be.entry->row_points;
   std::vector<u32_t> words(H);
