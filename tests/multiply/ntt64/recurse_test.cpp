@@ -104,16 +104,18 @@ TEST(N64Recursion, ColumnsAgainstNaiveTransform) {
 // Other shapes: more primes and odd row radices, tile depth 3 again, block depth
 // 6 and 7.
 TEST(N64Recursion, OtherShapes) {
-  if (kSmall) GTEST_SKIP() << "covered by the shape of three primes under emulation";
   Rng rng(32);
   struct Shape {
     u32_t f, m;
     s32_t depth;
   };
-  for (Shape s : {Shape{5, 5, 6}, Shape{9, 7, 7}, Shape{6, 3, 6}}) {
+  std::vector<Shape> list = {{5, 5, 6}, {9, 7, 7}, {6, 3, 6}};
+  std::vector<Case> cases = {{5, 5, 0, 0, 1}, {7, 9, 3, 3, 2}};
+  if (kSmall) list = {{5, 5, 6}}, cases = {{5, 6, 1, 1, 2}};
+  for (Shape s : list) {
     BuiltEntry be(s.f, s.m, s.depth);
     const N64_TableEntry* e = be.entry;
-    for (Case k : {Case{5, 5, 0, 0, 1}, Case{7, 9, 3, 3, 2}})
+    for (Case k : cases)
       for (bool neg : {false, true}) {
         check_recursion(e, k, neg, rng, 2, 24);
         if (::testing::Test::HasFatalFailure()) return;
