@@ -1,5 +1,8 @@
 #include "multiply/ntt64/n64_block_finish.h"
 #include <cstring>
+#if defined(TARNEX_X64)
+#include <immintrin.h>
+#endif
 #include "multiply/ntt64/n64_kernels.h"
 
 namespace kzp {
@@ -15,6 +18,22 @@ inline u64_t row_words(const N64_TableEntry* e) { return e->all_primes_vectors *
 
 inline void copy_row(const N64_PrimeBlock* pb, u64_t* to, const u64_t* from) {
   std::memcpy(to, from, pb->row_vectors * 32);
+}
+
+// A finished inverse row into the transform buffer (32-byte aligned): streaming
+// stores in vesk, which the writer fences before it returns.
+inline void store_row(const N64_PrimeBlock* pb, u64_t* to, const u64_t* from) {
+#if defined(TARNEX_X64)
+  for (u64_t v = 0; v < pb->row_vectors; v++)
+    _mm256_stream_si256((__m256i*)(to + 4 * v), _mm256_loadu_si256((const __m256i*)(from + 4 * v)));
+#else
+  copy_row(pb, to, from);
+#endif
+}
+inline void store_fence() {
+#if defined(TARNEX_X64)
+  _mm_sfence();
+#endif
 }
 
 // Forward leaf of 2 or 3 levels on padded rows (d, e).
@@ -181,7 +200,7 @@ void inverse_block(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* T, c
     const u64_t* u = U ? prime_row(e, U, j) : nullptr;
     if (a <= 3) {
       inv_group_small(e, pb, a, scratch, t, u);
-      for (u64_t r = 0; r < ((u64_t)1 << a); r++) copy_row(pb, t + r * tw, scratch + r * pw);
+      for (u64_t r = 0; r < ((u64_t)1 << a); r++) store_row(pb, t + r * tw, scratch + r * pw);
       continue;
     }
     const u32_t c = (a + 1) / 2, l = a / 2;
@@ -190,6 +209,7 @@ void inverse_block(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* T, c
     for (u64_t i = 0; i < ((u64_t)1 << c); i++)
       N64_inv_column_pass(e, pb, l, scratch + i * pw, (u64_t)1 << c, t + i * tw, (u64_t)1 << c, a, i);
   }
+  store_fence();
 }
 
 }  // namespace
@@ -233,7 +253,8 @@ void N64_inv_column_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_
   }
   if (L == 2) {
     inv_leaf(pb, 2, ss, s, d, col);
-    for (u64_t v = 0; v < 4; v++) copy_row(pb, t + v * ts * tw, s + v * ss * pw);
+    for (u64_t v = 0; v < 4; v++) store_row(pb, t + v * ts * tw, s + v * ss * pw);
+    store_fence();
     return;
   }
   const u32_t c = (L + 1) / 2, l = L / 2;
@@ -246,7 +267,8 @@ void N64_inv_column_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t*
                        u32_t d, u64_t col) {
   const u64_t pw = padded_words(pb), tw = row_words(e);
   inv_leaf(pb, 3, ss, s, d, col);
-  for (u64_t v = 0; v < 8; v++) copy_row(pb, t + v * ts * tw, s + v * ss * pw);
+  for (u64_t v = 0; v < 8; v++) store_row(pb, t + v * ts * tw, s + v * ss * pw);
+  store_fence();
 }
 
 void N64_inv_scratch_split(const N64_PrimeBlock* pb, u32_t L, u64_t ss, u64_t* s, u32_t d, u64_t col) {

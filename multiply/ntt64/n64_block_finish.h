@@ -17,6 +17,10 @@
 // sub-transform of 2^d rows: the forward ones perform that sub-transform's first
 // L levels, the inverse ones its row levels d - L + 1 .. d. (d, e) alone fixes
 // their twiddles.
+//
+// Rows come from the transform buffer with ordinary loads; the inverse forms
+// write their finished rows back with streaming stores in vesk and fence them
+// before they return.
 #pragma once
 #include "multiply/ntt64/n64_table.h"
 

@@ -1,6 +1,7 @@
 #include "multiply/ntt64/n64_block_passes.h"
 #include "multiply/ntt64/n64_block_kernels.h"
 #include "multiply/ntt64/n64_levels.h"
+#include "multiply/ntt64/n64_tasks.h"
 #include "multiply/ntt64/n64_twiddles.h"
 #include "platform/console.h"
 
@@ -63,6 +64,70 @@ void n64_inverse_pass(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, u32_t
                       BasicParallelizer& framework, u64_t slots, const N64_PassContext& context) {
   N64_InverseBlockKernelAction r;
   block_kernel_pass(r, e, L, n, T, a, c0, framework, slots, context);
+}
+
+void n64_square_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, BasicParallelizer& framework, u64_t slots,
+                      const N64_PassContext& context) {
+  N64_ForwardSplitAction fwd;
+  fwd.entry = e;
+  fwd.levels = L;
+  fwd.block_scratch = (u64_t*)context.block_scratch;
+  fwd.data = T;
+  fwd.twiddle_work = context.twiddle_work;
+  fwd.framework = &framework;
+  run_in_parallel_2d(framework, fwd, 0, n, 0, slots);
+  // every block is forward before any square starts
+  N64_InverseSqrSplitAction inv;
+  inv.entry = e;
+  inv.levels = L;
+  inv.block_scratch = (u64_t*)context.block_scratch;
+  inv.data = T;
+  inv.twiddle_work = context.twiddle_work;
+  inv.framework = &framework;
+  run_in_parallel_2d(framework, inv, 0, n, 0, slots);
+}
+
+void n64_multiply_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* A, u64_t* B, BasicParallelizer& framework,
+                        u64_t slots, const N64_PassContext& context) {
+  N64_ForwardSplitAction fwd;
+  fwd.entry = e;
+  fwd.levels = L;
+  fwd.block_scratch = (u64_t*)context.block_scratch;
+  fwd.twiddle_work = context.twiddle_work;
+  fwd.framework = &framework;
+  fwd.data = B;
+  run_in_parallel_2d(framework, fwd, 0, n, 0, slots);
+  fwd.data = A;
+  run_in_parallel_2d(framework, fwd, 0, n, 0, slots);
+  N64_InverseMulSplitAction inv;
+  inv.entry = e;
+  inv.levels = L;
+  inv.block_scratch = (u64_t*)context.block_scratch;
+  inv.data = A;
+  inv.data2 = B;
+  inv.twiddle_work = context.twiddle_work;
+  inv.framework = &framework;
+  run_in_parallel_2d(framework, inv, 0, n, 0, slots);
+}
+
+void n64_forward_input(const N64_TableEntry* e, u32_t g, u64_t C, const N64_RowLoader& stage, u64_t* T, u32_t a,
+                       u64_t c0, BasicParallelizer& framework, u64_t slots, const N64_PassContext& context) {
+  N64_ForwardTileAction r;
+  r.entry = e;
+  r.cyclic = context.cyclic;
+  r.stage = stage;
+  r.first_column = 0;
+  r.levels = g;
+  r.block_scratch = (u64_t*)context.block_scratch;
+  r.data = T;
+  r.columns = C;
+  r.column_step = 1;
+  r.row_levels = a;
+  r.first_twiddle = c0;
+  r.cross_level = 0;
+  r.twiddle_work = context.twiddle_work;
+  r.input_row = (u64_t*)context.row_buffer;
+  run_in_parallel_2d(framework, r, 0, C, 0, slots);
 }
 
 #if defined(TARNEX_X64)

@@ -7,6 +7,7 @@
 // column c0 + i of the whole transform of row levels a.
 #pragma once
 #include "multiply/ntt64/n64_table.h"
+#include "multiply/ntt64/n64_tiles_stage.h"
 #include "platform/parallel.h"
 #include "platform/range2d.h"
 
@@ -94,6 +95,18 @@ void n64_forward_pass(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, u32_t
                       BasicParallelizer& framework, u64_t slots, const N64_PassContext& context);
 void n64_inverse_pass(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, u32_t a, u64_t c0,
                       BasicParallelizer& framework, u64_t slots, const N64_PassContext& context);
+
+// The block operations (slots 0 and 1): the forward rest of every block of 2^L
+// rows (all of B first for a product, then A), then the pointwise square or
+// product and the inverse of the same L levels; the product lands in A.
+void n64_square_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, BasicParallelizer& framework, u64_t slots,
+                      const N64_PassContext& context);
+void n64_multiply_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* A, u64_t* B, BasicParallelizer& framework,
+                        u64_t slots, const N64_PassContext& context);
+// The work of the input pass (slot 4) once the swap input stage points at the
+// batch: the first g forward levels of the C columns, loaded through the stage.
+void n64_forward_input(const N64_TableEntry* e, u32_t g, u64_t C, const N64_RowLoader& stage, u64_t* T, u32_t a,
+                       u64_t c0, BasicParallelizer& framework, u64_t slots, const N64_PassContext& context);
 
 #if defined(TARNEX_X64)
 // The kernel-set line of the build-information screen.
