@@ -10,8 +10,13 @@
 // scratch must come back untouched. A wrong product is reported and makes the
 // program exit with 1.
 //
+// "n64" is the 64-bit NTT on one task; "n64-all" the same on every hardware
+// thread through the push pool (its ratio is against single-threaded GMP).
+// Both run only from 16384 words unless named.
+//
 // Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c]
 //                  [--samples N] [--quick]
+// For the NTT: mul_bench --algorithms n64,n64-all --min 16384 --max 16777216
 #include <gmp.h>
 
 #include <algorithm>
@@ -26,9 +31,13 @@
 #include "multiply/fft/fft_multiplier.h"
 #include "multiply/karatsuba.h"
 #include "multiply/lookup_tables.h"
+#include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/registry.h"
+#include "platform/frameworks.h"
+#include "platform/framework_registry.h"
 #include "platform/mul_context.h"
 #include "numbers/kernels.h"
+#include <thread>
 #include "platform/types.h"
 
 using namespace kzp;
@@ -52,6 +61,8 @@ struct Algorithm {
   // Longest length run unless the algorithm is named on the command line
   // (0: no limit); keeps the quadratic ones from dominating the default run.
   upL_t default_max_length;
+  // Shortest length run unless named (0: none).
+  upL_t default_min_length = 0;
 };
 
 upL_t no_scratch(upL_t, bool) { return 0; }
@@ -112,6 +123,34 @@ void registry_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   RamMul64_dispatch_sqr(ctx, out, a, n);
 }
 
+// The 64-bit NTT alone, on one task and on every hardware thread.
+const N64_Multiplier64 n64_multiplier;
+upL_t all_threads() { return std::max<upL_t>(1, std::thread::hardware_concurrency()); }
+BasicParallelizer& bench_pool() {
+  static std::unique_ptr<BasicParallelizer> pool = make_parallelizer("pushpool");
+  return *pool;
+}
+template <bool ALL>
+upL_t n64_scratch(upL_t n, bool) {
+  return scratch_for_bytes(n64_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
+}
+template <bool ALL>
+MulContext& n64_context(Word* scratch, upL_t n) {
+  MulContext& ctx = bench_context(scratch, n64_scratch<ALL>(n, false));
+  ctx.tables = bench_tables;
+  ctx.framework = &bench_pool();
+  ctx.tasks = ALL ? all_threads() : 1;
+  return ctx;
+}
+template <bool ALL>
+void n64_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  n64_multiplier.mul(n64_context<ALL>(scratch, n), out, a, n, b, n);
+}
+template <bool ALL>
+void n64_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  n64_multiplier.sqr(n64_context<ALL>(scratch, n), out, a, n);
+}
+
 // The longest operands whose products the registry's FFT row serves (2^20-bit
 // products); the FFT's tables from the process cache reach that far.
 constexpr upL_t FFT_ROW_TOP = 8192;
@@ -122,6 +161,8 @@ const Algorithm ALGORITHMS[] = {
     {"karatsuba", karatsuba_mul, karatsuba_sqr, karatsuba_scratch, 0},
     {"fft", fft_mul, fft_sqr, fft_scratch, FFT_ROW_TOP},
     {"registry", registry_mul, registry_sqr, registry_scratch, FFT_ROW_TOP},
+    {"n64", n64_mul<false>, n64_sqr<false>, n64_scratch<false>, 0, 16384},
+    {"n64-all", n64_mul<true>, n64_sqr<true>, n64_scratch<true>, 0, 16384},
 };
 
 void gmp_mul(Word* out, const Word* a, const Word* b, upL_t n) {
@@ -403,8 +444,9 @@ int main(int argc, char** argv) {
   Options opt = parse_options(argc, argv);
   bench_tables = &lookup_tables_for_size(2 * 64 * (u64_t)opt.lengths.back())->tables;
 
-  std::printf("Products and squares of n-word operands (64-bit words), single-threaded, against GMP %s.\n",
-              gmp_version);
+  std::printf("Products and squares of n-word operands (64-bit words), single-threaded (n64-all: %llu threads),\n"
+              "against single-threaded GMP %s.\n",
+              (unsigned long long)all_threads(), gmp_version);
   std::printf("Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
               opt.samples);
   std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
@@ -414,9 +456,19 @@ int main(int argc, char** argv) {
   // Worst Karatsuba ratios at 32-80 words, products and squares apart.
   double kara_worst[2] = {1e30, 1e30};
   upL_t kara_worst_len[2] = {0, 0};
+  // Worst N64 product ratios where they have targets: one task from 2^18
+  // words, all threads from 2^20.
+  struct Target {
+    const char* name;
+    upL_t from;
+    double goal;
+    double worst;
+    upL_t at;
+  } targets[] = {{"n64", (upL_t)1 << 18, 3, 1e30, 0}, {"n64-all", (upL_t)1 << 20, 10, 1e30, 0}};
   for (const Algorithm* alg : opt.algorithms) {
     for (upL_t n : opt.lengths) {
       if (!opt.algorithms_named && alg->default_max_length != 0 && n > alg->default_max_length) continue;
+      if (!opt.algorithms_named && n < alg->default_min_length) continue;
       std::vector<Word> a(n), b(n);
       for (Word& w : a) w = rng();
       for (Word& w : b) w = rng();
@@ -435,6 +487,12 @@ int main(int argc, char** argv) {
                   format_time(mul.ours).c_str(), format_time(mul.gmp).c_str(), rmul, format_time(sqr.ours).c_str(),
                   format_time(sqr.gmp).c_str(), rsqr, mul.ok && sqr.ok ? "" : "  WRONG");
       std::fflush(stdout);
+      for (Target& t : targets) {
+        if (std::strcmp(alg->name, t.name) == 0 && n >= t.from && std::min(rmul, rsqr) < t.worst) {
+          t.worst = std::min(rmul, rsqr);
+          t.at = n;
+        }
+      }
       if (std::strcmp(alg->name, "karatsuba") == 0 && n >= 32 && n <= 80) {
         const double r[2] = {rmul, rsqr};
         for (int k = 0; k < 2; k++) {
@@ -454,6 +512,12 @@ int main(int argc, char** argv) {
       std::printf("  %-8s %s: worst ratio %.2f at %llu words\n", ops[k], kara_worst[k] >= 1 / 1.5 ? "met" : "NOT met",
                   kara_worst[k], (unsigned long long)kara_worst_len[k]);
     }
+  }
+  for (const Target& t : targets) {
+    if (t.at == 0 || opt.quick) continue;
+    std::printf("\nTarget: %s at least %.0fx faster than GMP from %llu words: %s (worst ratio %.2f at %llu words).\n",
+                t.name, t.goal, (unsigned long long)t.from, t.worst >= t.goal ? "met" : "NOT met", t.worst,
+                (unsigned long long)t.at);
   }
   if (failures != 0) {
     std::fprintf(stderr, "\n*** %d WRONG RESULT(S): see above.\n", failures);

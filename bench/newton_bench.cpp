@@ -268,7 +268,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  Context c(top);
+  // Memory and tables for the longest product the chosen precisions need, not
+  // for everything the registry reaches.
+  const upL_t longest = 2 * *std::max_element(opt.precisions.begin(), opt.precisions.end());
+  Context c(std::min(top, longest));
 
   std::printf("Newton operations against MPFR, single-threaded, %d-bit words.\n", BITS);
   std::printf("ratio = MPFR time / our time (above 1: we are faster).\n");

@@ -67,14 +67,14 @@ function(stress_run_test name seconds)
   set_tests_properties(program.${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endfunction()
 if(TARNEX_PROGRAM STREQUAL "vesk")
-  stress_run_test(stress_passes 10 ARGS stress -M:64M -T:8 -D:2 BKT FFT N64
-                  EXPECT "Algorithm N64 is not available\\.\n" "Reserving Working Memory\\.\\.\\. +64\\.0 MiB"
-                         "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed"
-                  REJECT "Failed" "N64 Test" "Stopping test")
+  stress_run_test(stress_passes 12 ARGS stress -M:256M -T:8 -D:2 BKT FFT N64
+                  EXPECT "Reserving Working Memory\\.\\.\\. +256 MiB"
+                         "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed" "N64 Test: Passed"
+                  REJECT "Failed" "not available" "Stopping test")
 else()
-  stress_run_test(stress_passes 6 ARGS stress -M:256K -T:2 -D:1 BKT N64
-                  EXPECT "Algorithm N64 is not available\\.\n" "Iteration: 0" "BKT Test: Passed"
-                  REJECT "Failed" "N64 Test" "Stopping test")
+  stress_run_test(stress_passes 8 ARGS stress -M:8M -T:2 -D:1 BKT N64
+                  EXPECT "Iteration: 0" "BKT Test: Passed" "N64 Test: Passed"
+                  REJECT "Failed" "not available" "Stopping test")
 endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")

@@ -44,7 +44,6 @@ static_assert(offsetof(N64_TableEntry, bits_per_row) == 312);
 static_assert(offsetof(N64_TableEntry, all_primes_stride_bytes) == 352);
 static_assert(sizeof(N64_TableEntry) == N64_ENTRY_BYTES);
 
-N64_TuningVector n64_tuning_vectors[2];
 const N64_BlockPasses* n64_block_passes = nullptr;
 
 namespace {

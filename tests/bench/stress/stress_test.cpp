@@ -224,8 +224,8 @@ TEST(StressSettings, DefaultsAndChoices) {
   ScopedCapture capture;
   tester.disable_all();
   EXPECT_FALSE(tester.any_enabled());
-  EXPECT_TRUE(tester.choose("N64"));  // no 64-bit NTT in this build
-  EXPECT_EQ(capture.sink.text, "Algorithm N64 is not available.\n");
+  EXPECT_TRUE(tester.choose("N32"));  // no 32-bit NTT in this build
+  EXPECT_EQ(capture.sink.text, "Algorithm N32 is not available.\n");
   EXPECT_FALSE(tester.any_enabled());
   EXPECT_FALSE(tester.choose("bkt"));
   EXPECT_FALSE(tester.choose("NTT64"));
@@ -239,10 +239,11 @@ TEST(StressMenu, OptionsThenStart) {
   const std::string cpu = std::to_string(n + 5), mem = std::to_string(n + 6), none = std::to_string(n + 8);
   StressTester tester;
   tester.memory = 4096;  // the started test skips every row and ends at once
-  // Nothing chosen: 0 is refused. CPU-only leaves nothing available here, so 0
-  // is still refused; memory-only chooses the memory rows, then option 5 adds
-  // the first row. Threads and time ask again for values out of range.
-  LineInput input(none + "\n0\n" + cpu + "\n0\n" + mem + "\n5\n2\n0\n65537\n3\n3\n0\n7\n4\n1\n2K\n0\n");
+  // Nothing chosen: 0 is refused. CPU-only, then none again: 0 is still
+  // refused; memory-only chooses the memory rows, then option 5 adds the first
+  // row. Threads and time ask again for values out of range.
+  LineInput input(none + "\n0\n" + cpu + "\n" + none + "\n0\n" + mem +
+                  "\n5\n2\n0\n65537\n3\n3\n0\n7\n4\n1\n2K\n0\n");
   bool memory_rows_available = false;
   for (const StressComponent& row : stress_components())
     memory_rows_available |= (row.category & STRESS_MEMORY) != 0 && row.multiplier != nullptr;
@@ -261,7 +262,7 @@ TEST(StressMenu, OptionsThenStart) {
   EXPECT_NE(out.find("   #  Algorithm to Test               Primary Components          Enable Test?\n"),
             std::string::npos);
   EXPECT_NE(out.find("   5  BKT : Basecase + Karatsuba      Scalar Integer              "), std::string::npos) << out;
-  EXPECT_NE(out.find("Classic NTT (64-bit)      AVX2 Integer                Unavailable\n"), std::string::npos);
+  EXPECT_NE(out.find("Classic NTT (32-bit)      AVX2 Integer                Unavailable\n"), std::string::npos);
   EXPECT_EQ(count_of(out, "      You must select at least one test.\n"), memory_rows_available ? 2u : 3u);
   EXPECT_NE(out.find("   0  Start Stress-Testing!\n"), std::string::npos);
   EXPECT_NE(out.find("Please Select a Memory Cap:"), std::string::npos);

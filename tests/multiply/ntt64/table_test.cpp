@@ -15,6 +15,20 @@ namespace {
 
 u64_t sw(u64_t x) { return (x << 32) | (x >> 32); }
 
+// Replaces the tuning vectors for one test (the secondary one by an empty one)
+// and puts the program's own back afterwards.
+struct TuningOverride {
+  N64_TuningVector saved[2] = {n64_tuning_vectors[0], n64_tuning_vectors[1]};
+  TuningOverride(const N64_TuningEntry* v, upL_t n) {
+    n64_tuning_vectors[0] = {v, n};
+    n64_tuning_vectors[1] = {};
+  }
+  ~TuningOverride() {
+    n64_tuning_vectors[0] = saved[0];
+    n64_tuning_vectors[1] = saved[1];
+  }
+};
+
 TEST(N64Table, EntryFieldsFollowTheRadix) {
   struct Case {
     u32_t m, A, R;
@@ -112,7 +126,7 @@ TEST(N64Table, SizesOfTheLookupTable) {
   EXPECT_EQ(u.get_size(), 97793568u);
   // tuning vectors: the entry that reaches the limit is the last one enabled
   N64_TuningEntry v[] = {{5, 1, 10}, {3, 3, 12}, {4, 7, 12}};
-  n64_tuning_vectors[0] = {v, 3};
+  TuningOverride tuning(v, 3);
   u64_t cap1 = (u64_t)4 * 64 * 1 << 9, cap2 = (u64_t)2 * 64 * 3 << 11;
   N64_LookupTable a;
   a.configure(cap2);
@@ -125,15 +139,15 @@ TEST(N64Table, SizesOfTheLookupTable) {
   a.configure(0);
   EXPECT_TRUE(a.rows[5][0].enabled);
   EXPECT_EQ(a.get_memory(), 0u);
-  n64_tuning_vectors[0] = {};
 }
 
 TEST(N64Table, BuildLaysOutOnlyEnabledEntries) {
   N64_TuningEntry v[] = {{3, 1, 10}};
-  n64_tuning_vectors[0] = {v, 1};
   N64_LookupTable t;
-  t.configure(1000);
-  n64_tuning_vectors[0] = {};
+  {
+    TuningOverride tuning(v, 1);
+    t.configure(1000);
+  }
   ASSERT_EQ(t.get_memory(), 10112u + 1706560u);
   char* buf = (char*)std::aligned_alloc(64, t.get_memory());
   EXPECT_EQ(t.build_at(buf), buf + t.get_memory());

@@ -1,0 +1,191 @@
+// The N64 transform object: parameter search, construction and sizes, memory
+// estimates and the redundancy check. The operations are in n64_transform_ops.cpp.
+#include "multiply/ntt64/n64_transform.h"
+#include <cfenv>
+#if defined(TARNEX_X64)
+#include <immintrin.h>
+#endif
+#include <mutex>
+#include "multiply/ntt64/n64_output_stage.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
+
+namespace kzp {
+
+namespace {
+
+NTT_Parameters parameters_of(const N64_TuningEntry& e) {
+  return {e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)};
+}
+
+// The rounding mode of the floating-point unit the program computes with: the
+// SSE control register in the 64-bit program, the x87 control word in the
+// 32-bit one.
+bool rounds_to_nearest() {
+#if defined(TARNEX_X64)
+  return (_mm_getcsr() & 0x6000) == 0;
+#else
+  return std::fegetround() == FE_TONEAREST;
+#endif
+}
+
+// Code -4, no message, printed and thrown: no transform serves the length.
+[[noreturn]] void no_parameters() {
+  kz_exception e(std::string(), -4);
+  e.title = "Generic Exception";
+  e.action = ACTION_PRINT_THROW;
+  e.fire();
+  throw e;  // not reached: the action throws
+}
+
+u32_t ceil_log2(u64_t n) {
+  u32_t c = 0;
+  while (((u64_t)1 << c) < n) c++;
+  return c;
+}
+
+// The primary vector, then the secondary one; code -4 when neither reaches bits.
+NTT_Parameters search_both(u64_t bits) {
+  NTT_Parameters p = {0, 0, 0, 0};
+  if (N64_tuning_primary.count != 0 && N64_get_parameters(p, bits, N64_tuning_primary)) return p;
+  if (N64_get_parameters(p, bits, N64_tuning_secondary)) return p;
+  no_parameters();
+}
+
+}  // namespace
+
+bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const N64_TuningVector& vector) {
+  const N64_TuningEntry* v = vector.entries;
+  p = parameters_of(v[0]);
+  if (bits <= p.capacity) return true;
+  upL_t lo = 0, hi = vector.count;
+  while (hi - lo > 1) {
+    upL_t mid = (lo + hi) / 2;
+    p = parameters_of(v[mid]);
+    if (p.capacity >= bits)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  if (hi == vector.count) return false;
+  p = parameters_of(v[hi]);
+  return true;
+}
+
+u64_t N64_get_memory(const N64_TuningVector& vector, u64_t bits, u64_t tasks) {
+  u64_t largest = 0;
+  for (upL_t i = 0; i < vector.count; i++) {
+    const NTT_Parameters p = parameters_of(vector.entries[i]);
+    N64_Transform t(p, tasks);
+    const u64_t bytes = t.scratch_bytes + 2 * t.buffer_bytes;
+    if (bytes > largest) largest = bytes;
+    if (p.capacity >= bits) break;
+  }
+  return largest;
+}
+
+u64_t N64_get_memory_crt(const N64_TuningVector& vector, u64_t bits, u64_t tasks) {
+  u64_t largest = 0;
+  for (upL_t i = 0; i < vector.count; i++) {
+    const NTT_Parameters p = parameters_of(vector.entries[i]);
+    const NTT_Parameters half{p.f, p.m, p.k - 1, p.capacity / 2};
+    try {
+      N64_Transform t(half, tasks);
+      const u64_t bytes = t.buffer_bytes * 5 / 2 + t.scratch_bytes;
+      if (bytes > largest) largest = bytes;
+    } catch (const InvalidTransformParametersException&) {
+      continue;  // no half-length transform: the entry serves no CRT product
+    }
+    if (p.capacity >= bits) break;
+  }
+  return largest;
+}
+
+void* N64_global_table_storage() {
+  alignas(64) static char storage[N64_ENTRY_STORAGE_BYTES];
+  static std::once_flag once;
+  std::call_once(once, [] {
+    N64_LookupTable table;
+    table.configure(N64_LIMIT_BITS);
+    for (u32_t f = 3; f <= 9; f++)
+      for (u32_t m = 1; m <= 7; m += 2) {
+        const N64_PrimeSet* set = n64_prime_set(f, m);
+        if (set == nullptr) continue;
+        const N64_LookupTable::Row& r = table.rows[f][m / 2];
+        const s32_t d = r.enabled ? r.depth : 0;
+        N64_TableEntry* e = N64_LookupTable::entry(storage, f, m);
+        e->init(set, d - 1, d);
+        e->passes.set(n64_block_passes);
+      }
+  });
+  return storage;
+}
+
+N64_Transform::N64_Transform(const NTT_Parameters& p, u64_t tasks) {
+  construct(p, N64_global_table_storage(), nullptr, tasks);
+  length_bits = p.capacity;
+}
+
+N64_Transform::N64_Transform(u64_t bits, u64_t tasks) {
+  construct(search_both(bits), N64_global_table_storage(), nullptr, tasks);
+  length_bits = bits;
+}
+
+N64_Transform::N64_Transform(void* table_storage, u64_t bits, BasicParallelizer* fw, u64_t tasks) {
+  construct(search_both(bits), table_storage, fw, tasks);
+  length_bits = bits;
+}
+
+N64_Transform::N64_Transform(void* table_storage, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks) {
+  construct(p, table_storage, fw, tasks);
+  length_bits = p.capacity;
+}
+
+void N64_Transform::construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks) {
+  convolution_bits = p.capacity;
+  params = p;
+  if (table_storage == nullptr || p.f < 3 || p.f > 9 || p.m < 1 || p.m > 7 || (p.m & 1) == 0) {
+    assertion_failure("Invalid Function Parameters:", "", "");
+  }
+  entry = N64_LookupTable::entry(table_storage, (u32_t)p.f, (u32_t)p.m);
+  if (entry->f != (u32_t)p.f) assertion_failure("Invalid Function Parameters:", "", "");
+  framework = fw;
+
+  const s32_t s = (s32_t)entry->row_shift;
+  if (p.k < s + 4) InvalidTransformParametersException().fire();
+  levels = (u32_t)(p.k - s);
+  outer_levels = levels - 2 < entry->levels ? levels - 2 : entry->levels;
+
+  const u32_t spread = levels - outer_levels;
+  blocks = tasks == 0 ? 1 : tasks;
+  if (spread < 64 && blocks > ((u64_t)1 << spread)) blocks = (u64_t)1 << spread;
+  block_log = ceil_log2(blocks);
+
+  const u64_t D = entry->dmax > 0 ? (u64_t)entry->dmax : 0;
+  block_scratch_bytes = blocks * 32 * entry->block_span;
+  twiddle_work_bytes = blocks * 320 * ((u64_t)entry->f << D);
+  row_area_bytes = blocks * entry->all_primes_stride_bytes;
+  seam_bytes = N64_OutputStage::seam_buffer_bytes(entry, outer_levels + block_log);
+
+  buffer_bytes = entry->all_primes_row_bytes << levels;
+  scratch_bytes = block_scratch_bytes + row_area_bytes + twiddle_work_bytes + seam_bytes;
+}
+
+bool N64_Transform::same_parameters(const BasicTransform& other) const {
+  const N64_Transform& o = static_cast<const N64_Transform&>(other);
+  return params.f == o.params.f && params.m == o.params.m && params.k == o.params.k;
+}
+
+void N64_Transform::check_redundancy(u64_t top) const {
+  const u64_t bound = (u64_t)1 << ((u32_t)(params.k + (s32_t)entry->log2_m) & 63);
+  if (top < bound) return;
+  print_error(std::string("Redundancy Check Failed:  ") + "Coefficient is too large.");
+  if (!rounds_to_nearest()) print_error("The FPU Control Word has been corrupted.");
+  kz_exception e(std::string(), 1);
+  e.title = "Generic Exception";
+  e.action = ACTION_PRINT_THROW;
+  e.fire();
+  throw e;  // not reached: the action throws
+}
+
+}  // namespace kzp

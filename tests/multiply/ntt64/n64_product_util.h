@@ -1,0 +1,59 @@
+// A context for N64 products in tests: the process's built lookup tables for the
+// product length, a framework for several tasks, and a 64-byte aligned scratch
+// of exactly the bytes asked for, followed by canary words.
+#pragma once
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+#include "multiply/lookup_tables.h"
+#include "multiply/ntt64/n64_multiplier.h"
+#include "platform/frameworks.h"
+#include "platform/lookup_storage.h"
+#include "platform/mul_context.h"
+
+namespace n64test {
+
+using namespace kzp;
+
+constexpr u64_t CANARY = 0x6A09E667F3BCC908ull;
+
+struct ProductContext {
+  std::vector<u64_t> area;
+  MulContext ctx;
+  SpawnParallelizer spawn;
+
+  // Tables for products of bits bits, scratch of bytes bytes, tasks task slots.
+  ProductContext(u64_t bits, upL_t bytes, upL_t tasks) : area(bytes / 8 + 16, CANARY) {
+    ctx.tables = &lookup_tables_for_size(bits)->tables;
+    ctx.framework = &spawn;
+    ctx.tasks = tasks;
+    char* p = reinterpret_cast<char*>(area.data());
+    p += (64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63;
+    ctx.scratch = p;
+    ctx.scratch_bytes = bytes;
+  }
+  // True while nothing past the lent scratch was written.
+  bool tail_intact() const {
+    const char* end = static_cast<const char*>(ctx.scratch) + ctx.scratch_bytes;
+    const char* first = reinterpret_cast<const char*>(area.data());
+    for (const u64_t* w = area.data() + (end - first + 7) / 8; w < area.data() + area.size(); w++)
+      if (*w != CANARY) return false;
+    return true;
+  }
+};
+
+template <typename W>
+std::vector<W> random_words(std::mt19937_64& rng, size_t n) {
+  std::vector<W> v(n);
+  for (auto& w : v) w = (W)rng();
+  return v;
+}
+
+template <typename W>
+const WordMultiplier<W>& n64() {
+  static const N64_Multiplier<W> m;
+  return m;
+}
+
+}  // namespace n64test

@@ -1,0 +1,87 @@
+// N64 products at small sizes against the schoolbook product, in both programs:
+// through the registry of the program's word, through the transform's own
+// operations at its capacity, and the fatal length check.
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+#include "multiply/registry.h"
+#include "n64_product_util.h"
+#include "tests/multiply/mul_test_util.h"
+#include "tests/platform/console_capture.h"
+
+using namespace kzp;
+using namespace n64test;
+
+namespace {
+
+// Products that the program's own registry hands to N64: just past the row
+// before it, and a little further.
+TEST(N64Run, RegistryProductsPastThePreviousRow) {
+  const auto& rows = ram32_registry().rows();
+  ASSERT_STREQ(rows.back().algorithm->code, "N64");
+  const upL_t first = (upL_t)rows[rows.size() - 2].threshold + 1;  // 32-bit words
+  std::mt19937_64 rng(32);
+  // The schoolbook reference is quadratic: the longer products only where the
+  // previous row ends early (the 32-bit program, without the FFT).
+  std::vector<upL_t> lengths = {first, first + 777};
+  if (first < 1000) lengths.insert(lengths.end(), {first + 1, 3 * first});
+  for (upL_t L : lengths) {
+    SCOPED_TRACE(L);
+    ProductContext t((u64_t)L * 32, (upL_t)kzp_mul_memory_B(ram32_registry(), L, 2, false), 2);
+    const upL_t na = L / 2 + 1, nb = L - na;
+    auto a = multest::random_words<u32_t>(rng, na), b = multest::random_words<u32_t>(rng, nb);
+    std::vector<u32_t> out(L);
+    RamMul32_dispatch_mul(t.ctx, out.data(), a.data(), na, b.data(), nb);
+    EXPECT_EQ(out, multest::naive_mul(a, b));
+    auto c = multest::ones_words<u32_t>(L / 2);
+    std::vector<u32_t> sq(2 * (L / 2));
+    RamMul32_dispatch_sqr(t.ctx, sq.data(), c.data(), L / 2);
+    EXPECT_EQ(sq, multest::naive_mul(c, c));
+    EXPECT_TRUE(t.tail_intact());
+  }
+}
+
+// The smallest transform at its full capacity C: operands of C/64 words each,
+// a window from the middle, the empty operand, on the single-block path (one
+// task) and the multi-block one (four tasks).
+TEST(N64Run, TransformAtItsCapacity) {
+  const NTT_Parameters p{5, 1, 11, (u64_t)1 << 18};
+  const upL_t n = (upL_t)(p.capacity / 64);  // 32-bit words per operand
+  std::mt19937_64 rng(11);
+  auto a = multest::random_words<u32_t>(rng, n), b = multest::ones_words<u32_t>(n);
+  const auto ref = multest::naive_mul(a, b);
+  for (upL_t tasks : {1, 4}) {
+    SCOPED_TRACE(tasks);
+    ProductContext t(p.capacity, 0, tasks);
+    N64_Transform tr(t.ctx.tables->tables[TABLE_N64], p, t.ctx.framework, tasks);
+    EXPECT_EQ(tr.single_block(), tasks == 1);
+    std::vector<u64_t> area((2 * tr.buffer_bytes + tr.scratch_bytes) / 8 + 8);
+    char* T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+    std::vector<u32_t> out(2 * n);
+    tr.mul(out.data(), a.data(), n, b.data(), n, T);
+    EXPECT_EQ(out, ref);
+    std::vector<u32_t> window(n + 1, 7);
+    tr.mul_range(window.data(), n / 2, n / 2 + n, a.data(), n, b.data(), n, T);
+    EXPECT_TRUE(std::equal(ref.begin() + n / 2, ref.begin() + n / 2 + n, window.begin()));
+    EXPECT_EQ(window[n], 7u);
+    tr.sqr(out.data(), a.data(), n, T);
+    EXPECT_EQ(out, multest::naive_mul(a, a));
+    // The empty operand transforms to zero.
+    tr.forward(T, a.data(), 0, T + 2 * tr.buffer_bytes);
+    tr.inverse_fsqr(T, out.data(), 0, 2 * n, T + 2 * tr.buffer_bytes);
+    EXPECT_EQ(out, std::vector<u32_t>(2 * n, 0));
+  }
+}
+
+TEST(N64RunDeathTest, OperandPastTheCapacityIsFatal) {
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        N64_Transform t(NTT_Parameters{5, 1, 11, (u64_t)1 << 18}, 1);
+        std::vector<u32_t> in((1 << 13) + 1, 1);
+        t.forward(nullptr, in.data(), in.size(), nullptr);
+      },
+      testing::ExitedWithCode(1), "Convolution length is too small.");
+}
+
+}  // namespace
