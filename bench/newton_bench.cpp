@@ -1,16 +1,22 @@
 // Reciprocal, division and inverse square root by Newton's iteration against
-// MPFR (mpfr_ui_div, mpfr_div, mpfr_rec_sqrt) at the same precision, single-
-// threaded: our time, MPFR's, their ratio (MPFR time / our time: above 1 we are
-// faster), and each operation's cost in full products of its size (our own
-// p x p-word product through the registry, where the registry reaches that
-// far) and in products of half its size (p/2 x p/2 words, a p-word result).
-// Each time is the minimum per call
-// over several samples, ours and MPFR's sampled alternately.
+// MPFR (mpfr_ui_div, mpfr_div, mpfr_rec_sqrt) at the same precision (64 p bits
+// for p words). Our operations run twice: on one task over the "none" framework
+// and on every hardware thread over the default framework of a computation.
+// MPFR always runs on one thread. Printed per operation and size: the times,
+// the ratios MPFR time / our time (above 1: we are faster) for each of our two
+// runs, and each operation's cost in products: our time over the time of one
+// p x p-word product through the registry on the same tasks, measured in the
+// same run. Each time is the minimum per call over several samples, all the
+// functions of a size sampled in turn.
 //
-// Every result is compared with MPFR's; a result off by more than a few words
-// is reported and makes the program exit with 1.
+// MPFR at the largest sizes may take minutes a call: its time at a size is
+// estimated from the previous size (or from a probe at a tenth of it) and MPFR
+// is skipped there, with a note, when the estimate passes the limit.
 //
-// Usage: newton_bench [--quick]
+// Every result is compared with MPFR's wherever MPFR runs; a result off by more
+// than the Newton tests allow is reported and makes the program exit with 1.
+//
+// Usage: newton_bench [--quick] [--sizes p1,p2,...]
 #include <gmp.h>
 #include <mpfr.h>
 
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,6 +39,7 @@
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
 #include "platform/mul_context.h"
+#include "platform/threads.h"
 #include "platform/types.h"
 
 using namespace kzp;
@@ -44,23 +52,32 @@ constexpr int BITS = 64;
 // The longest product (in words) the registry serves.
 upL_t registry_top() { return (upL_t)ram64_registry().rows().back().threshold; }
 
-// One single-task context over the "none" framework, the process's lookup
-// tables and a scratch for every product up to p x p words.
-struct Context {
-  std::unique_ptr<BasicParallelizer> framework;
+// Two contexts over one work area, used one at a time: a single task over the
+// "none" framework and every hardware thread over the default framework. The
+// area serves every product up to max_product words on either.
+struct Contexts {
+  std::unique_ptr<BasicParallelizer> none, pool;
   std::vector<u64_t> area;
-  MulContext ctx;
-  explicit Context(upL_t max_product) {
-    framework = make_parallelizer("none");
-    const u64_t bytes = kzp_mul_memory_B(ram64_registry(), max_product, 1, false);
+  MulContext single, all;
+  upL_t threads;
+  explicit Contexts(upL_t max_product) {
+    threads = (upL_t)std::max<u64_t>(1, Threads::active_processors());
+    none = make_parallelizer("none");
+    pool = default_parallelizer();
+    const u64_t bytes = std::max(kzp_mul_memory_B(ram64_registry(), max_product, 1, false),
+                                 kzp_mul_memory_B(ram64_registry(), max_product, threads, false));
     area.resize(bytes / 8 + 16);
     char* p = reinterpret_cast<char*>(area.data());
     p += (64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63;
-    ctx.tables = &lookup_tables_for_size((u64_t)max_product * BITS)->tables;
-    ctx.framework = framework.get();
-    ctx.tasks = 1;
-    ctx.scratch = p;
-    ctx.scratch_bytes = bytes;
+    for (MulContext* c : {&single, &all}) {
+      c->tables = &lookup_tables_for_size((u64_t)max_product * BITS)->tables;
+      c->scratch = p;
+      c->scratch_bytes = (upL_t)bytes;
+    }
+    single.framework = none.get();
+    single.tasks = 1;
+    all.framework = pool.get();
+    all.tasks = threads;
   }
 };
 
@@ -99,17 +116,18 @@ void to_mpfr(mpfr_t out, const BigFloat<Word>& f) {
   if (!f.sign) mpfr_neg(out, out, MPFR_RNDN);
 }
 
-// log2 of |got - want| / |want|.
+// log2 of |got - want| / |want|, to a fraction of a bit: the exponents and
+// leading bits of the difference and of want (no long division).
 double relative_error_log2(const BigFloat<Word>& ours, mpfr_t want) {
   const mpfr_prec_t prec = mpfr_get_prec(want) + (mpfr_prec_t)(BITS * (ours.L + 4));
   Mpfr got(prec), d(prec);
   to_mpfr(got.x, ours);
   mpfr_sub(d.x, got.x, want, MPFR_RNDN);
   if (mpfr_zero_p(d.x)) return -1e18;
-  mpfr_div(d.x, d.x, want, MPFR_RNDN);
-  long e;
-  double m = mpfr_get_d_2exp(&e, d.x, MPFR_RNDN);
-  return std::log2(std::fabs(m)) + (double)e;
+  long ed, ew;
+  const double md = mpfr_get_d_2exp(&ed, d.x, MPFR_RNDN);
+  const double mw = mpfr_get_d_2exp(&ew, want, MPFR_RNDN);
+  return std::log2(std::fabs(md)) - std::log2(std::fabs(mw)) + (double)(ed - ew);
 }
 
 double now_seconds() {
@@ -123,36 +141,45 @@ double time_calls(F&& f, u64_t reps) {
   return (now_seconds() - t0) / (double)reps;
 }
 
-// Calls per sample so that one sample of the slowest lasts about `seconds`.
+// Calls per sample so that one sample lasts about `seconds`; first_time gets
+// the time per call of the last calibration run (a sample of its own).
 template <typename F>
-u64_t calibrate(F&& f, double seconds) {
+u64_t calibrate(F&& f, double seconds, double& first_time) {
   u64_t reps = 1;
   for (;;) {
-    double t = time_calls(f, reps) * (double)reps;
-    if (t >= seconds || reps >= (u64_t)1 << 30) return std::max<u64_t>(1, (u64_t)((double)reps * seconds / std::max(t, 1e-9)));
+    const double per_call = time_calls(f, reps);
+    const double t = per_call * (double)reps;
+    if (t >= seconds || reps >= (u64_t)1 << 30) {
+      first_time = per_call;
+      return std::max<u64_t>(1, (u64_t)((double)reps * seconds / std::max(t, 1e-9)));
+    }
     reps *= t < seconds / 64 ? 8 : 2;
   }
 }
 
 struct Options {
-  int samples = 7;
+  int samples = 5;
   double sample_seconds = 0.05;
-  std::vector<upL_t> precisions = {1000, 10000, 16000};
+  // Sampling of one size stops after this long (the calibration runs aside).
+  double budget_seconds = 30;
+  // MPFR is skipped at a size where its calls are estimated to take longer.
+  double mpfr_limit_seconds = 120;
+  std::vector<upL_t> sizes = {10000, 100000, 1000000, 10000000};
 };
 
 // Minimum times per call of a set of functions, sampled in turn until no
-// minimum has improved for `samples` rounds (at most 5x as many).
-template <size_t N>
-void measure(std::function<void()> (&fns)[N], double (&best)[N], const Options& opt) {
-  u64_t reps[N];
-  for (size_t i = 0; i < N; i++) {
-    reps[i] = calibrate(fns[i], opt.sample_seconds);
-    best[i] = 1e30;
-  }
+// minimum has improved for `samples` rounds (at most 5x as many), or until the
+// size's time budget is spent.
+void measure(const std::vector<std::function<void()>>& fns, std::vector<double>& best, const Options& opt) {
+  const size_t n = fns.size();
+  std::vector<u64_t> reps(n);
+  best.assign(n, 1e30);
+  for (size_t i = 0; i < n; i++) reps[i] = calibrate(fns[i], opt.sample_seconds, best[i]);
+  const double stop = now_seconds() + opt.budget_seconds;
   int stale = 0;
-  for (int r = 0; r < 5 * opt.samples && stale < opt.samples; r++) {
+  for (int r = 0; r < 5 * opt.samples && stale < opt.samples && now_seconds() < stop; r++) {
     bool better = false;
-    for (size_t i = 0; i < N; i++) {
+    for (size_t i = 0; i < n; i++) {
       double t = time_calls(fns[i], reps[i]);
       if (t < best[i] * 0.995) better = true;
       best[i] = std::min(best[i], t);
@@ -163,87 +190,172 @@ void measure(std::function<void()> (&fns)[N], double (&best)[N], const Options& 
 
 std::string format_time(double seconds) {
   char buf[32];
+  if (seconds <= 0) return "-";
   double us = seconds * 1e6;
   if (us < 10000) {
     std::snprintf(buf, sizeof buf, "%.1f us", us);
-  } else {
+  } else if (us < 1e7) {
     std::snprintf(buf, sizeof buf, "%.2f ms", us / 1000);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.2f s", us / 1e6);
   }
+  return buf;
+}
+
+std::string format_ratio(double num, double den) {
+  char buf[32] = "-";
+  if (num > 0 && den > 0) std::snprintf(buf, sizeof buf, "%.2f", num / den);
   return buf;
 }
 
 int failures = 0;
 
-// A result to precision p is cut, never rounded, and its steps' truncations
-// may cost the guard words: anything within a few words of 2^-(64 p) passes.
-void check(const char* op, upL_t p, const BigFloat<Word>& ours, mpfr_t want) {
+// The Newton tests' bound: a result to precision p is cut, never rounded, and
+// its steps' truncations may cost the guard words and a little of the last
+// word: relative error below 2^-(64 (p - 3)).
+void check(const char* op, upL_t p, const char* run, const BigFloat<Word>& ours, mpfr_t want) {
   const double err = relative_error_log2(ours, want);
-  const double bound = -(double)BITS * ((double)p - 4);
+  const double bound = -(double)BITS * ((double)p - 3);
   if (!(err <= bound)) {
     failures++;
-    std::fprintf(stderr, "\n*** WRONG %s at %llu words: relative error 2^%.1f, expected below 2^%.1f\n", op,
+    std::fprintf(stderr, "\n*** WRONG %s (%s) at %llu words: relative error 2^%.1f, expected below 2^%.1f\n", op, run,
                  (unsigned long long)p, err, bound);
   }
 }
 
-// product = 0: no p x p product in the registry.
-void row(const char* op, upL_t p, double ours, double mpfr, double product, double half) {
-  char full[32] = "-";
-  if (product > 0) std::snprintf(full, sizeof full, "%.2f", ours / product);
-  std::printf("%-14s %7llu  %12s  %12s  %8.2f  %10s  %10.2f\n", op, (unsigned long long)p, format_time(ours).c_str(),
-              format_time(mpfr).c_str(), mpfr / ours, full, ours / half);
+void row(const char* op, upL_t p, double one, double all, double mpfr, double product_one, double product_all) {
+  std::printf("%-14s %9llu  %10s  %10s  %10s  %8s  %9s  %7s  %8s\n", op, (unsigned long long)p,
+              format_time(one).c_str(), format_time(all).c_str(), format_time(mpfr).c_str(),
+              format_ratio(mpfr, one).c_str(), format_ratio(mpfr, all).c_str(), format_ratio(one, product_one).c_str(),
+              format_ratio(all, product_all).c_str());
   std::fflush(stdout);
 }
 
-void run(upL_t p, const Context& c, const Options& opt) {
+// MPFR's times per operation (reciprocal, division, inverse square root) at
+// the last size it ran, to estimate the next.
+struct MpfrHistory {
+  upL_t p = 0;
+  double t[3] = {0, 0, 0};
+};
+
+// MPFR's three operations at precision prec into the outputs (one call each).
+struct MpfrOps {
+  Mpfr a, b, x, rcp, div, rsqrt;
+  MpfrOps(mpfr_prec_t prec) : a(prec), b(prec), x(prec), rcp(prec), div(prec), rsqrt(prec) {}
+  void run_rcp() { mpfr_ui_div(rcp.x, 1, a.x, MPFR_RNDN); }
+  void run_div() { mpfr_div(div.x, a.x, b.x, MPFR_RNDN); }
+  void run_rsqrt() { mpfr_rec_sqrt(rsqrt.x, x.x, MPFR_RNDN); }
+};
+
+const Word SQRT_ARG = 10005;
+
+// Estimated seconds of MPFR's calls at p words: at least two calls of each
+// operation (the calibration and one round), scaled from the last size MPFR
+// ran at, or from one call of each at a tenth of p when it has not run yet.
+double estimate_mpfr(upL_t p, MpfrHistory& h) {
+  if (h.p == 0) {
+    if (p < 200000) return 0;  // small enough to just run
+    const upL_t q = p / 10;
+    std::mt19937_64 rng(q);
+    MpfrOps m((mpfr_prec_t)(BITS * q));
+    Float A = random_float(rng, q, 0), B = random_float(rng, q, 1);
+    to_mpfr(m.a.x, A.f);
+    to_mpfr(m.b.x, B.f);
+    mpfr_set_ui(m.x.x, (unsigned long)SQRT_ARG, MPFR_RNDN);
+    h.p = q;
+    h.t[0] = time_calls([&] { m.run_rcp(); }, 1);
+    h.t[1] = time_calls([&] { m.run_div(); }, 1);
+    h.t[2] = time_calls([&] { m.run_rsqrt(); }, 1);
+  }
+  // Slightly above n log n: what MPFR's FFT-based operations grow like.
+  const double scale = std::pow((double)p / (double)h.p, 1.15);
+  return 2 * scale * (h.t[0] + h.t[1] + h.t[2]);
+}
+
+void run(upL_t p, const Contexts& c, const Options& opt, MpfrHistory& history) {
   std::mt19937_64 rng(p);
   const mpfr_prec_t prec = (mpfr_prec_t)(BITS * p);
-  const MulContext& ctx = c.ctx;
+
+  const double estimate = estimate_mpfr(p, history);
+  const bool with_mpfr = estimate <= opt.mpfr_limit_seconds;
+  if (!with_mpfr) {
+    std::printf("(MPFR skipped at %llu words: estimated %.0f s for its calls, over the %.0f s limit;"
+                " no ratios or checks at this size)\n",
+                (unsigned long long)p, estimate, opt.mpfr_limit_seconds);
+    std::fflush(stdout);
+  }
 
   Float A = random_float(rng, p, -(s64_t)p);
   Float B = random_float(rng, p, -(s64_t)p + 1);
-  Mpfr a(prec), b(prec), m_out(prec), x(prec);
-  to_mpfr(a.x, A.f);  // exact: p words fit in 64 p bits
-  to_mpfr(b.x, B.f);
-  const Word sqrt_arg = 10005;
-  mpfr_set_ui(x.x, (unsigned long)sqrt_arg, MPFR_RNDN);
+  std::unique_ptr<MpfrOps> m;
+  if (with_mpfr) {
+    m = std::make_unique<MpfrOps>(prec);
+    to_mpfr(m->a.x, A.f);  // exact: p words fit in 64 p bits
+    to_mpfr(m->b.x, B.f);
+    mpfr_set_ui(m->x.x, (unsigned long)SQRT_ARG, MPFR_RNDN);
+  }
 
-  // One full product of p x p words and one of p/2 x p/2: the units of cost.
-  const bool full = 2 * p <= registry_top();
-  const upL_t h = (p + 1) / 2;
   std::vector<Word> prod(2 * p);
-  Float T(p + 4), Q(p + 2), S(p + 4);
+  Float T1(p + 4), Q1(p + 2), S1(p + 4), T2(p + 4), Q2(p + 2), S2(p + 4);
   std::vector<Word> PR(p + 6), PD(BigFloatR_div_P_psize(p)), PS(p + 7);
 
-  std::function<void()> fns[] = {
-      [&] {
-        if (full) RamMul64_dispatch_mul(ctx, prod.data(), A.f.T, p, B.f.T, p);
-      },
-      [&] { RamMul64_dispatch_mul(ctx, prod.data(), A.f.T, h, B.f.T, h); },
-      [&] { BigFloatR_rcp_P(ctx, T.f, A.f, p, PR.data(), PR.size(), nullptr); },
-      [&] { mpfr_ui_div(m_out.x, 1, a.x, MPFR_RNDN); },
-      [&] { BigFloatR_div_P(ctx, Q.f, A.f, B.f, p, PD.data(), PD.size(), nullptr); },
-      [&] { mpfr_div(m_out.x, a.x, b.x, MPFR_RNDN); },
-      [&] { BigFloatR_invsqrt_uW_P(ctx, S.f, sqrt_arg, p, PS.data(), PS.size(), nullptr); },
-      [&] { mpfr_rec_sqrt(m_out.x, x.x, MPFR_RNDN); },
+  auto ops = [&](const MulContext* ctx, Float* T, Float* Q, Float* S) {
+    return std::vector<std::function<void()>>{
+        [&, ctx] { RamMul64_dispatch_mul(*ctx, prod.data(), A.f.T, p, B.f.T, p); },
+        [&, ctx, T] { BigFloatR_rcp_P(*ctx, T->f, A.f, p, PR.data(), PR.size(), nullptr); },
+        [&, ctx, Q] { BigFloatR_div_P(*ctx, Q->f, A.f, B.f, p, PD.data(), PD.size(), nullptr); },
+        [&, ctx, S] { BigFloatR_invsqrt_uW_P(*ctx, S->f, SQRT_ARG, p, PS.data(), PS.size(), nullptr); },
+    };
   };
-  double best[8];
+  // 0-3: one task, 4-7: all threads, 8-10: MPFR.
+  std::vector<std::function<void()>> fns = ops(&c.single, &T1, &Q1, &S1);
+  for (auto& f : ops(&c.all, &T2, &Q2, &S2)) fns.push_back(f);
+  if (with_mpfr) {
+    fns.push_back([&] { m->run_rcp(); });
+    fns.push_back([&] { m->run_div(); });
+    fns.push_back([&] { m->run_rsqrt(); });
+  }
+  std::vector<double> best;
   measure(fns, best, opt);
-  const double product = full ? best[0] : 0;
+  const double mp[3] = {with_mpfr ? best[8] : 0, with_mpfr ? best[9] : 0, with_mpfr ? best[10] : 0};
 
-  // The results of the last timed calls against MPFR's.
-  Mpfr want(prec + 2 * BITS);
-  mpfr_ui_div(want.x, 1, a.x, MPFR_RNDN);
-  check("reciprocal", p, T.f, want.x);
-  mpfr_div(want.x, a.x, b.x, MPFR_RNDN);
-  check("division", p, Q.f, want.x);
-  mpfr_rec_sqrt(want.x, x.x, MPFR_RNDN);
-  check("inverse sqrt", p, S.f, want.x);
+  // The results of the last timed calls against MPFR's (rounded to nearest at
+  // the same precision: half a unit of 2^-(64 p), far inside the bound).
+  if (with_mpfr) {
+    check("reciprocal", p, "one task", T1.f, m->rcp.x);
+    check("division", p, "one task", Q1.f, m->div.x);
+    check("inverse sqrt", p, "one task", S1.f, m->rsqrt.x);
+    check("reciprocal", p, "all threads", T2.f, m->rcp.x);
+    check("division", p, "all threads", Q2.f, m->div.x);
+    check("inverse sqrt", p, "all threads", S2.f, m->rsqrt.x);
+    history.p = p;
+    for (int i = 0; i < 3; i++) history.t[i] = mp[i];
+  }
 
-  row("reciprocal", p, best[2], best[3], product, best[1]);
-  row("division", p, best[4], best[5], product, best[1]);
-  row("inverse sqrt", p, best[6], best[7], product, best[1]);
+  row("product p x p", p, best[0], best[4], 0, 0, 0);
+  row("reciprocal", p, best[1], best[5], mp[0], best[0], best[4]);
+  row("division", p, best[2], best[6], mp[1], best[0], best[4]);
+  row("inverse sqrt", p, best[3], best[7], mp[2], best[0], best[4]);
 }
+
+bool parse_sizes(const char* text, std::vector<upL_t>& sizes) {
+  sizes.clear();
+  std::string s(text);
+  size_t pos = 0;
+  while (pos <= s.size()) {
+    size_t comma = s.find(',', pos);
+    if (comma == std::string::npos) comma = s.size();
+    const std::string item = s.substr(pos, comma - pos);
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 12) return false;
+    const unsigned long long v = std::strtoull(item.c_str(), nullptr, 10);
+    if (v < 2) return false;
+    sizes.push_back((upL_t)v);
+    pos = comma + 1;
+  }
+  return !sizes.empty();
+}
+
+const char USAGE[] = "Usage: newton_bench [--quick] [--sizes p1,p2,...]   (sizes in 64-bit words, at least 2)\n";
 
 }  // namespace
 
@@ -255,33 +367,38 @@ int main(int argc, char** argv) {
       // exercise the timing path, every result still checked.
       opt.samples = 1;
       opt.sample_seconds = 0.002;
-      opt.precisions = {10, 100, 1000};
+      opt.sizes = {10, 100, 1000};
+    } else if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+      if (!parse_sizes(argv[++i], opt.sizes)) {
+        std::fprintf(stderr, "newton_bench: bad size list: \"%s\"\n%s", argv[i], USAGE);
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "newton_bench: unknown option: \"%s\"\nUsage: newton_bench [--quick]\n", argv[i]);
+      std::fprintf(stderr, "newton_bench: unknown option: \"%s\"\n%s", argv[i], USAGE);
       return 2;
     }
   }
   const upL_t top = registry_top();
-  for (upL_t p : opt.precisions) {
-    if (p > top) {
+  for (upL_t p : opt.sizes) {
+    if (p > top / 2) {
       std::fprintf(stderr, "newton_bench: %llu words is past the registry's longest product\n", (unsigned long long)p);
       return 2;
     }
   }
-  // Memory and tables for the longest product the chosen precisions need, not
-  // for everything the registry reaches.
-  const upL_t longest = 2 * *std::max_element(opt.precisions.begin(), opt.precisions.end());
-  Context c(std::min(top, longest));
+  // Memory and tables for the longest product the chosen sizes need, not for
+  // everything the registry reaches.
+  const upL_t longest = 2 * *std::max_element(opt.sizes.begin(), opt.sizes.end());
+  Contexts c(longest);
 
-  std::printf("Newton operations against MPFR, single-threaded, %d-bit words.\n", BITS);
+  std::printf("Newton operations against MPFR, %d-bit words (MPFR precision 64 p bits).\n", BITS);
+  std::printf("1T: ours on one task; all: ours on %llu tasks (every hardware thread). MPFR runs single-threaded.\n",
+              (unsigned long long)c.threads);
   std::printf("ratio = MPFR time / our time (above 1: we are faster).\n");
-  std::printf("p x p = our time / one p x p-word product; p/2 x p/2 = our time / one product of half the size.\n");
-  std::printf("The registry's products end at %llu words (%llu-word operands) for now: precisions stop at\n"
-              "16,000 words, and p x p products exist only up to %llu words (\"-\" past that).\n\n",
-              (unsigned long long)top, (unsigned long long)top / 2, (unsigned long long)top / 2);
-  std::printf("%-14s %7s  %12s  %12s  %8s  %10s  %10s\n", "operation", "words", "ours", "MPFR", "ratio", "p x p",
-              "p/2 x p/2");
-  for (upL_t p : opt.precisions) run(p, c, opt);
+  std::printf("cost = our time / one p x p-word registry product on the same tasks (the \"product\" rows).\n\n");
+  std::printf("%-14s %9s  %10s  %10s  %10s  %8s  %9s  %7s  %8s\n", "operation", "words", "ours 1T", "ours all",
+              "MPFR", "ratio 1T", "ratio all", "cost 1T", "cost all");
+  MpfrHistory history;
+  for (upL_t p : opt.sizes) run(p, c, opt, history);
 
   if (failures) {
     std::fprintf(stderr, "\n%d wrong result(s).\n", failures);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
+#include <random>
 #include <string>
 
 #include "multiply/bkt_multiplier.h"
@@ -66,39 +69,147 @@ TEST(Registries, LookupTakesTheFirstRowCoveringTheKey) {
   EXPECT_EQ(code_of([&] { RamRegistry64("empty", 64).lookup(1); }), -4);
 }
 
+// The 32- and 64-bit dispatchers under one name each.
+void dispatch_sqr(const MulContext& c, u64_t* o, const u64_t* a, upL_t n) { RamMul64_dispatch_sqr(c, o, a, n); }
+void dispatch_sqr(const MulContext& c, u32_t* o, const u32_t* a, upL_t n) { RamMul32_dispatch_sqr(c, o, a, n); }
+void dispatch_mul(const MulContext& c, u64_t* o, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
+  RamMul64_dispatch_mul(c, o, a, na, b, nb);
+}
+void dispatch_mul(const MulContext& c, u32_t* o, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
+  RamMul32_dispatch_mul(c, o, a, na, b, nb);
+}
+void dispatch_sqr_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t n) {
+  RamMul64_dispatch_sqr_range(c, o, s, e, a, n);
+}
+void dispatch_sqr_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t n) {
+  RamMul32_dispatch_sqr_range(c, o, s, e, a, n);
+}
+void dispatch_mul_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t na, const u64_t* b,
+                        upL_t nb) {
+  RamMul64_dispatch_mul_range(c, o, s, e, a, na, b, nb);
+}
+void dispatch_mul_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t na, const u32_t* b,
+                        upL_t nb) {
+  RamMul32_dispatch_mul_range(c, o, s, e, a, na, b, nb);
+}
+
+// The dispatchers of one word size, given lengths past the last row over
+// buffers of a few words: they pick the row from the lengths alone, so they
+// must raise code -4 before touching any word. Windows that end near the
+// start are trimmed to a few words and go to the first row: the control that
+// the buffers are live. Returns false where upL_t lengths cannot reach past
+// the last row (then no product can be past it).
+template <typename W>
+bool dispatch_past_the_last_row(const MulContext& ctx, u64_t last) {
+  SCOPED_TRACE(testing::Message() << 8 * sizeof(W) << "-bit words, last row " << last);
+  if (last >= (u64_t)std::numeric_limits<upL_t>::max()) {
+    // The longest key: a square or product of the longest operands.
+    EXPECT_GE(last, 2 * (u64_t)std::numeric_limits<upL_t>::max());
+    return false;
+  }
+  const upL_t top = (upL_t)last;
+  std::vector<W> a(4, 3), out(8, 0x77);
+  EXPECT_EQ(code_of([&] { dispatch_sqr(ctx, out.data(), a.data(), top / 2 + 1); }), -4);
+  EXPECT_EQ(code_of([&] { dispatch_mul(ctx, out.data(), a.data(), top, a.data(), 1); }), -4);
+  EXPECT_EQ(code_of([&] { dispatch_mul(ctx, out.data(), a.data(), 1, a.data(), top); }), -4);
+  EXPECT_EQ(code_of([&] { dispatch_sqr_range(ctx, out.data(), 0, top + 1, a.data(), top / 2 + 1); }), -4);
+  EXPECT_EQ(code_of([&] { dispatch_mul_range(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }), -4);
+  if constexpr (sizeof(W) == 8) {
+    EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul_crt(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }),
+              -4);
+    EXPECT_EQ(code_of([&] { RamMul64_dispatch_make(nullptr, top + 1, 1); }), -4);
+    EXPECT_EQ(code_of([&] { RamMul64_dispatch_transform(nullptr, ctx, top + 1); }), -4);
+  } else {
+    EXPECT_EQ(code_of([&] { RamMul32_dispatch_make(nullptr, top + 1, 1); }), -4);
+    EXPECT_EQ(code_of([&] { RamMul32_dispatch_transform(nullptr, ctx, top + 1); }), -4);
+  }
+  EXPECT_EQ(std::count(out.begin(), out.end(), (W)0x77), (long)out.size());
+
+  // {3, 3}^2 = 9 + 18 x and {3, 3} * {3} = 9 + 9 x, low two words.
+  EXPECT_EQ(code_of([&] { dispatch_sqr_range(ctx, out.data(), 0, 2, a.data(), top); }), 1);
+  EXPECT_EQ(out[0], (W)9);
+  EXPECT_EQ(out[1], (W)18);
+  EXPECT_EQ(code_of([&] { dispatch_mul_range(ctx, out.data(), 0, 2, a.data(), top, a.data(), 1); }), 1);
+  EXPECT_EQ(out[0], (W)9);
+  EXPECT_EQ(out[1], (W)9);
+  EXPECT_EQ(std::count(out.begin() + 2, out.end(), (W)0x77), (long)out.size() - 2);
+  return true;
+}
+
+// The dispatchers' two steps, the window's lookup key then the row's
+// algorithm, over any registry.
+template <typename W, typename Registry>
+void registry_mul_range(const Registry& reg, const MulContext& ctx, W* out, upL_t start, upL_t end, const W* a,
+                        upL_t na, const W* b, upL_t nb) {
+  u64_t key = trim_mul_window(start, end, a, na, b, nb);
+  reg.lookup(key).mul_range(ctx, out, start, end, a, na, b, nb);
+}
+
+// A registry whose last row reaches 200 words: products and windows up to it
+// are served exactly, one word past it raises code -4 and writes nothing.
+template <typename W>
+void registry_ending_at_200_words(const MulContext& ctx) {
+  SCOPED_TRACE(testing::Message() << 8 * sizeof(W) << "-bit words");
+  BKT_Multiplier<W> small, large;
+  MultiplierRegistry<WordMultiplier<W>> reg("test", 8 * sizeof(W));
+  reg.add_threshold(40, &small);
+  reg.add_threshold(200, &large);
+  std::mt19937_64 rng(7);
+  const std::vector<W> a = random_words<W>(rng, 150), b = random_words<W>(rng, 150);
+  struct Case {
+    upL_t end, na, nb;
+    s32_t code;
+  } cases[] = {
+      {200, 100, 100, 1},   // a whole product of exactly the last row
+      {201, 101, 100, -4},  // one word past it
+      {201, 100, 101, -4},  // the same, operands the other way round
+      {100, 150, 150, 1},   // a window: both operands cut to 100 words, key 200
+      {101, 150, 150, -4},  // key 202
+      {30, 150, 10, 1},     // cut to 30 x 10 words: the first row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window [0, " << c.end << ") of " << c.na << " x " << c.nb);
+    std::vector<W> out(c.end + 4, (W)0x77);
+    EXPECT_EQ(code_of([&] { registry_mul_range(reg, ctx, out.data(), 0, c.end, a.data(), c.na, b.data(), c.nb); }),
+              c.code);
+    if (c.code != 1) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), (W)0x77), (long)out.size());
+      continue;
+    }
+    std::vector<W> want = naive_mul(std::vector<W>(a.begin(), a.begin() + c.na),
+                                    std::vector<W>(b.begin(), b.begin() + c.nb));
+    want.resize(c.end);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
+    EXPECT_EQ(std::count(out.begin() + c.end, out.end(), (W)0x77), 4);
+  }
+}
+
 TEST(Registries, DispatchPastTheLastRowRaisesWithoutWriting) {
-  // In both word sizes, squares, products and windows past the last row raise
-  // code -4 (no message) and leave the output untouched.
-  TestContext t(1 << 16);
-  const u64_t last64 = ram64_registry().rows().back().threshold;
-  const u64_t last32 = ram32_registry().rows().back().threshold;
-  if (last64 > 1 << 20 || last32 > 1 << 20) GTEST_SKIP() << "rows reach past what this test allocates";
-  std::vector<u64_t> a(last64 + 1, 3), out(2 * a.size() + 2, 0x77);
-  std::vector<u32_t> a32(last32 + 1, 3), out32(2 * a32.size() + 2, 0x77);
-  const upL_t n = a.size() / 2 + 1;  // 2n > last
-  EXPECT_EQ(code_of([&] { RamMul64_dispatch_sqr(t.ctx, out.data(), a.data(), n); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul(t.ctx, out.data(), a.data(), last64, a.data(), 1); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul_range(t.ctx, out.data(), 0, 2, a.data(), last64, a.data(), 1); }), 1);
-  EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul_range(t.ctx, out.data(), 0, last64 + 1, a.data(), last64, a.data(), 1); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul_crt(t.ctx, out.data(), 0, last64 + 1, a.data(), last64, a.data(), 1); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul64_dispatch_make(nullptr, last64 + 1, 1); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul64_dispatch_transform(nullptr, t.ctx, last64 + 1); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul32_dispatch_sqr(t.ctx, out32.data(), a32.data(), a32.size() / 2 + 1); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul32_dispatch_mul(t.ctx, out32.data(), a32.data(), last32, a32.data(), 1); }), -4);
-  EXPECT_EQ(code_of([&] { RamMul32_dispatch_sqr_range(t.ctx, out32.data(), 0, 2, a32.data(), last32); }), 1);
-  EXPECT_EQ(code_of([&] { RamMul32_dispatch_make(nullptr, last32 + 1, 1); }), -4);
-  EXPECT_EQ(std::count(out.begin(), out.end(), 0x77u) + 2, (long)out.size());  // only the two words of the window
-  EXPECT_EQ(std::count(out32.begin(), out32.end(), 0x77u) + 2, (long)out32.size());
+  TestContext t(1 << 20);
+  // The process's registries reach far past what could be allocated, but the
+  // dispatchers fail on lengths alone. At least the 64-bit program can name
+  // such lengths.
+  const bool r64 = dispatch_past_the_last_row<u64_t>(t.ctx, ram64_registry().rows().back().threshold);
+  const bool r32 = dispatch_past_the_last_row<u32_t>(t.ctx, ram32_registry().rows().back().threshold);
+  if (sizeof(upL_t) == 8) EXPECT_TRUE(r64 && r32);
+  // Registries ending where the test can allocate, in both word sizes.
+  registry_ending_at_200_words<u64_t>(t.ctx);
+  registry_ending_at_200_words<u32_t>(t.ctx);
 
   // The error's report: code -4, no message, the generic title, printed.
+  RamRegistry64 empty("empty", 64);
   kzp_test::ScopedCapture capture;
+  bool thrown = false;
   try {
-    RamMul64_dispatch_make(nullptr, last64 + 1, 1);
+    empty.lookup(1);
   } catch (const kz_exception& e) {
+    thrown = true;
+    EXPECT_EQ(e.code, -4);
     EXPECT_EQ(e.message, nullptr);
     EXPECT_STREQ(e.title, "Generic Exception");
     EXPECT_EQ(e.action, ACTION_PRINT_THROW);
   }
+  EXPECT_TRUE(thrown);
   EXPECT_NE(capture.sink.text.find("-4"), std::string::npos);
 }
 
