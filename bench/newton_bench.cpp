@@ -9,7 +9,7 @@
 // same run. Each time is the minimum per call over several samples, all the
 // functions of a size sampled in turn.
 //
-// MPFR at the largest sizes may take minutes a call: its time at a size is
+// MPFR at the largest sizes takes tens of seconds a call: its time at a size is
 // estimated from the previous size (or from a probe at a tenth of it) and MPFR
 // is skipped there, with a note, when the estimate passes the limit.
 //
@@ -162,6 +162,9 @@ struct Options {
   double sample_seconds = 0.05;
   // Sampling of one size stops after this long (the calibration runs aside).
   double budget_seconds = 30;
+  // A function whose calibration call took this long is timed by that call
+  // alone (MPFR at 10^7 words: some 20 s a call).
+  double long_call_seconds = 10;
   // MPFR is skipped at a size where its calls are estimated to take longer.
   double mpfr_limit_seconds = 120;
   std::vector<upL_t> sizes = {10000, 100000, 1000000, 10000000};
@@ -169,7 +172,7 @@ struct Options {
 
 // Minimum times per call of a set of functions, sampled in turn until no
 // minimum has improved for `samples` rounds (at most 5x as many), or until the
-// size's time budget is spent.
+// size's time budget is spent. Long calls are timed once, by the calibration.
 void measure(const std::vector<std::function<void()>>& fns, std::vector<double>& best, const Options& opt) {
   const size_t n = fns.size();
   std::vector<u64_t> reps(n);
@@ -180,6 +183,7 @@ void measure(const std::vector<std::function<void()>>& fns, std::vector<double>&
   for (int r = 0; r < 5 * opt.samples && stale < opt.samples && now_seconds() < stop; r++) {
     bool better = false;
     for (size_t i = 0; i < n; i++) {
+      if (best[i] >= opt.long_call_seconds) continue;
       double t = time_calls(fns[i], reps[i]);
       if (t < best[i] * 0.995) better = true;
       best[i] = std::min(best[i], t);
@@ -249,10 +253,11 @@ struct MpfrOps {
 
 const Word SQRT_ARG = 10005;
 
-// Estimated seconds of MPFR's calls at p words: at least two calls of each
-// operation (the calibration and one round), scaled from the last size MPFR
-// ran at, or from one call of each at a tenth of p when it has not run yet.
-double estimate_mpfr(upL_t p, MpfrHistory& h) {
+// Estimated seconds of MPFR's calls at p words: two calls of each operation
+// (the calibration and one round), one where a call is long, scaled from the
+// last size MPFR ran at, or from one call of each at a tenth of p when it has
+// not run yet.
+double estimate_mpfr(upL_t p, MpfrHistory& h, const Options& opt) {
   if (h.p == 0) {
     if (p < 200000) return 0;  // small enough to just run
     const upL_t q = p / 10;
@@ -267,16 +272,18 @@ double estimate_mpfr(upL_t p, MpfrHistory& h) {
     h.t[1] = time_calls([&] { m.run_div(); }, 1);
     h.t[2] = time_calls([&] { m.run_rsqrt(); }, 1);
   }
-  // Slightly above n log n: what MPFR's FFT-based operations grow like.
-  const double scale = std::pow((double)p / (double)h.p, 1.15);
-  return 2 * scale * (h.t[0] + h.t[1] + h.t[2]);
+  // A little above MPFR's growth from 10^6 to 10^7 words (p^1.22 here).
+  const double scale = std::pow((double)p / (double)h.p, 1.25);
+  double total = 0;
+  for (double t : h.t) total += (t * scale >= opt.long_call_seconds ? 1 : 2) * t * scale;
+  return total;
 }
 
 void run(upL_t p, const Contexts& c, const Options& opt, MpfrHistory& history) {
   std::mt19937_64 rng(p);
   const mpfr_prec_t prec = (mpfr_prec_t)(BITS * p);
 
-  const double estimate = estimate_mpfr(p, history);
+  const double estimate = estimate_mpfr(p, history, opt);
   const bool with_mpfr = estimate <= opt.mpfr_limit_seconds;
   if (!with_mpfr) {
     std::printf("(MPFR skipped at %llu words: estimated %.0f s for its calls, over the %.0f s limit;"
