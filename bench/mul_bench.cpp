@@ -11,11 +11,12 @@
 // program exit with 1.
 //
 // "n64" is the 64-bit NTT on one task; "n64-all" the same on every hardware
-// thread through the push pool (its ratio is against single-threaded GMP).
-// Both run only from 16384 words unless named.
+// thread (or --tasks N) through the push pool (or the framework named with
+// --framework); its ratio is against single-threaded GMP. Both run only from
+// 16384 words unless named.
 //
 // Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c]
-//                  [--samples N] [--quick]
+//                  [--samples N] [--quick] [--framework key] [--tasks N]
 // For the NTT: mul_bench --algorithms n64,n64-all --min 16384 --max 16777216
 #include <gmp.h>
 
@@ -125,11 +126,14 @@ void registry_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
 
 // The 64-bit NTT alone, on one task and on every hardware thread.
 const N64_Multiplier64 n64_multiplier;
-upL_t all_threads() { return std::max<upL_t>(1, std::thread::hardware_concurrency()); }
-BasicParallelizer& bench_pool() {
-  static std::unique_ptr<BasicParallelizer> pool = make_parallelizer("pushpool");
-  return *pool;
-}
+upL_t hardware_threads() { return std::max<upL_t>(1, std::thread::hardware_concurrency()); }
+// The task count and framework of "n64-all" (--tasks, --framework); the
+// framework is made and started before any product, so no timed call pays for
+// creating its threads.
+upL_t all_tasks = 0;
+std::unique_ptr<BasicParallelizer> pool;
+upL_t all_threads() { return all_tasks != 0 ? all_tasks : hardware_threads(); }
+BasicParallelizer& bench_pool() { return *pool; }
 template <bool ALL>
 upL_t n64_scratch(upL_t n, bool) {
   return scratch_for_bytes(n64_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
@@ -195,6 +199,7 @@ struct Options {
   int samples = 7;
   double sample_seconds = 0.01;
   bool quick = false;
+  std::string framework = "pushpool";
 };
 
 int failures = 0;
@@ -213,35 +218,53 @@ void report_failure(const char* alg, const char* op, upL_t n, const char* what, 
   }
 }
 
-// Runs one algorithm's product (or square) once into fresh buffers and checks
-// it against GMP's, the guards included. Returns false on a wrong result.
-bool check_once(const Algorithm& alg, bool square, const Word* a, const Word* b, upL_t n, const char* label) {
-  const char* op = square ? "square" : "product";
-  Guarded out(2 * n), scratch(alg.scratch_words(n, square));
-  std::fill(scratch.words.begin(), scratch.words.begin() + scratch.n, SCRATCH_FILL);
-  std::fill(out.words.begin(), out.words.begin() + out.n, SCRATCH_FILL);
-  std::vector<Word> ref(2 * n);
-  if (square) {
-    alg.sqr(out.data(), a, n, scratch.data());
-    gmp_sqr(ref.data(), a, n);
-  } else {
-    alg.mul(out.data(), a, b, n, scratch.data());
-    gmp_mul(ref.data(), a, b, n);
+// The output, scratch and reference buffers of one algorithm at one length,
+// made once and shared by its timings and checks: fresh buffers for every
+// check would spend the run mapping and zeroing memory.
+struct Workspace {
+  Workspace(const Algorithm& alg, upL_t n)
+      : out(2 * n), scratch(std::max(alg.scratch_words(n, false), alg.scratch_words(n, true))), ref(2 * n) {}
+  // Scratch and output refilled with the fill pattern before a product.
+  void refill() {
+    std::fill(scratch.words.begin(), scratch.words.begin() + scratch.n, SCRATCH_FILL);
+    std::fill(out.words.begin(), out.words.begin() + out.n, SCRATCH_FILL);
   }
+  Guarded out, scratch;
+  std::vector<Word> ref;
+};
+
+// Checks the output in ws against GMP's product in ws.ref and the guards.
+bool check_output(const Algorithm& alg, bool square, upL_t n, Workspace& ws, const char* label) {
+  const char* op = square ? "square" : "product";
   bool ok = true;
-  if (!std::equal(ref.begin(), ref.end(), out.words.begin())) {
-    report_failure(alg.name, op, n, label, out.data(), ref.data());
+  if (!std::equal(ws.ref.begin(), ws.ref.end(), ws.out.words.begin())) {
+    report_failure(alg.name, op, n, label, ws.out.data(), ws.ref.data());
     ok = false;
   }
-  if (!out.guards_intact()) {
+  if (!ws.out.guards_intact()) {
     report_failure(alg.name, op, n, "wrote past the end of the output", nullptr, nullptr);
     ok = false;
   }
-  if (!scratch.guards_intact()) {
+  if (!ws.scratch.guards_intact()) {
     report_failure(alg.name, op, n, "wrote past the end of its scratch", nullptr, nullptr);
     ok = false;
   }
   return ok;
+}
+
+// Runs one algorithm's product (or square) once into refilled buffers and
+// checks it against GMP's, the guards included. Returns false on a wrong result.
+bool check_once(const Algorithm& alg, bool square, const Word* a, const Word* b, upL_t n, Workspace& ws,
+                const char* label) {
+  ws.refill();
+  if (square) {
+    alg.sqr(ws.out.data(), a, n, ws.scratch.data());
+    gmp_sqr(ws.ref.data(), a, n);
+  } else {
+    alg.mul(ws.out.data(), a, b, n, ws.scratch.data());
+    gmp_mul(ws.ref.data(), a, b, n);
+  }
+  return check_output(alg, square, n, ws, label);
 }
 
 double now_seconds() {
@@ -280,13 +303,12 @@ struct Timing {
 
 // Times one operation of one algorithm against GMP, alternating the samples,
 // then checks the last product of each against the other.
-Timing measure(const Algorithm& alg, bool square, const Word* a, const Word* b, upL_t n, const Options& opt) {
-  Guarded out(2 * n), scratch(alg.scratch_words(n, square));
-  std::fill(scratch.words.begin(), scratch.words.begin() + scratch.n, SCRATCH_FILL);
-  std::vector<Word> ref(2 * n);
-  Word* o = out.data();
-  Word* s = scratch.data();
-  Word* r = ref.data();
+Timing measure(const Algorithm& alg, bool square, const Word* a, const Word* b, upL_t n, Workspace& ws,
+               const Options& opt) {
+  ws.refill();
+  Word* o = ws.out.data();
+  Word* s = ws.scratch.data();
+  Word* r = ws.ref.data();
   auto ours = [&] {
     if (square) {
       alg.sqr(o, a, n, s);
@@ -314,19 +336,7 @@ Timing measure(const Algorithm& alg, bool square, const Word* a, const Word* b, 
     t.gmp = std::min(t.gmp, g1);
     stale = better ? 0 : stale + 1;
   }
-  const char* op = square ? "square" : "product";
-  if (!std::equal(ref.begin(), ref.end(), out.words.begin())) {
-    report_failure(alg.name, op, n, "timed operands", o, r);
-    t.ok = false;
-  }
-  if (!out.guards_intact()) {
-    report_failure(alg.name, op, n, "wrote past the end of the output", nullptr, nullptr);
-    t.ok = false;
-  }
-  if (!scratch.guards_intact()) {
-    report_failure(alg.name, op, n, "wrote past the end of its scratch", nullptr, nullptr);
-    t.ok = false;
-  }
+  t.ok = check_output(alg, square, n, ws, "timed operands");
   return t;
 }
 
@@ -347,6 +357,7 @@ std::string format_time(double seconds) {
   std::fprintf(stderr, "mul_bench: %s\n", message.c_str());
   std::fprintf(stderr,
                "Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c] [--samples N] [--quick]\n"
+               "                 [--framework key] [--tasks N]\n"
                "Algorithms:");
   for (const Algorithm& alg : ALGORITHMS) std::fprintf(stderr, " %s", alg.name);
   std::fprintf(stderr, "\n");
@@ -407,6 +418,11 @@ Options parse_options(int argc, char** argv) {
       opt.samples = (int)std::min<upL_t>(s, 1000);
     } else if (arg == "--quick") {
       quick = true;
+    } else if (arg == "--framework") {
+      opt.framework = value();
+      if (!make_parallelizer(opt.framework)) usage_error("unknown framework: \"" + opt.framework + "\"");
+    } else if (arg == "--tasks") {
+      all_tasks = parse_length(value());
     } else if (arg == "--help" || arg == "-h") {
       usage_error("products of n-word operands, ours against GMP");
     } else {
@@ -443,10 +459,12 @@ Options parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   Options opt = parse_options(argc, argv);
   bench_tables = &lookup_tables_for_size(2 * 64 * (u64_t)opt.lengths.back())->tables;
+  pool = make_parallelizer(opt.framework);
+  pool->start();
 
-  std::printf("Products and squares of n-word operands (64-bit words), single-threaded (n64-all: %llu threads),\n"
+  std::printf("Products and squares of n-word operands (64-bit words), single-threaded (n64-all: %llu tasks, %s),\n"
               "against single-threaded GMP %s.\n",
-              (unsigned long long)all_threads(), gmp_version);
+              (unsigned long long)all_threads(), pool->name().c_str(), gmp_version);
   std::printf("Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
               opt.samples);
   std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
@@ -472,15 +490,16 @@ int main(int argc, char** argv) {
       std::vector<Word> a(n), b(n);
       for (Word& w : a) w = rng();
       for (Word& w : b) w = rng();
-      Timing mul = measure(*alg, false, a.data(), b.data(), n, opt);
-      Timing sqr = measure(*alg, true, a.data(), nullptr, n, opt);
+      Workspace ws(*alg, n);
+      Timing mul = measure(*alg, false, a.data(), b.data(), n, ws, opt);
+      Timing sqr = measure(*alg, true, a.data(), nullptr, n, ws, opt);
 
       // Carries everywhere: every word at its maximum.
       std::vector<Word> ones(n, ~(Word)0);
-      check_once(*alg, false, ones.data(), ones.data(), n, "all-ones operands");
-      check_once(*alg, true, ones.data(), nullptr, n, "all-ones operand");
+      check_once(*alg, false, ones.data(), ones.data(), n, ws, "all-ones operands");
+      check_once(*alg, true, ones.data(), nullptr, n, ws, "all-ones operand");
       // Equal operands through the product path (the same array as both).
-      check_once(*alg, false, a.data(), a.data(), n, "one array as both operands");
+      check_once(*alg, false, a.data(), a.data(), n, ws, "one array as both operands");
 
       double rmul = mul.gmp / mul.ours, rsqr = sqr.gmp / sqr.ours;
       std::printf("%-10s %8llu %12s %12s %7.2f %12s %12s %7.2f%s\n", alg->name, (unsigned long long)n,
