@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#if defined(TARNEX_X64)
+#include <immintrin.h>
+#endif
 #include "multiply/carry.h"
 #include "multiply/ntt64/n64_crt_output.h"
 #include "multiply/ntt64/n64_residue.h"
@@ -153,6 +156,16 @@ void carry_row_fixed(u64_t R, u64_t* limbs, u64_t* slot) {
   for (u64_t k = 0; k < R; k++) {
     // S = V + C over f words, C sign-extended.
     const u64_t ext = (s64_t)C[K - 1] < 0 ? ~(u64_t)0 : 0;
+#if defined(TARNEX_X64)
+    // One add-with-carry chain.
+    unsigned char carry = 0;
+#pragma GCC unroll 16
+    for (u32_t t = 0; t < f; t++) {
+      unsigned long long sum;
+      carry = _addcarry_u64(carry, limbs[t * R + k], t < K ? C[t] : ext, &sum);
+      S[t] = sum;
+    }
+#else
     u64_t carry = 0;
     for (u32_t t = 0; t < f; t++) {
       const u64_t a = limbs[t * R + k], b = t < K ? C[t] : ext;
@@ -161,6 +174,7 @@ void carry_row_fixed(u64_t R, u64_t* limbs, u64_t* slot) {
       S[t] = s1 + carry;
       carry = c1 | (S[t] < s1);
     }
+#endif
     for (u32_t t = 0; t < keep; t++) limbs[t * R + k] = S[t];
     // C = S >> w, arithmetic; w = 64*keep for odd f, 64*keep + 32 for even f.
     if constexpr (f % 2 == 0) {
