@@ -45,29 +45,36 @@ u64_t crt_row(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* r
     pd[v] = _mm256_set1_epi32((int)P[v]);
     sd[v] = _mm256_set1_epi32((int)(u32_t)k->digits[v]);
   }
+  constexpr u32_t B = 4;  // columns a block: 2B sums and the operands fit the registers
   __m256i top = _mm256_setzero_si256();
   for (u64_t j = 0; j < R; j += 4) {
-    __m256i a[F][2];
-    N64_UNROLL for (u32_t r = 0; r < F; r++) {
-      a[r][0] = _mm256_loadu_si256((const __m256i*)(residues + r * stride + j));
-      a[r][1] = _mm256_srli_epi64(a[r][0], 32);
-    }
-    // 1. X = sum x_r e_r, one column after the other. Every product adds whole to
-    // the column's sum A (wrapping) and its high half to H; the low halves then
-    // sum to A - H*2^32 exactly (that sum is far below 2^64), and H goes on to the
-    // next column.
+    // 1. X = sum x_r e_r, in blocks of B columns whose sums stay in registers while
+    // the primes pass. Every product adds whole to its column's sum A (wrapping)
+    // and its high half to H; the low halves then sum to A - H*2^32 exactly (that
+    // sum is far below 2^64), and H goes on to the next column.
     __m256i col[N];
     __m256i carry = _mm256_setzero_si256();
-    N64_UNROLL for (u32_t c = 0; c <= D; c++) {
-      __m256i A = _mm256_setzero_si256(), H = _mm256_setzero_si256();
-      N64_UNROLL for (u32_t r = 0; r < F; r++) N64_UNROLL for (u32_t u = 0; u < 2; u++) {
-        if (c < u || c - u >= D) continue;
-        const __m256i prod = _mm256_mul_epu32(a[r][u], digit[r][c - u]);
-        A = _mm256_add_epi64(A, prod);
-        H = _mm256_add_epi64(H, _mm256_srli_epi64(prod, 32));
+    N64_UNROLL for (u32_t c0 = 0; c0 <= D; c0 += B) {
+      __m256i A[B], H[B];
+      N64_UNROLL for (u32_t i = 0; i < B; i++) A[i] = H[i] = _mm256_setzero_si256();
+      N64_UNROLL for (u32_t r = 0; r < F; r++) {
+        const __m256i x = _mm256_loadu_si256((const __m256i*)(residues + r * stride + j));
+        const __m256i a[2] = {x, _mm256_srli_epi64(x, 32)};
+        N64_UNROLL for (u32_t i = 0; i < B; i++) N64_UNROLL for (u32_t u = 0; u < 2; u++) {
+          const u32_t c = c0 + i;
+          if (c > D || c < u || c - u >= D) continue;
+          const __m256i prod = _mm256_mul_epu32(a[u], digit[r][c - u]);
+          A[i] = _mm256_add_epi64(A[i], prod);
+          H[i] = _mm256_add_epi64(H[i], _mm256_srli_epi64(prod, 32));
+        }
+        // Keeps the compiler from computing products ahead of their sums.
+        N64_UNROLL for (u32_t i = 0; i < B; i++) asm("" : "+x"(A[i]), "+x"(H[i]));
       }
-      col[c] = _mm256_add_epi64(_mm256_sub_epi64(A, _mm256_slli_epi64(H, 32)), carry);
-      carry = H;
+      N64_UNROLL for (u32_t i = 0; i < B; i++) {
+        if (c0 + i > D) break;
+        col[c0 + i] = _mm256_add_epi64(_mm256_sub_epi64(A[i], _mm256_slli_epi64(H[i], 32)), carry);
+        carry = H[i];
+      }
     }
     col[D + 1] = carry;
     // 2. the high quotient digit
