@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#if defined(TARNEX_X64)
+#include <immintrin.h>
+#endif
 #include "multiply/carry.h"
 #include "multiply/ntt64/n64_crt_output.h"
 #include "multiply/ntt64/n64_residue.h"
@@ -153,6 +156,16 @@ void carry_row_fixed(u64_t R, u64_t* limbs, u64_t* slot) {
   for (u64_t k = 0; k < R; k++) {
     // S = V + C over f words, C sign-extended.
     const u64_t ext = (s64_t)C[K - 1] < 0 ? ~(u64_t)0 : 0;
+#if defined(TARNEX_X64)
+    // One add-with-carry chain.
+    unsigned char carry = 0;
+#pragma GCC unroll 16
+    for (u32_t t = 0; t < f; t++) {
+      unsigned long long sum;
+      carry = _addcarry_u64(carry, limbs[t * R + k], t < K ? C[t] : ext, &sum);
+      S[t] = sum;
+    }
+#else
     u64_t carry = 0;
     for (u32_t t = 0; t < f; t++) {
       const u64_t a = limbs[t * R + k], b = t < K ? C[t] : ext;
@@ -161,6 +174,7 @@ void carry_row_fixed(u64_t R, u64_t* limbs, u64_t* slot) {
       S[t] = s1 + carry;
       carry = c1 | (S[t] < s1);
     }
+#endif
     for (u32_t t = 0; t < keep; t++) limbs[t * R + k] = S[t];
     // C = S >> w, arithmetic; w = 64*keep for odd f, 64*keep + 32 for even f.
     if constexpr (f % 2 == 0) {
@@ -198,8 +212,13 @@ u64_t N64_OutputStage::convert_row(u64_t* X, u64_t i, u64_t* Y) {
   if (e >= w.hi) return 0;
   const bool edge = w.lo > e || e2 > w.hi;
   const u32_t f = entry->f, K = seam_words(f);
-  n64_output_kernels(f).normalise(entry, X, scale_index);
-  const u64_t top = crt_row(X, Y, i);
+  u64_t top;
+  if (scaled_for == scale_index && scaled_crt.basis.get() == scaled_basis) {
+    top = n64_crt_kernel(f)(entry, &scaled_crt, X, Y);
+  } else {
+    n64_output_kernels(f).normalise(entry, X, scale_index);
+    top = crt_row(X, Y, i);
+  }
   const u32_t shift = seams->depth - seams->chunk_shift;
   const u64_t j = i >> shift;
   u64_t* slot = seams->seam_buffer + j * K;
@@ -229,6 +248,50 @@ u64_t N64_OutputStage::convert_row(u64_t* X, u64_t i, u64_t* Y) {
     std::memcpy(w.out + (from - w.lo), destination + (from - e), (to - from) * sizeof(u32_t));
   }
   return top;
+}
+
+namespace {
+
+// x^-1 modulo 2^64 for odd x (Newton's iteration, each step doubling the bits).
+u64_t inverse_mod_word(u64_t x) {
+  u64_t y = x;  // right to 3 bits
+  for (int i = 0; i < 5; i++) y *= 2 - x * y;
+  return y;
+}
+
+}  // namespace
+
+void N64_OutputStage::build_scaled_crt() {
+  const u32_t f = entry->f;
+  const N64_CrtConstants* k = n64_crt_constants(entry);
+  const u64_t* P = k->product.get();
+  const u64_t* basis = k->basis.get();
+  for (u32_t r = 0; r < f; r++) {
+    const N64_PrimeBlock* block = entry->prime_block(r);
+    const u64_t p = block->header.p[0];
+    // M = P/p, exactly, from the lowest limb up.
+    u64_t M[9] = {}, borrow = 0;
+    const u64_t p_inv = inverse_mod_word(p);
+    for (u32_t t = 0; t < f; t++) {
+      const u64_t s = P[t] - borrow;
+      const u64_t under = P[t] < borrow;
+      M[t] = s * p_inv;
+      borrow = n64_mulhi(M[t], p) + under;
+    }
+    // e_r = M*(M^-1 mod p) and M^-1 mod p < 2^64: its low limb gives it.
+    const u64_t m = basis[r * f] * inverse_mod_word(M[0]);
+    const u64_t c = n64_mul_shoup(m, block->scale[scale_index].w, block->scale[scale_index].c, p);
+    // Row r: M*c, below M*p = P.
+    u64_t carry = 0;
+    for (u32_t t = 0; t < f; t++) {
+      const u64_t lo = M[t] * c, hi = n64_mulhi(M[t], c);
+      scaled_basis[r * f + t] = lo + carry;
+      carry = hi + (scaled_basis[r * f + t] < lo);
+    }
+  }
+  scaled_crt = *k;
+  scaled_crt.basis.set(scaled_basis);
+  scaled_for = scale_index;
 }
 
 s32_t N64_OutputStage::finish_linear() {
@@ -363,6 +426,7 @@ N64_OutputStage* make_N64_OutputStage(void* storage, const N64_TableEntry* entry
   stage->scale_index = k;
   stage->seams = &stage->own_seams;
   stage->window = window;
+  stage->build_scaled_crt();
   return stage;
 }
 

@@ -17,6 +17,7 @@
 // chunk's words below the window, so that carries from below reach the window
 // exactly: give seam_buffer_bytes(entry, c) bytes in every case.
 #pragma once
+#include "multiply/ntt64/n64_crt_output.h"
 #include "multiply/ntt64/n64_table.h"
 
 namespace kzp {
@@ -95,6 +96,16 @@ class N64_OutputStage {
   N64_SeamRecord* seams = nullptr;  // this stage's own record, or a swap stage's
   N64_Window window = {nullptr, 0, 0};
   N64_SeamRecord own_seams = {0, 0, nullptr};
+  // The CRT constants with the normalisation folded into the basis: row r is
+  // e_r*((m*2^k)^-1 mod p_r) mod P, so the recombination of the raw residues gives
+  // the same values as that of the normalised ones. Built for scale index
+  // scaled_for (none when it differs from scale_index: then the residues are
+  // normalised first and the entry's own constants used).
+  N64_CrtConstants scaled_crt = {};
+  u64_t scaled_basis[9 * 9] = {};
+  u32_t scaled_for = ~0u;
+  // Folds the normalisation of scale index scale_index into scaled_crt.
+  void build_scaled_crt();
 
   // Seam words K (64-bit) and slot bytes S = 8*K of a prime count.
   static u32_t seam_words(u32_t f) { return f / 2 + 1; }

@@ -202,6 +202,40 @@ TEST(N64OutputStage, RowTopsReportLargeCoefficients) {
   EXPECT_EQ(r.top, 3u);
 }
 
+// A stage whose scale index changes after it was built (a stage that serves
+// transforms of several lengths) normalises the residues itself rather than use
+// the recombination constants of its first length; both routes give the words.
+TEST(N64OutputStage, ScaleChangedAfterBuildingGivesTheSameWords) {
+  Rng rng(31);
+  const Shape shapes[] = {{4, 3, 5}, {9, 5, 7}};
+  for (const Shape& s : shapes) {
+    BuiltEntry be(s.f, s.m, s.L);
+    const N64_TableEntry* e = be.entry;
+    const u64_t R = e->row_points, stride = e->row_stride * 4, H = R * (s.f - 1);
+    const u32_t k = 6;
+    const std::vector<Coeff> coeffs = random_coeffs(s.f, R, 64 * (s.f - 1), true, rng);
+    const Residues res = residues_of(e, coeffs, k);
+    std::vector<u32_t> out[2];
+    u64_t top[2];
+    for (int v = 0; v < 2; v++) {
+      out[v].assign(H, 0);
+      std::vector<u64_t> seams(N64_OutputStage::seam_buffer_bytes(e, 0) / 8);
+      N64_OutputStageStorage storage;
+      N64_OutputStage* st = make_N64_OutputStage(&storage, e, N64_Window{out[v].data(), 0, H}, k + v, 0, seams.data(), 0);
+      st->scale_index = k;
+      std::vector<u64_t> X(s.f * stride), Y(s.f * R);
+      for (u32_t j = 0; j < s.f; j++)
+        for (u64_t n = 0; n < R; n++) X[j * stride + n] = res[j][n] + (n % 3 == 0 ? e->set.get()->primes[j] : 0);
+      top[v] = st->convert_row(X.data(), 0, Y.data());
+    }
+    SCOPED_TRACE(testing::Message() << "f " << s.f);
+    EXPECT_EQ(top[0], tops_of(coeffs, s.f));
+    EXPECT_EQ(top[1], top[0]);
+    EXPECT_EQ(out[0], expected_product(coeffs, s.f, H, Finish::Linear).words);
+    EXPECT_EQ(out[1], out[0]);
+  }
+}
+
 // The swap stages join the chunks of a group: the carry that leaves the group's
 // chunks must join the last chunk's spill as a whole signed number.
 TEST(N64OutputStage, MergeSeamsCarriesIntoTheWholeSpill) {
