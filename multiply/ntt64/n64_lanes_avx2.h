@@ -21,17 +21,26 @@ struct N64_Lanes {
 // Exchanges the two 32-bit halves of every lane.
 inline __m256i n64v_swap32(__m256i x) { return _mm256_shuffle_epi32(x, 0xB1); }
 
+// Picks b in the lanes where the sign bit of m is set and a elsewhere (one blend;
+// every correction below is "add p back where the signed result is negative").
+inline __m256i n64v_select_neg(__m256i a, __m256i b, __m256i m) {
+  return _mm256_castpd_si256(
+      _mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), _mm256_castsi256_pd(m)));
+}
+
 inline __m256i n64v_add_mod(__m256i a, __m256i b, const N64_Lanes& k) {
-  __m256i s = _mm256_sub_epi64(_mm256_add_epi64(a, b), k.p);
-  __m256i m = _mm256_cmpgt_epi64(_mm256_setzero_si256(), s);
-  return _mm256_add_epi64(s, _mm256_and_si256(m, k.p));
+  __m256i t = _mm256_add_epi64(a, b);
+  __m256i s = _mm256_sub_epi64(t, k.p);
+  return n64v_select_neg(s, t, s);
 }
 inline __m256i n64v_sub_mod(__m256i a, __m256i b, const N64_Lanes& k) {
   __m256i d = _mm256_sub_epi64(a, b);
-  __m256i m = _mm256_cmpgt_epi64(_mm256_setzero_si256(), d);
-  return _mm256_add_epi64(d, _mm256_and_si256(m, k.p));
+  return n64v_select_neg(d, _mm256_add_epi64(d, k.p), d);
 }
-inline __m256i n64v_reduce_lazy(__m256i x, const N64_Lanes& k) { return n64v_sub_mod(x, k.p, k); }
+inline __m256i n64v_reduce_lazy(__m256i x, const N64_Lanes& k) {
+  __m256i d = _mm256_sub_epi64(x, k.p);
+  return n64v_select_neg(d, x, d);
+}
 
 // floor(x*y/2^64), y_sw = swap32(y).
 inline __m256i n64v_mulhi(__m256i x, __m256i y, __m256i y_sw) {
