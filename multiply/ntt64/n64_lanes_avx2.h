@@ -12,9 +12,13 @@ namespace kzp {
 // The prime's constant vectors, loaded once per kernel call.
 struct N64_Lanes {
   __m256i p, neg_p_hi, recip_lo, recip_lo_sw, recip_hi;
+  // All ones in the lanes whose floor(2^64/p) is 3 rather than 2 (p lies between
+  // 2^62 and 2^63), so w*floor(2^64/p) is 2w plus w where set.
+  __m256i recip_hi_is3;
   explicit N64_Lanes(const N64_PrimeHeader& h)
       : p(load(h.p)), neg_p_hi(load(h.neg_p_hi)), recip_lo(load(h.recip_lo)),
-        recip_lo_sw(load(h.recip_lo_sw)), recip_hi(load(h.recip_hi)) {}
+        recip_lo_sw(load(h.recip_lo_sw)), recip_hi(load(h.recip_hi)),
+        recip_hi_is3(_mm256_cmpeq_epi64(recip_hi, _mm256_set1_epi64x(3))) {}
   static __m256i load(const u64_t* v) { return _mm256_loadu_si256((const __m256i*)v); }
 };
 
@@ -71,8 +75,7 @@ inline __m256i n64v_mul_shoup(__m256i t, __m256i w, __m256i w_sw, __m256i c, __m
 
 // floor(w*2^64/p) for w < p, exactly.
 inline __m256i n64v_companion(__m256i w, const N64_Lanes& k) {
-  __m256i w_sw = n64v_swap32(w);
-  __m256i whi = _mm256_add_epi64(_mm256_mul_epu32(w, k.recip_hi), _mm256_slli_epi64(_mm256_mul_epu32(w_sw, k.recip_hi), 32));
+  __m256i whi = _mm256_add_epi64(_mm256_add_epi64(w, w), _mm256_and_si256(w, k.recip_hi_is3));
   __m256i q = _mm256_add_epi64(whi, n64v_mulhi(w, k.recip_lo, k.recip_lo_sw));
   __m256i r = _mm256_sub_epi64(_mm256_slli_epi64(_mm256_mul_epu32(q, k.neg_p_hi), 32), q);
   __m256i m = _mm256_cmpgt_epi64(_mm256_sub_epi64(r, k.p), _mm256_set1_epi64x(-1));
