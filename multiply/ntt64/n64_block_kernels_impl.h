@@ -106,20 +106,20 @@ struct Kernels {
                                 u64_t* outB, N64_TwiddleRecord* rec) {
     const u64_t C = b->row_vectors;
     Tw sA = shoup<Ops>(rec[0].step), sB = shoup<Ops>(rec[1].step);
-    V a0 = Ops::load(rec[0].running), a1 = Ops::load(rec[0].running + 4);
-    V b0 = Ops::load(rec[1].running), b1 = Ops::load(rec[1].running + 4);
+    V a0 = ops.run_enter(Ops::load(rec[0].running)), a1 = ops.run_enter(Ops::load(rec[0].running + 4));
+    V b0 = ops.run_enter(Ops::load(rec[1].running)), b1 = ops.run_enter(Ops::load(rec[1].running + 4));
     for (u64_t v = 0; v < 4 * C; v += 8) {
       V x0 = Ops::load(inA + v), x1 = Ops::load(inA + v + 4);
       V y0 = Ops::load(inB + v), y1 = Ops::load(inB + v + 4);
-      Ops::stream(outA + v, ops.mul(Ops::add(x0, y0), ops.own(a0)));
-      Ops::stream(outA + v + 4, ops.mul(Ops::add(x1, y1), ops.own(a1)));
-      Ops::stream(outB + v, ops.mul(ops.sub_lazy(x0, y0), ops.own(b0)));
-      Ops::stream(outB + v + 4, ops.mul(ops.sub_lazy(x1, y1), ops.own(b1)));
+      Ops::stream(outA + v, ops.run_mul(Ops::add(x0, y0), a0));
+      Ops::stream(outA + v + 4, ops.run_mul(Ops::add(x1, y1), a1));
+      Ops::stream(outB + v, ops.run_mul(ops.sub_lazy(x0, y0), b0));
+      Ops::stream(outB + v + 4, ops.run_mul(ops.sub_lazy(x1, y1), b1));
       a0 = ops.mul(a0, sA), a1 = ops.mul(a1, sA);
       b0 = ops.mul(b0, sB), b1 = ops.mul(b1, sB);
     }
-    Ops::store(rec[0].running, a0), Ops::store(rec[0].running + 4, a1);
-    Ops::store(rec[1].running, b0), Ops::store(rec[1].running + 4, b1);
+    Ops::store(rec[0].running, ops.run_leave(a0)), Ops::store(rec[0].running + 4, ops.run_leave(a1));
+    Ops::store(rec[1].running, ops.run_leave(b0)), Ops::store(rec[1].running + 4, ops.run_leave(b1));
   }
 
   // Inverse first level with column twiddles: u = a*wA, v = b*wB (any 64-bit
@@ -128,18 +128,18 @@ struct Kernels {
                                 const u64_t* inB, N64_TwiddleRecord* rec) {
     const u64_t C = b->row_vectors;
     Tw sA = shoup<Ops>(rec[0].step), sB = shoup<Ops>(rec[1].step);
-    V a0 = Ops::load(rec[0].running), a1 = Ops::load(rec[0].running + 4);
-    V b0 = Ops::load(rec[1].running), b1 = Ops::load(rec[1].running + 4);
+    V a0 = ops.run_enter(Ops::load(rec[0].running)), a1 = ops.run_enter(Ops::load(rec[0].running + 4));
+    V b0 = ops.run_enter(Ops::load(rec[1].running)), b1 = ops.run_enter(Ops::load(rec[1].running + 4));
     for (u64_t v = 0; v < 4 * C; v += 8) {
-      V u0 = ops.mul(Ops::load(inA + v), ops.own(a0)), u1 = ops.mul(Ops::load(inA + v + 4), ops.own(a1));
-      V w0 = ops.mul(Ops::load(inB + v), ops.own(b0)), w1 = ops.mul(Ops::load(inB + v + 4), ops.own(b1));
+      V u0 = ops.run_mul(Ops::load(inA + v), a0), u1 = ops.run_mul(Ops::load(inA + v + 4), a1);
+      V w0 = ops.run_mul(Ops::load(inB + v), b0), w1 = ops.run_mul(Ops::load(inB + v + 4), b1);
       Ops::store(outA + v, Ops::add(u0, w0)), Ops::store(outA + v + 4, Ops::add(u1, w1));
       Ops::store(outB + v, ops.sub_lazy(u0, w0)), Ops::store(outB + v + 4, ops.sub_lazy(u1, w1));
       a0 = ops.mul(a0, sA), a1 = ops.mul(a1, sA);
       b0 = ops.mul(b0, sB), b1 = ops.mul(b1, sB);
     }
-    Ops::store(rec[0].running, a0), Ops::store(rec[0].running + 4, a1);
-    Ops::store(rec[1].running, b0), Ops::store(rec[1].running + 4, b1);
+    Ops::store(rec[0].running, ops.run_leave(a0)), Ops::store(rec[0].running + 4, ops.run_leave(a1));
+    Ops::store(rec[1].running, ops.run_leave(b0)), Ops::store(rec[1].running + 4, ops.run_leave(b1));
   }
 
   // Forward: the first a levels (table level L, twiddle index idx) of 2^a data

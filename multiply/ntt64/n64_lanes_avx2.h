@@ -12,26 +12,41 @@ namespace kzp {
 // The prime's constant vectors, loaded once per kernel call.
 struct N64_Lanes {
   __m256i p, neg_p_hi, recip_lo, recip_lo_sw, recip_hi;
+  // All ones in the lanes whose floor(2^64/p) is 3 rather than 2 (p lies between
+  // 2^62 and 2^63), so w*floor(2^64/p) is 2w plus w where set.
+  __m256i recip_hi_is3;
+  // p >> 32: p = 1 + (p >> 32)*2^32, which makes -1/p mod 2^64 = (p >> 32)*2^32 - 1.
+  __m256i p_hi;
   explicit N64_Lanes(const N64_PrimeHeader& h)
       : p(load(h.p)), neg_p_hi(load(h.neg_p_hi)), recip_lo(load(h.recip_lo)),
-        recip_lo_sw(load(h.recip_lo_sw)), recip_hi(load(h.recip_hi)) {}
+        recip_lo_sw(load(h.recip_lo_sw)), recip_hi(load(h.recip_hi)),
+        recip_hi_is3(_mm256_cmpeq_epi64(recip_hi, _mm256_set1_epi64x(3))), p_hi(_mm256_srli_epi64(p, 32)) {}
   static __m256i load(const u64_t* v) { return _mm256_loadu_si256((const __m256i*)v); }
 };
 
 // Exchanges the two 32-bit halves of every lane.
 inline __m256i n64v_swap32(__m256i x) { return _mm256_shuffle_epi32(x, 0xB1); }
 
+// Picks b in the lanes where the sign bit of m is set and a elsewhere (one blend;
+// every correction below is "add p back where the signed result is negative").
+inline __m256i n64v_select_neg(__m256i a, __m256i b, __m256i m) {
+  return _mm256_castpd_si256(
+      _mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), _mm256_castsi256_pd(m)));
+}
+
 inline __m256i n64v_add_mod(__m256i a, __m256i b, const N64_Lanes& k) {
-  __m256i s = _mm256_sub_epi64(_mm256_add_epi64(a, b), k.p);
-  __m256i m = _mm256_cmpgt_epi64(_mm256_setzero_si256(), s);
-  return _mm256_add_epi64(s, _mm256_and_si256(m, k.p));
+  __m256i t = _mm256_add_epi64(a, b);
+  __m256i s = _mm256_sub_epi64(t, k.p);
+  return n64v_select_neg(s, t, s);
 }
 inline __m256i n64v_sub_mod(__m256i a, __m256i b, const N64_Lanes& k) {
   __m256i d = _mm256_sub_epi64(a, b);
-  __m256i m = _mm256_cmpgt_epi64(_mm256_setzero_si256(), d);
-  return _mm256_add_epi64(d, _mm256_and_si256(m, k.p));
+  return n64v_select_neg(d, _mm256_add_epi64(d, k.p), d);
 }
-inline __m256i n64v_reduce_lazy(__m256i x, const N64_Lanes& k) { return n64v_sub_mod(x, k.p, k); }
+inline __m256i n64v_reduce_lazy(__m256i x, const N64_Lanes& k) {
+  __m256i d = _mm256_sub_epi64(x, k.p);
+  return n64v_select_neg(d, x, d);
+}
 
 // floor(x*y/2^64), y_sw = swap32(y).
 inline __m256i n64v_mulhi(__m256i x, __m256i y, __m256i y_sw) {
@@ -62,12 +77,35 @@ inline __m256i n64v_mul_shoup(__m256i t, __m256i w, __m256i w_sw, __m256i c, __m
 
 // floor(w*2^64/p) for w < p, exactly.
 inline __m256i n64v_companion(__m256i w, const N64_Lanes& k) {
-  __m256i w_sw = n64v_swap32(w);
-  __m256i whi = _mm256_add_epi64(_mm256_mul_epu32(w, k.recip_hi), _mm256_slli_epi64(_mm256_mul_epu32(w_sw, k.recip_hi), 32));
+  __m256i whi = _mm256_add_epi64(_mm256_add_epi64(w, w), _mm256_and_si256(w, k.recip_hi_is3));
   __m256i q = _mm256_add_epi64(whi, n64v_mulhi(w, k.recip_lo, k.recip_lo_sw));
   __m256i r = _mm256_sub_epi64(_mm256_slli_epi64(_mm256_mul_epu32(q, k.neg_p_hi), 32), q);
   __m256i m = _mm256_cmpgt_epi64(_mm256_sub_epi64(r, k.p), _mm256_set1_epi64x(-1));
   return _mm256_sub_epi64(q, m);
+}
+
+// Montgomery product: (x*y + m*p)/2^64 with m = -x*y/p mod 2^64, congruent to
+// x*y/2^64 and below 2p for any x and y < p. It needs no companion of y, which
+// suits factors computed on the fly (running twiddles kept as y = a*2^64 mod p).
+inline __m256i n64v_redc_mul(__m256i x, __m256i y, const N64_Lanes& k) {
+  __m256i x_sw = n64v_swap32(x), y_sw = n64v_swap32(y);
+  __m256i ll = _mm256_mul_epu32(x, y);
+  __m256i lh = _mm256_mul_epu32(x, y_sw);
+  __m256i hl = _mm256_mul_epu32(x_sw, y);
+  __m256i hh = _mm256_mul_epu32(x_sw, y_sw);
+  __m256i low32 = _mm256_set1_epi64x(0xffffffff);
+  __m256i mid = _mm256_add_epi64(_mm256_add_epi64(lh, _mm256_srli_epi64(ll, 32)), _mm256_and_si256(hl, low32));
+  __m256i hi = _mm256_add_epi64(_mm256_add_epi64(hh, _mm256_srli_epi64(mid, 32)), _mm256_srli_epi64(hl, 32));
+  __m256i lo = _mm256_blend_epi32(ll, _mm256_slli_epi64(mid, 32), 0xAA);
+  // m = lo*((p >> 32)*2^32 - 1) mod 2^64; m*p = m + m*(p >> 32)*2^32, whose high
+  // word is m1*(p >> 32) + ((m1 + m0*(p >> 32)) >> 32) for m = m1*2^32 + m0.
+  __m256i m = _mm256_sub_epi64(_mm256_slli_epi64(_mm256_mul_epu32(ll, k.p_hi), 32), lo);
+  __m256i m1 = _mm256_srli_epi64(m, 32);
+  __m256i z = _mm256_add_epi64(m1, _mm256_mul_epu32(m, k.p_hi));
+  __m256i mp_hi = _mm256_add_epi64(_mm256_mul_epu32(m1, k.p_hi), _mm256_srli_epi64(z, 32));
+  // The low words of x*y and m*p add up to 2^64 unless both are 0.
+  __m256i carry = _mm256_add_epi64(_mm256_cmpeq_epi64(lo, _mm256_setzero_si256()), _mm256_set1_epi64x(1));
+  return _mm256_add_epi64(_mm256_add_epi64(hi, mp_hi), carry);
 }
 
 // The product of x (< p) and any y: congruent to x*y, below 2p.

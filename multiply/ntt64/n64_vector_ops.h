@@ -66,6 +66,12 @@ struct N64_PortableOps {
     return t;
   }
 
+  // Running twiddles of the twiddle levels: kept as they are here; the vector
+  // form keeps them in another form and gives the same products.
+  static V run_enter(const V& a) { return a; }
+  V run_mul(const V& x, const V& r) const { return mul(x, own(r)); }
+  static V run_leave(const V& r) { return r; }
+
   // Radix-4 stage of a pair of vectors (groups G0 = points of a, G1 = points of b):
   // out a = [F0(G0), F1(G0), F0(G1), F1(G1)], out b = [F2(G0), F3(G0), F2(G1), F3(G1)].
   void radix4_forward(V& a, V& b, const N64_TwiddleGroup& r4) const {

@@ -11,7 +11,9 @@ struct N64_Avx2Ops {
     __m256i w, w_sw, c, c_sw;
   };
   N64_Lanes k;
-  explicit N64_Avx2Ops(const N64_PrimeBlock* b) : k(b->header) {}
+  const u64_t* pow64;
+  const u64_t* pow64_c;
+  explicit N64_Avx2Ops(const N64_PrimeBlock* b) : k(b->header), pow64(b->pow64), pow64_c(b->pow64_companion) {}
 
   static V load(const u64_t* a) { return _mm256_loadu_si256((const __m256i*)a); }
   static void store(u64_t* a, V v) { _mm256_storeu_si256((__m256i*)a, v); }
@@ -29,6 +31,14 @@ struct N64_Avx2Ops {
   V twmul(V t, const Tw& w) const { return n64v_twiddle_mul(t, w.w, w.w_sw, w.c, w.c_sw, k); }
   V mul(V t, const Tw& w) const { return reduce(twmul(t, w)); }
   Tw own(V x) const { return make(x, n64v_companion(x, k)); }
+
+  // Running twiddles of the twiddle levels in the form the products by them take:
+  // a*2^64 mod p, multiplied in by Montgomery products (no companion to compute).
+  V run_enter(V a) const {
+    return mul(a, make(N64_Lanes::load(pow64), N64_Lanes::load(pow64_c)));
+  }
+  V run_mul(V x, V r) const { return reduce(n64v_redc_mul(x, r, k)); }
+  V run_leave(V r) const { return reduce(n64v_redc_mul(r, _mm256_set1_epi64x(1), k)); }
 
   // The 128-bit halves of the pair exchanged, so one vector holds (y0, y1) of both
   // groups and the other (y2, y3); then the lanes interleaved for the last level.

@@ -48,6 +48,14 @@ TEST(N64Lanes, VectorOperationsMatchThePortableOnes) {
           for (int i = 0; i < 4; i++) ASSERT_EQ(out.l[i], n64_mulhi(t.l[i], w.l[i]));
           out.set(n64v_mul_residues(x.get(), t.get(), k));
           for (int i = 0; i < 4; i++) ASSERT_EQ(out.l[i], n64_mul_residues(x.l[i], t.l[i], rlo, rhi, p));
+          // Montgomery product: below 2p and congruent to t*w/2^64 (checked as
+          // r*2^64 = t*w mod p in 128-bit arithmetic); t = 0 and w = 0 give 0.
+          out.set(n64v_redc_mul(t.get(), w.get(), k));
+          for (int i = 0; i < 4; i++) {
+            ASSERT_LT(out.l[i], 2 * p);
+            unsigned __int128 lhs = ((unsigned __int128)(out.l[i] % p) << 64) % p;
+            ASSERT_EQ((u64_t)lhs, (u64_t)((unsigned __int128)t.l[i] * w.l[i] % p));
+          }
           out.set(n64v_add_mod(x.get(), w.get(), k));
           for (int i = 0; i < 4; i++) ASSERT_EQ(out.l[i], n64_add_mod(x.l[i], w.l[i], p));
           out.set(n64v_sub_mod(x.get(), w.get(), k));
