@@ -109,6 +109,31 @@ void RamMul64_dispatch_mul_range(const MulContext& ctx, u64_t* out, upL_t start,
 void RamMul64_dispatch_mul_crt(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na,
                                const u64_t* b, upL_t nb);
 
+// The same dispatchers under one name for both word sizes, for code written once
+// over the word type.
+inline void RamMul_dispatch_sqr(const MulContext& c, u32_t* o, const u32_t* a, upL_t n) { RamMul32_dispatch_sqr(c, o, a, n); }
+inline void RamMul_dispatch_sqr(const MulContext& c, u64_t* o, const u64_t* a, upL_t n) { RamMul64_dispatch_sqr(c, o, a, n); }
+inline void RamMul_dispatch_mul(const MulContext& c, u32_t* o, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
+  RamMul32_dispatch_mul(c, o, a, na, b, nb);
+}
+inline void RamMul_dispatch_mul(const MulContext& c, u64_t* o, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
+  RamMul64_dispatch_mul(c, o, a, na, b, nb);
+}
+inline void RamMul_dispatch_sqr_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t n) {
+  RamMul32_dispatch_sqr_range(c, o, s, e, a, n);
+}
+inline void RamMul_dispatch_sqr_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t n) {
+  RamMul64_dispatch_sqr_range(c, o, s, e, a, n);
+}
+inline void RamMul_dispatch_mul_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t na,
+                                      const u32_t* b, upL_t nb) {
+  RamMul32_dispatch_mul_range(c, o, s, e, a, na, b, nb);
+}
+inline void RamMul_dispatch_mul_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t na,
+                                      const u64_t* b, upL_t nb) {
+  RamMul64_dispatch_mul_range(c, o, s, e, a, na, b, nb);
+}
+
 // The work-area bytes any product of up to n words needs through a RAM registry
 // (each algorithm asked at the largest length it may serve); with crt, the needs
 // of the half-length products. Code -4 past the last row.

@@ -209,19 +209,6 @@ void BigInt<W>::set_mul_uW(const BigInt& A, W w) {
   sign = s;
 }
 
-namespace {
-
-void registry_sqr(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t n) { RamMul32_dispatch_sqr(ctx, out, a, n); }
-void registry_sqr(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t n) { RamMul64_dispatch_sqr(ctx, out, a, n); }
-void registry_mul(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
-  RamMul32_dispatch_mul(ctx, out, a, na, b, nb);
-}
-void registry_mul(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
-  RamMul64_dispatch_mul(ctx, out, a, na, b, nb);
-}
-
-}  // namespace
-
 template <typename W>
 void BigInt<W>::set_sqr(const MulContext& ctx, const BigInt& A) {
   const upL_t n = A.L;
@@ -234,7 +221,7 @@ void BigInt<W>::set_sqr(const MulContext& ctx, const BigInt& A) {
   T = base;
   // Short squares are cheaper by the basecase kernel than by any transform.
   if (2 * n >= EXACTFLOAT_BASECASE_CLEN)
-    registry_sqr(ctx, T, A.T, n);
+    RamMul_dispatch_sqr(ctx, T, A.T, n);
   else
     kzp_sqrB(T, A.T, n);
   sign = 1;
@@ -253,7 +240,7 @@ void BigInt<W>::set_mul(const MulContext& ctx, const BigInt& A, const BigInt& B)
   const u8_t s = A.sign == B.sign ? 1 : 0;
   T = base;
   if (A.L >= 10 && B.L >= 10)
-    registry_mul(ctx, T, A.T, A.L, B.T, B.L);
+    RamMul_dispatch_mul(ctx, T, A.T, A.L, B.T, B.L);
   else
     kzp_mulB(T, A.T, A.L, B.T, B.L);
   L = T[n - 1] == 0 ? n - 1 : n;

@@ -17,15 +17,6 @@ namespace {
 constexpr unsigned word_bits(u32_t) { return 32; }
 constexpr unsigned word_bits(u64_t) { return 64; }
 
-void registry_sqr(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t n) { RamMul32_dispatch_sqr(ctx, out, a, n); }
-void registry_sqr(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t n) { RamMul64_dispatch_sqr(ctx, out, a, n); }
-void registry_mul(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
-  RamMul32_dispatch_mul(ctx, out, a, na, b, nb);
-}
-void registry_mul(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
-  RamMul64_dispatch_mul(ctx, out, a, na, b, nb);
-}
-
 // The A.L + B.L words of A * B into out: short products by the basecase
 // kernel, the rest through the registry.
 template <typename W>
@@ -33,7 +24,7 @@ void product_words(const MulContext& ctx, W* out, const ExactFloat<W>& A, const 
   if (A.L + B.L < EXACTFLOAT_BASECASE_CLEN)
     kzp_mulB(out, A.T, A.L, B.T, B.L);
   else
-    registry_mul(ctx, out, A.T, A.L, B.T, B.L);
+    RamMul_dispatch_mul(ctx, out, A.T, A.L, B.T, B.L);
 }
 
 template <typename W>
@@ -219,7 +210,7 @@ void ExactFloat<W>::set_sqr(const MulContext& ctx, const ExactFloat& A) {
   if (n < EXACTFLOAT_BASECASE_CLEN)
     kzp_sqrB(T, A.T, A.L);
   else
-    registry_sqr(ctx, T, A.T, A.L);
+    RamMul_dispatch_sqr(ctx, T, A.T, A.L);
   exp = 2 * A.exp;
   L = T[n - 1] == 0 ? n - 1 : n;
   hash = hash61_mul(A.hash, A.hash);

@@ -9,21 +9,6 @@ namespace kzp {
 
 namespace {
 
-// Lanes 0 to n-1 of eight 32-bit lanes.
-inline __m256i first_lanes(u32_t n) {
-  return _mm256_cmpgt_epi32(_mm256_set1_epi32((int)n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-
-// Exchanges rows and columns of a 4x4 matrix of 64-bit values.
-inline void transpose4(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
-  __m256i t0 = _mm256_unpacklo_epi64(a, b), t1 = _mm256_unpackhi_epi64(a, b);
-  __m256i t2 = _mm256_unpacklo_epi64(c, d), t3 = _mm256_unpackhi_epi64(c, d);
-  a = _mm256_permute2x128_si256(t0, t2, 0x20);
-  b = _mm256_permute2x128_si256(t1, t3, 0x20);
-  c = _mm256_permute2x128_si256(t0, t2, 0x31);
-  d = _mm256_permute2x128_si256(t1, t3, 0x31);
-}
-
 // A point's planes are its words read as little-endian 64-bit values, the top one
 // zero-extended: a masked load of its F - 1 words per point (nothing beyond them
 // is read), then a transpose of four points into four plane vectors.
@@ -34,14 +19,14 @@ void unpack_avx2(const N64_TableEntry* e, u64_t* work, const u32_t* source) {
   if constexpr (F == 3) {
     std::memcpy(work, source, R * 8);
   } else {
-    const __m256i mask = first_lanes(W);
+    const __m256i mask = n64v_first_lanes(W);
     for (u64_t k = 0; k < R; k += 4) {
       const u32_t* s = source + W * k;
       __m256i a = _mm256_maskload_epi32((const int*)s, mask);
       __m256i b = _mm256_maskload_epi32((const int*)(s + W), mask);
       __m256i c = _mm256_maskload_epi32((const int*)(s + 2 * W), mask);
       __m256i d = _mm256_maskload_epi32((const int*)(s + 3 * W), mask);
-      transpose4(a, b, c, d);
+      n64v_transpose4(a, b, c, d);
       __m256i planes[4] = {a, b, c, d};
       for (u32_t q = 0; q < P; q++) _mm256_storeu_si256((__m256i*)(work + q * R + k), planes[q]);
     }

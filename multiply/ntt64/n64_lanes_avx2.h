@@ -27,6 +27,21 @@ struct N64_Lanes {
 // Exchanges the two 32-bit halves of every lane.
 inline __m256i n64v_swap32(__m256i x) { return _mm256_shuffle_epi32(x, 0xB1); }
 
+// All ones in 32-bit lanes 0 to n-1 of eight (a mask for partial loads and stores).
+inline __m256i n64v_first_lanes(u32_t n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32((int)n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Exchanges rows and columns of a 4x4 matrix of 64-bit values.
+inline void n64v_transpose4(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
+  __m256i t0 = _mm256_unpacklo_epi64(a, b), t1 = _mm256_unpackhi_epi64(a, b);
+  __m256i t2 = _mm256_unpacklo_epi64(c, d), t3 = _mm256_unpackhi_epi64(c, d);
+  a = _mm256_permute2x128_si256(t0, t2, 0x20);
+  b = _mm256_permute2x128_si256(t1, t3, 0x20);
+  c = _mm256_permute2x128_si256(t0, t2, 0x31);
+  d = _mm256_permute2x128_si256(t1, t3, 0x31);
+}
+
 // Picks b in the lanes where the sign bit of m is set and a elsewhere (one blend;
 // every correction below is "add p back where the signed result is negative").
 inline __m256i n64v_select_neg(__m256i a, __m256i b, __m256i m) {

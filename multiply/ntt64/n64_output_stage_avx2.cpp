@@ -8,19 +8,6 @@ namespace kzp {
 
 namespace {
 
-inline __m256i first_lanes(u32_t n) {
-  return _mm256_cmpgt_epi32(_mm256_set1_epi32((int)n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-
-inline void transpose4(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
-  __m256i t0 = _mm256_unpacklo_epi64(a, b), t1 = _mm256_unpackhi_epi64(a, b);
-  __m256i t2 = _mm256_unpacklo_epi64(c, d), t3 = _mm256_unpackhi_epi64(c, d);
-  a = _mm256_permute2x128_si256(t0, t2, 0x20);
-  b = _mm256_permute2x128_si256(t1, t3, 0x20);
-  c = _mm256_permute2x128_si256(t0, t2, 0x31);
-  d = _mm256_permute2x128_si256(t1, t3, 0x31);
-}
-
 // Every residue times (m*2^k)^-1 mod p, two vectors a step; the spare vector of
 // each prime row is left alone.
 template <u32_t F>
@@ -51,12 +38,12 @@ void pack_avx2(const N64_TableEntry* e, const u64_t* limbs, u32_t* destination) 
   if constexpr (F == 3) {
     std::memcpy(destination, limbs, R * 8);
   } else {
-    const __m256i mask = first_lanes(W);
+    const __m256i mask = n64v_first_lanes(W);
     for (u64_t k = 0; k < R; k += 4) {
       __m256i v[4];
       for (u32_t q = 0; q < 4; q++)
         v[q] = q < P ? _mm256_loadu_si256((const __m256i*)(limbs + q * R + k)) : _mm256_setzero_si256();
-      transpose4(v[0], v[1], v[2], v[3]);
+      n64v_transpose4(v[0], v[1], v[2], v[3]);
       u32_t* d = destination + W * k;
       for (u32_t q = 0; q < 4; q++) _mm256_maskstore_epi32((int*)(d + q * W), mask, v[q]);
     }

@@ -13,14 +13,7 @@ namespace {
 
 using namespace multest;
 
-template <typename W>
-std::vector<W> gmp_product(const std::vector<W>& a, const std::vector<W>& b) {
-  numtest::Mpz x, y, z;
-  numtest::to_mpz(x, a.data(), a.size());
-  numtest::to_mpz(y, b.data(), b.size());
-  mpz_mul(z, x, y);
-  return numtest::from_mpz<W>(z, a.size() + b.size());
-}
+using numtest::gmp_product;
 
 template <typename F>
 class KaratsubaGmp : public ::testing::Test {};

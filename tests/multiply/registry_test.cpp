@@ -69,30 +69,6 @@ TEST(Registries, LookupTakesTheFirstRowCoveringTheKey) {
   EXPECT_EQ(code_of([&] { RamRegistry64("empty", 64).lookup(1); }), -4);
 }
 
-// The 32- and 64-bit dispatchers under one name each.
-void dispatch_sqr(const MulContext& c, u64_t* o, const u64_t* a, upL_t n) { RamMul64_dispatch_sqr(c, o, a, n); }
-void dispatch_sqr(const MulContext& c, u32_t* o, const u32_t* a, upL_t n) { RamMul32_dispatch_sqr(c, o, a, n); }
-void dispatch_mul(const MulContext& c, u64_t* o, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
-  RamMul64_dispatch_mul(c, o, a, na, b, nb);
-}
-void dispatch_mul(const MulContext& c, u32_t* o, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
-  RamMul32_dispatch_mul(c, o, a, na, b, nb);
-}
-void dispatch_sqr_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t n) {
-  RamMul64_dispatch_sqr_range(c, o, s, e, a, n);
-}
-void dispatch_sqr_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t n) {
-  RamMul32_dispatch_sqr_range(c, o, s, e, a, n);
-}
-void dispatch_mul_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t na, const u64_t* b,
-                        upL_t nb) {
-  RamMul64_dispatch_mul_range(c, o, s, e, a, na, b, nb);
-}
-void dispatch_mul_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t na, const u32_t* b,
-                        upL_t nb) {
-  RamMul32_dispatch_mul_range(c, o, s, e, a, na, b, nb);
-}
-
 // The dispatchers of one word size, given lengths past the last row over
 // buffers of a few words: they pick the row from the lengths alone, so they
 // must raise code -4 before touching any word. Windows that end near the
@@ -109,11 +85,11 @@ bool dispatch_past_the_last_row(const MulContext& ctx, u64_t last) {
   }
   const upL_t top = (upL_t)last;
   std::vector<W> a(4, 3), out(8, 0x77);
-  EXPECT_EQ(code_of([&] { dispatch_sqr(ctx, out.data(), a.data(), top / 2 + 1); }), -4);
-  EXPECT_EQ(code_of([&] { dispatch_mul(ctx, out.data(), a.data(), top, a.data(), 1); }), -4);
-  EXPECT_EQ(code_of([&] { dispatch_mul(ctx, out.data(), a.data(), 1, a.data(), top); }), -4);
-  EXPECT_EQ(code_of([&] { dispatch_sqr_range(ctx, out.data(), 0, top + 1, a.data(), top / 2 + 1); }), -4);
-  EXPECT_EQ(code_of([&] { dispatch_mul_range(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }), -4);
+  EXPECT_EQ(code_of([&] { RamMul_dispatch_sqr(ctx, out.data(), a.data(), top / 2 + 1); }), -4);
+  EXPECT_EQ(code_of([&] { RamMul_dispatch_mul(ctx, out.data(), a.data(), top, a.data(), 1); }), -4);
+  EXPECT_EQ(code_of([&] { RamMul_dispatch_mul(ctx, out.data(), a.data(), 1, a.data(), top); }), -4);
+  EXPECT_EQ(code_of([&] { RamMul_dispatch_sqr_range(ctx, out.data(), 0, top + 1, a.data(), top / 2 + 1); }), -4);
+  EXPECT_EQ(code_of([&] { RamMul_dispatch_mul_range(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }), -4);
   if constexpr (sizeof(W) == 8) {
     EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul_crt(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }),
               -4);
@@ -126,10 +102,10 @@ bool dispatch_past_the_last_row(const MulContext& ctx, u64_t last) {
   EXPECT_EQ(std::count(out.begin(), out.end(), (W)0x77), (long)out.size());
 
   // {3, 3}^2 = 9 + 18 x and {3, 3} * {3} = 9 + 9 x, low two words.
-  EXPECT_EQ(code_of([&] { dispatch_sqr_range(ctx, out.data(), 0, 2, a.data(), top); }), 1);
+  EXPECT_EQ(code_of([&] { RamMul_dispatch_sqr_range(ctx, out.data(), 0, 2, a.data(), top); }), 1);
   EXPECT_EQ(out[0], (W)9);
   EXPECT_EQ(out[1], (W)18);
-  EXPECT_EQ(code_of([&] { dispatch_mul_range(ctx, out.data(), 0, 2, a.data(), top, a.data(), 1); }), 1);
+  EXPECT_EQ(code_of([&] { RamMul_dispatch_mul_range(ctx, out.data(), 0, 2, a.data(), top, a.data(), 1); }), 1);
   EXPECT_EQ(out[0], (W)9);
   EXPECT_EQ(out[1], (W)9);
   EXPECT_EQ(std::count(out.begin() + 2, out.end(), (W)0x77), (long)out.size() - 2);

@@ -32,6 +32,16 @@ std::vector<W> from_mpz(const mpz_t z, size_t n = 0) {
   return v;
 }
 
+// The full product a*b, as many words as a and b together.
+template <typename W>
+std::vector<W> gmp_product(const std::vector<W>& a, const std::vector<W>& b) {
+  Mpz x, y, z;
+  to_mpz(x, a.data(), a.size());
+  to_mpz(y, b.data(), b.size());
+  mpz_mul(z, x, y);
+  return from_mpz<W>(z, a.size() + b.size());
+}
+
 // value mod 2^61 - 1 for a nonnegative z.
 inline kzp::u64_t mod_m61(const mpz_t z) {
   Mpz p, r;

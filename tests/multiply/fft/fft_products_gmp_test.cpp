@@ -18,13 +18,7 @@ namespace {
 
 using namespace ffttest;
 
-std::vector<u32_t> gmp_product(const std::vector<u32_t>& a, const std::vector<u32_t>& b) {
-  numtest::Mpz x, y, z;
-  numtest::to_mpz(x, a.data(), a.size());
-  numtest::to_mpz(y, b.data(), b.size());
-  mpz_mul(z, x, y);
-  return numtest::from_mpz<u32_t>(z, a.size() + b.size());
-}
+using numtest::gmp_product;
 
 // (2^(32n) - 1)^2 = 2^(64n) - 2^(32n+1) + 1.
 std::vector<u32_t> all_ones_square(u64_t n) {

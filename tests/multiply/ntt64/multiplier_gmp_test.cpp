@@ -14,14 +14,7 @@ using namespace n64test;
 
 namespace {
 
-template <typename W>
-std::vector<W> gmp_product(const std::vector<W>& a, const std::vector<W>& b) {
-  numtest::Mpz x, y, p;
-  numtest::to_mpz(x, a.data(), a.size());
-  numtest::to_mpz(y, b.data(), b.size());
-  mpz_mul(p, x, y);
-  return numtest::from_mpz<W>(p, a.size() + b.size());
-}
+using numtest::gmp_product;
 
 template <typename W>
 std::vector<W> ones(size_t n) {

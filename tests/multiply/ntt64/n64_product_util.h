@@ -11,6 +11,7 @@
 #include "platform/frameworks.h"
 #include "platform/lookup_storage.h"
 #include "platform/mul_context.h"
+#include "tests/multiply/mul_test_util.h"
 
 namespace n64test {
 
@@ -43,12 +44,7 @@ struct ProductContext {
   }
 };
 
-template <typename W>
-std::vector<W> random_words(std::mt19937_64& rng, size_t n) {
-  std::vector<W> v(n);
-  for (auto& w : v) w = (W)rng();
-  return v;
-}
+using multest::random_words;
 
 template <typename W>
 const WordMultiplier<W>& n64() {
