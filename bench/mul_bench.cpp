@@ -330,7 +330,12 @@ Timing measure(const Algorithm& alg, bool square, const Word* a, const Word* b, 
   // neither minimum has improved for `samples` rounds (at most 5x as many).
   int stale = 0;
   for (int i = 0; i < 5 * opt.samples && stale < opt.samples; i++) {
-    double o1 = time_calls(ours, reps), g1 = time_calls(theirs, reps);
+    // One untimed call first: after GMP's single-threaded sample the other
+    // processors have gone idle, and waking them would be timed as ours. In a
+    // computation products follow each other with the threads already running.
+    ours();
+    double o1 = time_calls(ours, reps);
+    double g1 = time_calls(theirs, reps);
     bool better = o1 < t.ours * 0.995 || g1 < t.gmp * 0.995;
     t.ours = std::min(t.ours, o1);
     t.gmp = std::min(t.gmp, g1);
