@@ -93,18 +93,7 @@ void N64_forward_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch
   // the top g levels over the block's columns, then the sub-blocks, both over
   // the n slots
   N64_BlockKernelAction top;
-  top.entry = e;
-  top.levels = g;
-  top.block_scratch = scratch;
-  top.data = block;
-  top.columns = (u64_t)1 << (a - g);
-  top.column_step = 1;
-  top.row_levels = a;
-  top.first_column = 0;
-  top.cross_level = 0;
-  top.twiddle_work = twiddle_work;
-  top.framework = framework;
-  run_in_parallel_2d(*framework, top, 0, top.columns, 0, n);
+  n64_run_block_top(top, e, g, a, scratch, block, twiddle_work, framework, n);
 
   N64_ForwardSplitAction split;
   split.entry = e;

@@ -98,18 +98,7 @@ void inverse_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch, u6
   const u32_t g = a - 2 < D ? a - 2 : D;
   block_pass(e, a - g, (u64_t)1 << g, scratch, T, U, twiddle_work, framework, n);
   N64_InverseBlockKernelAction top;
-  top.entry = e;
-  top.levels = g;
-  top.block_scratch = scratch;
-  top.data = T;
-  top.columns = (u64_t)1 << (a - g);
-  top.column_step = 1;
-  top.row_levels = a;
-  top.first_column = 0;
-  top.cross_level = 0;
-  top.twiddle_work = twiddle_work;
-  top.framework = framework;
-  run_in_parallel_2d(*framework, top, 0, top.columns, 0, n);
+  n64_run_block_top(top, e, g, a, scratch, T, twiddle_work, framework, n);
 }
 
 u64_t inverse_single(const N64_TableEntry* e, const N64_RowStorer& stage, u32_t a, u64_t* scratch, u64_t* T,

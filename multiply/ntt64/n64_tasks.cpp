@@ -115,4 +115,20 @@ void N64_InverseOuterAction::run() {
   task_fence();
 }
 
+void n64_run_block_top(N64_BlockKernelAction& top, const N64_TableEntry* e, u32_t g, u32_t a, u64_t* scratch,
+                       u64_t* block, void* twiddle_work, BasicParallelizer* framework, u64_t n) {
+  top.entry = e;
+  top.levels = g;
+  top.block_scratch = scratch;
+  top.data = block;
+  top.columns = (u64_t)1 << (a - g);
+  top.column_step = 1;
+  top.row_levels = a;
+  top.first_column = 0;
+  top.cross_level = 0;
+  top.twiddle_work = twiddle_work;
+  top.framework = framework;
+  run_in_parallel_2d(*framework, top, 0, top.columns, 0, n);
+}
+
 }  // namespace kzp

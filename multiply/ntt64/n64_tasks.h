@@ -120,4 +120,9 @@ using N64_InvOuterHalfTask = N64_InverseOuterAction;
 using N64_FwdLevelsTask = N64_BlockKernelAction;
 using N64_InvLevelsTask = N64_InverseBlockKernelAction;
 
+// Runs `top`, a forward or inverse block-kernel pass, over the top g row levels
+// of the block of 2^a rows at `block`: its 2^(a-g) columns over n slots.
+void n64_run_block_top(N64_BlockKernelAction& top, const N64_TableEntry* e, u32_t g, u32_t a, u64_t* scratch,
+                       u64_t* block, void* twiddle_work, BasicParallelizer* framework, u64_t n);
+
 }  // namespace kzp
