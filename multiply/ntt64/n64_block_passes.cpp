@@ -68,46 +68,21 @@ void n64_inverse_pass(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, u32_t
 
 void n64_square_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, BasicParallelizer& framework, u64_t slots,
                       const N64_PassContext& context) {
-  N64_ForwardSplitAction fwd;
-  fwd.entry = e;
-  fwd.levels = L;
-  fwd.block_scratch = (u64_t*)context.block_scratch;
-  fwd.data = T;
-  fwd.twiddle_work = context.twiddle_work;
-  fwd.framework = &framework;
-  run_in_parallel_2d(framework, fwd, 0, n, 0, slots);
+  u64_t* scratch = (u64_t*)context.block_scratch;
+  N64_ForwardSplitAction().run(e, L, scratch, T, context.twiddle_work, &framework, n, slots);
   // every block is forward before any square starts
-  N64_InverseSqrSplitAction inv;
-  inv.entry = e;
-  inv.levels = L;
-  inv.block_scratch = (u64_t*)context.block_scratch;
-  inv.data = T;
-  inv.twiddle_work = context.twiddle_work;
-  inv.framework = &framework;
-  run_in_parallel_2d(framework, inv, 0, n, 0, slots);
+  N64_InverseSqrSplitAction().run(e, L, scratch, T, context.twiddle_work, &framework, n, slots);
 }
 
 void n64_multiply_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* A, u64_t* B, BasicParallelizer& framework,
                         u64_t slots, const N64_PassContext& context) {
+  u64_t* scratch = (u64_t*)context.block_scratch;
   N64_ForwardSplitAction fwd;
-  fwd.entry = e;
-  fwd.levels = L;
-  fwd.block_scratch = (u64_t*)context.block_scratch;
-  fwd.twiddle_work = context.twiddle_work;
-  fwd.framework = &framework;
-  fwd.data = B;
-  run_in_parallel_2d(framework, fwd, 0, n, 0, slots);
-  fwd.data = A;
-  run_in_parallel_2d(framework, fwd, 0, n, 0, slots);
+  fwd.run(e, L, scratch, B, context.twiddle_work, &framework, n, slots);
+  fwd.run(e, L, scratch, A, context.twiddle_work, &framework, n, slots);
   N64_InverseMulSplitAction inv;
-  inv.entry = e;
-  inv.levels = L;
-  inv.block_scratch = (u64_t*)context.block_scratch;
-  inv.data = A;
   inv.data2 = B;
-  inv.twiddle_work = context.twiddle_work;
-  inv.framework = &framework;
-  run_in_parallel_2d(framework, inv, 0, n, 0, slots);
+  inv.run(e, L, scratch, A, context.twiddle_work, &framework, n, slots);
 }
 
 void n64_forward_input(const N64_TableEntry* e, u32_t g, u64_t C, const N64_RowLoader& stage, u64_t* T, u32_t a,

@@ -39,14 +39,7 @@ void N64_forward_parallel(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoa
   run_in_parallel_2d(*framework, tiles, 0, tiles.columns, 0, h);
 
   // Split pass: the other a - g levels, block by block, once every column is in.
-  N64_ForwardSplitAction split;
-  split.entry = e;
-  split.levels = a - g;
-  split.block_scratch = scratch;
-  split.data = T;
-  split.twiddle_work = twiddle_work;
-  split.framework = framework;
-  run_in_parallel_2d(*framework, split, 0, (u64_t)1 << g, 0, h);
+  N64_ForwardSplitAction().run(e, a - g, scratch, T, twiddle_work, framework, (u64_t)1 << g, h);
 }
 
 void N64_forward_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g,
@@ -95,14 +88,7 @@ void N64_forward_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch
   N64_BlockKernelAction top;
   n64_run_block_top(top, e, g, a, scratch, block, twiddle_work, framework, n);
 
-  N64_ForwardSplitAction split;
-  split.entry = e;
-  split.levels = a - g;
-  split.block_scratch = scratch;
-  split.data = block;
-  split.twiddle_work = twiddle_work;
-  split.framework = framework;
-  run_in_parallel_2d(*framework, split, 0, (u64_t)1 << g, 0, n);
+  N64_ForwardSplitAction().run(e, a - g, scratch, block, twiddle_work, framework, (u64_t)1 << g, n);
 }
 
 void N64_forward_single(const N64_TableEntry* e, const N64_RowLoader& stage, u32_t a, u64_t* scratch, u64_t* T,

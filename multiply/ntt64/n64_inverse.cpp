@@ -18,23 +18,10 @@ void block_pass(const N64_TableEntry* e, u32_t levels, u64_t blocks, u64_t* scra
                 void* twiddle_work, BasicParallelizer* framework, u64_t slots) {
   if (U) {
     N64_InverseMulSplitAction r;
-    r.entry = e;
-    r.levels = levels;
-    r.block_scratch = scratch;
-    r.data = T;
     r.data2 = U;
-    r.twiddle_work = twiddle_work;
-    r.framework = framework;
-    run_in_parallel_2d(*framework, r, 0, blocks, 0, slots);
+    r.run(e, levels, scratch, T, twiddle_work, framework, blocks, slots);
   } else {
-    N64_InverseSqrSplitAction r;
-    r.entry = e;
-    r.levels = levels;
-    r.block_scratch = scratch;
-    r.data = T;
-    r.twiddle_work = twiddle_work;
-    r.framework = framework;
-    run_in_parallel_2d(*framework, r, 0, blocks, 0, slots);
+    N64_InverseSqrSplitAction().run(e, levels, scratch, T, twiddle_work, framework, blocks, slots);
   }
 }
 

@@ -42,9 +42,10 @@ class N64_ForwardTileAction : public RangeAction2D {
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
 };
 
-// The split pass of a forward transform: block c is the 2^levels rows from
-// T + c*2^levels rows.
-class N64_ForwardSplitAction : public RangeAction2D {
+// What every split and block pass has: the blocks of 2^levels rows from `data`,
+// the slots' block scratch and twiddle work, and the framework for blocks that
+// take several slots.
+class N64_SplitAction : public RangeAction2D {
  public:
   const N64_TableEntry* entry = nullptr;
   u32_t levels = 0;
@@ -53,35 +54,39 @@ class N64_ForwardSplitAction : public RangeAction2D {
   void* twiddle_work = nullptr;
   BasicParallelizer* framework = nullptr;
 
+  // Fills the record and runs blocks 0 .. blocks - 1 over `slots` slots.
+  void run(const N64_TableEntry* e, u32_t lv, u64_t* scratch, u64_t* T, void* tw, BasicParallelizer* fw, u64_t blocks,
+           u64_t slots) {
+    entry = e;
+    levels = lv;
+    block_scratch = scratch;
+    data = T;
+    twiddle_work = tw;
+    framework = fw;
+    run_in_parallel_2d(*fw, *this, 0, blocks, 0, slots);
+  }
+};
+
+// The split pass of a forward transform: block c is the 2^levels rows from
+// T + c*2^levels rows.
+class N64_ForwardSplitAction : public N64_SplitAction {
+ public:
   void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
 };
 
 // The block pass of an inverse square: pointwise square and row levels
 // 1 .. levels of each block.
-class N64_InverseSqrSplitAction : public RangeAction2D {
+class N64_InverseSqrSplitAction : public N64_SplitAction {
  public:
-  const N64_TableEntry* entry = nullptr;
-  u32_t levels = 0;
-  u64_t* block_scratch = nullptr;
-  u64_t* data = nullptr;
-  void* twiddle_work = nullptr;
-  BasicParallelizer* framework = nullptr;
-
   void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
 };
 
 // The product twin: the second operand's blocks at the same row offsets.
-class N64_InverseMulSplitAction : public RangeAction2D {
+class N64_InverseMulSplitAction : public N64_SplitAction {
  public:
-  const N64_TableEntry* entry = nullptr;
-  u32_t levels = 0;
-  u64_t* block_scratch = nullptr;
-  u64_t* data = nullptr;
   const u64_t* data2 = nullptr;
-  void* twiddle_work = nullptr;
-  BasicParallelizer* framework = nullptr;
 
   void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
