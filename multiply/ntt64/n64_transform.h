@@ -136,6 +136,7 @@ class N64_Transform final : public CrtTransform {
   void construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks);
   // The pointwise step and inverse into the window out, lo .. hi-1; finish
   // 0 linear, 1 cyclic, 2 negacyclic. Answers the negacyclic wrap flag.
+  void run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch);
   bool run_inverse(void* T, const void* U, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch);
 };
 

@@ -9,27 +9,25 @@
 
 namespace kzp {
 
-void N64_Transform::forward(void* T, const u32_t* in, upL_t n, void* scratch) {
+// The negacyclic transform always runs the multi-block drivers, which weight
+// the operand in their tile pass.
+void N64_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch) {
   if ((u64_t)n * 32 > convolution_bits) fatal_ConvolutionTooSmall("N64", (u64_t)n * 32, convolution_bits);
   N64_InputStageStorage storage;
   const N64_RowLoader stage = n64_row_loader(make_N64_InputStage(&storage, entry, in, n));
   u64_t* bs = (u64_t*)block_scratch(scratch);
   u64_t* row = (u64_t*)row_area(scratch);
-  if (single_block()) {
+  if (cyclic && single_block()) {
     N64_forward_single(entry, stage, levels, bs, (u64_t*)T, row);
   } else {
-    N64_forward_parallel(entry, 1, stage, levels, outer_levels, bs, (u64_t*)T, twiddle_work(scratch), row, framework,
-                         blocks);
+    N64_forward_parallel(entry, cyclic, stage, levels, outer_levels, bs, (u64_t*)T, twiddle_work(scratch), row,
+                         framework, blocks);
   }
 }
 
-void N64_Transform::forward_n(void* T, const u32_t* in, upL_t n, void* scratch) {
-  if ((u64_t)n * 32 > convolution_bits) fatal_ConvolutionTooSmall("N64", (u64_t)n * 32, convolution_bits);
-  N64_InputStageStorage storage;
-  const N64_RowLoader stage = n64_row_loader(make_N64_InputStage(&storage, entry, in, n));
-  N64_forward_parallel(entry, 0, stage, levels, outer_levels, (u64_t*)block_scratch(scratch), (u64_t*)T,
-                       twiddle_work(scratch), (u64_t*)row_area(scratch), framework, blocks);
-}
+void N64_Transform::forward(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 1, scratch); }
+
+void N64_Transform::forward_n(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 0, scratch); }
 
 bool N64_Transform::run_inverse(void* T, const void* U, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch) {
   const N64_Window window{out, lo, hi};
