@@ -18,13 +18,6 @@ namespace {
 
 const bool kSmall = sizeof(void*) == 4;
 
-u64_t ref_mul(u64_t a, u64_t b, u64_t p) {
-#if defined(__SIZEOF_INT128__)
-  return (u64_t)((unsigned __int128)a * b % p);
-#else
-  return mul_mod(a, b, p);
-#endif
-}
 
 u64_t reverse(u64_t x, u32_t bits) {
   u64_t r = 0;

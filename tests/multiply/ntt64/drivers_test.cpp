@@ -134,7 +134,7 @@ Rows forward_ref(const Transform& t, u32_t j, const Rows& x, bool cyclic) {
   Rows y = x;
   if (!cyclic) {
     u64_t psi = set_root(t.e, j, t.e->row_shift + t.a + 1, false), w = 1;
-    for (u64_t n = 0; n < t.N; n++, w = fast_mul(w, psi, p)) y[n] = fast_mul(y[n], w, p);
+    for (u64_t n = 0; n < t.N; n++, w = ref_mul(w, psi, p)) y[n] = ref_mul(y[n], w, p);
   }
   dif_rows(t.e, j, y, t.a);
   return row_forward(t.e, j, y);
@@ -193,14 +193,14 @@ Rows naive_convolution(const Transform& t, u32_t j, const Rows& x, const Rows& y
   }
   for (u64_t u : nx)
     for (u64_t v : ny) {
-      u64_t w = fast_mul(x[u], y[v], p), n = u + v;
+      u64_t w = ref_mul(x[u], y[v], p), n = u + v;
       if (n >= N) {
         n -= N;
         if (!cyclic) w = (p - w) % p;
       }
       c[n] = add_mod(c[n], w, p);
     }
-  for (u64_t n = 0; n < N; n++) c[n] = fast_mul(c[n], N % p, p);
+  for (u64_t n = 0; n < N; n++) c[n] = ref_mul(c[n], N % p, p);
   return c;
 }
 

@@ -12,13 +12,6 @@ using namespace n64test;
 
 namespace {
 
-u64_t ref_mul(u64_t a, u64_t b, u64_t p) {
-#if defined(__SIZEOF_INT128__)
-  return (u64_t)((unsigned __int128)a * b % p);
-#else
-  return mul_mod(a, b, p);
-#endif
-}
 u64_t sub(u64_t a, u64_t b, u64_t p) { return add_mod(a, p - b, p); }
 
 u32_t reverse(u32_t x, u32_t bits) {

@@ -25,6 +25,21 @@ inline u64_t pow_mod(u64_t a, u64_t e, u64_t p) {
     if (e & 1) r = mul_mod(r, a, p);
   return r;
 }
+// The same product and power by the compiler's 128-bit product where there is
+// one (vesk), for the larger reference transforms; shift-and-add elsewhere.
+inline u64_t ref_mul(u64_t a, u64_t b, u64_t p) {
+#if defined(__SIZEOF_INT128__)
+  return (u64_t)((unsigned __int128)a * b % p);
+#else
+  return mul_mod(a, b, p);
+#endif
+}
+inline u64_t ref_pow(u64_t a, u64_t e, u64_t p) {
+  u64_t r = 1;
+  for (a %= p; e; e >>= 1, a = ref_mul(a, a, p))
+    if (e & 1) r = ref_mul(r, a, p);
+  return r;
+}
 // floor(x*2^64/p) for x < p, one quotient bit at a time.
 inline u64_t companion(u64_t x, u64_t p) {
   u64_t r = x, q = 0;

@@ -12,26 +12,13 @@
 namespace n64test {
 using namespace kzp;
 
-inline u64_t fast_mul(u64_t a, u64_t b, u64_t p) {
-#if defined(__SIZEOF_INT128__)
-  return (u64_t)((unsigned __int128)a * b % p);
-#else
-  return mul_mod(a, b, p);
-#endif
-}
-inline u64_t fast_pow(u64_t a, u64_t e, u64_t p) {
-  u64_t r = 1;
-  for (a %= p; e; e >>= 1, a = fast_mul(a, a, p))
-    if (e & 1) r = fast_mul(r, a, p);
-  return r;
-}
 
 // The root of order m*2^t of prime j (inverse: its inverse).
 inline u64_t set_root(const N64_TableEntry* e, u32_t j, u32_t t, bool inverse) {
   const N64_PrimeSet* s = e->set.get();
   u64_t p = s->primes[j];
-  u64_t r = fast_pow(s->roots[j], 1ull << (s->kmax - t), p);
-  return inverse ? fast_pow(r, p - 2, p) : r;
+  u64_t r = ref_pow(s->roots[j], 1ull << (s->kmax - t), p);
+  return inverse ? ref_pow(r, p - 2, p) : r;
 }
 
 // One prime's rows: x[r*R + k] is point k of row r.
@@ -45,13 +32,13 @@ inline void dif_rows(const N64_TableEntry* e, u32_t j, Rows& x, u32_t a) {
     u64_t w = set_root(e, j, (u32_t)s + d, false), half = (u64_t)1 << (d - 1);
     for (u64_t base = 0; base < ((u64_t)1 << a); base += 2 * half)
       for (u64_t u = 0; u < half; u++) {
-        u64_t t = fast_pow(w, u * R, p);
-        for (u64_t k = 0; k < R; k++, t = fast_mul(t, w, p)) {
+        u64_t t = ref_pow(w, u * R, p);
+        for (u64_t k = 0; k < R; k++, t = ref_mul(t, w, p)) {
           u64_t& X = x[(base + u) * R + k];
           u64_t& Y = x[(base + u + half) * R + k];
           u64_t a0 = X % p, b0 = Y % p;
           X = add_mod(a0, b0, p);
-          Y = fast_mul(add_mod(a0, p - b0, p), t, p);
+          Y = ref_mul(add_mod(a0, p - b0, p), t, p);
         }
       }
   }
@@ -66,11 +53,11 @@ inline void dit_rows(const N64_TableEntry* e, u32_t j, Rows& x, u32_t a) {
     u64_t v = set_root(e, j, (u32_t)s + l, true), half = (u64_t)1 << (l - 1);
     for (u64_t base = 0; base < ((u64_t)1 << a); base += 2 * half)
       for (u64_t u = 0; u < half; u++) {
-        u64_t t = fast_pow(v, u * R, p);
-        for (u64_t k = 0; k < R; k++, t = fast_mul(t, v, p)) {
+        u64_t t = ref_pow(v, u * R, p);
+        for (u64_t k = 0; k < R; k++, t = ref_mul(t, v, p)) {
           u64_t& X = x[(base + u) * R + k];
           u64_t& Y = x[(base + u + half) * R + k];
-          u64_t a0 = X % p, b0 = fast_mul(Y % p, t, p);
+          u64_t a0 = X % p, b0 = ref_mul(Y % p, t, p);
           X = add_mod(a0, b0, p);
           Y = add_mod(a0, p - b0, p);
         }

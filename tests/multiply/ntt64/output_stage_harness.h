@@ -14,18 +14,11 @@
 namespace n64test {
 using namespace kzp;
 
-inline u64_t mulmod(u64_t a, u64_t b, u64_t p) {
-#if defined(__SIZEOF_INT128__)
-  return (u64_t)((unsigned __int128)a * b % p);
-#else
-  return mul_mod(a, b, p);
-#endif
-}
 
 // The unsigned value of n little-endian words modulo p.
 inline u64_t words_mod(const u32_t* w, u64_t n, u64_t p) {
   u64_t r = 0;
-  for (u64_t i = n; i-- > 0;) r = add_mod(mulmod(r, (u64_t)1 << 32, p), w[i] % p, p);
+  for (u64_t i = n; i-- > 0;) r = add_mod(ref_mul(r, (u64_t)1 << 32, p), w[i] % p, p);
   return r;
 }
 
@@ -58,9 +51,9 @@ inline Residues residues_of(const N64_TableEntry* e, const std::vector<Coeff>& c
   Residues r(e->f);
   for (u32_t j = 0; j < e->f; j++) {
     const u64_t p = e->set.get()->primes[j];
-    const u64_t length = mulmod(e->m % p, pow_mod(2, k, p), p);
+    const u64_t length = ref_mul(e->m % p, pow_mod(2, k, p), p);
     r[j].resize(coeffs.size());
-    for (size_t n = 0; n < coeffs.size(); n++) r[j][n] = mulmod(coeff_mod(coeffs[n], p), length, p);
+    for (size_t n = 0; n < coeffs.size(); n++) r[j][n] = ref_mul(coeff_mod(coeffs[n], p), length, p);
   }
   return r;
 }

@@ -10,13 +10,6 @@ using namespace n64test;
 
 namespace {
 
-u64_t ref_mul(u64_t a, u64_t b, u64_t p) {
-#if defined(__SIZEOF_INT128__)
-  return (u64_t)((unsigned __int128)a * b % p);
-#else
-  return mul_mod(a, b, p);
-#endif
-}
 
 // The frequency k held at output position i of a forward row.
 u64_t frequency_at(u64_t i, u32_t m, u32_t A) {

@@ -26,19 +26,6 @@ namespace n64test {
 
 const bool kSmall = sizeof(void*) == 4;
 
-inline u64_t ref_mul(u64_t a, u64_t b, u64_t p) {
-#if defined(__SIZEOF_INT128__)
-  return (u64_t)((unsigned __int128)a * b % p);
-#else
-  return mul_mod(a, b, p);
-#endif
-}
-inline u64_t ref_pow(u64_t a, u64_t e, u64_t p) {
-  u64_t r = 1;
-  for (a %= p; e; e >>= 1, a = ref_mul(a, a, p))
-    if (e & 1) r = ref_mul(r, a, p);
-  return r;
-}
 inline u64_t reverse(u64_t x, u32_t bits) {
   u64_t r = 0;
   for (u32_t i = 0; i < bits; i++) r |= ((x >> i) & 1) << (bits - 1 - i);
