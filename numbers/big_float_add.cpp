@@ -89,47 +89,39 @@ void BigFloat<W>::set_usub(const BigFloat& A, const BigFloat& B, upL_t p) {
   strip_top_zeros(*this);
 }
 
+// Z = (sa ? A : -A) + (sb ? B : -B) for the magnitudes of A and B (sign 1 is
+// positive); the sum and the difference differ only in the sign given for B.
+// A zero operand counts as positive, and a zero result is positive.
+namespace {
 template <typename W>
-void BigFloat<W>::set_add(const BigFloat& A, const BigFloat& B, upL_t p) {
-  u8_t sa = A.L == 0 ? 1 : A.sign, sb = B.L == 0 ? 1 : B.sign;
+void signed_sum(BigFloat<W>& Z, const BigFloat<W>& A, u8_t sa, const BigFloat<W>& B, u8_t sb, upL_t p) {
   if (A.L == 0 || B.L == 0 || sa == sb) {
-    set_uadd(A, B, p);
-    sign = A.L == 0 ? sb : sa;
-    if (L == 0) sign = 1;
+    Z.set_uadd(A, B, p);
+    Z.sign = A.L == 0 ? sb : sa;
+    if (Z.L == 0) Z.sign = 1;
     return;
   }
-  int c = ucmp(A, B);
+  int c = BigFloat<W>::ucmp(A, B);
   if (c == 0) {
-    make_zero(*this);
+    make_zero(Z);
   } else if (c > 0) {
-    set_usub(A, B, p);
-    if (L != 0) sign = sa;
+    Z.set_usub(A, B, p);
+    if (Z.L != 0) Z.sign = sa;
   } else {
-    set_usub(B, A, p);
-    if (L != 0) sign = sa ? 0 : 1;
+    Z.set_usub(B, A, p);
+    if (Z.L != 0) Z.sign = sa ? 0 : 1;
   }
+}
+}  // namespace
+
+template <typename W>
+void BigFloat<W>::set_add(const BigFloat& A, const BigFloat& B, upL_t p) {
+  signed_sum(*this, A, A.L == 0 ? 1 : A.sign, B, B.L == 0 ? 1 : B.sign, p);
 }
 
 template <typename W>
 void BigFloat<W>::set_sub(const BigFloat& A, const BigFloat& B, upL_t p) {
-  u8_t sa = A.L == 0 ? 1 : A.sign, sb = B.L == 0 ? 1 : B.sign;
-  if (A.L == 0 || B.L == 0 || sa != sb) {
-    set_uadd(A, B, p);
-    // A zero A gives -B; otherwise the sum of magnitudes has A's sign.
-    sign = A.L == 0 ? (sb ? 0 : 1) : sa;
-    if (L == 0) sign = 1;
-    return;
-  }
-  int c = ucmp(A, B);
-  if (c == 0) {
-    make_zero(*this);
-  } else if (c > 0) {
-    set_usub(A, B, p);
-    if (L != 0) sign = sa;
-  } else {
-    set_usub(B, A, p);
-    if (L != 0) sign = sa ? 0 : 1;
-  }
+  signed_sum(*this, A, A.L == 0 ? 1 : A.sign, B, B.L == 0 ? 0 : (B.sign ? 0 : 1), p);
 }
 
 template <typename W>

@@ -26,26 +26,12 @@ struct Ram<u64_t> {
   static BasicTransform* transform(void* storage, const MulContext& ctx, upL_t n) {
     return RamMul64_dispatch_transform(storage, ctx, n);
   }
-  static void mul_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t na, const u64_t* b,
-                        upL_t nb) {
-    RamMul64_dispatch_mul_range(c, o, s, e, a, na, b, nb);
-  }
-  static void sqr_range(const MulContext& c, u64_t* o, upL_t s, upL_t e, const u64_t* a, upL_t n) {
-    RamMul64_dispatch_sqr_range(c, o, s, e, a, n);
-  }
 };
 
 template <>
 struct Ram<u32_t> {
   static BasicTransform* transform(void* storage, const MulContext& ctx, upL_t n) {
     return RamMul32_dispatch_transform(storage, ctx, n);
-  }
-  static void mul_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t na, const u32_t* b,
-                        upL_t nb) {
-    RamMul32_dispatch_mul_range(c, o, s, e, a, na, b, nb);
-  }
-  static void sqr_range(const MulContext& c, u32_t* o, upL_t s, upL_t e, const u32_t* a, upL_t n) {
-    RamMul32_dispatch_sqr_range(c, o, s, e, a, n);
   }
 };
 
@@ -96,7 +82,7 @@ void mul_to_precision(BigFloat<W>& Z, const MulContext& ctx, const BigFloat<W>& 
     if constexpr (CRT && sizeof(W) == 8)
       RamMul64_dispatch_mul_crt(ctx, Z.T, skip, total, a, LA, b, LB);
     else
-      Ram<W>::mul_range(ctx, Z.T, skip, total, a, LA, b, LB);
+      RamMul_dispatch_mul_range(ctx, Z.T, skip, total, a, LA, b, LB);
   } else {
     if (LA < LB) {
       std::swap(a, b);
@@ -316,7 +302,7 @@ void BigFloat<W>::set_sqr(const MulContext& ctx, const BigFloat& A, upL_t p) {
   if (AL < keep) buffer_too_small("BigFloat::set_sqr()", AL, keep);
   T = base;
   if (total >= 20 || skip > 0) {
-    Ram<W>::sqr_range(ctx, T, skip, total, a, k);
+    RamMul_dispatch_sqr_range(ctx, T, skip, total, a, k);
   } else if (k == 1) {
     W hi;
     T[0] = mul_wide(a[0], a[0], hi);
