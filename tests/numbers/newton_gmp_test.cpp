@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "gmp_util.h"
+#include "mpfr_util.h"
 #include "newton_util.h"
 #include "numbers/newton.h"
 
@@ -19,20 +20,8 @@ template <typename W>
 class NewtonMpfr : public ::testing::Test {};
 TYPED_TEST_SUITE(NewtonMpfr, WordTypes);
 
-struct Mpfr {
-  mpfr_t x;
-  explicit Mpfr(mpfr_prec_t bits) { mpfr_init2(x, bits); }
-  ~Mpfr() { mpfr_clear(x); }
-};
-
-template <typename W>
-void to_mpfr(mpfr_t out, const BigFloat<W>& f) {
-  numtest::Mpz z;
-  numtest::to_mpz(z, f.T, f.L);
-  mpfr_set_z(out, z, MPFR_RNDN);  // exact: out has enough bits
-  mpfr_mul_2si(out, out, (long)(f.exp * (s64_t)(8 * sizeof(W))), MPFR_RNDN);
-  if (!f.sign) mpfr_neg(out, out, MPFR_RNDN);
-}
+using numtest::Mpfr;
+using numtest::to_mpfr;
 
 // log2 of |got - want| / |want|.
 double relative_error_log2(mpfr_t got, mpfr_t want, mpfr_prec_t bits) {
