@@ -46,22 +46,18 @@ const char* error_code_text(s32_t code, bool raid_report) {
       if (raid_report) return "Path does not exist.";
       break;
     case EACCES:
-    case EPERM:
-      return "Access Denied";
-    case ENOMEM:
-      return "Not Enough Memory";
+    case EPERM: return "Access Denied";
+    case ENOMEM: return "Not Enough Memory";
     case EIO:
       // The system does not say which way a transfer failed.
       return "Read Fault";
     case ENOSPC:
-    case EDQUOT:
-      return "Disk is Full";
+    case EDQUOT: return "Disk is Full";
     case ENODEV:
     case ENXIO:
       if (raid_report) return "The device has been disconnected.";
       break;
-    default:
-      break;
+    default: break;
   }
   return unknown_error_text(code);
 }
