@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 #include "numbers/float_helpers.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/console.h"
