@@ -15,6 +15,7 @@
 namespace kzp {
 
 L0_RaidFile::FaultHook L0_RaidFile::fault_hook;
+std::function<bool(const std::string&)> L0_RaidFile::refuse_direct;
 
 namespace {
 
@@ -30,9 +31,14 @@ std::atomic<bool> buffered_warned{false};
 // open without, and one warning per process.
 int open_direct(const std::string& path, int flags, bool& direct) {
   int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if (L0_RaidFile::refuse_direct && L0_RaidFile::refuse_direct(path)) {
+    fd = -1;
+    errno = EINVAL;
+  } else {
+    do {
+      fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
   direct = fd >= 0;
   if (fd >= 0 || errno != EINVAL) return fd;
   do {

@@ -52,6 +52,9 @@ class L0_RaidFile {
   // answer fails the transfer with that error code, as the system would.
   using FaultHook = std::function<int(const L0_RaidFile& file, bool write, u64_t first, u64_t blocks)>;
   static FaultHook fault_hook;
+  // A test seam: when set and true for a path, unbuffered opens of it are
+  // refused (EINVAL) as a file system without O_DIRECT refuses them.
+  static std::function<bool(const std::string& path)> refuse_direct;
 
  private:
   void open_file(bool create, bool read_only);

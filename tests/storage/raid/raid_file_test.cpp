@@ -176,3 +176,29 @@ TEST(RaidFile, NotReadyAndOpenedFiles) {
         testing::ExitedWithCode(1), "Write Fault");
   }
 }
+
+TEST(RaidFile, BufferedWhereUnbufferedIsRefused) {
+  TempFolder dir;
+  L0_RaidFile::refuse_direct = [](const std::string&) { return true; };
+  reset_raid_warnings();
+  auto d = storage_test::make_raid(dir.path, {{RAID_3, 3}}, 1 << 20);
+  std::string out;
+  std::unique_ptr<SwapFile> a, b;
+  {
+    kzp_test::ScopedCapture capture;
+    a = d->make_swapfile(5000, "kqr_A.sf");
+    b = d->make_swapfile(5000, "kqr_B.sf");
+    out = capture.sink.text;
+  }
+  L0_RaidFile::refuse_direct = nullptr;
+  EXPECT_FALSE(static_cast<RaidSwapFile*>(a.get())->raid.groups[0]->files[0]->direct);
+  // One warning for the process, then silence.
+  EXPECT_EQ(out,
+            "\nUnbuffered I/O is not supported on this path. Swap files will use buffered I/O.\n"
+            "\nFurther messages for this warning will be suppressed.\n");
+  std::string text(5000, 'b');
+  a->write(0, 5000, text.data());
+  std::string back(5000, ' ');
+  a->read(0, 5000, &back[0]);
+  EXPECT_EQ(back, text);
+}
