@@ -29,8 +29,9 @@ namespace {
 template <typename W>
 W word_argument(u64_t x) {
   if constexpr (sizeof(W) < sizeof(u64_t))
-    if (x > (u64_t)(W)~(W)0) assertion_failure("Invalid Function Parameters:   ", "BSS_P2B3_Type0::B_Evaluate()",
-                                                "The factor does not fit one word.");
+    if (x > (u64_t)(W) ~(W)0)
+      assertion_failure("Invalid Function Parameters:   ", "BSS_P2B3_Type0::B_Evaluate()",
+                        "The factor does not fit one word.");
   return (W)x;
 }
 
@@ -56,8 +57,7 @@ u64_t divide_series_scratch_bytes(u64_t p, upL_t tasks) {
 }
 
 template <typename W>
-void divide_series_into_B(const RunContext& rc, BigFloat<W>& out, const BigFloat<W>& A, const BigFloat<W>& B,
-                          u64_t p) {
+void divide_series_into_B(const RunContext& rc, BigFloat<W>& out, const BigFloat<W>& A, const BigFloat<W>& B, u64_t p) {
   Console::println("Division...");
   LogFile::log(rc.log, "Division");
   StatusScope scope(rc.status);
@@ -67,8 +67,8 @@ void divide_series_into_B(const RunContext& rc, BigFloat<W>& out, const BigFloat
   const upL_t newton_words = BigFloatR_div_P_psize((upL_t)p);
   OwnedBuffer scratch(aligned_malloc(rc.allocator, (upL_t)mul_bytes, 64));
   OwnedBuffer newton(words_block<W>(rc, newton_words));
-  BigFloatR_div_P(rc.mul_context(scratch.get(), (upL_t)mul_bytes), out, A, B, (upL_t)p,
-                  static_cast<W*>(newton.get()), newton_words, rc.status);
+  BigFloatR_div_P(rc.mul_context(scratch.get(), (upL_t)mul_bytes), out, A, B, (upL_t)p, static_cast<W*>(newton.get()),
+                  newton_words, rc.status);
   newton.reset();
   scratch.reset();
   scope.print_time('T');
@@ -85,7 +85,7 @@ BigFloat<W>& divide_series_B(BigFloat<W>& out, const RunContext& rc, const BigFl
 
 template <typename W>
 BigFloat<W>& BSS_P2B3_Type0<W>::B_Evaluate(BigFloat<W>& out, const RunContext& rc, u64_t p, u64_t a, u64_t b,
-                                            s64_t c) const {
+                                           s64_t c) const {
   Console::print("Summing Series...  ");
   PSRPlan plan;
   OwnedBuffer pb, qb;
@@ -167,19 +167,19 @@ u64_t BSS_P2B3_Type0<W>::B_Evaluate_memory(u64_t p, upL_t tasks) const {
   constexpr u64_t w = sizeof(W);
   const u64_t series = 2 * w * result_words + scratch_bytes + 4 * w * temp_words;
   const u64_t pd = p + 100;
-  const u64_t division = series_mul_memory<W>(pd + 9, tasks) + 2 * w * (result_words + temp_words) +
-                         w * BigFloatR_div_P_psize((upL_t)pd);
+  const u64_t division =
+      series_mul_memory<W>(pd + 9, tasks) + 2 * w * (result_words + temp_words) + w * BigFloatR_div_P_psize((upL_t)pd);
   return std::max(series, division);
 }
 
-#define TARNEX_EVALUATE(W)                                                                                    \
-  template u64_t divide_series_scratch_bytes<W>(u64_t, upL_t);                                                \
-  template void divide_series_into_B<W>(const RunContext&, BigFloat<W>&, const BigFloat<W>&,                 \
-                                        const BigFloat<W>&, u64_t);                                           \
-  template BigFloat<W>& divide_series_B<W>(BigFloat<W>&, const RunContext&, const BigFloat<W>&,              \
-                                           const BigFloat<W>&, u64_t);                                        \
-  template BigFloat<W>& BSS_P2B3_Type0<W>::B_Evaluate(BigFloat<W>&, const RunContext&, u64_t, u64_t, u64_t,  \
-                                                       s64_t) const;                                          \
+#define TARNEX_EVALUATE(W)                                                                                             \
+  template u64_t divide_series_scratch_bytes<W>(u64_t, upL_t);                                                         \
+  template void divide_series_into_B<W>(const RunContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,       \
+                                        u64_t);                                                                        \
+  template BigFloat<W>& divide_series_B<W>(BigFloat<W>&, const RunContext&, const BigFloat<W>&, const BigFloat<W>&,    \
+                                           u64_t);                                                                     \
+  template BigFloat<W>& BSS_P2B3_Type0<W>::B_Evaluate(BigFloat<W>&, const RunContext&, u64_t, u64_t, u64_t, s64_t)     \
+      const;                                                                                                           \
   template u64_t BSS_P2B3_Type0<W>::B_Evaluate_memory(u64_t, upL_t) const;
 TARNEX_EVALUATE(u32_t)
 TARNEX_EVALUATE(u64_t)

@@ -16,8 +16,7 @@ BigFloat<W>& divide_series_B(BigFloat<W>& out, const RunContext& rc, const BigFl
                              u64_t p);
 // The same into a record the caller provides (capacity p + 3 words at least).
 template <typename W>
-void divide_series_into_B(const RunContext& rc, BigFloat<W>& out, const BigFloat<W>& A, const BigFloat<W>& B,
-                          u64_t p);
+void divide_series_into_B(const RunContext& rc, BigFloat<W>& out, const BigFloat<W>& A, const BigFloat<W>& B, u64_t p);
 // Bytes of the two scratch blocks of that division.
 template <typename W>
 u64_t divide_series_scratch_bytes(u64_t p, upL_t tasks);

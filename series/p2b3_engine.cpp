@@ -100,9 +100,9 @@ void BSS_P2B3_Type0<W>::B_BSR(const MulContext& ctx, StatusLine* status, ExactFl
 }
 
 template <typename W>
-void BSS_P2B3_Type0<W>::B_ASR(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& R,
-                              BigFloat<W>& T, u64_t a, u64_t b, upL_t n, u64_t precision, u64_t full_precision,
-                              int depth, StatusLine* status) const {
+void BSS_P2B3_Type0<W>::B_ASR(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& R, BigFloat<W>& T,
+                              u64_t a, u64_t b, upL_t n, u64_t precision, u64_t full_precision, int depth,
+                              StatusLine* status) const {
   StatusScope scope(status);
   if (depth <= 0 || b - a <= 999) {
     scope.push(" -> ", 'B', 1);

@@ -29,8 +29,8 @@ BasicInt<W> scratch_int(const MulContext& ctx, upL_t words) {
 }
 
 template <typename W, typename Record>
-void leaf(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, Record& P, Record& Q, Record& R, const Record& S,
-          u64_t a, u64_t b) {
+void leaf(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, Record& P, Record& Q, Record& R, const Record& S, u64_t a,
+          u64_t b) {
   BasicInt<W> p(P.base, P.AL), q(Q.base, Q.AL), r(R.base, R.AL), s1(S.base, S.AL);
   BasicInt<W> s2 = scratch_int<W>(ctx, S.AL);
   s.BSR_End(p, q, r, s1, s2, a, b);
@@ -91,9 +91,7 @@ struct AsrTask : BasicAction {
         precision(precision),
         full_precision(full_precision),
         merge_tasks(mt) {}
-  void run() override {
-    P2B3_BSR_ASR(series, ctx, P, Q, R, T, a, b, n, precision, full_precision, merge_tasks);
-  }
+  void run() override { P2B3_BSR_ASR(series, ctx, P, Q, R, T, a, b, n, precision, full_precision, merge_tasks); }
 };
 
 // The words each fork may hand on: n, but never more than the buffers hold.
@@ -183,8 +181,8 @@ void P2B3_ASR_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFl
 }
 
 template <typename W>
-void P2B3_BSR_ASR_seq(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q,
-                      BigFloat<W>& R, BigFloat<W>& T, u64_t a, u64_t b, u64_t precision, u64_t full_precision) {
+void P2B3_BSR_ASR_seq(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& R,
+                      BigFloat<W>& T, u64_t a, u64_t b, u64_t precision, u64_t full_precision) {
   if (is_leaf(s, a, b)) {
     leaf(s, ctx, P, Q, R, T, a, b);
     return;
@@ -202,9 +200,8 @@ void P2B3_BSR_ASR_seq(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloa
 }
 
 template <typename W>
-void P2B3_BSR_ASR(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q,
-                  BigFloat<W>& R, BigFloat<W>& T, u64_t a, u64_t b, upL_t n, u64_t precision, u64_t full_precision,
-                  upL_t merge_tasks) {
+void P2B3_BSR_ASR(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& R,
+                  BigFloat<W>& T, u64_t a, u64_t b, upL_t n, u64_t precision, u64_t full_precision, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
     P2B3_BSR_ASR_seq(s, ctx, P, Q, R, T, a, b, precision, full_precision);
     return;
@@ -222,27 +219,24 @@ void P2B3_BSR_ASR(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloat<W>
   P = whole_buffer(P);
   Q = whole_buffer(Q);
   R = whole_buffer(R);
-  P2B3_ASR_merge(merge, P, Q, R, lo.P, lo.Q, lo.R, hi.P, hi.Q, hi.R, T, precision, pr,
-                 odd_lower(s.alternating, a, m));
+  P2B3_ASR_merge(merge, P, Q, R, lo.P, lo.Q, lo.R, hi.P, hi.Q, hi.R, T, precision, pr, odd_lower(s.alternating, a, m));
 }
 
-#define TARNEX_P2B3_RECURSIONS(W)                                                                                 \
-  template void P2B3_exact_merge<W>(const MulContext&, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,         \
-                                    const ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&,          \
-                                    const ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&,          \
-                                    ExactFloat<W>&, bool);                                                     \
-  template void P2B3_BSR_exact_seq<W>(const BSS_P2B3_Type0<W>&, const MulContext&, ExactFloat<W>&,             \
-                                      ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&, u64_t, u64_t);           \
-  template void P2B3_BSR_exact<W>(const BSS_P2B3_Type0<W>&, const MulContext&, ExactFloat<W>&, ExactFloat<W>&, \
-                                  ExactFloat<W>&, ExactFloat<W>&, u64_t, u64_t, upL_t, upL_t);                 \
-  template void P2B3_ASR_merge<W>(const MulContext&, BigFloat<W>&, BigFloat<W>&, BigFloat<W>&,                 \
-                                  const BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,                  \
-                                  const BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, BigFloat<W>&,    \
-                                  u64_t, u64_t, bool);                                                         \
-  template void P2B3_BSR_ASR_seq<W>(const BSS_P2B3_Type0<W>&, const MulContext&, BigFloat<W>&, BigFloat<W>&,   \
-                                    BigFloat<W>&, BigFloat<W>&, u64_t, u64_t, u64_t, u64_t);                   \
-  template void P2B3_BSR_ASR<W>(const BSS_P2B3_Type0<W>&, const MulContext&, BigFloat<W>&, BigFloat<W>&,       \
-                                BigFloat<W>&, BigFloat<W>&, u64_t, u64_t, upL_t, u64_t, u64_t, upL_t);
+#define TARNEX_P2B3_RECURSIONS(W)                                                                                      \
+  template void P2B3_exact_merge<W>(                                                                                   \
+      const MulContext&, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&,   \
+      const ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&, ExactFloat<W>&, bool);   \
+  template void P2B3_BSR_exact_seq<W>(const BSS_P2B3_Type0<W>&, const MulContext&, ExactFloat<W>&, ExactFloat<W>&,     \
+                                      ExactFloat<W>&, ExactFloat<W>&, u64_t, u64_t);                                   \
+  template void P2B3_BSR_exact<W>(const BSS_P2B3_Type0<W>&, const MulContext&, ExactFloat<W>&, ExactFloat<W>&,         \
+                                  ExactFloat<W>&, ExactFloat<W>&, u64_t, u64_t, upL_t, upL_t);                         \
+  template void P2B3_ASR_merge<W>(const MulContext&, BigFloat<W>&, BigFloat<W>&, BigFloat<W>&, const BigFloat<W>&,     \
+                                  const BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,      \
+                                  const BigFloat<W>&, BigFloat<W>&, u64_t, u64_t, bool);                               \
+  template void P2B3_BSR_ASR_seq<W>(const BSS_P2B3_Type0<W>&, const MulContext&, BigFloat<W>&, BigFloat<W>&,           \
+                                    BigFloat<W>&, BigFloat<W>&, u64_t, u64_t, u64_t, u64_t);                           \
+  template void P2B3_BSR_ASR<W>(const BSS_P2B3_Type0<W>&, const MulContext&, BigFloat<W>&, BigFloat<W>&, BigFloat<W>&, \
+                                BigFloat<W>&, u64_t, u64_t, upL_t, u64_t, u64_t, upL_t);
 TARNEX_P2B3_RECURSIONS(u32_t)
 TARNEX_P2B3_RECURSIONS(u64_t)
 

@@ -182,8 +182,8 @@ PSRPlan make_PSR_plan(const BinarySplittingSeries<W>& series, u64_t precision, d
 }
 
 template <typename W>
-PSRPlan make_PSR_plan_limited(const BinarySplittingSeries<W>& series, u64_t precision, u64_t memory_limit,
-                              upL_t tasks, double& factor) {
+PSRPlan make_PSR_plan_limited(const BinarySplittingSeries<W>& series, u64_t precision, u64_t memory_limit, upL_t tasks,
+                              double& factor) {
   PSRPlanBuilder<W> b(series, precision, factor);
   if (b.terms == 0)
     b.close();

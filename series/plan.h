@@ -75,8 +75,8 @@ PSRPlan make_PSR_plan(const BinarySplittingSeries<W>& series, u64_t precision, d
 // bytes (0: once they have shrunk to half the first block); tasks is the task
 // count of the engine that will sum it.
 template <typename W>
-PSRPlan make_PSR_plan_limited(const BinarySplittingSeries<W>& series, u64_t precision, u64_t memory_limit,
-                              upL_t tasks, double& factor);
+PSRPlan make_PSR_plan_limited(const BinarySplittingSeries<W>& series, u64_t precision, u64_t memory_limit, upL_t tasks,
+                              double& factor);
 
 // The plan as a table (a diagnostic).
 void print_PSR_plan(const PSRPlan& plan);

@@ -236,14 +236,14 @@ double ModelledSeries<W>::PrecisionOfRange(u64_t a, u64_t b) const {
   return (double)(u64_t)(b - a) * cost_model.nats_per_term;
 }
 
-#define TARNEX_SERIES_INSTANCES(W)                                                        \
-  template u64_t size_words<W>(double);                                                   \
-  template u64_t words_to_digits<W>(u64_t);                                               \
-  template u64_t series_mul_memory<W>(u64_t, upL_t);                                      \
-  template BlockWorkspace block_workspace<W>(u64_t, u64_t, upL_t, bool);                  \
-  template BlockWorkspace fork_workspace<W>(u64_t, u64_t, u64_t, upL_t);                  \
-  template BlockWorkspace single_task_workspace<W>(u64_t, u64_t);                         \
-  template class BinarySplittingSeries<W>;                                                \
+#define TARNEX_SERIES_INSTANCES(W)                                                                                     \
+  template u64_t size_words<W>(double);                                                                                \
+  template u64_t words_to_digits<W>(u64_t);                                                                            \
+  template u64_t series_mul_memory<W>(u64_t, upL_t);                                                                   \
+  template BlockWorkspace block_workspace<W>(u64_t, u64_t, upL_t, bool);                                               \
+  template BlockWorkspace fork_workspace<W>(u64_t, u64_t, u64_t, upL_t);                                               \
+  template BlockWorkspace single_task_workspace<W>(u64_t, u64_t);                                                      \
+  template class BinarySplittingSeries<W>;                                                                             \
   template class ModelledSeries<W>;
 TARNEX_SERIES_INSTANCES(u32_t)
 TARNEX_SERIES_INSTANCES(u64_t)

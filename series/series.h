@@ -144,8 +144,7 @@ class ModelledSeries : public BinarySplittingSeries<W> {
   SeriesModel size_model;
   SeriesModel cost_model;
 
-  ModelledSeries(bool alternating, u64_t level_pad, u64_t leaf_terms, const SeriesModel& size,
-                 const SeriesModel& cost)
+  ModelledSeries(bool alternating, u64_t level_pad, u64_t leaf_terms, const SeriesModel& size, const SeriesModel& cost)
       : BinarySplittingSeries<W>(alternating, level_pad, leaf_terms), size_model(size), cost_model(cost) {}
 
   u64_t TermsForPrecision(u64_t words) const override;

@@ -100,8 +100,8 @@ void add_to(BasicInt<W>& x, const BasicInt<W>& y, bool subtract, const char* loc
 // P, Q, R of the terms [a, b), S a scratch integer; term(k, factors) describes
 // term k.
 template <typename W, typename Term>
-void leaf_from_terms(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S, u64_t a, u64_t b,
-                     bool alternating, Term&& term, const char* location) {
+void leaf_from_terms(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S, u64_t a, u64_t b, bool alternating,
+                     Term&& term, const char* location) {
   using namespace term_leaf_detail;
   TermFactors<W> f;
   term(a, f);

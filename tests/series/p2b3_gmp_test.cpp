@@ -76,12 +76,10 @@ TYPED_TEST(P2B3Gmp, EngineSumsToThePlansPrecision) {
   };
   for (const Case& c : {Case{5, 3, true, false, 1}, Case{2, 150, true, false, 1}, Case{3, 500, false, false, 4},
                         Case{2, 400, true, true, 2}, Case{7, 900, true, true, 8}}) {
-    SCOPED_TRACE("x " + std::to_string(c.x) + " p " + std::to_string(c.p) + " limited " +
-                 std::to_string(c.limited));
+    SCOPED_TRACE("x " + std::to_string(c.x) + " p " + std::to_string(c.p) + " limited " + std::to_string(c.limited));
     ArctanSeries<W> s(c.x, c.alternating);
     double factor = 1.0;
-    const PSRPlan plan = c.limited ? make_PSR_plan_limited(s, c.p, 0, c.tasks, factor)
-                                        : make_PSR_plan(s, c.p, 1.0);
+    const PSRPlan plan = c.limited ? make_PSR_plan_limited(s, c.p, 0, c.tasks, factor) : make_PSR_plan(s, c.p, 1.0);
     bool any_asr = false;
     for (const PSRBlock& b : plan.blocks) any_asr = any_asr || b.asr;
     EXPECT_EQ(any_asr, c.limited);

@@ -44,8 +44,8 @@ TYPED_TEST(P2B3Test, SplittingMatchesTheLeafOverTheWholeRange) {
     u64_t x, a, b, leaf;
     bool alternating;
   };
-  const Case cases[] = {{5, 0, 17, 16, true},  {5, 3, 100, 4, true},   {7, 10, 101, 16, false},
-                        {2, 0, 157, 2, true},  {3, 41, 250, 16, true}, {11, 1, 2, 16, true}};
+  const Case cases[] = {{5, 0, 17, 16, true}, {5, 3, 100, 4, true},   {7, 10, 101, 16, false},
+                        {2, 0, 157, 2, true}, {3, 41, 250, 16, true}, {11, 1, 2, 16, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("x " + std::to_string(c.x) + " [" + std::to_string(c.a) + ", " + std::to_string(c.b) + ")");
     ArctanSeries<W> split(c.x, c.alternating, c.leaf);

@@ -50,8 +50,9 @@ struct ArctanSeries : BSS_P2B3_Type0<W> {
   }
   void BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>&, u64_t a,
                u64_t b) const override {
-    leaf_from_terms(P, Q, R, S1, a, b, this->alternating, [&](u64_t k, TermFactors<W>& f) { factors(x, k, f); },
-                    "ArctanSeries::BSR_End()");
+    leaf_from_terms(
+        P, Q, R, S1, a, b, this->alternating, [&](u64_t k, TermFactors<W>& f) { factors(x, k, f); },
+        "ArctanSeries::BSR_End()");
   }
 };
 

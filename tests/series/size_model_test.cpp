@@ -81,7 +81,8 @@ TEST(SeriesSizes, DigitsOfALength) {
 TEST(SeriesSizes, LevelCount) {
   struct Case {
     u64_t count, a, b, expect;
-  } cases[] = {{5, 1, 1, 5}, {5, 1, 3, 4}, {5, 1, 9, 2}, {5, 3, 1000, 0}, {2, 0, 5, 0}, {7, 0, 0, 7}, {3, 1ull << 62, ~0ull, 2}};
+  } cases[] = {
+      {5, 1, 1, 5}, {5, 1, 3, 4}, {5, 1, 9, 2}, {5, 3, 1000, 0}, {2, 0, 5, 0}, {7, 0, 0, 7}, {3, 1ull << 62, ~0ull, 2}};
   for (const Case& c : cases) EXPECT_EQ(level_count(c.count, c.a, c.b), c.expect) << c.a << " " << c.b;
 }
 
