@@ -157,9 +157,7 @@ void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, char* buffer) 
 
 void L0_RaidFile::read(u64_t first, u64_t blocks, void* buffer) { transfer(false, first, blocks, (char*)buffer); }
 
-void L0_RaidFile::write(u64_t first, u64_t blocks, const void* buffer) {
-  transfer(true, first, blocks, (char*)buffer);
-}
+void L0_RaidFile::write(u64_t first, u64_t blocks, const void* buffer) { transfer(true, first, blocks, (char*)buffer); }
 
 void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
   if (!open_) {

@@ -79,7 +79,13 @@ int raid_fault_prompt(const std::string& file_path, s32_t tolerance) {
 
 StripeIterator::StripeIterator(u64_t group, u64_t groups, u64_t stripe_bytes, u64_t max_stripes, u64_t offset,
                                u64_t stride, u64_t element_bytes, u64_t count)
-    : g_(group), G_(groups), L_(stripe_bytes), K_(max_stripes), offset_(offset), stride_(stride), E_(element_bytes),
+    : g_(group),
+      G_(groups),
+      L_(stripe_bytes),
+      K_(max_stripes),
+      offset_(offset),
+      stride_(stride),
+      E_(element_bytes),
       N_(count) {
   s_ = offset / (G_ * L_);
 }
@@ -150,7 +156,8 @@ struct L1_RaidFile::Batch {
 
 std::string L1_RaidFile::file_path(upL_t p) const { return join_path(group().paths[p].path, name); }
 
-L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const std::string& file_name, bool open_existing)
+L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const std::string& file_name,
+                         bool open_existing)
     : config(c), g(group_number), name(file_name), stripes(n) {
   L1_Descriptor& grp = group();
   if (grp.mode == RAID_3 && grp.tolerance() < 0) {

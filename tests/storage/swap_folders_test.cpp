@@ -25,8 +25,9 @@ TEST(SwapFolders, WritableTest) {
 TEST(SwapFolders, ClearingKeepsCheckpointsOtherNamesAndLiveFiles) {
   TempFolder dir;
   const char* deleted[] = {"kqr_0123456789abcdef.sf", "kqr_checkpoint.sf", "kqr_.sf", "kqr_Ta.sf"};
-  const char* kept[] = {"kqr_checkpoint2_0_P.sf", "kqr_checkpoint2_0_P.ksf", "kqr_Ta.ksf", "kqr.sf",
-                        "abc_Ta.sf", "kqr_live.sf", "pathcheck.ksf"};
+  const char* kept[] = {
+      "kqr_checkpoint2_0_P.sf", "kqr_checkpoint2_0_P.ksf", "kqr_Ta.ksf", "kqr.sf", "abc_Ta.sf", "kqr_live.sf",
+      "pathcheck.ksf"};
   for (const char* n : deleted) storage_test::write_bytes(dir / n, "x");
   for (const char* n : kept) storage_test::write_bytes(dir / n, "x");
   // A file that a live computation holds stays.

@@ -100,7 +100,8 @@ TEST(RaidLayout, TextRoundTrip) {
   d.set_min_io(65536);
   std::string text = d.config.to_text(d);
   EXPECT_EQ(text.substr(0, 24), "Raid-File 0/3 Settings\r\n");
-  EXPECT_NE(text.find("        Path       :\t" + dir.path + "/kqs-00-1\r\n        Status     :\t-1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("        Path       :\t" + dir.path + "/kqs-00-1\r\n        Status     :\t-1\r\n"),
+            std::string::npos);
 
   RaidFileDescriptor back;
   const char* cursor = text.c_str();

@@ -99,7 +99,7 @@ TEST(RaidMenu, ManualStepsAndTheDefaultPath) {
   EXPECT_NE(answers.text().find("\nPlease add a group first.\n"), std::string::npos);
   EXPECT_NE(answers.text().find("        The current configuration is invalid.\n"), std::string::npos);
   EXPECT_EQ(answers.text().find("  0  -  Done"), std::string::npos);  // never valid until the last step
-  EXPECT_EQ(count_of(answers.text(), "option: "), 7u);  // the first answer was asked again
+  EXPECT_EQ(count_of(answers.text(), "option: "), 7u);                // the first answer was asked again
   ASSERT_EQ(d.config.groups.size(), 1u);
   EXPECT_EQ(d.config.groups[0].paths[0].path, "kqs-00-0");
   EXPECT_EQ(d.config.buffer_per_path, 67108864u);  // cleared with option 7
