@@ -346,17 +346,18 @@ void report_file_error(const char* what, int error, const std::string* path) {
 }  // namespace
 
 int rename_file_utf8(const std::string& old_path, const std::string& new_path) {
-  while (true) {
+  for (u32_t attempt = 0;; attempt++) {
     if (std::rename(old_path.c_str(), new_path.c_str()) == 0) return 0;
     int error = errno;
     if (error == EEXIST) {
       // The target is in the way: delete it and rename again.
       if (::unlink(new_path.c_str()) == 0) continue;
-      report_file_error("Unable to delete file.", errno, nullptr);
+      error = errno;
+      report_file_error("Unable to delete file.", error, nullptr);
     } else {
       report_file_error("Unable to rename file.", error, &new_path);
     }
-    pause_before_retry(' ');
+    if (!pause_for_retry(attempt, ' ')) return error;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;
@@ -355,13 +356,26 @@ TEST_F(TextFiles, CreateRenameDelete) {
   delete_file_utf8(sub + "/missing");  // ignored
 }
 
-TEST_F(TextFiles, FailedRenameWithoutTerminalEndsInsteadOfRetryingForever) {
+TEST_F(TextFiles, FailedRenameWithoutTerminalGivesUpAfterAFewAttempts) {
   std::string from = dir + "/missing", to = dir + "/target";
-  EXPECT_EXIT(
-      {
-        kzp_test::prepare_fatal_child();
-        rename_file_utf8(from, to);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "Unable to rename file\\.\nError Code: 2\n.*/target\n");
+  set_unattended_retry_delay(1);
+  std::string out;
+  {
+    kzp_test::StdoutCapture capture;
+    int fd = ::open("/dev/null", O_RDONLY);
+    int saved = ::dup(0);
+    ::dup2(fd, 0);
+    EXPECT_EQ(rename_file_utf8(from, to), ENOENT);
+    ::dup2(saved, 0);
+    ::close(saved);
+    ::close(fd);
+    out = capture.finish();
+  }
+  set_unattended_retry_delay(1000);
+  // One report per attempt, then the caller gets the error back.
+  size_t reports = 0;
+  for (size_t at = out.find("Unable to rename file."); at != std::string::npos; at = out.find("Unable to rename file.", at + 1)) reports++;
+  EXPECT_EQ(reports, UNATTENDED_RETRIES + 1);
+  EXPECT_NE(out.find("Error Code: 2\n"), std::string::npos);
+  EXPECT_NE(out.find("/target\n"), std::string::npos);
 }
