@@ -23,7 +23,7 @@ TextDigitReader::TextDigitReader(const std::string& path, bool raw, int radix) {
   u64_t got = file_.seek(0) ? file_.read(head, POINT_WINDOW) : 0;
   const char* point = std::find(head, head + got, '.');
   if (point == head + got) {
-    if (got < POINT_WINDOW) digit_io_error("Unexpected End of File\n" + path);
+    if (got < POINT_WINDOW) digit_error("Unexpected End of File\n" + path, 0);
     digit_error("A decimal place was not found within the first 63 bytes of the file.", DIGIT_NO_DECIMAL_POINT);
   }
   decimal_place_offset_ = (u64_t)(point - head) + 1;
