@@ -49,16 +49,13 @@ const char* error_code_text(s32_t code, bool raid_report) {
       if (raid_report) return "Path does not exist.";
       break;
     case EACCES:
-    case EPERM:
-      return "Access Denied";
-    case ENOMEM:
-      return "Not Enough Memory";
+    case EPERM: return "Access Denied";
+    case ENOMEM: return "Not Enough Memory";
     case EIO:
       // The system does not say which way a transfer failed.
       return "Read Fault";
     case ENOSPC:
-    case EDQUOT:
-      return "Disk is Full";
+    case EDQUOT: return "Disk is Full";
     case EWOULDBLOCK:
       // A file held by another writer (the advisory lock of the file layer).
       return "The file is being used by another process.";
@@ -66,8 +63,7 @@ const char* error_code_text(s32_t code, bool raid_report) {
     case ENXIO:
       if (raid_report) return "The device has been disconnected.";
       break;
-    default:
-      break;
+    default: break;
   }
   return unknown_error_text(code);
 }

@@ -104,8 +104,6 @@ void LogFile::log_pair(const char* what, u64_t a, u64_t b) {
 }
 
 void LogFile::log_bsr_merge_failure(u64_t a, u64_t b) { log_pair("BSR Merge Failure: ", a, b); }
-void LogFile::log_modular_check_failed(u64_t a, u64_t b) {
-  log_pair("Modular Redundancy Check Failed: ", a, b);
-}
+void LogFile::log_modular_check_failed(u64_t a, u64_t b) { log_pair("Modular Redundancy Check Failed: ", a, b); }
 
 }  // namespace kzp

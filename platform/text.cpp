@@ -77,14 +77,10 @@ std::string to_string_bytes(u64_t n) {
 
 std::string to_string_u(u64_t value, NumberFormat format) {
   switch (format) {
-    case FORMAT_COMMAS:
-      return to_string_commas(value);
-    case FORMAT_BYTES:
-      return to_string_bytes(value);
-    case FORMAT_COMMAS_UNITS:
-      return to_string_commas(value) + " (" + to_string_bytes(value) + ")";
-    default:
-      return std::to_string(value);
+    case FORMAT_COMMAS: return to_string_commas(value);
+    case FORMAT_BYTES: return to_string_bytes(value);
+    case FORMAT_COMMAS_UNITS: return to_string_commas(value) + " (" + to_string_bytes(value) + ")";
+    default: return std::to_string(value);
   }
 }
 
@@ -274,10 +270,14 @@ u64_t parse_count_suffix(const char* text) {
   while (*p >= '0' && *p <= '9') p++;
   u64_t value = parse_digits(text);
   switch (*p) {
-    case 'K': case 'k': return value * 1000;
-    case 'M': case 'm': return value * 1000000;
-    case 'B': case 'b': return value * 1000000000;
-    case 'T': case 't': return value * 1000000000000;
+    case 'K':
+    case 'k': return value * 1000;
+    case 'M':
+    case 'm': return value * 1000000;
+    case 'B':
+    case 'b': return value * 1000000000;
+    case 'T':
+    case 't': return value * 1000000000000;
     default: return value;
   }
 }

@@ -11,9 +11,9 @@ namespace kzp {
 // or 3 writes plain digits.
 enum NumberFormat : int {
   FORMAT_PLAIN = 0,
-  FORMAT_COMMAS = 1,         // 1,048,576
-  FORMAT_BYTES = 2,          // 1.00 MiB
-  FORMAT_COMMAS_UNITS = 3,   // 1,048,576 (1.00 MiB)
+  FORMAT_COMMAS = 1,        // 1,048,576
+  FORMAT_BYTES = 2,         // 1.00 MiB
+  FORMAT_COMMAS_UNITS = 3,  // 1,048,576 (1.00 MiB)
 };
 
 // The operating system's text for paths and console output. Kept as 16-bit

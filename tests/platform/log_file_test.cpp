@@ -47,7 +47,9 @@ class TempDir {
   std::string path;
 };
 
-const std::regex LINE("([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4})\t([0-9]+\\.[0-9]{3})\t([^\r\n]*)\r\n");
+const std::regex LINE(
+    "([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
+    "[0-9]{4})\t([0-9]+\\.[0-9]{3})\t([^\r\n]*)\r\n");
 
 TEST(LogFile, LineFormat) {
   LogFile log;
