@@ -56,7 +56,7 @@ void pack_hex_avx2(const u8_t* v, u64_t* words, upL_t n) {
   for (; k + 4 <= n; k += 4) {
     __m256i a = _mm256_maddubs_epi16(DigitAvx2Ops::load(v + 16 * k), by16);
     __m256i b = _mm256_maddubs_epi16(DigitAvx2Ops::load(v + 16 * k + 32), by16);
-    __m256i c = _mm256_packus_epi16(a, b);                  // words 0 2 | 1 3
+    __m256i c = _mm256_packus_epi16(a, b);                     // words 0 2 | 1 3
     c = _mm256_permute4x64_epi64(c, _MM_SHUFFLE(3, 1, 2, 0));  // words 0 1 2 3
     c = _mm256_shuffle_epi8(c, reverse);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + k), c);
@@ -166,7 +166,9 @@ void unpack_dec_avx2(u8_t* out, const u64_t* words, upL_t n) {
     part_digits(w23, d);
     store_two_words<CHARS>(out + 19 * k + 38, d);
   }
-  if (k < n) (CHARS ? digit_kernels_portable.unpack_dec_chars : digit_kernels_portable.unpack_dec_values)(out + 19 * k, words + k, n - k);
+  if (k < n)
+    (CHARS ? digit_kernels_portable.unpack_dec_chars : digit_kernels_portable.unpack_dec_values)(out + 19 * k,
+                                                                                                 words + k, n - k);
 }
 
 // Four words per step: the bytes of each word reversed (top byte first), split
@@ -193,7 +195,9 @@ void unpack_hex_avx2(u8_t* out, const u64_t* words, upL_t n) {
     DigitAvx2Ops::store(out + 16 * k, a);
     DigitAvx2Ops::store(out + 16 * k + 32, b);
   }
-  if (k < n) (CHARS ? digit_kernels_portable.unpack_hex_chars : digit_kernels_portable.unpack_hex_values)(out + 16 * k, words + k, n - k);
+  if (k < n)
+    (CHARS ? digit_kernels_portable.unpack_hex_chars : digit_kernels_portable.unpack_hex_values)(out + 16 * k,
+                                                                                                 words + k, n - k);
 }
 
 //------------------------------------------------------------------------------
@@ -229,7 +233,8 @@ upL_t tally_avx2(u64_t* counts, const u8_t* v, upL_t n) {
   upL_t i = 0;
   for (; i + COUNT_BLOCK <= n; i += COUNT_BLOCK) {
     u64_t block[RADIX] = {};
-    for (unsigned first = 0; first < RADIX; first += 4) count_pass(block, v + i, (int)first, RADIX - first < 4 ? RADIX - first : 4);
+    for (unsigned first = 0; first < RADIX; first += 4)
+      count_pass(block, v + i, (int)first, RADIX - first < 4 ? RADIX - first : 4);
     u64_t sum = 0;
     for (unsigned d = 0; d < RADIX; d++) sum += block[d];
     if (sum != COUNT_BLOCK) return i + digit_impl::tally_bytes(block, v + i, COUNT_BLOCK, RADIX);

@@ -38,21 +38,21 @@ struct DigitPortableOps {
     for (int i = 0; i < 32; i++) v.b[i] = c;
     return v;
   }
-#define DIGIT_LANEWISE(name, expr)             \
-  static V name(const V& x, const V& y) {      \
-    V r;                                       \
-    for (int i = 0; i < 32; i++) {             \
-      u8_t a = x.b[i], b = y.b[i];             \
-      r.b[i] = (u8_t)(expr);                   \
-    }                                          \
-    return r;                                  \
+#define DIGIT_LANEWISE(name, expr)                                                                                     \
+  static V name(const V& x, const V& y) {                                                                              \
+    V r;                                                                                                               \
+    for (int i = 0; i < 32; i++) {                                                                                     \
+      u8_t a = x.b[i], b = y.b[i];                                                                                     \
+      r.b[i] = (u8_t)(expr);                                                                                           \
+    }                                                                                                                  \
+    return r;                                                                                                          \
   }
   DIGIT_LANEWISE(add, a + b)
   DIGIT_LANEWISE(sub, a - b)
   DIGIT_LANEWISE(min, a < b ? a : b)
   DIGIT_LANEWISE(eq, a == b ? 0xFF : 0)
-  DIGIT_LANEWISE(and_, a & b)
-  DIGIT_LANEWISE(andnot, ~a & b)
+  DIGIT_LANEWISE(and_, a& b)
+  DIGIT_LANEWISE(andnot, ~a& b)
 #undef DIGIT_LANEWISE
   static bool all_set(const V& v) {
     u8_t a = 0xFF;

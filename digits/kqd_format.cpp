@@ -38,8 +38,8 @@ bool is_text_byte(char c) {
 
 // The fields a header must hold, each exactly once.
 enum Field { VERSION, BASE, FIRST, TOTAL, BLOCKSIZE, BLOCKID, FIELD_COUNT };
-const char* const FIELD_KEYS[FIELD_COUNT] = {"FileVersion:", "Base:", "FirstDigits:", "TotalDigits:", "Blocksize:",
-                                              "BlockID:"};
+const char* const FIELD_KEYS[FIELD_COUNT] = {
+    "FileVersion:", "Base:", "FirstDigits:", "TotalDigits:", "Blocksize:", "BlockID:"};
 
 u64_t number_field(const std::string& value, Field f, const std::string& path) {
   u64_t v;
@@ -104,7 +104,8 @@ KQDHeader parse_kqd_header(const std::string& head, u64_t file_size, const std::
   h.file_version = values[VERSION];
   if (h.file_version != "1.0.0" && h.file_version != "1.1.0")
     digit_error(
-        "This .kqd file is of a later format version.\nThis version of the digit viewer is unable to view this file.\n" +
+        "This .kqd file is of a later format version.\nThis version of the digit viewer is unable to view this "
+        "file.\n" +
             path,
         DIGIT_BAD_HEADER);
   for (int f = 0; f < FIELD_COUNT; f++)
@@ -129,9 +130,8 @@ KQDHeader parse_kqd_header(const std::string& head, u64_t file_size, const std::
   if (h.total_digits != 0) {
     if (h.start >= h.total_digits) {
       u64_t end = h.digits_per_file > top - h.start ? top : h.start + h.digits_per_file;
-      digit_error("This file is out of range.\nStart:        " + std::to_string(h.start) +
-                      "\nEnd:          " + std::to_string(end) + "\nTotal Digits: " + std::to_string(h.total_digits) +
-                      "\n",
+      digit_error("This file is out of range.\nStart:        " + std::to_string(h.start) + "\nEnd:          " +
+                      std::to_string(end) + "\nTotal Digits: " + std::to_string(h.total_digits) + "\n",
                   DIGIT_OUT_OF_RANGE);
     }
     u64_t left = h.total_digits - h.start;

@@ -46,7 +46,7 @@ struct KQDHeader {
   u64_t digits_per_word = 0;
   u64_t words_in_this_file = 0;
   u64_t data_offset = 0;
-  u64_t start = 0, end = 0;   // stream positions of the file's digits
+  u64_t start = 0, end = 0;  // stream positions of the file's digits
 };
 
 // Parses and checks a header. head holds the file's first bytes (all of them

@@ -130,8 +130,10 @@ bool KQDReader::check_range(u64_t first, u64_t end) {
     try {
       open_block(block);
     } catch (const kz_exception& e) {
-      if (e.code == DIGIT_INCONSISTENT_SET) print_error(std::string("Corrupt or inconsistent file:\n") + e.what());
-      else if (e.code != DIGIT_BLOCK_NOT_FOUND) print_error(e.what());
+      if (e.code == DIGIT_INCONSISTENT_SET)
+        print_error(std::string("Corrupt or inconsistent file:\n") + e.what());
+      else if (e.code != DIGIT_BLOCK_NOT_FOUND)
+        print_error(e.what());
       if (total_digits_ != 0 && total_digits_ < end) {
         print_error("This digit stream does not have enough digits.");
         return false;

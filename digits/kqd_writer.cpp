@@ -44,8 +44,10 @@ KQDWriter::~KQDWriter() {
 
 void KQDWriter::release_word_buffer() noexcept {
   if (!word_buffer_) return;
-  if (!external_buffer_) plain_aligned_free(word_buffer_);
-  else if (release_) release_(word_buffer_);
+  if (!external_buffer_)
+    plain_aligned_free(word_buffer_);
+  else if (release_)
+    release_(word_buffer_);
   word_buffer_ = nullptr;
 }
 

@@ -15,9 +15,8 @@ class KQDWriter : public DigitWriter {
   // buffer_bytes sizes the word buffer (at least 4096); buffer, when given,
   // is the caller's, handed to release (when set) once the writer is done
   // with it; otherwise the writer allocates its own.
-  KQDWriter(const std::string& folder, const std::string& stem, const std::string& first_digits,
-            u64_t digits_per_file, u64_t first_block_id, int radix, u64_t buffer_bytes, void* buffer = nullptr,
-            Release release = nullptr);
+  KQDWriter(const std::string& folder, const std::string& stem, const std::string& first_digits, u64_t digits_per_file,
+            u64_t first_block_id, int radix, u64_t buffer_bytes, void* buffer = nullptr, Release release = nullptr);
   ~KQDWriter() override;
 
   void write(u8_t* digits, upL_t n) override;

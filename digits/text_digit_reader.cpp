@@ -53,7 +53,9 @@ void TextDigitReader::set_radix(int radix) {
 void TextDigitReader::set_raw_mode(bool raw) {
   invalidate_buffer();
   if (radix_ != 10 && radix_ != 16) digit_error("Unsupported Radix", DIGIT_BAD_RADIX);
-  validator_ = !raw ? nullptr : radix_ == 10 ? digit_kernels().dec_chars_to_values : digit_kernels().hex_chars_to_values;
+  validator_ = !raw           ? nullptr
+               : radix_ == 10 ? digit_kernels().dec_chars_to_values
+                              : digit_kernels().hex_chars_to_values;
 }
 
 void TextDigitReader::read(u64_t first, u8_t* dst, upL_t count) {

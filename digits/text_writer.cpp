@@ -8,9 +8,12 @@ namespace kzp {
 TextWriter::TextWriter(const std::string& path, const std::string& first_digits, bool convert, int radix)
     : path_(path), radix_(radix) {
   if (convert) {
-    if (radix == 10) convert_ = digit_kernels().dec_values_to_chars;
-    else if (radix == 16) convert_ = digit_kernels().hex_values_to_chars;
-    else digit_error("Unsupported Radix", DIGIT_BAD_RADIX);
+    if (radix == 10)
+      convert_ = digit_kernels().dec_values_to_chars;
+    else if (radix == 16)
+      convert_ = digit_kernels().hex_values_to_chars;
+    else
+      digit_error("Unsupported Radix", DIGIT_BAD_RADIX);
   }
   size_t point = first_digits.find('.');
   if (!first_digits.empty() && point == std::string::npos)

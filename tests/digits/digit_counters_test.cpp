@@ -61,7 +61,9 @@ u64_t hash_text(const std::string& integer_and_digits) {
 
 TEST(DigitHash, KnownValues) {
   EXPECT_EQ(hash_text(""), 0u);
-  EXPECT_EQ(hash_text("3" "14"), 314u);
+  EXPECT_EQ(hash_text("3"
+                      "14"),
+            314u);
   // multiples of 2^61 - 1 hash to 0, its neighbours to +-1
   EXPECT_EQ(hash_text("2305843009213693951"), 0u);
   EXPECT_EQ(hash_text("4611686018427387902"), 0u);

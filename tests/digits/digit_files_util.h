@@ -40,8 +40,10 @@ inline void write_in_pieces(DigitWriter& w, const std::vector<u8_t>& v, const st
   while (done < v.size()) {
     size_t k = std::min(pieces[i++ % pieces.size()], v.size() - done);
     std::vector<u8_t> piece(v.begin() + done, v.begin() + done + k);
-    if (push) w.push(piece.data(), k);
-    else w.write(piece.data(), k);
+    if (push)
+      w.push(piece.data(), k);
+    else
+      w.write(piece.data(), k);
     done += k;
   }
 }

@@ -41,7 +41,7 @@ std::vector<u64_t> model_words(const std::vector<u8_t>& d, int radix) {
     for (size_t i = 0; i < per; i++) w[k] = w[k] * (u64_t)radix + d[k * per + i];
   return w;
 }
-u8_t model_char(u8_t v) { return (u8_t)"0123456789abcdef"[v]; }
+u8_t model_char(u8_t v) { return (u8_t) "0123456789abcdef"[v]; }
 
 // Decimal words that stress the floating-point split: powers of ten and their
 // neighbours, runs of nines, the largest word, multiples of 10^5 and 10^10.
@@ -176,7 +176,8 @@ TEST(DigitKernels, InvalidCharactersAnywhereAreReported) {
         for (size_t at : {0, 1, 31, 32, 63, 64, 70, 95, 99}) {
           copy = run;
           copy[at] = b;
-          EXPECT_TRUE(to_values((u8_t*)&copy[0], n)) << k->name << " radix " << c.radix << " byte " << (int)(u8_t)b << " at " << at;
+          EXPECT_TRUE(to_values((u8_t*)&copy[0], n))
+              << k->name << " radix " << c.radix << " byte " << (int)(u8_t)b << " at " << at;
         }
       }
     }

@@ -35,12 +35,12 @@ TEST(KqdFormat, DerivedRanges) {
     int radix;
     u64_t start, end, words;
   } cases[] = {
-      {1000000, 0, 0, 10, 0, 1000000, 52632},       // a full decimal block: the last word holds 11 digits
-      {100, 2, 250, 10, 200, 250, 3},               // the short block that ends a stream
-      {100, 1, 250, 16, 100, 200, 7},               // a block before the end that knows the total
-      {KQD_ONE_FILE, 0, 5, 16, 0, 5, 1},            // a one-file stream of 5 digits
-      {KQD_ONE_FILE, 0, 19, 10, 0, 19, 1},          // ... ending on a word boundary
-      {100, 0, 100, 10, 0, 100, 6},                 // the total equals the Blocksize
+      {1000000, 0, 0, 10, 0, 1000000, 52632},  // a full decimal block: the last word holds 11 digits
+      {100, 2, 250, 10, 200, 250, 3},          // the short block that ends a stream
+      {100, 1, 250, 16, 100, 200, 7},          // a block before the end that knows the total
+      {KQD_ONE_FILE, 0, 5, 16, 0, 5, 1},       // a one-file stream of 5 digits
+      {KQD_ONE_FILE, 0, 19, 10, 0, 19, 1},     // ... ending on a word boundary
+      {100, 0, 100, 10, 0, 100, 6},            // the total equals the Blocksize
       {1u << 20, (u64_t)1 << 43, 0, 16, (u64_t)1 << 63, ((u64_t)1 << 63) + (1u << 20), 1u << 16},  // far out
   };
   for (const Case& c : cases) {
@@ -96,7 +96,8 @@ TEST(KqdFormat, DamagedHeadersAreRefused) {
       {"no NUL", good.substr(0, good.size() - 1), HEAD, DIGIT_BAD_HEADER, "Unexpected End of File\nf.kqd"},
       {"text after EndHeader", with("EndHeader\r\n\r\n", "EndHeader\r\nx\r\n"), FITS, DIGIT_BAD_HEADER,
        "does not end in a NUL"},
-      {"no version", with("FileVersion:\t1.1.0", "Version:\t1.1.0"), FITS, DIGIT_BAD_HEADER, "No version # found.\nf.kqd"},
+      {"no version", with("FileVersion:\t1.1.0", "Version:\t1.1.0"), FITS, DIGIT_BAD_HEADER,
+       "No version # found.\nf.kqd"},
       {"empty version", with("FileVersion:\t1.1.0", "FileVersion:"), FITS, DIGIT_BAD_HEADER, "No version # found."},
       {"later version", with("1.1.0", "1.2.0"), FITS, DIGIT_BAD_HEADER, "This .kqd file is of a later format version."},
       {"radix 8", with("Base:\t10", "Base:\t8"), FITS, DIGIT_BAD_RADIX, "Unsupported Radix"},
