@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "constants/formula_constants.h"
 #include "constants/log_formula_tables.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr u64_t MAX_ARGUMENT = 0xFFFFFFFFull;
 constexpr upL_t SEARCH_LIMIT = 16;
-constexpr double NATS_PER_WORD = 44.3614195558365;
 
 }  // namespace
 
@@ -385,7 +385,7 @@ std::string format_log_formula(u64_t n, const TermList& formula, u64_t words) {
     text += " * ArcCoth[" + std::to_string(formula.slot[i].key) + "]\n";
   }
   text += "\n        Cost = ";
-  text += cost_to_text(log_formula_cost(formula, (double)words * NATS_PER_WORD), 0);
+  text += cost_to_text(log_formula_cost(formula, (double)words * nats_per_word), 0);
   text += "\n";
   return text;
 }

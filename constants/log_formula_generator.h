@@ -64,7 +64,7 @@ int verify_log_formula(const TermList& formula, kzp::u64_t n);
 std::string make_log_formula(TermList formulas[2], kzp::u64_t n, double P);
 
 // The formula as "Log[n] = " with one "+ c * ArcCoth[x]" line per term and its
-// cost at `words` words (P = words * 64 ln 2).
+// cost at `words` words of this program (P = words * nats_per_word).
 std::string format_log_formula(kzp::u64_t n, const TermList& formula, kzp::u64_t words);
 // The cost written in general notation with the given precision, then CR LF.
 std::string cost_to_text(double x, int precision);

@@ -213,7 +213,8 @@ TEST(LogFormulaGenerator, OneNeedsNoTermAndZeroIsFatal) {
 
 TEST(LogFormulaText, ListingAndCost) {
   const TermList f = list_of({{26, 18}, {4801, -2}, {8749, 8}});
-  const std::string text = format_log_formula(2, f, 1000000);
+  // A million 64-bit words of this program's size.
+  const std::string text = format_log_formula(2, f, 1000000 * (8 / sizeof(kzp::wtype)));
   const std::string pad(20, ' ');
   EXPECT_EQ(text, "Log[2] = \n" + pad + "+ 18 * ArcCoth[26]\n" + pad + "- 2 * ArcCoth[4801]\n" + pad +
                       "+ 8 * ArcCoth[8749]\n\n        Cost = 1e+09\r\n\n");
