@@ -1,8 +1,10 @@
 // The resources of one in-memory computation, owned by the session that runs
-// it and handed to the formula's compute and to everything the formula calls:
-// every MulContext of the run starts from its first three fields, and every
-// working block comes from its stack allocator (the heap when it has none).
+// it and handed to the formula's compute: what every MulContext copies (tables,
+// framework, task count), the arena that working blocks come from, the console
+// status line and the event log, and the timers the digit output appends to.
 #pragma once
+#include <vector>
+#include "platform/clocks.h"
 #include "platform/mul_context.h"
 #include "platform/types.h"
 
@@ -16,19 +18,22 @@ struct RunContext {
   const LookupTables* tables = nullptr;
   BasicParallelizer* framework = nullptr;
   upL_t tasks = 1;
-  StackAllocator* allocator = nullptr;  // null: working blocks come from the heap
-  StatusLine* status = nullptr;         // may be null: no progress line
-  LogFile* log = nullptr;               // may be null: nothing is logged
+  // Where working blocks come from; null takes them from the heap.
+  StackAllocator* allocator = nullptr;
+  StatusLine* status = nullptr;  // may be null
+  LogFile* log = nullptr;        // may be null
+  CpuUsageTimer* usage = nullptr;
+  std::vector<ClockSample>* samples = nullptr;
 
-  // A product context of this run over a scratch block.
+  // A product context over this run's tables, framework and task count.
   MulContext mul_context(void* scratch, upL_t scratch_bytes) const {
-    MulContext m;
-    m.tables = tables;
-    m.framework = framework;
-    m.tasks = tasks;
-    m.scratch = scratch;
-    m.scratch_bytes = scratch_bytes;
-    return m;
+    MulContext c;
+    c.tables = tables;
+    c.framework = framework;
+    c.tasks = tasks;
+    c.scratch = scratch;
+    c.scratch_bytes = scratch_bytes;
+    return c;
   }
 };
 
