@@ -120,9 +120,9 @@ void ArcCoth_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, u64_t x2, u
   }
 }
 
-#define INSTANTIATE(W)                                                                                       \
-  template void ArcCoth_BSR_End<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t, u64_t, u64_t);         \
-  template void ArcCoth_BSR_End_small<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t, u64_t, u64_t);   \
+#define INSTANTIATE(W)                                                                                                 \
+  template void ArcCoth_BSR_End<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t, u64_t, u64_t);                     \
+  template void ArcCoth_BSR_End_small<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t, u64_t, u64_t);               \
   template void ArcCoth_BSR_End_large<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t, u64_t, u64_t);
 INSTANTIATE(kzp::u32_t)
 INSTANTIATE(kzp::u64_t)

@@ -18,12 +18,11 @@ SmallNat<N> widen(const SmallNat<M>& x) {
 
 // Huvent's numerator polynomial Q(a) T(a), coefficients of a^0 .. a^16; the
 // four lowest are negative.
-const s64_t HUVENT_POLY[17] = {-11728430425ll,       -360406957080ll,      -4419704161120ll,
-                               -24153149527360ll,    5572409156528ll,      1029713994232704ll,
-                               8098743309464448ll,   36670081182465024ll,  113872382317283328ll,
-                               256653109156773888ll, 428868733241327616ll, 532937589964406784ll,
-                               486920573914447872ll, 318025249742389248ll, 140614334152704000ll,
-                               37721048963088384ll,  4636372233093120ll};
+const s64_t HUVENT_POLY[17] = {-11728430425ll,       -360406957080ll,      -4419704161120ll,     -24153149527360ll,
+                               5572409156528ll,      1029713994232704ll,   8098743309464448ll,   36670081182465024ll,
+                               113872382317283328ll, 256653109156773888ll, 428868733241327616ll, 532937589964406784ll,
+                               486920573914447872ll, 318025249742389248ll, 140614334152704000ll, 37721048963088384ll,
+                               4636372233093120ll};
 
 // x = v as an exact float at exponent 0 over its base.
 template <typename W, int N>
@@ -69,7 +68,7 @@ void Catalan_Huvent_BSR_End(ExactFloat<W>& P, ExactFloat<W>& Q, u64_t a) {
   const upL_t per = 8 / sizeof(W);
   if (P.AL < need) kzp::throw_BufferTooSmall("Catalan_Huvent_BSR_End()", P.AL / per, 18);
   if (Q.AL < need) kzp::throw_BufferTooSmall("Catalan_Huvent_BSR_End()", Q.AL / per, 18);
-  const u64_t factors[9] = {2 * a + 1, 4 * a + 1, 4 * a + 3, 6 * a + 1, 6 * a + 5,
+  const u64_t factors[9] = {2 * a + 1,  4 * a + 1,  4 * a + 3,  6 * a + 1,  6 * a + 5,
                             12 * a + 1, 12 * a + 5, 12 * a + 7, 12 * a + 11};
   SmallNat<18> q(1);
   for (u64_t f : factors) q.mul(f).mul(f);
@@ -88,9 +87,9 @@ void Catalan_Huvent_BSR_End(ExactFloat<W>& P, ExactFloat<W>& Q, u64_t a) {
   P <<= -(s64_t)(6 * a);
 }
 
-#define INSTANTIATE(W)                                                                                          \
-  template void Catalan_Lupas_BSR_End1<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, \
-                                          u64_t, u64_t);                                                        \
+#define INSTANTIATE(W)                                                                                                 \
+  template void Catalan_Lupas_BSR_End1<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t, \
+                                          u64_t);                                                                      \
   template void Catalan_Huvent_BSR_End<W>(ExactFloat<W>&, ExactFloat<W>&, u64_t);
 INSTANTIATE(kzp::u32_t)
 INSTANTIATE(kzp::u64_t)

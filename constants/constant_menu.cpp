@@ -59,12 +59,9 @@ std::unique_ptr<Runnable> prompt_runnable(u64_t& parameter, u32_t id, u64_t word
         println("Please choose something more interesting :)");
         set_colour('w');
       }
-    case 1:
-      return make_GoldenRatioRunnable();
-    case 2:
-      return std::make_unique<ERunnable>();
-    case 3:
-      return std::make_unique<PiRunnable>();
+    case 1: return make_GoldenRatioRunnable();
+    case 2: return std::make_unique<ERunnable>();
+    case 3: return std::make_unique<PiRunnable>();
     case 4: {
       newline();
       println("ArcCoth(n)");
@@ -79,14 +76,10 @@ std::unique_ptr<Runnable> prompt_runnable(u64_t& parameter, u32_t id, u64_t word
       newline();
       return make_LogRunnable(parameter, words);
     }
-    case 6:
-      return std::make_unique<Zeta3Runnable>();
-    case 7:
-      return std::make_unique<LemniscateRunnable>();
-    case 8:
-      return std::make_unique<CatalanRunnable>();
-    case 9:
-      return make_EulerGamma_runnable(words);
+    case 6: return std::make_unique<Zeta3Runnable>();
+    case 7: return std::make_unique<LemniscateRunnable>();
+    case 8: return std::make_unique<CatalanRunnable>();
+    case 9: return make_EulerGamma_runnable(words);
     case 10: {
       newline();
       println("Select a parameter:");
@@ -94,8 +87,7 @@ std::unique_ptr<Runnable> prompt_runnable(u64_t& parameter, u32_t id, u64_t word
       newline();
       return make_EulerGamma_override((kzp::s32_t)parameter);
     }
-    default:
-      throw InvalidConstantException("get_runnable()", (kzp::s32_t)id, 0);
+    default: throw InvalidConstantException("get_runnable()", (kzp::s32_t)id, 0);
   }
 }
 

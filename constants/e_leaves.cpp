@@ -95,10 +95,10 @@ void E_TaylorA_BSR_End_PQ1(BasicInt<W>& P, BasicInt<W>& Q, u64_t a, u64_t n) {
   end_pq(P, Q, a, n, true, "E_TaylorA_BSR_End_PQ1()");
 }
 
-#define INSTANTIATE(W)                                                           \
-  template void E_TaylorN_BSR<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t);         \
-  template void E_TaylorA_BSR<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t);         \
-  template void E_TaylorN_BSR_End_PQ1<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t); \
+#define INSTANTIATE(W)                                                                                                 \
+  template void E_TaylorN_BSR<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t);                                            \
+  template void E_TaylorA_BSR<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t);                                            \
+  template void E_TaylorN_BSR_End_PQ1<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t);                                    \
   template void E_TaylorA_BSR_End_PQ1<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t);
 INSTANTIATE(kzp::u32_t)
 INSTANTIATE(kzp::u64_t)

@@ -145,13 +145,13 @@ void EulerGamma_BMR_seriesC_BSR_End1(u32_t b, BasicInt<W>& P, BasicInt<W>& Q, Ba
   p2b3_leaf_split(term, false, P, Q, R, S1, S2, first, end);
 }
 
-#define INSTANTIATE(W)                                                                                         \
-  template void EulerGamma_BM_AB_leaf_init<W>(u32_t, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,           \
-                                              ExactFloat<W>&, u64_t);                                          \
-  template void EulerGamma_BM_AB_leaf_terms<W>(u32_t, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,          \
-                                               ExactFloat<W>&, u64_t);                                         \
-  template void EulerGamma_BMR_seriesC_BSR_End1<W>(u32_t, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&,            \
-                                                   BasicInt<W>&, BasicInt<W>&, u64_t, u64_t);
+#define INSTANTIATE(W)                                                                                                 \
+  template void EulerGamma_BM_AB_leaf_init<W>(u32_t, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,   \
+                                              u64_t);                                                                  \
+  template void EulerGamma_BM_AB_leaf_terms<W>(u32_t, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,  \
+                                               u64_t);                                                                 \
+  template void EulerGamma_BMR_seriesC_BSR_End1<W>(u32_t, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&,      \
+                                                   BasicInt<W>&, u64_t, u64_t);
 INSTANTIATE(kzp::u32_t)
 INSTANTIATE(kzp::u64_t)
 #undef INSTANTIATE

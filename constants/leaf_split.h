@@ -23,9 +23,8 @@ namespace tarnex {
 
 // term(P, Q, R, k) fills the three numbers of the single term k.
 template <typename W, typename Term>
-void p2b3_leaf_split(const Term& term, bool alternating, kzp::BasicInt<W>& P, kzp::BasicInt<W>& Q,
-                     kzp::BasicInt<W>& R, kzp::BasicInt<W>& S1, kzp::BasicInt<W>& S2, kzp::u64_t first,
-                     kzp::u64_t end) {
+void p2b3_leaf_split(const Term& term, bool alternating, kzp::BasicInt<W>& P, kzp::BasicInt<W>& Q, kzp::BasicInt<W>& R,
+                     kzp::BasicInt<W>& S1, kzp::BasicInt<W>& S2, kzp::u64_t first, kzp::u64_t end) {
   using kzp::BasicInt;
   using kzp::upL_t;
   if (end - first == 1) {

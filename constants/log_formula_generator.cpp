@@ -82,13 +82,15 @@ struct Search {
   u64_t largest_base_prime;  // L_b
 
   Search(double P, int b, const TermList* exclude)
-      : P(P), b(b), exclude(exclude), family(exclude ? LogFamily::Secondary : LogFamily::Primary),
+      : P(P),
+        b(b),
+        exclude(exclude),
+        family(exclude ? LogFamily::Secondary : LogFamily::Primary),
         largest_base_prime(LOG_SMALL_PRIMES[b - 1]) {}
 
   double base_factors(TermList& out, double a, double B, const TermList* F, const TermList* Q, u64_t n) const;
   double reduce_primes(TermList& out, double a, double B, const TermList* F, const TermList* Q, u64_t n) const;
-  double stepping(int kind, TermList& out, double a, double B, const TermList* F, const TermList* Q,
-                  u64_t n) const;
+  double stepping(int kind, TermList& out, double a, double B, const TermList* F, const TermList* Q, u64_t n) const;
   double reduce_prime(TermList& F, TermList& Q, u64_t p, u64_t e) const;
   double resolve_queue(TermList& F, const TermList& Q) const;
 
@@ -96,12 +98,9 @@ struct Search {
   enum Step { BASE_FACTORS, REDUCE_PRIMES, DOWN_TWO, UP_TWO, DOWN_ONE, UP_ONE };
   double step(Step s, TermList& out, double a, double B, const TermList* F, const TermList* Q, u64_t n) const {
     switch (s) {
-      case BASE_FACTORS:
-        return base_factors(out, a, B, F, Q, n);
-      case REDUCE_PRIMES:
-        return reduce_primes(out, a, B, F, Q, n);
-      default:
-        return stepping(s, out, a, B, F, Q, n);
+      case BASE_FACTORS: return base_factors(out, a, B, F, Q, n);
+      case REDUCE_PRIMES: return reduce_primes(out, a, B, F, Q, n);
+      default: return stepping(s, out, a, B, F, Q, n);
     }
   }
 
@@ -110,8 +109,8 @@ struct Search {
   // best so far and the bound, which from the third candidate on is lowered to
   // the best so far.
   template <upL_t N>
-  double try_candidates(TermList& out, const Step (&steps)[N], double a, double B, const TermList* F,
-                        const TermList* Q, u64_t n) const {
+  double try_candidates(TermList& out, const Step (&steps)[N], double a, double B, const TermList* F, const TermList* Q,
+                        u64_t n) const {
     double r = step(steps[0], out, a, B, F, Q, n);
     if (r > B) r = LOG_INF;
     TermList scratch;
@@ -143,8 +142,7 @@ double lookup_formula_table(TermList& F, u64_t key, s64_t multiplier, double P, 
   return cost;
 }
 
-double Search::base_factors(TermList& out, double a, double B, const TermList* F, const TermList* Q,
-                            u64_t n) const {
+double Search::base_factors(TermList& out, double a, double B, const TermList* F, const TermList* Q, u64_t n) const {
   if (a > B) return LOG_INF;
   TermList Q2;
   if (Q) Q2 = *Q;
@@ -169,8 +167,7 @@ double Search::base_factors(TermList& out, double a, double B, const TermList* F
   return try_candidates(out, next, a, B, F, &Q2, m);
 }
 
-double Search::reduce_primes(TermList& out, double a, double B, const TermList* F, const TermList* Q,
-                             u64_t n) const {
+double Search::reduce_primes(TermList& out, double a, double B, const TermList* F, const TermList* Q, u64_t n) const {
   if (a > B) return LOG_INF;
   TermList F2, Q2;
   if (F) F2 = *F;
@@ -229,18 +226,10 @@ double Search::stepping(int kind, TermList& out, double a, double B, const TermL
   u64_t X, next;
   s64_t c;
   switch (kind) {
-    case DOWN_TWO:
-      X = n - 1, c = 2, next = n - 2;
-      break;
-    case UP_TWO:
-      X = n + 1, c = -2, next = n + 2;
-      break;
-    case DOWN_ONE:
-      X = 2 * n - 1, c = 2, next = n - 1;
-      break;
-    default:
-      X = 2 * n + 1, c = -2, next = n + 1;
-      break;
+    case DOWN_TWO: X = n - 1, c = 2, next = n - 2; break;
+    case UP_TWO: X = n + 1, c = -2, next = n + 2; break;
+    case DOWN_ONE: X = 2 * n - 1, c = 2, next = n - 1; break;
+    default: X = 2 * n + 1, c = -2, next = n + 1; break;
   }
   if (B < a) return LOG_INF;
   if (X > MAX_ARGUMENT) return LOG_INF;

@@ -17,9 +17,11 @@ struct PiTermSizes {
 
 template <typename W>
 PiTermSizes chudnovsky_sizes(u64_t k) {
-  if (sizeof(W) == 8) return {3, 5, 4, "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_Q1()"};
+  if (sizeof(W) == 8)
+    return {3, 5, 4, "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_Q1()"};
   // 32-bit words: 6k - 1 fits one word up to k = 715827882.
-  if (k <= 715827882) return {3, 5, 5, "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_Q1()"};
+  if (k <= 715827882)
+    return {3, 5, 5, "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_PR1()", "Pi_Chudnovsky_BSR_End_Q1()"};
   return {6, 9, 8, "Pi_Chudnovsky_BSR_End_PR2()", "Pi_Chudnovsky_BSR_End_PR2()", "Pi_Chudnovsky_BSR_End_Q2()"};
 }
 
@@ -60,26 +62,26 @@ template <typename W>
 void Pi_Chudnovsky_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2,
                            u64_t first, u64_t end) {
   auto term = [](BasicInt<W>& p, BasicInt<W>& q, BasicInt<W>& r, u64_t k) {
-    pi_term(chudnovsky_sizes<W>(k), 2 * k - 1, 6 * k - 5, 6 * k - 1, 13591409, 545140134, 10939058860032000ull, p,
-            q, r, k);
+    pi_term(chudnovsky_sizes<W>(k), 2 * k - 1, 6 * k - 5, 6 * k - 1, 13591409, 545140134, 10939058860032000ull, p, q, r,
+            k);
   };
   p2b3_leaf_split(term, true, P, Q, R, S1, S2, first, end);
 }
 
 template <typename W>
-void Pi_Ramanujan_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2,
-                          u64_t first, u64_t end) {
+void Pi_Ramanujan_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2, u64_t first,
+                          u64_t end) {
   auto term = [](BasicInt<W>& p, BasicInt<W>& q, BasicInt<W>& r, u64_t k) {
     pi_term(ramanujan_sizes<W>(k), 2 * k - 1, 4 * k - 3, 4 * k - 1, 1103, 26390, 3073907232ull, p, q, r, k);
   };
   p2b3_leaf_split(term, false, P, Q, R, S1, S2, first, end);
 }
 
-#define INSTANTIATE(W)                                                                                        \
-  template void Pi_Chudnovsky_BSR_End<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, \
-                                         u64_t, u64_t);                                                       \
-  template void Pi_Ramanujan_BSR_End<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&,  \
-                                        u64_t, u64_t);
+#define INSTANTIATE(W)                                                                                                 \
+  template void Pi_Chudnovsky_BSR_End<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t,  \
+                                         u64_t);                                                                       \
+  template void Pi_Ramanujan_BSR_End<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t,   \
+                                        u64_t);
 INSTANTIATE(kzp::u32_t)
 INSTANTIATE(kzp::u64_t)
 #undef INSTANTIATE

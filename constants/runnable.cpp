@@ -13,8 +13,7 @@ using kzp::s32_t;
 
 namespace Runnables {
 
-InvalidConstantParameterException::InvalidConstantParameterException(const char* message_)
-    : kz_exception(0, message_) {
+InvalidConstantParameterException::InvalidConstantParameterException(const char* message_) : kz_exception(0, message_) {
   action = kzp::ACTION_PRINT_THROW;
   title = "Generic Exception";
 }
@@ -53,28 +52,22 @@ std::unique_ptr<ConstantFormula_B> SqrtRunnable::get_B(s32_t, const DigitCounts&
 }
 
 std::string GoldenRatioRunnable::get_algorithm(s32_t, u64_t) const { return "1st order Newton's Method"; }
-std::unique_ptr<ConstantFormula_B> GoldenRatioRunnable::get_B(s32_t, const DigitCounts& counts,
-                                                              u64_t tasks) const {
+std::unique_ptr<ConstantFormula_B> GoldenRatioRunnable::get_B(s32_t, const DigitCounts& counts, u64_t tasks) const {
   return std::make_unique<GoldenRatio_B>(counts, tasks);
 }
 
 std::string ERunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
-    case 0:
-      return "Taylor Series of exp(1)";
-    case 1:
-      return "Taylor Series of exp(-1)   (same speed)";
-    default:
-      return "";
+    case 0: return "Taylor Series of exp(1)";
+    case 1: return "Taylor Series of exp(-1)   (same speed)";
+    default: return "";
   }
 }
 
 std::string PiRunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
-    case 0:
-      return "Chudnovsky Formula      (fastest)\n";
-    case 1:
-      return "Ramanujan's Formula     (~40% slower)\n";
+    case 0: return "Chudnovsky Formula      (fastest)\n";
+    case 1: return "Ramanujan's Formula     (~40% slower)\n";
     case 2:
       return "Chudnovsky Formula      (reduced memory)\n"
              "        This runs the Chudnovsky Formula using alternate parameters\n"
@@ -83,8 +76,7 @@ std::string PiRunnable::get_algorithm(s32_t index, u64_t) const {
       return "Ramanujan's Formula     (reduced memory)\n"
              "        This runs Ramanujan's Formula using alternate parameters\n"
              "        that use less memory at the cost of performance.\n";
-    default:
-      return "";
+    default: return "";
   }
 }
 
@@ -93,12 +85,9 @@ std::string ArcCothRunnable::get_algorithm(s32_t, u64_t) const { return "Taylor 
 
 std::string Zeta3Runnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
-    case 0:
-      return "Amdeberhan-Zeilberger Formula (long)    (fastest)";
-    case 1:
-      return "Amdeberhan-Zeilberger Formula (short)   (slightly slower)";
-    default:
-      return "";
+    case 0: return "Amdeberhan-Zeilberger Formula (long)    (fastest)";
+    case 1: return "Amdeberhan-Zeilberger Formula (short)   (slightly slower)";
+    default: return "";
   }
 }
 
@@ -110,30 +99,23 @@ std::string LemniscateRunnable::get_algorithm(s32_t index, u64_t) const {
     case 1:
       return "Sebah's Formula     (20% slower)\n\n"
              "            Lemniscate = 8 * ArcSinlemn(2/3) - 4 * ArcSinLemn(7/137)\n";
-    default:
-      return "";
+    default: return "";
   }
 }
 
 std::string CatalanRunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
-    case 0:
-      return "Lupas Formula       (fastest)";
-    case 1:
-      return "Huvent's Formula    (20% slower)";
-    default:
-      return "";
+    case 0: return "Lupas Formula       (fastest)";
+    case 1: return "Huvent's Formula    (20% slower)";
+    default: return "";
   }
 }
 
 std::string EulerGammaRunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
-    case 0:
-      return "Brent-McMillan with Refinement ( n = 2^" + std::to_string(b - 1) + " )";
-    case 1:
-      return "Brent-McMillan ( n = 2^" + std::to_string(b) + " )";
-    default:
-      return "";
+    case 0: return "Brent-McMillan with Refinement ( n = 2^" + std::to_string(b - 1) + " )";
+    case 1: return "Brent-McMillan ( n = 2^" + std::to_string(b) + " )";
+    default: return "";
   }
 }
 
@@ -203,9 +185,7 @@ std::unique_ptr<Runnable> make_LogRunnable(u64_t n, u64_t words) { return std::m
 std::unique_ptr<Runnable> make_EulerGamma_runnable(u64_t words) {
   return std::make_unique<EulerGammaRunnable>(euler_exponent_for(words));
 }
-std::unique_ptr<Runnable> make_EulerGamma_override(s32_t b) {
-  return std::make_unique<EulerGammaOverrideRunnable>(b);
-}
+std::unique_ptr<Runnable> make_EulerGamma_override(s32_t b) { return std::make_unique<EulerGammaOverrideRunnable>(b); }
 
 std::unique_ptr<Runnable> get_runnable(u32_t id, u64_t parameter, u64_t words) {
   static const char* out_of_range = "Parameter out of range";
@@ -216,32 +196,23 @@ std::unique_ptr<Runnable> get_runnable(u32_t id, u64_t parameter, u64_t words) {
       if (parameter > max_sqrt_parameter()) throw InvalidConstantParameterException(out_of_range);
       if (is_perfect_square(parameter)) throw InvalidConstantParameterException("This is a perfect square.");
       return make_SqrtRunnable(parameter);
-    case 1:
-      return make_GoldenRatioRunnable();
-    case 2:
-      return std::make_unique<ERunnable>();
-    case 3:
-      return std::make_unique<PiRunnable>();
+    case 1: return make_GoldenRatioRunnable();
+    case 2: return std::make_unique<ERunnable>();
+    case 3: return std::make_unique<PiRunnable>();
     case 4:
-      if (parameter < 2 || parameter > max_arccoth_parameter())
-        throw InvalidConstantParameterException(out_of_range);
+      if (parameter < 2 || parameter > max_arccoth_parameter()) throw InvalidConstantParameterException(out_of_range);
       return make_ArcCothRunnable(parameter);
     case 5:
       if (parameter < 2 || parameter > max_log_parameter()) throw InvalidConstantParameterException(out_of_range);
       return make_LogRunnable(parameter, words);
-    case 6:
-      return std::make_unique<Zeta3Runnable>();
-    case 7:
-      return std::make_unique<LemniscateRunnable>();
-    case 8:
-      return std::make_unique<CatalanRunnable>();
-    case 9:
-      return make_EulerGamma_runnable(words);
+    case 6: return std::make_unique<Zeta3Runnable>();
+    case 7: return std::make_unique<LemniscateRunnable>();
+    case 8: return std::make_unique<CatalanRunnable>();
+    case 9: return make_EulerGamma_runnable(words);
     case 10:
       if (parameter < 2 || parameter > 62) throw InvalidConstantParameterException(out_of_range);
       return make_EulerGamma_override((s32_t)parameter);
-    default:
-      throw InvalidConstantException("get_runnable()", (s32_t)id, parameter);
+    default: throw InvalidConstantException("get_runnable()", (s32_t)id, parameter);
   }
 }
 

@@ -68,8 +68,7 @@ class Runnable {
   // Adapts the descriptor to a precision in words.
   virtual void prepare(u64_t words) {}
   // The formula of an algorithm, or none for an index without one.
-  virtual std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts,
-                                                   u64_t tasks) const;
+  virtual std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const;
   virtual std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks,
                                                    u64_t budget, u64_t min_io) const;
 

@@ -42,8 +42,8 @@ void Zeta3_AZ_BSR_small(bool long_series, BasicInt<W>& P, BasicInt<W>& Q, BasicI
 // ---- Lemniscate -----------------------------------------------------------
 // ArcSinlemn(n/d): P = R = n^4 (2k-1)(4k-3), Q = d^4 (2k)(4k+1).
 template <typename W>
-void ArcSinlemn_BSR_End1(kzp::u64_t n4, kzp::u64_t d4, BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R,
-                         BasicInt<W>& S1, BasicInt<W>& S2, kzp::u64_t first, kzp::u64_t end);
+void ArcSinlemn_BSR_End1(kzp::u64_t n4, kzp::u64_t d4, BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1,
+                         BasicInt<W>& S2, kzp::u64_t first, kzp::u64_t end);
 
 // ---- Catalan's constant ---------------------------------------------------
 // Lupas: R = 32 k^3 (2k-1), Q = (4k+1)^2 (4k+3)^2, P = R (40k^2 + 56k + 19),
@@ -59,16 +59,16 @@ void Catalan_Huvent_BSR_End(ExactFloat<W>& P, ExactFloat<W>& Q, kzp::u64_t a);
 // ---- Euler-Mascheroni -----------------------------------------------------
 // Refinement series C: P = R = (2k-1)^3, Q = k 2^(2b + 5).
 template <typename W>
-void EulerGamma_BMR_seriesC_BSR_End1(kzp::u32_t b, BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R,
-                                     BasicInt<W>& S1, BasicInt<W>& S2, kzp::u64_t first, kzp::u64_t end);
+void EulerGamma_BMR_seriesC_BSR_End1(kzp::u32_t b, BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1,
+                                     BasicInt<W>& S2, kzp::u64_t first, kzp::u64_t end);
 // Brent-McMillan A/B with n = 2^e: the one-term range (k-1, k] and the
 // two-term range (k-2, k] as D (harmonic part), Q, B and A.
 template <typename W>
-void EulerGamma_BM_AB_leaf_init(kzp::u32_t e, ExactFloat<W>& D, ExactFloat<W>& Q, ExactFloat<W>& B,
-                                ExactFloat<W>& A, kzp::u64_t k);
+void EulerGamma_BM_AB_leaf_init(kzp::u32_t e, ExactFloat<W>& D, ExactFloat<W>& Q, ExactFloat<W>& B, ExactFloat<W>& A,
+                                kzp::u64_t k);
 template <typename W>
-void EulerGamma_BM_AB_leaf_terms(kzp::u32_t e, ExactFloat<W>& D, ExactFloat<W>& Q, ExactFloat<W>& B,
-                                 ExactFloat<W>& A, kzp::u64_t k);
+void EulerGamma_BM_AB_leaf_terms(kzp::u32_t e, ExactFloat<W>& D, ExactFloat<W>& Q, ExactFloat<W>& B, ExactFloat<W>& A,
+                                 kzp::u64_t k);
 // Refuses a Brent-McMillan exponent b whose reach 4 * 2^b nats falls short of
 // the precision: prints the warning with the target and the limit in decimal
 // digits and ends the program. Returns when the parameter suffices.
@@ -94,8 +94,7 @@ void E_TaylorA_BSR_End_PQ1(BasicInt<W>& P, BasicInt<W>& Q, kzp::u64_t a, kzp::u6
 // P / Q = sum 1 / ((2k+1) x2^(k - first)), Q = prod (2k+1) x2, R = prod (2k+1).
 // ArcCoth_BSR_End picks the member by the size of the per-term factors.
 template <typename W>
-void ArcCoth_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, kzp::u64_t x2, kzp::u64_t first,
-                     kzp::u64_t end);
+void ArcCoth_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, kzp::u64_t x2, kzp::u64_t first, kzp::u64_t end);
 // Factors (2k+1) x2 of one word each.
 template <typename W>
 void ArcCoth_BSR_End_small(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, kzp::u64_t x2, kzp::u64_t first,
@@ -105,7 +104,7 @@ template <typename W>
 void ArcCoth_BSR_End_large(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, kzp::u64_t x2, kzp::u64_t first,
                            kzp::u64_t end);
 // 32-bit words, range ends above 2^31 - 1: (2k+1) of two words.
-void ArcCoth_BSR_End_PQR2(BasicInt<kzp::u32_t>& P, BasicInt<kzp::u32_t>& Q, BasicInt<kzp::u32_t>& R,
-                          kzp::u64_t x2, kzp::u64_t first, kzp::u64_t end);
+void ArcCoth_BSR_End_PQR2(BasicInt<kzp::u32_t>& P, BasicInt<kzp::u32_t>& Q, BasicInt<kzp::u32_t>& R, kzp::u64_t x2,
+                          kzp::u64_t first, kzp::u64_t end);
 
 }  // namespace tarnex

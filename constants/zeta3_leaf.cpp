@@ -78,11 +78,11 @@ void Zeta3_AZ_BSR_small(bool long_series, BasicInt<W>& P, BasicInt<W>& Q, BasicI
   p2b3_leaf_split(term, true, P, Q, R, S1, S2, first, end);
 }
 
-#define INSTANTIATE(W)                                                                                   \
-  template void Zeta3_AZ1_BSR_End1<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t);                 \
-  template void Zeta3_AZ2_BSR_End_P1<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t);               \
-  template void Zeta3_AZ_BSR_small<W>(bool, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&,      \
-                                      BasicInt<W>&, u64_t, u64_t);
+#define INSTANTIATE(W)                                                                                                 \
+  template void Zeta3_AZ1_BSR_End1<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t);                                \
+  template void Zeta3_AZ2_BSR_End_P1<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t);                              \
+  template void Zeta3_AZ_BSR_small<W>(bool, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&,      \
+                                      u64_t, u64_t);
 INSTANTIATE(kzp::u32_t)
 INSTANTIATE(kzp::u64_t)
 #undef INSTANTIATE

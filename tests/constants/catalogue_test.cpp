@@ -110,8 +110,9 @@ TEST(Catalogue, AlgorithmTexts) {
   EXPECT_EQ(get_runnable(2, 0, 1)->get_algorithm(2, 1), "");
   EXPECT_EQ(get_runnable(4, 3, 1)->get_algorithm(5, 1), "Taylor Series of ArcCoth(x)");
   EXPECT_EQ(get_runnable(6, 0, 1)->get_algorithm(1, 1), "Amdeberhan-Zeilberger Formula (short)   (slightly slower)");
-  EXPECT_EQ(get_runnable(7, 0, 1)->get_algorithm(1, 1),
-            "Sebah's Formula     (20% slower)\n\n            Lemniscate = 8 * ArcSinlemn(2/3) - 4 * ArcSinLemn(7/137)\n");
+  EXPECT_EQ(
+      get_runnable(7, 0, 1)->get_algorithm(1, 1),
+      "Sebah's Formula     (20% slower)\n\n            Lemniscate = 8 * ArcSinlemn(2/3) - 4 * ArcSinLemn(7/137)\n");
   EXPECT_EQ(get_runnable(8, 0, 1)->get_algorithm(0, 1), "Lupas Formula       (fastest)");
   std::unique_ptr<Runnable> euler = get_runnable(10, 20, 1);
   EXPECT_EQ(euler->get_algorithm(0, 1), "Brent-McMillan with Refinement ( n = 2^19 )");

@@ -161,8 +161,7 @@ TYPED_TEST(Leaves, LemniscateAndCatalanSeries) {
   }
   const TermFn lupas = [](u64_t k) {
     Nat r = Nat(32) * pow(k, 3) * Nat(2 * k - 1);
-    return Term{r * (Nat(40) * Nat(k) * Nat(k) + Nat(56) * Nat(k) + Nat(19)), pow(4 * k + 1, 2) * pow(4 * k + 3, 2),
-                r};
+    return Term{r * (Nat(40) * Nat(k) * Nat(k) + Nat(56) * Nat(k) + Nat(19)), pow(4 * k + 1, 2) * pow(4 * k + 3, 2), r};
   };
   auto lp = [](auto&... a) { Catalan_Lupas_BSR_End1<W>(a...); };
   for (auto [a, b] : ranges) expect_leaf<W>(lp, lupas, true, a, b);
@@ -178,7 +177,8 @@ TYPED_TEST(Leaves, LemniscateAndCatalanSeries) {
 TYPED_TEST(Leaves, HuventTerms) {
   using W = TypeParam;
   for (u64_t a : std::vector<u64_t>{1, 2, 5, 1000, 123456789}) {
-    const u64_t f[9] = {2 * a + 1, 4 * a + 1, 4 * a + 3, 6 * a + 1, 6 * a + 5, 12 * a + 1, 12 * a + 5, 12 * a + 7, 12 * a + 11};
+    const u64_t f[9] = {2 * a + 1,  4 * a + 1,  4 * a + 3,  6 * a + 1,  6 * a + 5,
+                        12 * a + 1, 12 * a + 5, 12 * a + 7, 12 * a + 11};
     const int c[9] = {8, 64, 8, 144, 9, -576, 144, 72, -18};
     // Q = prod f^2; P 2^(6a) = Q T(a) = sum c_i prod_(j != i) f_j^2.
     Nat q = 1, plus = 0, minus = 0;
@@ -317,8 +317,11 @@ TYPED_TEST(Leaves, ArcCothEveryArgumentAFormulaCanHold) {
   // Small and large arguments, the base-set and reduction arguments of the
   // Log(n) formulas beyond 2^16, and ranges on both sides of 2^31.
   for (u64_t x : std::vector<u64_t>{2, 3, 26, 4801, 65535, 65537, 246401, 11819521, 4294967295ull}) {
-    for (auto [a, b] : std::vector<std::pair<u64_t, u64_t>>{
-             {0, 2}, {0, 15}, {100, 115}, {((u64_t)1 << 31) - 8, ((u64_t)1 << 31) + 7}, {(u64_t)1 << 33, ((u64_t)1 << 33) + 4}})
+    for (auto [a, b] : std::vector<std::pair<u64_t, u64_t>>{{0, 2},
+                                                            {0, 15},
+                                                            {100, 115},
+                                                            {((u64_t)1 << 31) - 8, ((u64_t)1 << 31) + 7},
+                                                            {(u64_t)1 << 33, ((u64_t)1 << 33) + 4}})
       expect_arccoth<W>(x, a, b);
   }
   // x = 2, terms 1 and 2: 23 / 240 = 1/12 + 1/80, R = 15.

@@ -125,8 +125,7 @@ TEST(LogFormulaGenerator, ReproducesTheKnownFormulas) {
   cases.push_back({10, 1e6, true, {{99, 180}, {244, 118}, {4801, 54}, {8749, -92}}, false});
   cases.push_back({13, 1e6, false, {{251, 534}, {449, 198}, {4801, -142}, {8191, -2}, {8749, 230}}, false});
   cases.push_back({71, 1e6, false, {{251, 885}, {449, 333}, {4801, -233}, {8749, 381}, {10081, 1}}, false});
-  cases.push_back(
-      {127, 1e6, false, {{255, 1006}, {449, 378}, {6859, 168}, {31751, 308}, {32257, 742}}, false});
+  cases.push_back({127, 1e6, false, {{255, 1006}, {449, 378}, {6859, 168}, {31751, 308}, {32257, 742}}, false});
   cases.push_back({127, 1e3, false, {{26, 126}, {255, -2}, {4801, -14}, {8749, 56}}, true});
   for (const Expected& c : cases) {
     TermList primary, out;
@@ -137,8 +136,8 @@ TEST(LogFormulaGenerator, ReproducesTheKnownFormulas) {
     const double cost = derive_log_formula(out, c.n, P, c.secondary ? &primary : nullptr);
     EXPECT_EQ(terms_of(out), c.terms) << "n = " << c.n << " at " << c.words << " words";
     EXPECT_EQ(cost, log_formula_cost(out, P));
-    const bool warned = capture.sink.text.find("The heuristic has found a better formula than the table entry.") !=
-                        std::string::npos;
+    const bool warned =
+        capture.sink.text.find("The heuristic has found a better formula than the table entry.") != std::string::npos;
     EXPECT_EQ(warned, c.warns) << "n = " << c.n;
   }
 }
