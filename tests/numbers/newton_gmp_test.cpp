@@ -5,11 +5,15 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "gmp_util.h"
 #include "mpfr_util.h"
 #include "newton_util.h"
 #include "numbers/newton.h"
+#include "numbers/newton_steps.h"
+#include "platform/exceptions.h"
 
 using namespace kzp;
 using namespace newtontest;
@@ -142,6 +146,141 @@ TYPED_TEST(NewtonMpfr, InverseSquareRoot) {
       EXPECT_LE(T.f.L, p + 3);
     }
   }
+}
+
+
+// Operands just above or below a power of W: their reciprocals hold long runs
+// of W - 1 or zero words, so the estimates of the Newton steps fall short of
+// (or overshoot) the true value by almost exactly a power of W, and the
+// under-estimates' residuals are all-ones words with zero words below them.
+// Words least significant first.
+template <typename W>
+std::vector<std::vector<W>> near_power_operands(bool full) {
+  const W F = (W)~(W)0;
+  std::mt19937_64 rng(43);
+  std::vector<std::vector<W>> out = {
+      {F, F, 0, 0, 0, 0, 1},        // W^6 + W^2 - 1
+      {F, F, 0, 0, 0, 0, 0, 1},     // W^7 + W^2 - 1
+      {0, F, F, 0, 0, 0, 0, 0, 1},  // W^8 + W^3 - W
+      {7, 0, 0, F, F, F, F},        // W^7 - W^3 + 7: just below a power
+  };
+  // A top word, z zero words, and a tail of one or two words of 1, W - 1 or
+  // random words.
+  const std::vector<int> zeros = full ? std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 9, 13} : std::vector<int>{1, 5, 13};
+  for (int z : zeros) {
+    for (int tail = 0; tail < 3; tail++) {
+      for (int len : {1, 2}) {
+        if (!full && (len == 2) != (tail == 1)) continue;
+        std::vector<W> v;
+        for (int i = 0; i < len; i++) v.push_back(tail == 0 ? (W)1 : tail == 1 ? F : (W)rng());
+        v.insert(v.end(), (size_t)z, (W)0);
+        v.push_back(z % 3 == 2 ? (W)(rng() | 1) : (W)1);
+        out.push_back(v);
+      }
+    }
+  }
+  return out;
+}
+
+// Words whose inverse square roots sit next to powers of two: 4^k +- 1, and
+// W - 1, W - 2.
+template <typename W>
+std::vector<W> near_power_roots() {
+  constexpr int BITS = 8 * sizeof(W);
+  const W h = (W)1 << (BITS - 2);
+  return {2, 3, 5, 17, 10005, (W)(h - 1), (W)(h + 1), (W)(2 * h + 1), (W)~(W)0, (W)~(W)1};
+}
+
+// How many words a result falls short of p: log_W of its relative error plus
+// p. A result to precision p is short by less than half a word.
+template <typename W>
+double words_short(const BigFloat<W>& got, mpfr_t want, upL_t p) {
+  const mpfr_prec_t prec = mpfr_get_prec(want) + (mpfr_prec_t)(8 * sizeof(W) * (got.L + 4));
+  Mpfr g(prec);
+  to_mpfr(g.x, got);
+  return relative_error_log2(g.x, want, prec) / (8 * sizeof(W)) + (double)p;
+}
+
+// Reciprocals and divisions by every operand, and the roots, at each p;
+// results that are short or throw are listed in `bad`.
+template <typename W>
+void check_near_powers(const Context<W>& c, const std::vector<upL_t>& ps, bool full, std::vector<std::string>& bad) {
+  constexpr int BITS = 8 * sizeof(W);
+  const auto operands = near_power_operands<W>(full);
+  std::mt19937_64 rng(41);
+  auto judge = [&](const char* op, upL_t p, size_t k, auto&& run, const BigFloat<W>& got, mpfr_t want) {
+    std::string what;
+    try {
+      run();
+      const double s = words_short(got, want, p);
+      if (s < 0.5) return;
+      what = "short by " + std::to_string(s) + " words";
+    } catch (const kz_exception& e) {
+      what = std::string("threw \"") + e.what() + "\"";
+    }
+    bad.push_back(std::string(op) + " p " + std::to_string(p) + " case " + std::to_string(k) + " tasks " +
+                  std::to_string(c.ctx.tasks) + ": " + what);
+  };
+  for (upL_t p : ps) {
+    const mpfr_prec_t prec = (mpfr_prec_t)(BITS * (p + 8));
+    OwnedFloat<W> N(random_float_words<W>(rng, p + 2, 0), 1, 1);
+    Mpfr n(BITS * (p + 3)), want(prec);
+    to_mpfr(n.x, N.f);
+    OwnedFloat<W> T(p + 4);
+    std::vector<W> P(BigFloatR_div_P_psize(p) + 8);
+    for (size_t k = 0; k < operands.size(); k++) {
+      OwnedFloat<W> A(operands[k], -(s64_t)(k % 3), (u8_t)(k & 1));
+      Mpfr a(BITS * (operands[k].size() + 1));
+      to_mpfr(a.x, A.f);
+      mpfr_ui_div(want.x, 1, a.x, MPFR_RNDN);
+      judge("reciprocal", p, k, [&] { BigFloatR_rcp_P(c.ctx, T.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
+            want.x);
+      mpfr_div(want.x, n.x, a.x, MPFR_RNDN);
+      judge("division", p, k, [&] { BigFloatR_div_P(c.ctx, T.f, N.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
+            want.x);
+    }
+    const auto roots = near_power_roots<W>();
+    for (size_t k = 0; k < roots.size(); k++) {
+      mpfr_set_ui(want.x, (unsigned long)roots[k], MPFR_RNDN);
+      mpfr_rec_sqrt(want.x, want.x, MPFR_RNDN);
+      judge("inverse square root", p, k,
+            [&] { BigFloatR_invsqrt_uW_P(c.ctx, T.f, roots[k], p, P.data(), P.size(), nullptr); }, T.f, want.x);
+    }
+  }
+}
+
+// Precisions that start many chains of halvings: 2^k - 2 .. 2^k + 2.
+std::vector<upL_t> around_powers_of_two(upL_t from, upL_t to) {
+  std::vector<upL_t> out;
+  for (upL_t q = from; q <= to; q *= 2)
+    for (upL_t p = q - 2; p <= q + 2; p++) out.push_back(p);
+  return out;
+}
+
+// The suite runs a slice; TARNEX_FULL_SWEEP=1 in the environment runs the
+// whole sweep (some minutes): every p from 1 to 2000 with every operand shape,
+// and 2^k - 2 .. 2^k + 2 and 10^5 +- 2 on one task and on four.
+TYPED_TEST(NewtonMpfr, NearPowersOfTheRadix) {
+  using W = TypeParam;
+  const char* env = std::getenv("TARNEX_FULL_SWEEP");
+  const bool full = env != nullptr && std::string(env) == "1";
+  std::vector<upL_t> every, large;
+  for (upL_t p = 1; p <= (full ? 2000u : 40u); p++) every.push_back(p);
+  large = around_powers_of_two(full ? 2048 : 64, full ? 65536 : 4096);
+  if (full)
+    for (upL_t p = 99998; p <= 100002; p++) large.push_back(p);
+  std::vector<std::string> bad;
+  {
+    Context<W> c(2 * every.back() + 64);
+    check_near_powers(c, every, full, bad);
+  }
+  for (upL_t tasks : {1, 4}) {
+    Context<W> c(2 * large.back() + 64, tasks, tasks == 1 ? "none" : "pushpool");
+    check_near_powers(c, large, full, bad);
+  }
+  for (size_t i = 0; i < bad.size() && i < 20; i++) ADD_FAILURE() << bad[i];
+  EXPECT_EQ(bad.size(), 0u);
+  printf("margin %.3f div %.3f\n", newton::g_margin_max, newton::g_div_margin);
 }
 
 }  // namespace
