@@ -45,12 +45,9 @@ double log_w(const BigFloat<W>& Z) {
 // The estimates of the recursion carry a word of slack, so e^2 lies a word
 // and more below this; a larger residual is a breakdown, reported as such
 // and never handed back as a result. A zero residual always reaches.
-inline double g_margin_max = -1e9;
-inline double g_div_margin = -1e9;
 inline bool reaches(double log_w_e, upL_t p) { return 2 * log_w_e <= 0.5 - (double)p; }
 template <typename W>
 bool reaches(const BigFloat<W>& e, upL_t p) {
-  if (e.L && p >= 4 && 2 * log_w(e) + (double)p > g_margin_max) g_margin_max = 2 * log_w(e) + (double)p;
   return e.L == 0 || reaches(log_w(e), p);
 }
 

@@ -4,8 +4,10 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "gmp_util.h"
@@ -42,13 +44,11 @@ std::vector<upL_t> precisions() {
   return {1, 2, 3, 9, 10, 11, 12, 39, 40, 41, 77, 160, 257, 1000, 4093, 9000, 16000};
 }
 
-// The bound: a result to precision p keeps p + 2 words and cuts, never
-// rounds; the truncations of its steps may cost the guard words and a little
-// of the last word: relative error below 2^-(bits * (p - 3)). Almost every
-// result lands within a fraction of a word of 2^-(bits * p).
+// The bound: a result to precision p falls short of p words by less than
+// half a word, relative error below W^-(p - 1/2).
 template <typename W>
 double bound(upL_t p) {
-  return -(double)(8 * sizeof(W)) * ((double)p - 3);
+  return -(double)(8 * sizeof(W)) * ((double)p - 0.5);
 }
 
 TYPED_TEST(NewtonMpfr, ReciprocalAndDivision) {
@@ -192,22 +192,50 @@ std::vector<W> near_power_roots() {
 }
 
 // How many words a result falls short of p: log_W of its relative error plus
-// p. A result to precision p is short by less than half a word.
+// p, from the exponents and top bits (want may be far more precise than got).
 template <typename W>
 double words_short(const BigFloat<W>& got, mpfr_t want, upL_t p) {
   const mpfr_prec_t prec = mpfr_get_prec(want) + (mpfr_prec_t)(8 * sizeof(W) * (got.L + 4));
   Mpfr g(prec);
   to_mpfr(g.x, got);
-  return relative_error_log2(g.x, want, prec) / (8 * sizeof(W)) + (double)p;
+  mpfr_sub(g.x, g.x, want, MPFR_RNDN);
+  if (mpfr_zero_p(g.x)) return -1e18;
+  long ed, ew;
+  const double md = mpfr_get_d_2exp(&ed, g.x, MPFR_RNDN);
+  const double mw = mpfr_get_d_2exp(&ew, want, MPFR_RNDN);
+  return (std::log2(std::fabs(md / mw)) + (double)(ed - ew)) / (8 * sizeof(W)) + (double)p;
 }
 
-// Reciprocals and divisions by every operand, and the roots, at each p;
-// results that are short or throw are listed in `bad`.
+// Reciprocals and divisions by every operand, and the roots, at each p of
+// the list; results that are short or throw are listed in `bad`. The MPFR
+// values are formed once, at the largest p.
 template <typename W>
 void check_near_powers(const Context<W>& c, const std::vector<upL_t>& ps, bool full, std::vector<std::string>& bad) {
   constexpr int BITS = 8 * sizeof(W);
+  const upL_t pmax = *std::max_element(ps.begin(), ps.end());
+  const mpfr_prec_t prec = (mpfr_prec_t)(BITS * (pmax + 8));
   const auto operands = near_power_operands<W>(full);
+  const auto roots = near_power_roots<W>();
   std::mt19937_64 rng(41);
+  OwnedFloat<W> N(random_float_words<W>(rng, pmax + 2, 0), 1, 1);
+  Mpfr n(BITS * (pmax + 3));
+  to_mpfr(n.x, N.f);
+  std::vector<std::unique_ptr<Mpfr>> rcp, quo, rsqrt;
+  for (const auto& a : operands) {
+    const size_t k = rcp.size();
+    OwnedFloat<W> A(a, -(s64_t)(k % 3), (u8_t)(k & 1));
+    Mpfr ma(BITS * (a.size() + 1));
+    to_mpfr(ma.x, A.f);
+    rcp.push_back(std::make_unique<Mpfr>(prec));
+    mpfr_ui_div(rcp.back()->x, 1, ma.x, MPFR_RNDN);
+    quo.push_back(std::make_unique<Mpfr>(prec));
+    mpfr_div(quo.back()->x, n.x, ma.x, MPFR_RNDN);
+  }
+  for (W x : roots) {
+    rsqrt.push_back(std::make_unique<Mpfr>(prec));
+    mpfr_set_ui(rsqrt.back()->x, (unsigned long)x, MPFR_RNDN);
+    mpfr_rec_sqrt(rsqrt.back()->x, rsqrt.back()->x, MPFR_RNDN);
+  }
   auto judge = [&](const char* op, upL_t p, size_t k, auto&& run, const BigFloat<W>& got, mpfr_t want) {
     std::string what;
     try {
@@ -222,30 +250,19 @@ void check_near_powers(const Context<W>& c, const std::vector<upL_t>& ps, bool f
                   std::to_string(c.ctx.tasks) + ": " + what);
   };
   for (upL_t p : ps) {
-    const mpfr_prec_t prec = (mpfr_prec_t)(BITS * (p + 8));
-    OwnedFloat<W> N(random_float_words<W>(rng, p + 2, 0), 1, 1);
-    Mpfr n(BITS * (p + 3)), want(prec);
-    to_mpfr(n.x, N.f);
     OwnedFloat<W> T(p + 4);
     std::vector<W> P(BigFloatR_div_P_psize(p) + 8);
     for (size_t k = 0; k < operands.size(); k++) {
       OwnedFloat<W> A(operands[k], -(s64_t)(k % 3), (u8_t)(k & 1));
-      Mpfr a(BITS * (operands[k].size() + 1));
-      to_mpfr(a.x, A.f);
-      mpfr_ui_div(want.x, 1, a.x, MPFR_RNDN);
       judge("reciprocal", p, k, [&] { BigFloatR_rcp_P(c.ctx, T.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
-            want.x);
-      mpfr_div(want.x, n.x, a.x, MPFR_RNDN);
+            rcp[k]->x);
       judge("division", p, k, [&] { BigFloatR_div_P(c.ctx, T.f, N.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
-            want.x);
+            quo[k]->x);
     }
-    const auto roots = near_power_roots<W>();
-    for (size_t k = 0; k < roots.size(); k++) {
-      mpfr_set_ui(want.x, (unsigned long)roots[k], MPFR_RNDN);
-      mpfr_rec_sqrt(want.x, want.x, MPFR_RNDN);
+    for (size_t k = 0; k < roots.size(); k++)
       judge("inverse square root", p, k,
-            [&] { BigFloatR_invsqrt_uW_P(c.ctx, T.f, roots[k], p, P.data(), P.size(), nullptr); }, T.f, want.x);
-    }
+            [&] { BigFloatR_invsqrt_uW_P(c.ctx, T.f, roots[k], p, P.data(), P.size(), nullptr); }, T.f,
+            rsqrt[k]->x);
   }
 }
 
@@ -265,8 +282,8 @@ TYPED_TEST(NewtonMpfr, NearPowersOfTheRadix) {
   const char* env = std::getenv("TARNEX_FULL_SWEEP");
   const bool full = env != nullptr && std::string(env) == "1";
   std::vector<upL_t> every, large;
-  for (upL_t p = 1; p <= (full ? 2000u : 40u); p++) every.push_back(p);
-  large = around_powers_of_two(full ? 2048 : 64, full ? 65536 : 4096);
+  for (upL_t p = 1; p <= (full ? 2000u : 160u); p++) every.push_back(p);
+  large = around_powers_of_two(256, full ? 65536 : 8192);
   if (full)
     for (upL_t p = 99998; p <= 100002; p++) large.push_back(p);
   std::vector<std::string> bad;
@@ -280,7 +297,6 @@ TYPED_TEST(NewtonMpfr, NearPowersOfTheRadix) {
   }
   for (size_t i = 0; i < bad.size() && i < 20; i++) ADD_FAILURE() << bad[i];
   EXPECT_EQ(bad.size(), 0u);
-  printf("margin %.3f div %.3f\n", newton::g_margin_max, newton::g_div_margin);
 }
 
 }  // namespace

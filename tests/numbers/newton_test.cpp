@@ -150,7 +150,7 @@ TYPED_TEST(NewtonIdentity, NearPowersOfTheRadixKeepEveryWord) {
   const W F = (W)~(W)0;
   const std::vector<std::vector<W>> operands = {
       {F, F, 0, 0, 0, 0, 1}, {F, F, 0, 0, 0, 0, 0, 1}, {0, F, F, 0, 0, 0, 0, 0, 1}, {7, 0, 0, F, F, F, F}};
-  const upL_t pmax = sizeof(void*) == 4 ? 26 : 100;
+  const upL_t pmax = sizeof(void*) == 4 ? 48 : 100;
   std::mt19937_64 rng(23);
   Context<W> c(2 * pmax + 32);
   for (upL_t p = 1; p <= pmax; p++) {
