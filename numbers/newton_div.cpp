@@ -20,8 +20,8 @@ upL_t BigFloatR_div_P_psize(upL_t p) {
 namespace newton {
 
 template <typename W>
-void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B,
-              const BigFloat<W>& X0, BigFloat<W>& X1, BigFloat<W>& X2, upL_t p, upL_t C, StatusLine* status) {
+void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& X0,
+              BigFloat<W>& X1, BigFloat<W>& X2, upL_t p, upL_t C, StatusLine* status) {
   {
     StatusScope scope(status);
     scope.push(" - 0M - ", 'T', 0);
@@ -50,7 +50,7 @@ void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const
   // r >= 0 and W^top + r (all-ones words on top) when r < 0. Which one shows
   // in the difference, not in the words at top - 1 alone: a dividend with zero
   // words below top - 1 and a product just below it differ there by one.
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   X2.set_rsub(V, T, top, C + 3, A.sign);
   bool fits = true;
   if (X2.L != 0 && X2.exp + (s64_t)X2.L == top) {
@@ -80,8 +80,8 @@ void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const
 }  // namespace newton
 
 template <typename W>
-void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p,
-                     W* P, upL_t PL, StatusLine* status) {
+void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p, W* P,
+                     upL_t PL, StatusLine* status) {
   if (A.L == 0) {
     make_zero(T);
     return;
@@ -114,11 +114,11 @@ void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
   div_step(ctx, T, A, B, X0, X1, X2, p, C, status);
 }
 
-#define INSTANTIATE(W)                                                                                          \
-  template void newton::div_step<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,   \
-                                    const BigFloat<W>&, BigFloat<W>&, BigFloat<W>&, upL_t, upL_t, StatusLine*); \
-  template void BigFloatR_div_P<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,    \
-                                   upL_t, W*, upL_t, StatusLine*);
+#define INSTANTIATE(W)                                                                                                 \
+  template void newton::div_step<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,           \
+                                    const BigFloat<W>&, BigFloat<W>&, BigFloat<W>&, upL_t, upL_t, StatusLine*);        \
+  template void BigFloatR_div_P<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, upL_t, W*, \
+                                   upL_t, StatusLine*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)
 #undef INSTANTIATE

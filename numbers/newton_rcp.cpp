@@ -17,8 +17,8 @@ using namespace newton;
 namespace newton {
 
 template <typename W>
-void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0,
-                BigFloat<W>& X1, upL_t p, upL_t C) {
+void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0, BigFloat<W>& X1,
+                upL_t p, upL_t C) {
   T.set_mul(ctx, X0, A, p);
   BigFloat<W>& R = T;
 
@@ -57,8 +57,8 @@ void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, con
 }
 
 template <typename W>
-void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0,
-                BigFloat<W>& X1, upL_t p, upL_t C, StatusLine* status) {
+void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0, BigFloat<W>& X1,
+                upL_t p, upL_t C, StatusLine* status) {
   const s64_t m = 2 - (s64_t)C;
 
   alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
@@ -80,7 +80,7 @@ void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, con
     return;
   }
   const W w = word_at(T, m - 1);
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   const bool under = w == ones;
   if (!under && w != 0)
     convergence_failure("BigFloatR_rcp_P(): Convergence Failure", w, 2, "BigFloatR_rcp_P(): Computation Failed");
@@ -161,14 +161,13 @@ void BigFloatR_rcp_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
   rcp_step_P(ctx, T, A, X0, X1, p, C, status);
 }
 
-#define INSTANTIATE(W)                                                                                          \
-  template void newton::rcp_step_E<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, \
-                                      BigFloat<W>&, upL_t, upL_t);                                              \
-  template void newton::rcp_step_P<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, \
-                                      BigFloat<W>&, upL_t, upL_t, StatusLine*);                                 \
-  template void BigFloatR_rcp_E<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, upL_t, W*, upL_t);     \
-  template void BigFloatR_rcp_P<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, upL_t, W*, upL_t,      \
-                                   StatusLine*);
+#define INSTANTIATE(W)                                                                                                 \
+  template void newton::rcp_step_E<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,         \
+                                      BigFloat<W>&, upL_t, upL_t);                                                     \
+  template void newton::rcp_step_P<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,         \
+                                      BigFloat<W>&, upL_t, upL_t, StatusLine*);                                        \
+  template void BigFloatR_rcp_E<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, upL_t, W*, upL_t);             \
+  template void BigFloatR_rcp_P<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, upL_t, W*, upL_t, StatusLine*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)
 #undef INSTANTIATE

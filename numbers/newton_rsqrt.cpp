@@ -59,7 +59,8 @@ void invsqrt_step_E(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
   } else {
     // x X0^2 = 1 - e: R becomes e (a product outside [1/W, 1) is no estimate).
     const char* text = "BigFloatR_invsqrt_uW_E(): Under-Estimate -> Convergence Failure";
-    if (R.L != 0 && R.exp + (s64_t)R.L != 0) residual_too_large(std::max<s64_t>(R.exp + (s64_t)R.L, 0), C, text, 0, text);
+    if (R.L != 0 && R.exp + (s64_t)R.L != 0)
+      residual_too_large(std::max<s64_t>(R.exp + (s64_t)R.L, 0), C, text, 0, text);
     strip_l1s(R, "BigFloatR_invsqrt_uW_E(): strip_l1s() resulted in zero.");
     if (!reaches(R, p)) residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
     halve(R);
@@ -97,7 +98,7 @@ void invsqrt_step_P(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
   T *= x;
   const W d = word_at(T, m - 1);
   cut_below(T, m);
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   const bool under = d == ones;
   if (!under && d != 0) {
     const char* text = "BigFloatR_invsqrt_uW_P(): Convergence Failure";
@@ -140,8 +141,7 @@ void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
   }
   const upL_t C = p == 1 ? 0 : (p + 1) / 2;
   if (T.AL < p + 4) buffer_too_small("BigFloatR_invsqrt_uW_E()", T.AL, p + 4);
-  if (PL < 2 * C + 5)
-    insufficient_space(PL, 2 * C + 5, "BigFloatR_invsqrt_uW_E(): Insufficient Allocated Space - PL");
+  if (PL < 2 * C + 5) insufficient_space(PL, 2 * C + 5, "BigFloatR_invsqrt_uW_E(): Insufficient Allocated Space - PL");
   BigFloat<W> X0(P, C + 3);
   BigFloat<W> X1(P + C + 3, C + 2);
 
@@ -151,16 +151,14 @@ void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
 }
 
 template <typename W>
-void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL,
-                            StatusLine* status) {
+void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL, StatusLine* status) {
   if (p < 10) {
     BigFloatR_invsqrt_uW_E(ctx, T, x, p, P, PL);
     return;
   }
   const upL_t C = (p + 1) / 2;
   if (T.AL < p + 4) buffer_too_small("BigFloatR_invsqrt_uW_P()", T.AL, p + 4);
-  if (PL < 2 * C + 6)
-    insufficient_space(PL, 2 * C + 6, "BigFloatR_invsqrt_uW_P(): Insufficient Allocated Space - PL");
+  if (PL < 2 * C + 6) insufficient_space(PL, 2 * C + 6, "BigFloatR_invsqrt_uW_P(): Insufficient Allocated Space - PL");
   // 1/sqrt(1) = 1 exactly. The residual window below assumes the estimate's
   // top word at position -1, as it is for every x >= 2; for x = 1 the
   // estimates straddle 1 (top word at 0 above it, at -1 below it), the window
@@ -180,12 +178,12 @@ void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
   invsqrt_step_P(ctx, T, x, X0, X1, p, C, status);
 }
 
-#define INSTANTIATE(W)                                                                                          \
-  template void newton::invsqrt_step_E<W>(const MulContext&, BigFloat<W>&, W, const BigFloat<W>&, BigFloat<W>&, \
-                                          upL_t, upL_t);                                                        \
-  template void newton::invsqrt_step_P<W>(const MulContext&, BigFloat<W>&, W, const BigFloat<W>&, BigFloat<W>&, \
-                                          upL_t, upL_t, StatusLine*);                                           \
-  template void BigFloatR_invsqrt_uW_E<W>(const MulContext&, BigFloat<W>&, W, upL_t, W*, upL_t);                \
+#define INSTANTIATE(W)                                                                                                 \
+  template void newton::invsqrt_step_E<W>(const MulContext&, BigFloat<W>&, W, const BigFloat<W>&, BigFloat<W>&, upL_t, \
+                                          upL_t);                                                                      \
+  template void newton::invsqrt_step_P<W>(const MulContext&, BigFloat<W>&, W, const BigFloat<W>&, BigFloat<W>&, upL_t, \
+                                          upL_t, StatusLine*);                                                         \
+  template void BigFloatR_invsqrt_uW_E<W>(const MulContext&, BigFloat<W>&, W, upL_t, W*, upL_t);                       \
   template void BigFloatR_invsqrt_uW_P<W>(const MulContext&, BigFloat<W>&, W, upL_t, W*, upL_t, StatusLine*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

@@ -16,7 +16,6 @@
 namespace kzp {
 namespace newton {
 
-
 // The under-estimate's residual: A X = 1 - e leaves the words of A X just
 // below the power of W above them, all-ones words on top. Z becomes e, the
 // distance up to that power (BigFloat::strip_l1s_negate keeps the zero words
@@ -130,14 +129,14 @@ template <typename W>
 // (C + 2 words), X2 the division's remainder (C + 5 words). The recursions
 // call them; the swap forms of the iterations can take the same steps.
 template <typename W>
-void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0,
-                BigFloat<W>& X1, upL_t p, upL_t C);
+void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0, BigFloat<W>& X1,
+                upL_t p, upL_t C);
 template <typename W>
-void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0,
-                BigFloat<W>& X1, upL_t p, upL_t C, StatusLine* status);
+void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0, BigFloat<W>& X1,
+                upL_t p, upL_t C, StatusLine* status);
 template <typename W>
-void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B,
-              const BigFloat<W>& X0, BigFloat<W>& X1, BigFloat<W>& X2, upL_t p, upL_t C, StatusLine* status);
+void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& X0,
+              BigFloat<W>& X1, BigFloat<W>& X2, upL_t p, upL_t C, StatusLine* status);
 template <typename W>
 void invsqrt_step_E(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W>& X0, BigFloat<W>& X1, upL_t p,
                     upL_t C);

@@ -40,9 +40,7 @@ double relative_error_log2(mpfr_t got, mpfr_t want, mpfr_prec_t bits) {
   return std::log2(std::fabs(m)) + (double)e;
 }
 
-std::vector<upL_t> precisions() {
-  return {1, 2, 3, 9, 10, 11, 12, 39, 40, 41, 77, 160, 257, 1000, 4093, 9000, 16000};
-}
+std::vector<upL_t> precisions() { return {1, 2, 3, 9, 10, 11, 12, 39, 40, 41, 77, 160, 257, 1000, 4093, 9000, 16000}; }
 
 // The bound: a result to precision p falls short of p words by less than
 // half a word, relative error below W^-(p - 1/2).
@@ -101,7 +99,7 @@ TYPED_TEST(NewtonMpfr, PowersOfTwoKeepEveryWord) {
     for (int iter = 0; iter < 8; iter++) {
       auto a = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
       auto b = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
-      if (iter % 2) b.back() = (W)~(W)0 - (W)(rng() % 1000);
+      if (iter % 2) b.back() = (W) ~(W)0 - (W)(rng() % 1000);
       OwnedFloat<W> A(a, 0, 1), B(b, -2, (u8_t)(iter & 1));
       SCOPED_TRACE(testing::Message() << "p " << p << " la " << a.size() << " lb " << b.size());
       Mpfr ma(prec), mb(prec), want(prec), got(prec);
@@ -148,7 +146,6 @@ TYPED_TEST(NewtonMpfr, InverseSquareRoot) {
   }
 }
 
-
 // Operands just above or below a power of W: their reciprocals hold long runs
 // of W - 1 or zero words, so the estimates of the Newton steps fall short of
 // (or overshoot) the true value by almost exactly a power of W, and the
@@ -156,7 +153,7 @@ TYPED_TEST(NewtonMpfr, InverseSquareRoot) {
 // Words least significant first.
 template <typename W>
 std::vector<std::vector<W>> near_power_operands(bool full) {
-  const W F = (W)~(W)0;
+  const W F = (W) ~(W)0;
   std::mt19937_64 rng(43);
   std::vector<std::vector<W>> out = {
       {F, F, 0, 0, 0, 0, 1},        // W^6 + W^2 - 1
@@ -188,7 +185,7 @@ template <typename W>
 std::vector<W> near_power_roots() {
   constexpr int BITS = 8 * sizeof(W);
   const W h = (W)1 << (BITS - 2);
-  return {2, 3, 5, 17, 10005, (W)(h - 1), (W)(h + 1), (W)(2 * h + 1), (W)~(W)0, (W)~(W)1};
+  return {2, 3, 5, 17, 10005, (W)(h - 1), (W)(h + 1), (W)(2 * h + 1), (W) ~(W)0, (W) ~(W)1};
 }
 
 // How many words a result falls short of p: log_W of its relative error plus
@@ -254,15 +251,17 @@ void check_near_powers(const Context<W>& c, const std::vector<upL_t>& ps, bool f
     std::vector<W> P(BigFloatR_div_P_psize(p) + 8);
     for (size_t k = 0; k < operands.size(); k++) {
       OwnedFloat<W> A(operands[k], -(s64_t)(k % 3), (u8_t)(k & 1));
-      judge("reciprocal", p, k, [&] { BigFloatR_rcp_P(c.ctx, T.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
-            rcp[k]->x);
-      judge("division", p, k, [&] { BigFloatR_div_P(c.ctx, T.f, N.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
-            quo[k]->x);
+      judge(
+          "reciprocal", p, k, [&] { BigFloatR_rcp_P(c.ctx, T.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
+          rcp[k]->x);
+      judge(
+          "division", p, k, [&] { BigFloatR_div_P(c.ctx, T.f, N.f, A.f, p, P.data(), P.size(), nullptr); }, T.f,
+          quo[k]->x);
     }
     for (size_t k = 0; k < roots.size(); k++)
-      judge("inverse square root", p, k,
-            [&] { BigFloatR_invsqrt_uW_P(c.ctx, T.f, roots[k], p, P.data(), P.size(), nullptr); }, T.f,
-            rsqrt[k]->x);
+      judge(
+          "inverse square root", p, k,
+          [&] { BigFloatR_invsqrt_uW_P(c.ctx, T.f, roots[k], p, P.data(), P.size(), nullptr); }, T.f, rsqrt[k]->x);
   }
 }
 
