@@ -56,9 +56,7 @@ class TextReaderUTF16 : public BasicTextReader {
   bool has_byte_order_mark();
 
   void close() override;
-  const char* encoding_name() const override {
-    return big_endian ? "UTF-16 (Big Endian)" : "UTF-16 (Little Endian)";
-  }
+  const char* encoding_name() const override { return big_endian ? "UTF-16 (Big Endian)" : "UTF-16 (Little Endian)"; }
   bool seek(u64_t position) override;
   std::string read_all() override;
   std::u16string read_all_wide() override;

@@ -21,11 +21,12 @@ TEST(TextReader, EncodingsAndMarks) {
       {"\xEF\xBB\xBFhi", false, "UTF-8", "\xEF\xBB\xBFhi", u"\uFEFFhi"},
       {"\xFF\xFE", true, "UTF-16 (Little Endian)", "", u""},
       {std::string("\xFE\xFF\0\x41", 4), true, "UTF-16 (Big Endian)", "A", u"A"},
-      {std::string("\xFE\xFF\0\x41", 4), false, "UTF-16 (Big Endian)", "\xEF\xBB\xBF"
-                                                                       "A",
+      {std::string("\xFE\xFF\0\x41", 4), false, "UTF-16 (Big Endian)",
+       "\xEF\xBB\xBF"
+       "A",
        u"\uFEFFA"},
       {std::string("\xFF\xFE\x41\0\x42", 5), true, "UTF-16 (Little Endian)", "A", u"A"},  // odd byte lost
-      {"x", true, "UTF-8", "x", u"x"},                                                       // too short for a mark
+      {"x", true, "UTF-8", "x", u"x"},                                                    // too short for a mark
       {"", true, "UTF-8", "", u""},
   };
   for (const Case& c : cases) {
@@ -56,16 +57,17 @@ TEST(TextReader, LongTextsAndCodePoints) {
   // A pair, a lone low surrogate, a high one followed by a plain unit, a high
   // one at the very end.
   std::string units = "\xFF\xFE";
-  for (char16_t u : {char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDC00), char16_t(0xD800), char16_t('a'),
-                     char16_t(0xDBFF)}) {
+  for (char16_t u :
+       {char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDC00), char16_t(0xD800), char16_t('a'), char16_t(0xDBFF)}) {
     units += char(u & 0xFF);
     units += char(u >> 8);
   }
   storage_test::write_bytes(dir / "s.txt", units);
   TextReader r = open_text_file(dir / "s.txt", true, false);
   EXPECT_EQ(r.read_code_points(), std::u32string({0x1F600, 0xFFFD, 0xFFFD, U'a', 0xFFFD}));
-  EXPECT_EQ(r.read_all(), "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD"
-                          "a\xEF\xBF\xBD");
+  EXPECT_EQ(r.read_all(),
+            "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD"
+            "a\xEF\xBF\xBD");
 
   storage_test::write_bytes(dir / "u.txt", "\xEF\xBB\xBF\xC3\xA9z");
   TextReader u = open_text_file(dir / "u.txt", true, false);
