@@ -2,7 +2,6 @@
 // quotient X1 = A/B, the remainder A - B X1 over a window just below A's top
 // (one transform that lets the known top words of B X1 wrap around), and one
 // correction of the quotient by the remainder times the reciprocal.
-#include <algorithm>
 #include "numbers/digit_counts.h"
 #include "numbers/newton.h"
 #include "numbers/newton_steps.h"
