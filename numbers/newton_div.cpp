@@ -49,6 +49,7 @@ void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const
   // r >= 0 and W^top + r (all-ones words on top) when r < 0. Which one shows
   // in the difference, not in the words at top - 1 alone: a dividend with zero
   // words below top - 1 and a product just below it differ there by one.
+  // The swap form of the division takes its remainder the same way.
   const W ones = (W) ~(W)0;
   X2.set_rsub(V, T, top, C + 3, A.sign);
   bool fits = true;
