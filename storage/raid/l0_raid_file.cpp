@@ -112,7 +112,10 @@ L0_RaidFile::L0_RaidFile(u64_t block_bytes, u64_t blocks, const std::string& fil
 void L0_RaidFile::open_file(bool create, bool read_only) {
   int flags = create ? O_RDWR | O_CREAT : (read_only ? O_RDONLY : O_RDWR);
   int fd = open_direct(path, flags, direct);
-  if (fd >= 0 && !lock(fd, create || !read_only)) {
+  // Exclusive also when reading: a checkpoint's data opened by one run must
+  // not be taken up by a second run in the same folder, whose checkpoint
+  // writes would delete it.
+  if (fd >= 0 && !lock(fd, true)) {
     int error = errno;
     ::close(fd);
     fd = -1;

@@ -7,9 +7,9 @@
 // to 4096. A file system that refuses O_DIRECT gets buffered I/O, with one
 // warning per process.
 //
-// A file created for writing is held exclusively (flock): a second live file
-// of the same name, in this process or another, fails to be created instead
-// of sharing the data. Files opened for reading share with other readers.
+// Every file is held exclusively (flock): a second live file of the same
+// name, in this process or another, fails to be created or opened instead of
+// sharing the data.
 #pragma once
 #include <functional>
 #include <string>
