@@ -1,6 +1,7 @@
 // Per-path raid files.
 #include "storage/raid/l0_raid_file.h"
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -60,6 +61,11 @@ bool lock(int fd, bool exclusive) {
 }
 
 }  // namespace
+
+std::mutex& raid_console_mutex() {
+  static std::mutex m;
+  return m;
+}
 
 void reset_raid_warnings() {
   valid_data_warned = false;
@@ -154,8 +160,14 @@ void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, char* buffer) 
     left -= u64_t(r);
   }
   if (code == 0) return;
-  print_error(write ? "Write Fault" : "Read Fault");
-  raid_error(code, path);
+  // The paths of a group fail on threads of their own: one report at a time.
+  kz_R03_exception error(error_code_text(code, true), utf8_to_utf16(path), code);
+  {
+    std::lock_guard<std::mutex> hold(raid_console_mutex());
+    print_error(write ? "Write Fault" : "Read Fault");
+    error.print();
+  }
+  error.raise();
 }
 
 void L0_RaidFile::read(u64_t first, u64_t blocks, void* buffer) { transfer(false, first, blocks, (char*)buffer); }

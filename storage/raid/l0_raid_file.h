@@ -12,6 +12,7 @@
 // sharing the data.
 #pragma once
 #include <functional>
+#include <mutex>
 #include <string>
 #include "platform/types.h"
 
@@ -60,6 +61,11 @@ class L0_RaidFile {
   void open_file(bool create, bool read_only);
   void transfer(bool write, u64_t first, u64_t blocks, char* buffer);
 };
+
+// Held while the raid layer reports to the console from its transfer threads
+// and while its dialogs wait for an answer: reports and dialogs of several
+// paths and groups come one after another.
+std::mutex& raid_console_mutex();
 
 // Forgets that the one-time warnings have been printed (tests).
 void reset_raid_warnings();
