@@ -8,13 +8,17 @@ else()
   set(_tuning "Tuning:  Linux - x86\n")
 endif()
 
-# program_test(<name> CODE <n> [ARGS ...] [INPUT ...] [EXPECT ...] [REJECT ...])
+# program_test(<name> CODE <n> [ARGS ...] [INPUT ...] [EXPECT ...] [REJECT ...] [EMULATOR ...])
 function(program_test name)
-  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT;REJECT" ${ARGN})
+  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT;REJECT;EMULATOR" ${ARGN})
   list(JOIN P_ARGS "@@" args)
   list(JOIN P_EXPECT "@@" expect)
   list(JOIN P_REJECT "@@" reject)
-  set(defs "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  if(NOT DEFINED P_EMULATOR)
+    set(P_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  list(JOIN P_EMULATOR "@@" emulator)
+  set(defs "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>" "-DEMULATOR=${emulator}"
            "-DARGS=${args}" "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DREJECT=${reject}" "-DNAME=${name}")
   if(DEFINED P_INPUT)
     list(JOIN P_INPUT "@@" input)
@@ -32,6 +36,17 @@ program_test(about CODE 0 ARGS about
 program_test(about_quiet_plain CODE 0 ARGS pause:-1 colors:0 about x y
              EXPECT "${_about}" "${_disclaimer}" REJECT "${_escape}" "Enter your choice:")
 program_test(about_then_global_word_ignored CODE 0 ARGS about pause:1 EXPECT "${_about}")
+
+# On a processor without AVX2 (emulated) vesk reaches its feature check, warns
+# and goes on: nothing before the check may use the kernels' instructions.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  find_program(QEMU_X86_64 qemu-x86_64 REQUIRED)
+  program_test(old_processor_warns CODE 0 ARGS pause:-1 about EMULATOR ${QEMU_X86_64} -cpu Nehalem
+               EXPECT "Checking processor/OS features\\.\\.\\." "\nWarning:\n"
+                      "Proceeding may cause the program to crash\\." "${_about}")
+  program_test(new_processor_does_not_warn CODE 0 ARGS pause:-1 about
+               EXPECT "Checking processor/OS features\\.\\.\\." "${_about}" REJECT "Warning:")
+endif()
 
 # The main menu: one choice read from standard input, the chosen action, the end.
 program_test(menu_about CODE 0 INPUT 7
