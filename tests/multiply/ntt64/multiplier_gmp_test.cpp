@@ -31,8 +31,8 @@ TEST(N64RegistryGmp, ProductsPastTheFftRowGoToN64) {
   const upL_t first = (upL_t)rows[rows.size() - 2].threshold + 1;  // the first product N64 takes
   struct Shape {
     upL_t na, nb;
-  } shapes[] = {{first / 2, first - first / 2}, {first - 1, 1}, {20000, 7}, {40000, 40000}, {100003, 77777},
-                {1 << 19, 1 << 19}};
+  } shapes[] = {
+      {first / 2, first - first / 2}, {first - 1, 1}, {20000, 7}, {40000, 40000}, {100003, 77777}, {1 << 19, 1 << 19}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE(testing::Message() << s.na << " x " << s.nb);
     const u64_t L = s.na + s.nb;
@@ -139,8 +139,8 @@ TYPED_TEST(N64MultiplierGmp, CrtProductsAtEveryKindOfEntry) {
   const WordMultiplier<W>& m = n64<W>();
   std::mt19937_64 rng(5);
   const upL_t per32 = sizeof(W) / 4;
-  for (u64_t bits : {(u64_t)5121, (u64_t)100000, (u64_t)1 << 18, ((u64_t)1 << 18) + 32, (u64_t)491520,
-                     (u64_t)600000, (u64_t)1 << 20, (u64_t)3 << 21}) {
+  for (u64_t bits : {(u64_t)5121, (u64_t)100000, (u64_t)1 << 18, ((u64_t)1 << 18) + 32, (u64_t)491520, (u64_t)600000,
+                     (u64_t)1 << 20, (u64_t)3 << 21}) {
     const upL_t L = (upL_t)(bits / 32 / per32);
     SCOPED_TRACE(testing::Message() << L << " words");
     const upL_t na = (L + 1) / 2, nb = L - na;
