@@ -20,11 +20,6 @@ namespace {
 
 constexpr u64_t round64(u64_t x) { return (x + 63) & ~u64_t(63); }
 
-template <typename W>
-u64_t label_count(u64_t words) {
-  return (u64_t)((double)words * cbr_label_digits_per_word<W>()) + 1;
-}
-
 u64_t registry_memory(u64_t n, upL_t tasks, u64_t*) { return kzp_mul_memory_B(ram64_registry(), n, tasks, false); }
 u64_t registry_memory(u64_t n, upL_t tasks, u32_t*) { return kzp_mul_memory_B(ram32_registry(), n, tasks, false); }
 
@@ -114,7 +109,7 @@ int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end,
       need(buffer_at + round64(t->buffer_bytes) + t->scratch_bytes);
       {
         StatusScope label(status);
-        label.push_count(label_count<W>(g), 'Y', 1);
+        label.push_count(cbr_label_count<W>(g), 'Y', 1);
         t->forward(base + buffer_at, words + m, (upL_t)g, base + buffer_at + round64(t->buffer_bytes));
         t->inverse_fsqr(base + buffer_at, words, 0, (upL_t)j, base + buffer_at + round64(t->buffer_bytes));
       }
@@ -149,7 +144,7 @@ int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end,
   {
     StatusScope multiplying(status);
     multiplying.push("Multiplying...    ", 'W', 0);
-    multiplying.push_count(label_count<W>((g + k) / 2), 'Y', 1);
+    multiplying.push_count(cbr_label_count<W>((g + k) / 2), 'Y', 1);
     if (m + g > P) assertion_failure("Invalid Function Parameters:   ", "CBRv2_power_table()", "");
     char* a = base + WB * P;
     char* b = a + buffer;

@@ -18,11 +18,6 @@ namespace {
 
 constexpr u64_t round64(u64_t x) { return (x + 63) & ~u64_t(63); }
 
-template <typename W>
-u64_t label_count(u64_t words) {
-  return (u64_t)((double)words * cbr_label_digits_per_word<W>()) + 1;
-}
-
 // The leaf: n digits by repeated multiplication of the top w fraction words
 // below in_end by R, the carry out being the next digit. Words that can no
 // longer reach a digit are dropped as the digits come out.
@@ -178,7 +173,7 @@ int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* ou
     StatusScope scope(status);
     scope.push(" -> ", 'B', 0);
     scope.push("1 x ", 'R', 0);
-    scope.push_count(label_count<W>((u64_t)((double)n * plan.digit_words)), 'Y', 1);
+    scope.push_count(cbr_label_count<W>((u64_t)((double)n * plan.digit_words)), 'Y', 1);
     return convert_L(plan, power_table, out_end, n, next_out, in_end, k + 1, b1, b2);
   }
 
@@ -188,7 +183,7 @@ int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* ou
   {
     StatusScope scope(status);
     scope.push("-  ", 'G', 0);
-    scope.push_count(label_count<W>(plan.product_words[k] / 2), 'Y', 1);
+    scope.push_count(cbr_label_count<W>(plan.product_words[k] / 2), 'Y', 1);
     split_product(plan, power_table, k, in_end, B, b1, b2);
   }
 
@@ -198,7 +193,7 @@ int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* ou
     StatusScope scope(status);
     scope.push(" -> ", 'B', 0);
     scope.push("2 x ", 'R', 0);
-    scope.push_count(label_count<W>((u64_t)((double)f * plan.digit_words)), 'Y', 1);
+    scope.push_count(cbr_label_count<W>((u64_t)((double)f * plan.digit_words)), 'Y', 1);
     const u64_t h1 = round64(plan.buffer_bytes >> F);
     const u64_t h2 = round64(plan.extra_bytes >> F);
     CBRv2_T_task<W> bottom(plan, power_table, out_end - f, n - f, next_out, B, k, b1, b2);
@@ -242,7 +237,7 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
   u64_t c = plan.leaf_power_words;
   for (u32_t i = 1; i < plan.levels; i++) {
     StatusScope scope(status);
-    scope.push_count(label_count<W>(2 * c), 'Y', 1);
+    scope.push_count(cbr_label_count<W>(2 * c), 'Y', 1);
     char* slot = power_table + plan.power_offset[i];
     std::memcpy(slot, power_table + plan.power_offset[i - 1], (size_t)local->buffer_bytes);
     local->inverse_fsqr(slot, work, 0, (upL_t)(2 * c), scratch);

@@ -42,11 +42,11 @@ struct DecimalRadix<u32_t> {
   static constexpr u32_t DIGITS = 9;
 };
 
-// Decimal digits shown per word in the progress counts: the word size times
-// log10(2).
+// The decimal digits shown in a progress count for a number of words: the word
+// size times log10(2) per word, plus one.
 template <typename W>
-constexpr double cbr_label_digits_per_word() {
-  return sizeof(W) == 8 ? 19.265919722494797 : 9.632959861247398;
+inline u64_t cbr_label_count(u64_t words) {
+  return (u64_t)((double)words * (sizeof(W) == 8 ? 19.265919722494797 : 9.632959861247398)) + 1;
 }
 
 constexpr u32_t CBR_LEVEL_SLOTS = 64;

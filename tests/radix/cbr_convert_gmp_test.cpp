@@ -1,7 +1,7 @@
 // Conversions of random binary fractions of 1 to 10^6 words against GMP's
 // decimal text of the same value: floor(x * 10^(D n)) by mpz_get_str, our
 // digits within one unit of the last digit (both word sizes, one task and
-// every task).
+// every task); the hexadecimal digits of the words against GMP's.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "radix/word_kernels.h"
 #include "radix_test_util.h"
 #include "tests/numbers/gmp_util.h"
 
@@ -83,6 +84,25 @@ TYPED_TEST(CbrConvertGmp, RandomFractionsMatchGmp) {
       ASSERT_EQ(c->convert(R, x, n, got), 0) << L;
       EXPECT_TRUE(texts_within_one(words_text(got), want)) << L << " words, " << c->tasks << " tasks";
     }
+  }
+}
+
+TEST(HexDigitsGmp, WordsMatchGmp) {
+  // Hexadecimal output needs no conversion: the kernel's digits of the words
+  // are GMP's hexadecimal text of the same value.
+  std::mt19937_64 rng(99);
+  for (u64_t L : {1ull, 3ull, 1000ull, 1000000ull}) {
+    auto x = random_fraction<u64_t>(rng, L, (int)(L % 4));
+    x.back() |= (u64_t)1 << 63;  // all 16 L digits significant
+    std::vector<u8_t> values(16 * L);
+    hex_words_to_chars(values.data(), x.data(), L);
+    for (auto& v : values) v = (u8_t)(v + (v > 9 ? 0x57 : 0x30));
+    Mpz X;
+    numtest::to_mpz(X, x.data(), L);
+    std::string want(16 * L + 2, '\0');
+    mpz_get_str(want.data(), 16, X);
+    want.resize(16 * L);
+    EXPECT_EQ(std::string(values.begin(), values.end()), want) << L;
   }
 }
 

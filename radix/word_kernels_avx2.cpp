@@ -1,4 +1,4 @@
-// The vector digit kernels (AVX2 with fused multiply-add).
+// The vector word kernels (AVX2 with fused multiply-add).
 //
 // Decimal, one word w < 10^19, with no division:
 //  1. hi = w div 10^10, lo = w mod 10^10 in double precision: q = the integer
@@ -24,7 +24,7 @@
 
 #include <cstring>
 
-#include "radix/digit_kernels.h"
+#include "radix/word_kernels.h"
 
 namespace kzp {
 
@@ -91,7 +91,7 @@ inline __m256i bytes4(__m256 a, __m256 b, __m256 c, __m256 d) {
 
 // Eight words (four when only the low half is valid) into their slots;
 // `count` is 8 or 4. Word k + j goes to slot (word_count - 1 - k - j).
-inline void eight_words(char* out, const u64_t* words, u64_t k, u64_t word_count, int count) {
+inline void eight_words(u8_t* out, const u64_t* words, u64_t k, u64_t word_count, int count) {
   __m128 lo[4], hi[4];
   word_groups(words + k, lo);
   if (count == 8) {
@@ -121,7 +121,7 @@ inline void eight_words(char* out, const u64_t* words, u64_t k, u64_t word_count
   _mm256_store_si256(reinterpret_cast<__m256i*>(C + 4),
                      _mm256_slli_epi64(_mm256_cvtepu32_epi64(_mm256_extracti128_si256(v4, 1)), 40));
   for (int j = 0; j < count; j++) {
-    char* slot = out + 19 * (word_count - 1 - k - (u64_t)j);
+    u8_t* slot = out + 19 * (word_count - 1 - k - (u64_t)j);
     std::memcpy(slot + 11, &C[j], 8);
     std::memcpy(slot, &A[j], 8);
     std::memcpy(slot + 8, &B[j], 8);
@@ -130,7 +130,7 @@ inline void eight_words(char* out, const u64_t* words, u64_t k, u64_t word_count
 
 }  // namespace
 
-void dec_words_to_chars_avx2(char* out, const u64_t* words, u64_t word_count) {
+void dec_words_to_chars_avx2(u8_t* out, const u64_t* words, u64_t word_count) {
   u64_t k = 0;
   for (; k + 8 <= word_count; k += 8) eight_words(out, words, k, word_count, 8);
   if (k + 4 <= word_count) {
@@ -141,7 +141,7 @@ void dec_words_to_chars_avx2(char* out, const u64_t* words, u64_t word_count) {
   for (; k < word_count; k++) dec_word_to_chars(out + 19 * (word_count - 1 - k), words[k]);
 }
 
-void hex_words_to_chars_avx2(char* out, const u64_t* words, u64_t word_count) {
+void hex_words_to_chars_avx2(u8_t* out, const u64_t* words, u64_t word_count) {
   // Bytes reversed inside each word (most significant first), then the high
   // and low nibble of each byte interleaved: one 16-byte store per word.
   const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3,
@@ -155,7 +155,7 @@ void hex_words_to_chars_avx2(char* out, const u64_t* words, u64_t word_count) {
     const __m256i lo = _mm256_and_si256(w, low4);
     const __m256i even = _mm256_unpacklo_epi8(hi, lo);  // words k, k + 2
     const __m256i odd = _mm256_unpackhi_epi8(hi, lo);   // words k + 1, k + 3
-    char* slot = out + 16 * (word_count - 1 - k);
+    u8_t* slot = out + 16 * (word_count - 1 - k);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), _mm256_castsi256_si128(even));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(slot - 16), _mm256_castsi256_si128(odd));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(slot - 32), _mm256_extracti128_si256(even, 1));
@@ -164,28 +164,8 @@ void hex_words_to_chars_avx2(char* out, const u64_t* words, u64_t word_count) {
   if (k < word_count) hex_words_to_chars_portable(out, words + k, word_count - k);
 }
 
-void count_digit_values_avx2(u64_t* counts, const char* values, u64_t n, u32_t radix) {
-  // Blocks of 4096 values: per value, byte counters (at most 128 per lane)
-  // summed into 64-bit lanes once per block.
-  u64_t i = 0;
-  for (; i + 4096 <= n; i += 4096) {
-    const __m256i* block = reinterpret_cast<const __m256i*>(values + i);
-    for (u32_t v = 0; v < radix; v++) {
-      const __m256i value = _mm256_set1_epi8((char)v);
-      __m256i acc = _mm256_setzero_si256();
-      for (int j = 0; j < 128; j++)
-        acc = _mm256_sub_epi8(acc, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + j), value));
-      const __m256i sums = _mm256_sad_epu8(acc, _mm256_setzero_si256());
-      alignas(32) u64_t s[4];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(s), sums);
-      counts[v] += s[0] + s[1] + s[2] + s[3];
-    }
-  }
-  count_digit_values_portable(counts, values + i, n - i, radix);
-}
-
-const DigitKernels& avx2_digit_kernels() {
-  static const DigitKernels k = {dec_words_to_chars_avx2, hex_words_to_chars_avx2, count_digit_values_avx2};
+const DigitWordKernels& avx2_word_kernels() {
+  static const DigitWordKernels k = {dec_words_to_chars_avx2, hex_words_to_chars_avx2};
   return k;
 }
 

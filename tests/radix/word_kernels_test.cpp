@@ -1,7 +1,7 @@
 // The digit kernels against printf's digits: hard words, every run length
 // through the 8-, 4- and 1-word paths with guard bytes around the output, the
-// five-digit stage for every group value; the counting kernel; the previews and
-// the last-digits record.
+// five-digit stage for every group value; the previews and the last-digits
+// record.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "radix/digit_kernels.h"
-#include "radix/digit_text.h"
+#include "radix/word_kernels.h"
+#include "radix/digit_previews.h"
 
 using namespace kzp;
 
@@ -18,13 +18,13 @@ namespace {
 
 constexpr bool SMALL = sizeof(void*) == 4;
 
-using Kernel64 = void (*)(char*, const u64_t*, u64_t);
+using Kernel64 = void (*)(u8_t*, const u64_t*, u64_t);
 
 // Every form of a kernel this process can run.
-std::vector<std::pair<const char*, DigitKernels>> forms() {
-  std::vector<std::pair<const char*, DigitKernels>> f = {{"portable", portable_digit_kernels()}};
+std::vector<std::pair<const char*, DigitWordKernels>> forms() {
+  std::vector<std::pair<const char*, DigitWordKernels>> f = {{"portable", portable_word_kernels()}};
 #if defined(TARNEX_X64)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) f.push_back({"avx2", avx2_digit_kernels()});
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) f.push_back({"avx2", avx2_word_kernels()});
 #endif
   return f;
 }
@@ -53,11 +53,11 @@ std::string hex_reference(const std::vector<u64_t>& words) {
 // guard value.
 std::string run_kernel(Kernel64 k, const std::vector<u64_t>& words, u32_t S) {
   const size_t n = words.size() * S;
-  std::vector<char> buf(n + 64, (char)0x7e);
+  std::vector<u8_t> buf(n + 64, 0x7e);
   k(buf.data() + 32, words.data(), words.size());
   for (size_t i = 0; i < 32; i++) {
-    EXPECT_EQ(buf[i], (char)0x7e) << "before the run";
-    EXPECT_EQ(buf[32 + n + i], (char)0x7e) << "after the run";
+    EXPECT_EQ(buf[i], 0x7e) << "before the run";
+    EXPECT_EQ(buf[32 + n + i], 0x7e) << "after the run";
   }
   std::string s(buf.begin() + 32, buf.begin() + 32 + (siL_t)n);
   for (char& c : s) c = (char)(c + (c > 9 ? 0x57 : 0x30));
@@ -159,7 +159,7 @@ TEST(HexKernel, KnownWordAndRunLengths) {
   }
 }
 
-TEST(DigitKernels32, DecimalAndHexMatchPrintf) {
+TEST(DigitWordKernels32, DecimalAndHexMatchPrintf) {
   std::mt19937_64 rng(13);
   for (size_t len = 0; len <= 23; len++) {
     std::vector<u32_t> w(len);
@@ -175,32 +175,13 @@ TEST(DigitKernels32, DecimalAndHexMatchPrintf) {
       std::snprintf(buf, sizeof buf, "%08x", w[i]);
       hex += buf;
     }
-    std::vector<char> d(9 * len + 1, 0x7e), h(8 * len + 1, 0x7e);
+    std::vector<u8_t> d(9 * len + 1, 0x7e), h(8 * len + 1, 0x7e);
     dec_words_to_chars(d.data(), w.data(), len);
     hex_words_to_chars(h.data(), w.data(), len);
     EXPECT_EQ(d.back(), 0x7e);
     EXPECT_EQ(h.back(), 0x7e);
     for (size_t i = 0; i < 9 * len; i++) ASSERT_EQ(d[i] + '0', dec[i]) << len << " " << i;
     for (size_t i = 0; i < 8 * len; i++) ASSERT_EQ(h[i] + (h[i] > 9 ? 0x57 : 0x30), hex[i]) << len << " " << i;
-  }
-}
-
-TEST(CountKernel, CountsAroundTheBlockSize) {
-  std::mt19937_64 rng(21);
-  for (auto& f : forms()) {
-    for (u32_t radix : {10u, 16u}) {
-      for (u64_t n : {0ull, 1ull, 4095ull, 4096ull, 4097ull, 3 * 4096ull + 77}) {
-        std::vector<char> v(n);
-        for (auto& c : v) c = (char)(rng() % radix);
-        if (n > 300) std::fill(v.begin() + 10, v.begin() + 300, (char)(radix - 1));  // a long run
-        u64_t want[16] = {}, got[16] = {};
-        for (char c : v) want[(int)c]++;
-        got[3] = 5;  // counts are added to
-        f.second.count(got, v.data(), n, radix);
-        want[3] += 5;
-        for (u32_t i = 0; i < 16; i++) ASSERT_EQ(got[i], want[i]) << f.first << " " << n << " value " << i;
-      }
-    }
   }
 }
 
@@ -229,8 +210,8 @@ TEST(DigitText, Previews) {
 }
 
 TEST(DigitText, TailRecord) {
-  std::vector<char> v(2000);
-  for (size_t i = 0; i < v.size(); i++) v[i] = (char)(i % 10);
+  std::vector<u8_t> v(2000);
+  for (size_t i = 0; i < v.size(); i++) v[i] = (u8_t)(i % 10);
   struct Case {
     u64_t n, first, length;
   };

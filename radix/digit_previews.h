@@ -31,6 +31,6 @@ std::string& hex_words_to_string(std::string& text, u64_t digits, const W* words
 // The tail record of the first n values of a digit buffer (values, not
 // characters): all of them from position 0 when n <= 100, else from
 // 50 floor((n - 51) / 50), 51 to 100 digits.
-void dec_tail_text_B(TailDigits& record, u64_t n, const char* values);
+void dec_tail_text_B(TailDigits& record, u64_t n, const u8_t* values);
 
 }  // namespace kzp

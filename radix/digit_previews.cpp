@@ -1,9 +1,9 @@
-#include "radix/digit_text.h"
+#include "radix/digit_previews.h"
 
 #include <algorithm>
 
 #include "platform/guarded_block.h"
-#include "radix/digit_kernels.h"
+#include "radix/word_kernels.h"
 
 namespace kzp {
 
@@ -12,8 +12,8 @@ namespace {
 constexpr u64_t PREVIEW_DIGITS = 50;
 
 // Digit values to characters in place ('a' to 'f' above 9).
-void to_characters(char* p, u64_t n) {
-  for (u64_t i = 0; i < n; i++) p[i] = (char)(p[i] + (p[i] > 9 ? 0x57 : 0x30));
+void to_characters(u8_t* p, u64_t n) {
+  for (u64_t i = 0; i < n; i++) p[i] = (u8_t)(p[i] + (p[i] > 9 ? 0x57 : 0x30));
 }
 
 // Both previews: S values per word, the kernel that writes them.
@@ -22,7 +22,7 @@ std::string& preview(std::string& text, u64_t digits, const W* words_end, W inte
   text.clear();
   // A guarded scratch block: its guards are checked on every way out.
   OwnedBuffer scratch(aligned_malloc(nullptr, 72, 64));
-  char* s = static_cast<char*>(scratch.get());
+  u8_t* s = static_cast<u8_t*>(scratch.get());
   if (integer_word == 0) {
     text = "0.";
   } else {
@@ -30,7 +30,7 @@ std::string& preview(std::string& text, u64_t digits, const W* words_end, W inte
     to_characters(s, S);
     s[S] = '.';
     s[S + 1] = 0;
-    const char* p = s;
+    const char* p = reinterpret_cast<const char*>(s);
     while (*p == '0') p++;
     text += p;
   }
@@ -39,7 +39,7 @@ std::string& preview(std::string& text, u64_t digits, const W* words_end, W inte
   kernel(s, words_end - k, k);
   to_characters(s, n);
   s[n] = 0;
-  text.append(s, (size_t)n);
+  text.append(reinterpret_cast<const char*>(s), (size_t)n);
   return text;
 }
 
@@ -50,7 +50,7 @@ std::string& dec_words_to_string(std::string& text, u64_t digits, const W* words
                                  W integer_word) {
   (void)word_count;
   return preview(text, digits, words_end, integer_word, dec_digits_per_word<W>(),
-                 [](char* out, const W* w, u64_t c) { dec_words_to_chars(out, w, c); });
+                 [](u8_t* out, const W* w, u64_t c) { dec_words_to_chars(out, w, c); });
 }
 
 template <typename W>
@@ -58,10 +58,10 @@ std::string& hex_words_to_string(std::string& text, u64_t digits, const W* words
                                  W integer_word) {
   (void)word_count;
   return preview(text, digits, words_end, integer_word, hex_digits_per_word<W>(),
-                 [](char* out, const W* w, u64_t c) { hex_words_to_chars(out, w, c); });
+                 [](u8_t* out, const W* w, u64_t c) { hex_words_to_chars(out, w, c); });
 }
 
-void dec_tail_text_B(TailDigits& record, u64_t n, const char* values) {
+void dec_tail_text_B(TailDigits& record, u64_t n, const u8_t* values) {
   const u64_t first = n <= 100 ? 0 : (n - 51) / 50 * 50;
   const u64_t L = n - first;
   for (u64_t i = 0; i < L; i++) record.text[i] = (char)(values[first + i] + '0');
