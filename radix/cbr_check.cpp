@@ -56,8 +56,7 @@ BasicTransform* CBRv2_psize_transform(const LookupTables* tables, W R, u64_t d, 
   const u64_t total = mem + round64(WB * half + 2 * WB);
 
   // The final product: the power times the fraction's top words.
-  BasicTransform* t =
-      cbr_transform<W>(storage, tables, framework, (upL_t)(power_words + (u64_t)sig + 4), (u64_t)tasks);
+  BasicTransform* t = cbr_transform<W>(storage, tables, framework, (upL_t)(power_words + (u64_t)sig + 4), (u64_t)tasks);
   buffer_bytes = round64(t->buffer_bytes);
   extra_bytes = round64(t->scratch_bytes);
   total_bytes = std::max(total, WB * power_words + WB * d + 2 * buffer_bytes + extra_bytes);
@@ -73,8 +72,7 @@ BasicTransform* CBRv2_psize(W R, u64_t d, upL_t tasks, void* storage, u64_t& pow
 
 template <typename W>
 int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end, u64_t in_len, u64_t& residue_out,
-                      void* memory, u64_t memory_bytes, BasicParallelizer* framework, upL_t tasks,
-                      StatusLine* status) {
+                      void* memory, u64_t memory_bytes, BasicParallelizer* framework, upL_t tasks, StatusLine* status) {
   constexpr u64_t WB = sizeof(W);
   if (R < 2) return -3;
   if (d == 0 || in_len == 0) {
@@ -168,12 +166,12 @@ int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end,
   return 0;
 }
 
-#define INSTANTIATE(W)                                                                                        \
-  template u64_t hash_radix_words<W>(W, const W*, u64_t);                                                    \
-  template BasicTransform* CBRv2_psize_transform<W>(const LookupTables*, W, u64_t, BasicParallelizer*, upL_t, \
-                                                    void*, u64_t&, u64_t&, u64_t&, u64_t&);                  \
-  template BasicTransform* CBRv2_psize<W>(W, u64_t, upL_t, void*, u64_t&, u64_t&, u64_t&, u64_t&);           \
-  template int CBRv2_power_table<W>(const LookupTables*, W, u64_t, const W*, u64_t, u64_t&, void*, u64_t,     \
+#define INSTANTIATE(W)                                                                                                 \
+  template u64_t hash_radix_words<W>(W, const W*, u64_t);                                                              \
+  template BasicTransform* CBRv2_psize_transform<W>(const LookupTables*, W, u64_t, BasicParallelizer*, upL_t, void*,   \
+                                                    u64_t&, u64_t&, u64_t&, u64_t&);                                   \
+  template BasicTransform* CBRv2_psize<W>(W, u64_t, upL_t, void*, u64_t&, u64_t&, u64_t&, u64_t&);                     \
+  template int CBRv2_power_table<W>(const LookupTables*, W, u64_t, const W*, u64_t, u64_t&, void*, u64_t,              \
                                     BasicParallelizer*, upL_t, StatusLine*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

@@ -43,8 +43,7 @@ BasicTransform* CBRv2_psize(W R, u64_t d, upL_t tasks, void* storage, u64_t& pow
 // CBR_POWER_HASH_MISMATCH when the power fails its own residue check.
 template <typename W>
 int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end, u64_t in_len, u64_t& residue_out,
-                      void* memory, u64_t memory_bytes, BasicParallelizer* framework, upL_t tasks,
-                      StatusLine* status);
+                      void* memory, u64_t memory_bytes, BasicParallelizer* framework, upL_t tasks, StatusLine* status);
 
 // Test hook: when set, called with the power's significant words before its
 // residue is checked.

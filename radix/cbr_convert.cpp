@@ -118,8 +118,15 @@ class CBRv2_T_task : public BasicAction {
  public:
   CBRv2_T_task(const CBRv2Plan<W>& plan, const char* table, W* out_end, u64_t n, W* next_out, W* in_end,
                u32_t level_limit, char* b1, char* b2)
-      : plan_(plan), table_(table), out_end_(out_end), n_(n), next_out_(next_out), in_end_(in_end),
-        level_limit_(level_limit), b1_(b1), b2_(b2) {}
+      : plan_(plan),
+        table_(table),
+        out_end_(out_end),
+        n_(n),
+        next_out_(next_out),
+        in_end_(in_end),
+        level_limit_(level_limit),
+        b1_(b1),
+        b2_(b2) {}
   void run() override {
     result = kzq_CBRv2_ci_btrf_T(plan_, table_, out_end_, n_, next_out_, in_end_, level_limit_, b1_, b2_, nullptr);
   }
@@ -160,8 +167,8 @@ int convert_L(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64
 }
 
 template <typename W>
-int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out,
-                        W* in_end, u32_t level_limit, char* b1, char* b2, StatusLine* status) {
+int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out, W* in_end,
+                        u32_t level_limit, char* b1, char* b2, StatusLine* status) {
   if (level_limit == 0 || n < 16 || n < plan.leaf_digits) {
     leaf(plan, level_limit, n, in_end, out_end, next_out);
     return 0;
@@ -247,9 +254,8 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
     if (z != plan.power_zero_words[i]) return CBR_POWER_CHECK_FAILED;
 
     const upL_t C = (upL_t)plan.product_words[i];
-    plan.level_transform[i] =
-        cbr_transform<W>(plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables, framework, C,
-                         plan.level_tasks[i]);
+    plan.level_transform[i] = cbr_transform<W>(plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables, framework,
+                                               C, plan.level_tasks[i]);
     local = cbr_transform<W>(local_storage, tables, framework, C, plan.power_tasks);
     c = 2 * c - (top == 0 ? 1 : 0) - (bottom == 0 ? 1 : 0);
     local->forward(slot, work + (bottom == 0 ? 1 : 0), (upL_t)c, scratch);
@@ -258,8 +264,8 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
 }
 
 template <typename W>
-int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* next_out, const W* in_end,
-                      upL_t in_len, void* block, BasicParallelizer* framework, upL_t tasks, StatusLine* status) {
+int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* next_out, const W* in_end, upL_t in_len,
+                      void* block, BasicParallelizer* framework, upL_t tasks, StatusLine* status) {
   CBRv2Plan<W>& plan = *new (block) CBRv2Plan<W>;
   int r = kzp_CBRv2_ci_btrf_init<W>(plan, tables, R, n, framework, tasks, tasks);
   if (r != 0) return r;
@@ -309,13 +315,13 @@ int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* n
   return r;
 }
 
-#define INSTANTIATE(W)                                                                                          \
-  template int CBRv2_convert_ram<W>(const LookupTables*, W, W*, u64_t, W*, const W*, upL_t, void*,             \
-                                    BasicParallelizer*, upL_t, StatusLine*);                                    \
-  template int CBRv2_build_powers<W>(const LookupTables*, CBRv2Plan<W>&, char*, W*, char*, BasicParallelizer*,  \
-                                     StatusLine*);                                                              \
-  template int kzq_CBRv2_ci_btrf_T<W>(const CBRv2Plan<W>&, const char*, W*, u64_t, W*, W*, u32_t, char*, char*, \
-                                      StatusLine*);                                                             \
+#define INSTANTIATE(W)                                                                                                 \
+  template int CBRv2_convert_ram<W>(const LookupTables*, W, W*, u64_t, W*, const W*, upL_t, void*, BasicParallelizer*, \
+                                    upL_t, StatusLine*);                                                               \
+  template int CBRv2_build_powers<W>(const LookupTables*, CBRv2Plan<W>&, char*, W*, char*, BasicParallelizer*,         \
+                                     StatusLine*);                                                                     \
+  template int kzq_CBRv2_ci_btrf_T<W>(const CBRv2Plan<W>&, const char*, W*, u64_t, W*, W*, u32_t, char*, char*,        \
+                                      StatusLine*);                                                                    \
   template int convert_L<W>(const CBRv2Plan<W>&, const char*, W*, u64_t, W*, W*, u32_t, char*, char*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

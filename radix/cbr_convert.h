@@ -31,8 +31,8 @@ constexpr int CBR_OVERLAP_MISMATCH = 0x10000002;
 // The caller's fraction is not changed. Returns 0, -3,
 // CBR_POWER_CHECK_FAILED or CBR_OVERLAP_MISMATCH.
 template <typename W>
-int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* next_out, const W* in_end,
-                      upL_t in_len, void* block, BasicParallelizer* framework, upL_t tasks, StatusLine* status);
+int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* next_out, const W* in_end, upL_t in_len,
+                      void* block, BasicParallelizer* framework, upL_t tasks, StatusLine* status);
 
 // The transformed power of every level into the power table; 0, or
 // CBR_POWER_CHECK_FAILED when a square's zero words differ from the plan's.
@@ -43,8 +43,8 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
 // The upper part of the recursion: splits from level_limit down, forking the
 // two halves where the level below has fan-out.
 template <typename W>
-int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out,
-                        W* in_end, u32_t level_limit, char* b1, char* b2, StatusLine* status);
+int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out, W* in_end,
+                        u32_t level_limit, char* b1, char* b2, StatusLine* status);
 
 // The sequential recursion inside one task.
 template <typename W>

@@ -125,8 +125,7 @@ void kzp_CBRv2_ci_btrf_ap_make(CBRv2Plan<W>& plan, const LookupTables* tables, B
     alignas(64) unsigned char b[TRANSFORM_STORAGE_BYTES];
     BasicTransform* level = cbr_transform<W>(a, tables, framework, (upL_t)C, plan.level_tasks[i]);
     BasicTransform* power = cbr_transform<W>(b, tables, framework, (upL_t)C, plan.power_tasks);
-    if (level->buffer_bytes != power->buffer_bytes)
-      fatal_error("kzp_CBRv2_ci_btrf_ap_make(): Thread Inconsistancy");
+    if (level->buffer_bytes != power->buffer_bytes) fatal_error("kzp_CBRv2_ci_btrf_ap_make(): Thread Inconsistancy");
     const int F = plan.level_fanout[i];
     plan.buffer_bytes = std::max(plan.buffer_bytes, round64(level->buffer_bytes) << F);
     const u64_t extra = std::max(level->scratch_bytes, power->scratch_bytes);
@@ -200,12 +199,12 @@ u64_t cbr_memory_bytes(W R, u64_t length, upL_t tasks) {
 u64_t kzp_CBRv2_memory_B(u64_t R, u64_t length, upL_t tasks) { return cbr_memory_bytes<u64_t>(R, length, tasks); }
 u64_t kzp_CBRv2_memory_B32(u32_t R, u64_t length, upL_t tasks) { return cbr_memory_bytes<u32_t>(R, length, tasks); }
 
-#define INSTANTIATE(W)                                                                                        \
-  template BasicTransform* cbr_transform<W>(void*, const LookupTables*, BasicParallelizer*, upL_t, u64_t);   \
-  template void CBRv2_leaf_power<W>(CBRv2Plan<W>&, u64_t);                                                    \
-  template void kzp_CBRv2_ci_btrf_ap_make<W>(CBRv2Plan<W>&, const LookupTables*, BasicParallelizer*);         \
-  template int kzp_CBRv2_ci_btrf_init<W>(CBRv2Plan<W>&, const LookupTables*, W, u64_t, BasicParallelizer*,   \
-                                         u64_t, u64_t);                                                       \
+#define INSTANTIATE(W)                                                                                                 \
+  template BasicTransform* cbr_transform<W>(void*, const LookupTables*, BasicParallelizer*, upL_t, u64_t);             \
+  template void CBRv2_leaf_power<W>(CBRv2Plan<W>&, u64_t);                                                             \
+  template void kzp_CBRv2_ci_btrf_ap_make<W>(CBRv2Plan<W>&, const LookupTables*, BasicParallelizer*);                  \
+  template int kzp_CBRv2_ci_btrf_init<W>(CBRv2Plan<W>&, const LookupTables*, W, u64_t, BasicParallelizer*, u64_t,      \
+                                         u64_t);                                                                       \
   template u64_t cbr_memory_bytes<W>(W, u64_t, upL_t);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

@@ -53,28 +53,28 @@ constexpr u32_t CBR_LEVEL_SLOTS = 64;
 
 template <typename W>
 struct CBRv2Plan {
-  W radix;                    // R, at least 2
-  double digit_words;         // log2(R) / word bits: words per radix digit
-  double digit_sig_words;     // (log2(R) - tz) / word bits
-  s64_t radix_tz;             // tz: trailing zero bits of R
-  u64_t length;               // radix digits (output words) the plan is for
-  u32_t levels;               // recursion depth
-  W leaf_power[16];           // R^leaf_digits, least significant word first
+  W radix;                 // R, at least 2
+  double digit_words;      // log2(R) / word bits: words per radix digit
+  double digit_sig_words;  // (log2(R) - tz) / word bits
+  s64_t radix_tz;          // tz: trailing zero bits of R
+  u64_t length;            // radix digits (output words) the plan is for
+  u32_t levels;            // recursion depth
+  W leaf_power[16];        // R^leaf_digits, least significant word first
   u64_t leaf_power_zero_words;
-  u64_t leaf_power_words;     // words of leaf_power above its zero words
-  u64_t leaf_digits;          // 8..15 when levels > 0, else the length itself
-  u64_t level_words[CBR_LEVEL_SLOTS];       // A[i]
-  char* transforms;                         // one slot of TRANSFORM_STORAGE_BYTES per level
+  u64_t leaf_power_words;                            // words of leaf_power above its zero words
+  u64_t leaf_digits;                                 // 8..15 when levels > 0, else the length itself
+  u64_t level_words[CBR_LEVEL_SLOTS];                // A[i]
+  char* transforms;                                  // one slot of TRANSFORM_STORAGE_BYTES per level
   BasicTransform* level_transform[CBR_LEVEL_SLOTS];  // the object built in each slot
-  u64_t power_offset[CBR_LEVEL_SLOTS];      // B[i]; B[levels] = bytes of the power table
-  u64_t product_words[CBR_LEVEL_SLOTS];     // C[i] = 2A[i] - D[i]
-  u64_t power_zero_words[CBR_LEVEL_SLOTS];  // D[i]: low zero words of R^(leaf_digits * 2^i)
-  u64_t work_words;           // G: work area of a conversion below the first split level
-  s32_t first_split_level;    // g: levels below run sequentially inside one task
+  u64_t power_offset[CBR_LEVEL_SLOTS];               // B[i]; B[levels] = bytes of the power table
+  u64_t product_words[CBR_LEVEL_SLOTS];              // C[i] = 2A[i] - D[i]
+  u64_t power_zero_words[CBR_LEVEL_SLOTS];           // D[i]: low zero words of R^(leaf_digits * 2^i)
+  u64_t work_words;                                  // G: work area of a conversion below the first split level
+  s32_t first_split_level;                           // g: levels below run sequentially inside one task
   u64_t transforms_bytes;
   u64_t work_bytes;
-  u64_t buffer_bytes;         // buffer one: forward transforms of the fraction
-  u64_t extra_bytes;          // buffer two: the transforms' own scratch
+  u64_t buffer_bytes;  // buffer one: forward transforms of the fraction
+  u64_t extra_bytes;   // buffer two: the transforms' own scratch
   BasicParallelizer* framework;
   u64_t level_tasks[CBR_LEVEL_SLOTS];
   s32_t level_fanout[CBR_LEVEL_SLOTS];  // F[i]: log2 of the level-i conversions running at once

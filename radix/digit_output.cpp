@@ -88,8 +88,8 @@ void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
     OwnedBuffer conversion(aligned_malloc(rc.allocator, (upL_t)cbr_memory_bytes<W>(R, d, rc.tasks), 64));
     if (rc.usage != nullptr) rc.usage->start();
     for (int attempt = 1;; attempt++) {
-      const int r = CBRv2_convert_ram<W>(rc.tables, R, result + d, d, nullptr, f.end, (upL_t)f.words,
-                                         conversion.get(), rc.framework, rc.tasks, rc.status);
+      const int r = CBRv2_convert_ram<W>(rc.tables, R, result + d, d, nullptr, f.end, (upL_t)f.words, conversion.get(),
+                                         rc.framework, rc.tasks, rc.status);
       if (r == 0) break;
       attempt_failed(rc, attempt, "Radix Conversion Failed - Reattempting...", "Radix Conversion Failed");
     }
@@ -144,8 +144,7 @@ void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
   dec_tail_text_B(stats.last_digits, n, digits);
   count_digits_dec(stats.counts, digits, n);
   {
-    std::unique_ptr<DigitWriter> writer =
-        make_digit_writer(name, suffix, rc.allocator, settings, 10, first_digits);
+    std::unique_ptr<DigitWriter> writer = make_digit_writer(name, suffix, rc.allocator, settings, 10, first_digits);
     writer->write(digits, (upL_t)n);
     stats.reader = writer->finish();
   }
@@ -172,8 +171,7 @@ void write_hex_B(OutputDigitStats& stats, u64_t a, const DigitOutputSettings& se
   count_digits_hex(stats.counts, digits, a);
   {
     // Finished, not just destroyed: a failed flush or close is reported.
-    std::unique_ptr<DigitWriter> writer =
-        make_digit_writer(name, suffix, rc.allocator, settings, 16, first_digits);
+    std::unique_ptr<DigitWriter> writer = make_digit_writer(name, suffix, rc.allocator, settings, 16, first_digits);
     writer->write(digits, (upL_t)a);
     writer->finish();
   }
@@ -200,11 +198,11 @@ const char* decimal_output_memory_B(u64_t words, u64_t digits, upL_t tasks, u64_
   return nullptr;
 }
 
-#define INSTANTIATE(W)                                                                                         \
-  template void write_decimal_B<W>(OutputDigitStats&, u64_t, const DigitOutputSettings&, const std::string&,  \
-                                   const std::string&, const RunContext&, const BigFloat<W>&);                \
-  template void write_hex_B<W>(OutputDigitStats&, u64_t, const DigitOutputSettings&, const std::string&,      \
-                               const std::string&, const RunContext&, const BigFloat<W>&);                    \
+#define INSTANTIATE(W)                                                                                                 \
+  template void write_decimal_B<W>(OutputDigitStats&, u64_t, const DigitOutputSettings&, const std::string&,           \
+                                   const std::string&, const RunContext&, const BigFloat<W>&);                         \
+  template void write_hex_B<W>(OutputDigitStats&, u64_t, const DigitOutputSettings&, const std::string&,               \
+                               const std::string&, const RunContext&, const BigFloat<W>&);                             \
   template const char* decimal_output_memory_B<W>(u64_t, u64_t, upL_t, u64_t&);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

@@ -23,8 +23,8 @@ namespace kzp {
 // What the digit output records for the run's reports and validation file.
 struct OutputDigitStats {
   TailDigits last_digits;
-  DigitCounters counts;   // dec: the n decimal digits; hex: the hexadecimal ones
-  u64_t binary_hash = 0;  // floor(x 10^n) mod 2^61 - 1
+  DigitCounters counts;                 // dec: the n decimal digits; hex: the hexadecimal ones
+  u64_t binary_hash = 0;                // floor(x 10^n) mod 2^61 - 1
   std::unique_ptr<DigitReader> reader;  // over the decimal digits written
 };
 

@@ -21,12 +21,10 @@ struct TailDigits {
 // of W); only the top ceil(min(digits, 50) / D) words are read, and
 // word_count is not. integer_word is below the radix.
 template <typename W>
-std::string& dec_words_to_string(std::string& text, u64_t digits, const W* words_end, u64_t word_count,
-                                 W integer_word);
+std::string& dec_words_to_string(std::string& text, u64_t digits, const W* words_end, u64_t word_count, W integer_word);
 // The same in hexadecimal over binary words; the integer word may be any word.
 template <typename W>
-std::string& hex_words_to_string(std::string& text, u64_t digits, const W* words_end, u64_t word_count,
-                                 W integer_word);
+std::string& hex_words_to_string(std::string& text, u64_t digits, const W* words_end, u64_t word_count, W integer_word);
 
 // The tail record of the first n values of a digit buffer (values, not
 // characters): all of them from position 0 when n <= 100, else from

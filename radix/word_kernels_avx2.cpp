@@ -144,13 +144,12 @@ void dec_words_to_chars_avx2(u8_t* out, const u64_t* words, u64_t word_count) {
 void hex_words_to_chars_avx2(u8_t* out, const u64_t* words, u64_t word_count) {
   // Bytes reversed inside each word (most significant first), then the high
   // and low nibble of each byte interleaved: one 16-byte store per word.
-  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3,
-                                           2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                           15, 14, 13, 12, 11, 10, 9, 8);
   const __m256i low4 = _mm256_set1_epi8(15);
   u64_t k = 0;
   for (; k + 4 <= word_count; k += 4) {
-    const __m256i w =
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k)), reverse);
+    const __m256i w = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + k)), reverse);
     const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(w, 4), low4);
     const __m256i lo = _mm256_and_si256(w, low4);
     const __m256i even = _mm256_unpacklo_epi8(hi, lo);  // words k, k + 2

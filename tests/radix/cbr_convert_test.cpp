@@ -231,10 +231,22 @@ void tamper(W* out_end, u64_t n, u64_t f, W* next) {
   const W R = DecimalRadix<W>::R;
   W& first = out_end[-(siL_t)f - 1];
   switch (HookState<W>::mode) {
-    case 0: *next = R - 1; first = 0; break;       // top part one unit low
-    case 1: *next = 0; first = R - 1; break;       // top part one unit high
-    case 2: *next = 6; first = 5; break;           // off by one inside: accepted
-    case 3: *next = 9; first = 5; break;           // broken product
+    case 0:
+      *next = R - 1;
+      first = 0;
+      break;  // top part one unit low
+    case 1:
+      *next = 0;
+      first = R - 1;
+      break;  // top part one unit high
+    case 2:
+      *next = 6;
+      first = 5;
+      break;  // off by one inside: accepted
+    case 3:
+      *next = 9;
+      first = 5;
+      break;  // broken product
   }
 }
 
@@ -290,8 +302,7 @@ TYPED_TEST(CbrConvert, OverlapCheckRepairsAcceptsAndRejects) {
   CBRTestHooks<W>::split = nullptr;
   EXPECT_NE(capture.sink.text.find("convert_L(): Overlap Mismatch"), std::string::npos) << capture.sink.text;
   EXPECT_NE(capture.sink.text.find("RL              100\n"), std::string::npos) << capture.sink.text;
-  EXPECT_NE(capture.sink.text.find("Expected        5\nActual          9\n"), std::string::npos)
-      << capture.sink.text;
+  EXPECT_NE(capture.sink.text.find("Expected        5\nActual          9\n"), std::string::npos) << capture.sink.text;
 }
 
 }  // namespace

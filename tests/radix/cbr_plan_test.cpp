@@ -38,8 +38,14 @@ TEST(CbrPlan, LevelsAndLeaf) {
     u32_t levels;
     u64_t leaf;
   };
-  for (Case c : std::vector<Case>{{1, 0, 1}, {15, 0, 15}, {16, 1, 8}, {17, 1, 9}, {30, 1, 15}, {31, 2, 8},
-                                  {1000000, 17, 8}, {52634, 12, 13}}) {
+  for (Case c : std::vector<Case>{{1, 0, 1},
+                                  {15, 0, 15},
+                                  {16, 1, 8},
+                                  {17, 1, 9},
+                                  {30, 1, 15},
+                                  {31, 2, 8},
+                                  {1000000, 17, 8},
+                                  {52634, 12, 13}}) {
     // Levels depend on the digit count only, not on the word size.
     auto p64 = plan_for<u64_t>(R19, c.length);
     auto p32 = plan_for<u32_t>(R9, c.length);
@@ -142,8 +148,8 @@ TEST(CbrPlan, MemoryCoversTheLayoutAndGrowsWithTheLength) {
     for (u64_t tasks : {1ull, 8ull}) {
       auto p = plan_for<u64_t>(R19, length, tasks);
       const u64_t bytes = kzp_CBRv2_memory_B(R19, length, tasks);
-      EXPECT_EQ(bytes, cbr_plan_record_bytes<u64_t>() + p.transforms_bytes + p.power_offset[p.levels] +
-                           p.buffer_bytes + p.extra_bytes + p.work_bytes);
+      EXPECT_EQ(bytes, cbr_plan_record_bytes<u64_t>() + p.transforms_bytes + p.power_offset[p.levels] + p.buffer_bytes +
+                           p.extra_bytes + p.work_bytes);
       EXPECT_EQ(bytes % 64, 0u);
       // The fraction at the top of the work area holds the digits' words.
       EXPECT_GE(p.work_bytes / 8, (u64_t)((double)length * p.digit_words));

@@ -64,7 +64,8 @@ struct Run {
 template <typename W>
 std::vector<u8_t> naive_decimal(std::vector<W> fraction, u64_t n) {
   std::vector<u8_t> v(n);
-  for (u64_t i = 0; i < n; i++) v[i] = fraction.empty() ? 0 : (u8_t)kzp_mul_uW_ip(fraction.data(), fraction.size(), W(10), W(0));
+  for (u64_t i = 0; i < n; i++)
+    v[i] = fraction.empty() ? 0 : (u8_t)kzp_mul_uW_ip(fraction.data(), fraction.size(), W(10), W(0));
   return v;
 }
 
@@ -83,8 +84,14 @@ TYPED_TEST(DigitOutput, DecimalDigitsStatisticsAndHash) {
     bool integer;
     int kind;  // 0 random, 1 exactly one half
   };
-  for (Case c : std::vector<Case>{{0, false, 0}, {1, true, 0}, {19, false, 0}, {100, true, 0}, {101, false, 0},
-                                  {1000, true, 0}, {SMALL ? 3000ull : 30000ull, false, 0}, {57, false, 1}}) {
+  for (Case c : std::vector<Case>{{0, false, 0},
+                                  {1, true, 0},
+                                  {19, false, 0},
+                                  {100, true, 0},
+                                  {101, false, 0},
+                                  {1000, true, 0},
+                                  {SMALL ? 3000ull : 30000ull, false, 0},
+                                  {57, false, 1}}) {
     TempFolder folder;
     std::vector<W> fraction = random_fraction<W>(rng, (size_t)(c.n / 8 + 4), 0);
     if (c.kind == 1) fraction = {W(0), W(0), half};
@@ -125,8 +132,7 @@ TYPED_TEST(DigitOutput, CompressedFilesTakeTheSameDigits) {
   Run<W> run(n);
   OutputDigitStats stats;
   kzp_test::ScopedCapture capture;
-  write_decimal_B<W>(stats, n, DigitOutputSettings{folder.path, KQD_ONE_FILE}, "Pi", "Chudnovsky", run.rc,
-                     num.x);
+  write_decimal_B<W>(stats, n, DigitOutputSettings{folder.path, KQD_ONE_FILE}, "Pi", "Chudnovsky", run.rc, num.x);
   ASSERT_TRUE(exists(folder / "Pi - Dec - Chudnovsky - 0.kqd"));
   std::vector<u8_t> got(n);
   stats.reader->read(0, got.data(), n);
@@ -218,7 +224,8 @@ TYPED_TEST(DigitOutput, ConversionRetriesAreBounded) {
     write_decimal_B<W>(stats, 300, DigitOutputSettings{folder.path, 0}, "Test", "Retry", run.rc, num.x);
     CBRTestHooks<W>::split = nullptr;
     const std::string out = capture.sink.text;
-    EXPECT_EQ(out.find("Radix Conversion Failed - Reattempting...\n"), out.rfind("Radix Conversion Failed - Reattempting...\n"));
+    EXPECT_EQ(out.find("Radix Conversion Failed - Reattempting...\n"),
+              out.rfind("Radix Conversion Failed - Reattempting...\n"));
     EXPECT_NE(out.find("Radix Conversion Failed - Reattempting...\n"), std::string::npos);
     EXPECT_EQ(read_bytes(folder / "Test - Dec - Retry.txt"), "0." + as_chars(naive_decimal<W>(fraction, 300)));
   }

@@ -67,20 +67,9 @@ std::string run_kernel(Kernel64 k, const std::vector<u64_t>& words, u32_t S) {
 // Powers of ten and their neighbours, runs of nines, exact halves and the
 // words that need the corrections of the splits.
 std::vector<u64_t> hard_words(std::mt19937_64& rng, size_t n) {
-  static const u64_t fixed[] = {0,
-                                9999999999999999999ull,
-                                5000000000ull,
-                                4999999999ull,
-                                5000000001ull,
-                                16000000000ull,
-                                150000ull,
-                                7,
-                                1000000000000000000ull,
-                                9999999999ull,
-                                10000000000ull,
-                                99999ull,
-                                100000ull,
-                                9999999999999999ull};
+  static const u64_t fixed[] = {
+      0, 9999999999999999999ull, 5000000000ull, 4999999999ull,  5000000001ull, 16000000000ull, 150000ull,
+      7, 1000000000000000000ull, 9999999999ull, 10000000000ull, 99999ull,      100000ull,      9999999999999999ull};
   std::vector<u64_t> w(n);
   for (size_t i = 0; i < n; i++) {
     u64_t p = 1;
@@ -160,12 +149,22 @@ TEST(HexKernel, KnownWordAndRunLengths) {
 }
 
 TEST(DigitWordKernels32, DecimalAndHexMatchPrintf) {
+  // Powers of ten and their neighbours, runs of nines, zeros and products of
+  // small parts break a floor-based extraction first; every run length mod 4.
   std::mt19937_64 rng(13);
-  for (size_t len = 0; len <= 23; len++) {
+  u32_t p10[9] = {1};
+  for (int i = 1; i < 9; i++) p10[i] = p10[i - 1] * 10;
+  for (size_t len : {0, 1, 2, 3, 4, 5, 23, SMALL ? 403 : 4003}) {
     std::vector<u32_t> w(len);
     for (auto& x : w) {
-      const u32_t r = (u32_t)rng();
-      x = r % 3 == 0 ? 999999999u - r % 7 : r % 3 == 1 ? r % 1000000000u : (u32_t)(r % 10) * 100000000u;
+      const u32_t r = (u32_t)rng(), k = p10[rng() % 9];
+      switch (rng() % 5) {
+        case 0: x = r % 1000000000u; break;
+        case 1: x = (k + r % 5 - 2) % 1000000000u; break;
+        case 2: x = 999999999u - r % 1000; break;
+        case 3: x = (u32_t)((u64_t)(r % 100000) * k % 1000000000u); break;
+        default: x = k - 1; break;
+      }
     }
     std::string dec, hex;
     char buf[16];
@@ -191,8 +190,7 @@ TEST(DigitText, Previews) {
   const u64_t* end = frac + 3;
   EXPECT_EQ(dec_words_to_string<u64_t>(t, 0, end, 3, 0), "0.");
   EXPECT_EQ(dec_words_to_string<u64_t>(t, 10, end, 3, 3), "3.3141592653");
-  EXPECT_EQ(dec_words_to_string<u64_t>(t, 1000, end, 3, 0),
-            "0.31415926535897932381234567890123456789000000000000");
+  EXPECT_EQ(dec_words_to_string<u64_t>(t, 1000, end, 3, 0), "0.31415926535897932381234567890123456789000000000000");
   EXPECT_EQ(dec_words_to_string<u64_t>(t, 2, end, 3, 9999999999999999999ull), "9999999999999999999.31");
   const u32_t frac32[2] = {5, 123456789u};
   EXPECT_EQ(dec_words_to_string<u32_t>(t, 12, frac32 + 2, 2, 42), "42.123456789000");
@@ -215,8 +213,13 @@ TEST(DigitText, TailRecord) {
   struct Case {
     u64_t n, first, length;
   };
-  for (Case c : std::vector<Case>{{0, 0, 0}, {100, 0, 100}, {101, 50, 51}, {150, 50, 100}, {151, 100, 51},
-                                  {1000, 900, 100}, {1023, 950, 73}}) {
+  for (Case c : std::vector<Case>{{0, 0, 0},
+                                  {100, 0, 100},
+                                  {101, 50, 51},
+                                  {150, 50, 100},
+                                  {151, 100, 51},
+                                  {1000, 900, 100},
+                                  {1023, 950, 73}}) {
     TailDigits r;
     dec_tail_text_B(r, c.n, v.data());
     EXPECT_EQ(r.first, c.first) << c.n;
