@@ -15,7 +15,9 @@
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
 #include "platform/run_context.h"
+#include "series/bbp.h"
 #include "series/p2b3.h"
+#include "series/two_term.h"
 #include "series/term_leaf.h"
 
 namespace seriestest {
@@ -117,5 +119,75 @@ template <typename W>
 std::vector<W> words_of(const BigFloat<W>& x) {
   return std::vector<W>(x.T, x.T + x.L);
 }
+
+}  // namespace seriestest
+
+namespace seriestest {
+
+// The Taylor terms of exp(±1) - 1: P/Q of [a, b) is
+//   sum over k of (±1)^(k-a) / ((a+1)(a+2)...(k+1)),   Q = (a+1)...(b).
+template <typename W>
+struct TaylorSeries : BSS_TwoTerm<W> {
+  explicit TaylorSeries(bool alternating, u64_t leaf_terms = 16) : BSS_TwoTerm<W>(alternating, 10, leaf_terms) {}
+  u64_t TermsForPrecision(u64_t words) const override {
+    const double nats = (double)words * WordConstants<W>::get().nats_per_word;
+    u64_t n = 1;
+    while (lnfact((double)n + 1) < nats) n++;
+    return n + 1;
+  }
+  double SizeAtIndex(double x) const override { return lnfact(x + 1) + x; }
+  double CostAtIndex(double x) const override { return SizeAtIndex(x); }
+  double PrecisionOfRange(u64_t a, u64_t b) const override { return lnfact((double)b) - lnfact((double)a); }
+  void BSR_End(BasicInt<W>& P, BasicInt<W>& Q, u64_t a, u64_t b) const override {
+    using namespace term_leaf_detail;
+    const char* here = "TaylorSeries::BSR_End()";
+    W one_word = 1;
+    BasicInt<W> one(&one_word, 1);
+    one.L = 1;
+    set_words(P, &one_word, 0, here);
+    const W q = W(a + 1);
+    set_words(Q, &q, 1, here);
+    for (u64_t k = a + 1; k < b; k++) {
+      mul_word(P, W(k + 1), here);
+      add_to(P, one, this->alternating && ((k - a) & 1), here);
+      mul_word(Q, W(k + 1), here);
+    }
+    P.hash = hash61_words(P.T, P.L, 0);
+    Q.hash = hash61_words(Q.T, Q.L, 0);
+  }
+};
+
+// Independent terms 2^(-4k) / (k + 1), one term a leaf.
+template <typename W>
+SeriesModel bbp_model() {
+  SeriesModel m;
+  m.nats_per_term = 4 * std::log(2.0);
+  m.words_per_term = m.nats_per_term * WordConstants<W>::get().words_per_nat;
+  m.linear = m.nats_per_term + 1;
+  m.factorial = 1;
+  return m;
+}
+
+template <typename W>
+struct PowerSeries : BSS_P2B2_BBP<W> {
+  explicit PowerSeries(bool alternating) : BSS_P2B2_BBP<W>(alternating, 12, 2, bbp_model<W>(), bbp_model<W>()) {}
+  void BSR_End(ExactFloat<W>& P, ExactFloat<W>& Q, ExactFloat<W>&, u64_t a, u64_t) const override {
+    constexpr s64_t bits = 8 * sizeof(W);
+    const s64_t shift = -4 * (s64_t)a;
+    const s64_t e = shift >= 0 ? shift / bits : -((-shift + bits - 1) / bits);
+    P = ExactFloat<W>(P.base, P.AL, W(1) << (shift - e * bits));
+    P.exp = e;
+    P.hash = P.compute_hash();
+    Q = ExactFloat<W>(Q.base, Q.AL, W(a + 1));
+  }
+};
+
+// Owned exact buffers of n words each.
+template <typename W>
+struct ExactBuffers {
+  std::vector<W> p, q, t;
+  ExactFloat<W> P, Q, T;
+  explicit ExactBuffers(upL_t n) : p(n), q(n), t(n), P(p.data(), n), Q(q.data(), n), T(t.data(), n) {}
+};
 
 }  // namespace seriestest
