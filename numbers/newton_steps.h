@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 #include "numbers/float_helpers.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/console.h"

@@ -7,7 +7,7 @@
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
 #include "numbers/hash61.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/status_line.h"

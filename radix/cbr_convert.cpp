@@ -5,7 +5,7 @@
 #include <new>
 
 #include "multiply/multiplier.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/parallel.h"

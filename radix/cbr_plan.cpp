@@ -6,7 +6,7 @@
 
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/transform_products.h"
 #include "platform/errors.h"
 #include "platform/mul_context.h"

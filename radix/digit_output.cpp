@@ -12,7 +12,7 @@
 #include "radix/cbr_check.h"
 #include "radix/cbr_convert.h"
 #include "radix/cbr_plan.h"
-#include "radix/word_kernels.h"
+#include "radix/radix_kernels.h"
 
 namespace kzp {
 

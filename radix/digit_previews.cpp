@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/guarded_block.h"
-#include "radix/word_kernels.h"
+#include "radix/radix_kernels.h"
 
 namespace kzp {
 

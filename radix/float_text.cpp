@@ -13,7 +13,7 @@
 #include "radix/cbr_convert.h"
 #include "radix/cbr_plan.h"
 #include "radix/digit_output.h"
-#include "radix/word_kernels.h"
+#include "radix/radix_kernels.h"
 
 namespace kzp {
 

@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include "series/modular_check.h"
 #include "series/p2b3.h"
+#include "series/pair_product.h"
 #include "series/views.h"
 
 namespace tarnex {
@@ -140,7 +141,7 @@ void PSR_block_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigF
                      const BigFloat<W>& Pk, const BigFloat<W>& Qk, const BigFloat<W>& Rk, u64_t p, bool negative) {
   // T2 = P_k Q and Q = Q Q_k, Q transformed once. T2's buffer holds P_k, Q's
   // output its own input: each is transformed before the product is written.
-  T2.set_mul_pair(ctx, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk);
+  float_mul_pair(ctx, T2, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk);
   // T1 = R_k P over R_k's own buffer: the output may only alias the first
   // operand of a product, so R_k goes first.
   T1.set_fmul(ctx, Rk, P, (upL_t)p);

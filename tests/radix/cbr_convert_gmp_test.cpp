@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "radix/word_kernels.h"
+#include "radix/radix_kernels.h"
 #include "radix_test_util.h"
 #include "tests/numbers/gmp_util.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "multiply/lookup_tables.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
 #include "platform/guarded_block.h"

@@ -11,36 +11,32 @@
 // stand most significant first, leading zeros kept. A kernel writes exactly
 // those S c bytes, allocates nothing and needs no alignment.
 //
-// Each kernel exists as a vector form (AVX2 with fused multiply-add, 64-bit
-// program only) and a portable form that gives the same values; one table,
-// chosen once, says which form runs.
+// Each 64-bit word kernel exists as a vector form (AVX2 with fused
+// multiply-add, vesk only) and a portable form (integer arithmetic) that gives
+// the same values; one table, chosen once, says which form runs.
 #pragma once
+#include "platform/isa.h"
 #include "platform/types.h"
 
 namespace kzp {
 
-using DigitKernel64 = void (*)(u8_t* out, const u64_t* words, u64_t word_count);
+using RadixWordKernel = void (*)(u8_t* out, const u64_t* words, u64_t word_count);
 
-struct DigitWordKernels {
-  DigitKernel64 dec64;
-  DigitKernel64 hex64;
+struct RadixKernels {
+  RadixWordKernel dec64;
+  RadixWordKernel hex64;
 };
 
-// The forms this process runs: the vector forms where the processor has AVX2
-// and FMA (64-bit program), the portable forms otherwise.
-const DigitWordKernels& word_kernels();
-const DigitWordKernels& portable_word_kernels();
+// The program's table: the vector forms in vesk, the portable forms in corvo.
+const RadixKernels& radix_kernels();
+const RadixKernels& radix_kernels_portable();
 #if defined(TARNEX_X64)
-const DigitWordKernels& avx2_word_kernels();
+const RadixKernels& radix_kernels_avx2();
 #endif
 
-// Through the table.
-inline void dec_words_to_chars(u8_t* out, const u64_t* words, u64_t word_count) {
-  word_kernels().dec64(out, words, word_count);
-}
-inline void hex_words_to_chars(u8_t* out, const u64_t* words, u64_t word_count) {
-  word_kernels().hex64(out, words, word_count);
-}
+// Through the program's table.
+void dec_words_to_chars(u8_t* out, const u64_t* words, u64_t word_count);
+void hex_words_to_chars(u8_t* out, const u64_t* words, u64_t word_count);
 
 // The 32-bit word forms (portable in both programs).
 void dec_words_to_chars(u8_t* out, const u32_t* words, u64_t word_count);
@@ -57,6 +53,7 @@ void hex_words_to_chars_avx2(u8_t* out, const u64_t* words, u64_t word_count);
 // The 19 values of one word below 10^19 by integer division.
 void dec_word_to_chars(u8_t* out, u64_t w);
 
+TARNEX_ISA_BEGIN
 // Values per word of each kernel.
 template <typename W>
 constexpr u32_t dec_digits_per_word() {
@@ -66,5 +63,6 @@ template <typename W>
 constexpr u32_t hex_digits_per_word() {
   return 2 * sizeof(W);
 }
+TARNEX_ISA_END
 
 }  // namespace kzp

@@ -24,13 +24,13 @@
 
 #include <cstring>
 
-#include "radix/word_kernels.h"
+#include "radix/radix_kernels.h"
 
 namespace kzp {
 
 namespace {
 
-const double TWO52 = 4503599627370496.0;
+constexpr double TWO52 = 4503599627370496.0;
 
 // Integers below 2^52 in 64-bit lanes as doubles.
 inline __m256d small_to_double(__m256i v) {
@@ -163,9 +163,9 @@ void hex_words_to_chars_avx2(u8_t* out, const u64_t* words, u64_t word_count) {
   if (k < word_count) hex_words_to_chars_portable(out, words + k, word_count - k);
 }
 
-const DigitWordKernels& avx2_word_kernels() {
-  static const DigitWordKernels k = {dec_words_to_chars_avx2, hex_words_to_chars_avx2};
-  return k;
+const RadixKernels& radix_kernels_avx2() {
+  static constexpr RadixKernels table = {dec_words_to_chars_avx2, hex_words_to_chars_avx2};
+  return table;
 }
 
 }  // namespace kzp

@@ -1,5 +1,5 @@
 // The portable word kernels and the one place that chooses the forms.
-#include "radix/word_kernels.h"
+#include "radix/radix_kernels.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,15 +14,6 @@ inline void five_digits(u8_t* out, u32_t x) {
     out[k] = (u8_t)(x % 10);
     x /= 10;
   }
-}
-
-bool has_avx2_fma() {
-#if defined(TARNEX_X64)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -95,19 +86,24 @@ void hex_words_to_chars(u8_t* out, const u32_t* words, u64_t word_count) {
   }
 }
 
-const DigitWordKernels& portable_word_kernels() {
-  static const DigitWordKernels k = {dec_words_to_chars_portable, hex_words_to_chars_portable};
-  return k;
+const RadixKernels& radix_kernels_portable() {
+  static constexpr RadixKernels table = {dec_words_to_chars_portable, hex_words_to_chars_portable};
+  return table;
 }
 
-const DigitWordKernels& word_kernels() {
+const RadixKernels& radix_kernels() {
 #if defined(TARNEX_X64)
-  static const DigitWordKernels& chosen = has_avx2_fma() ? avx2_word_kernels() : portable_word_kernels();
-  return chosen;
+  return radix_kernels_avx2();
 #else
-  (void)has_avx2_fma;
-  return portable_word_kernels();
+  return radix_kernels_portable();
 #endif
+}
+
+void dec_words_to_chars(u8_t* out, const u64_t* words, u64_t word_count) {
+  radix_kernels().dec64(out, words, word_count);
+}
+void hex_words_to_chars(u8_t* out, const u64_t* words, u64_t word_count) {
+  radix_kernels().hex64(out, words, word_count);
 }
 
 }  // namespace kzp

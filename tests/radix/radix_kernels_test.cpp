@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "radix/word_kernels.h"
+#include "radix/radix_kernels.h"
 #include "radix/digit_previews.h"
 
 using namespace kzp;
@@ -21,10 +21,10 @@ constexpr bool SMALL = sizeof(void*) == 4;
 using Kernel64 = void (*)(u8_t*, const u64_t*, u64_t);
 
 // Every form of a kernel this process can run.
-std::vector<std::pair<const char*, DigitWordKernels>> forms() {
-  std::vector<std::pair<const char*, DigitWordKernels>> f = {{"portable", portable_word_kernels()}};
+std::vector<std::pair<const char*, RadixKernels>> forms() {
+  std::vector<std::pair<const char*, RadixKernels>> f = {{"portable", radix_kernels_portable()}};
 #if defined(TARNEX_X64)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) f.push_back({"avx2", avx2_word_kernels()});
+  f.push_back({"avx2", radix_kernels_avx2()});
 #endif
   return f;
 }
@@ -148,7 +148,7 @@ TEST(HexKernel, KnownWordAndRunLengths) {
   }
 }
 
-TEST(DigitWordKernels32, DecimalAndHexMatchPrintf) {
+TEST(RadixKernels32, DecimalAndHexMatchPrintf) {
   // Powers of ten and their neighbours, runs of nines, zeros and products of
   // small parts break a floor-based extraction first; every run length mod 4.
   std::mt19937_64 rng(13);
