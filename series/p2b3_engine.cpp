@@ -12,6 +12,7 @@
 // only after its operands have been transformed.
 #include <algorithm>
 
+#include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "series/modular_check.h"
 #include "series/p2b3.h"
@@ -158,6 +159,9 @@ void BSS_P2B3_Type0<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile
                               BigFloat<W>& T2) const {
   const std::vector<PSRBlock>& blocks = plan.blocks;
   const upL_t K = blocks.size();
+  if (first_block >= K)
+    assertion_failure("Invalid Function Parameters:   ", "BSS_P2B3_Type0::B_PSR()",
+                      "No block of the plan is left to sum.");
   const u64_t N = plan.terms;
   const u64_t p0 = blocks[0].precision_first;
   const u64_t X = this->level_pad;

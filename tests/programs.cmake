@@ -100,3 +100,30 @@ program_test(stress_nothing_fits CODE 0 ARGS stress -M:1K -T:0 BKT
 program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
              EXPECT "\nComponent Stress Tester\n" "   0  Start Stress-Testing!" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed")
+
+# Resuming an unfinished computation at start-up: the checkpoint in the
+# working folder is announced and verified before any mode word is looked at,
+# and left as it was.
+add_executable(checkpoint_fixture app/fixtures/checkpoint_fixture.cpp)
+target_link_libraries(checkpoint_fixture PRIVATE tarnex_app)
+function(resume_test name kind)
+  cmake_parse_arguments(P "" "CODE" "ARGS;EXPECT;REJECT" ${ARGN})
+  list(JOIN P_ARGS "@@" args)
+  list(JOIN P_EXPECT "@@" expect)
+  list(JOIN P_REJECT "@@" reject)
+  add_test(NAME program.resume_${name}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                   "-DFIXTURE=$<TARGET_FILE:checkpoint_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   "-DKIND=${kind}" "-DARGS=${args}" "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DREJECT=${reject}"
+                   "-DNAME=${name}" -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_resume.cmake)
+  set_tests_properties(program.resume_${name} PROPERTIES TIMEOUT 120)
+endfunction()
+set(_found "An unfinished computation has been found\\.\nResuming\\.\\.\\.\n")
+resume_test(valid valid CODE 1 ARGS about
+            EXPECT "${_found}" "cannot resume swap computations yet\\.\nThe checkpoint and its data files have been left untouched\\."
+            REJECT "${_about}")
+resume_test(corrupt corrupt CODE 1 EXPECT "${_found}(.|\n)*Checksum Mismatch\\. Checkpoint file is corrupted\\.")
+resume_test(other_version other-version CODE 1
+            EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
+            REJECT "Checksum")
+resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")
