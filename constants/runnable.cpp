@@ -4,10 +4,14 @@
 
 #include "constants/formula_constants.h"
 #include "constants/arccoth.h"
+#include "constants/catalan.h"
 #include "constants/e.h"
+#include "constants/euler.h"
+#include "constants/lemniscate.h"
 #include "constants/log_machin.h"
 #include "constants/pi.h"
 #include "constants/sqrt.h"
+#include "constants/zeta3.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 
@@ -112,6 +116,11 @@ std::string Zeta3Runnable::get_algorithm(s32_t index, u64_t) const {
   }
 }
 
+std::unique_ptr<ConstantFormula_B> Zeta3Runnable::get_B(s32_t index, const DigitCounts& counts, u64_t tasks) const {
+  if (index != 0 && index != 1) return nullptr;
+  return std::make_unique<Zeta3_AZ_B>(index == 0, counts, tasks);
+}
+
 std::string LemniscateRunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
     case 0:
@@ -124,12 +133,24 @@ std::string LemniscateRunnable::get_algorithm(s32_t index, u64_t) const {
   }
 }
 
+std::unique_ptr<ConstantFormula_B> LemniscateRunnable::get_B(s32_t index, const DigitCounts& counts,
+                                                             u64_t tasks) const {
+  if (index != 0 && index != 1) return nullptr;
+  return std::make_unique<Lemniscate_B>(index == 1, counts, tasks);
+}
+
 std::string CatalanRunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
     case 0: return "Lupas Formula       (fastest)";
     case 1: return "Huvent's Formula    (20% slower)";
     default: return "";
   }
+}
+
+std::unique_ptr<ConstantFormula_B> CatalanRunnable::get_B(s32_t index, const DigitCounts& counts, u64_t tasks) const {
+  if (index == 0) return std::make_unique<Catalan_Lupas_B>(counts, tasks);
+  if (index == 1) return std::make_unique<Catalan_Huvent_B>(counts, tasks);
+  return nullptr;
 }
 
 std::string EulerGammaRunnable::get_algorithm(s32_t index, u64_t) const {
@@ -141,6 +162,13 @@ std::string EulerGammaRunnable::get_algorithm(s32_t index, u64_t) const {
 }
 
 void EulerGammaRunnable::prepare(u64_t words) { b = euler_exponent_for(words); }
+
+std::unique_ptr<ConstantFormula_B> EulerGammaRunnable::get_B(s32_t index, const DigitCounts& counts,
+                                                             u64_t tasks) const {
+  if (index == 0) return std::make_unique<EulerGamma_BM_B>(true, (u32_t)(b - 1), counts, tasks);
+  if (index == 1) return std::make_unique<EulerGamma_BM_B>(false, (u32_t)b, counts, tasks);
+  return nullptr;
+}
 
 s32_t euler_exponent_for(u64_t words) {
   const double x = 0.25 * nats_per_word * (double)words + 10;

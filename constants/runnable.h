@@ -149,6 +149,7 @@ class Zeta3Runnable : public Runnable {
   std::string get_name() const override { return "Zeta(3)"; }
   std::string get_long_name() const override { return "Zeta(3) - Apery's Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 class LemniscateRunnable : public Runnable {
@@ -157,6 +158,7 @@ class LemniscateRunnable : public Runnable {
   std::string get_name() const override { return "Lemniscate"; }
   std::string get_long_name() const override { return "Lemniscate Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 class CatalanRunnable : public Runnable {
@@ -166,6 +168,7 @@ class CatalanRunnable : public Runnable {
   std::string get_name() const override { return "Catalan"; }
   std::string get_long_name() const override { return "Catalan's Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 // Brent-McMillan with n = 2^b: b from the precision, or (the override) the
@@ -178,6 +181,8 @@ class EulerGammaRunnable : public Runnable {
   std::string get_long_name() const override { return "Euler-Mascheroni Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   void prepare(u64_t words) override;
+  // 0: with refinement (exponent b - 1), 1: plain (exponent b).
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
   kzp::s32_t b;
 };
 
