@@ -113,18 +113,24 @@ inline void dec_parts(const u64_t* words, __m256i& w01, __m256i& w23) {
   w23 = _mm256_setr_m128i(_mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3));
 }
 
-// The five digits of parts below 10^5 in single precision: y = part * 10^-4 +
-// 7e-6, digit = floor(y), y = (y - digit) * 10 + 7e-6. The bias keeps a
-// fraction that should be exact from falling below an integer, and the error
-// it grows to stays under the gap to the next integer at every step.
+// The five digits of parts q below 10^5, all at once in single precision:
+// t_j = floor(q * 10^-j + b_j) is floor(q / 10^j), since q / 10^j lies at
+// least 10^-j below the next integer and b_j = 10^-j / 2 is more than the
+// error of one fused rounding with the rounded factor; then digit k is
+// t_(4-k) - 10 t_(5-k).
 inline void part_digits(__m256i parts, __m256i d[5]) {
-  const __m256 bias = _mm256_set1_ps(7e-6f);
-  __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(parts), _mm256_set1_ps(1e-4f)), bias);
-  for (int k = 0; k < 5; k++) {
-    __m256 f = _mm256_floor_ps(y);
-    d[k] = _mm256_cvttps_epi32(f);
-    y = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(y, f), _mm256_set1_ps(10.0f)), bias);
-  }
+  const __m256 q = _mm256_cvtepi32_ps(parts), ten = _mm256_set1_ps(10.0f);
+  __m256 t[5];
+  t[0] = q;
+  t[1] = _mm256_floor_ps(_mm256_fmadd_ps(q, _mm256_set1_ps(1e-1f), _mm256_set1_ps(5e-2f)));
+  t[2] = _mm256_floor_ps(_mm256_fmadd_ps(q, _mm256_set1_ps(1e-2f), _mm256_set1_ps(5e-3f)));
+  t[3] = _mm256_floor_ps(_mm256_fmadd_ps(q, _mm256_set1_ps(1e-3f), _mm256_set1_ps(5e-4f)));
+  t[4] = _mm256_floor_ps(_mm256_fmadd_ps(q, _mm256_set1_ps(1e-4f), _mm256_set1_ps(5e-5f)));
+  d[0] = _mm256_cvttps_epi32(t[4]);
+  d[1] = _mm256_cvttps_epi32(_mm256_fnmadd_ps(ten, t[4], t[3]));
+  d[2] = _mm256_cvttps_epi32(_mm256_fnmadd_ps(ten, t[3], t[2]));
+  d[3] = _mm256_cvttps_epi32(_mm256_fnmadd_ps(ten, t[2], t[1]));
+  d[4] = _mm256_cvttps_epi32(_mm256_fnmadd_ps(ten, t[1], t[0]));
 }
 
 // Two words, one per 128-bit row of d: byte 4k + j of `head` is digit k of
@@ -205,23 +211,40 @@ void unpack_hex_avx2(u8_t* out, const u64_t* words, upL_t n) {
 
 constexpr upL_t COUNT_BLOCK = 4096;
 
-// One pass over a block for the values first .. first+count-1 (count <= 4):
+// One pass over a block for the values FIRST .. FIRST+COUNT-1 (COUNT <= 4):
 // per value 32 lanes of 8-bit counters, each compare adding one where the
 // byte equals the value (a lane sees at most 128 bytes), summed at the end.
-inline void count_pass(u64_t* counts, const u8_t* block, int first, int count) {
-  __m256i acc[4], val[4];
-  for (int j = 0; j < count; j++) {
+template <int FIRST, int COUNT>
+inline void count_pass(u64_t* counts, const u8_t* block) {
+  // (unrolled, so that the counters stay in registers)
+  __m256i acc[COUNT], val[COUNT];
+#pragma GCC unroll 4
+  for (int j = 0; j < COUNT; j++) {
     acc[j] = _mm256_setzero_si256();
-    val[j] = _mm256_set1_epi8((char)(first + j));
+    val[j] = _mm256_set1_epi8((char)(FIRST + j));
   }
   for (upL_t i = 0; i < COUNT_BLOCK; i += 32) {
     __m256i v = DigitAvx2Ops::load(block + i);
-    for (int j = 0; j < count; j++) acc[j] = _mm256_sub_epi8(acc[j], _mm256_cmpeq_epi8(v, val[j]));
+#pragma GCC unroll 4
+    for (int j = 0; j < COUNT; j++) acc[j] = _mm256_sub_epi8(acc[j], _mm256_cmpeq_epi8(v, val[j]));
   }
-  for (int j = 0; j < count; j++) {
+#pragma GCC unroll 4
+  for (int j = 0; j < COUNT; j++) {
     __m256i s = _mm256_sad_epu8(acc[j], _mm256_setzero_si256());
-    counts[first + j] += (u64_t)_mm256_extract_epi64(s, 0) + (u64_t)_mm256_extract_epi64(s, 1) +
+    counts[FIRST + j] += (u64_t)_mm256_extract_epi64(s, 0) + (u64_t)_mm256_extract_epi64(s, 1) +
                          (u64_t)_mm256_extract_epi64(s, 2) + (u64_t)_mm256_extract_epi64(s, 3);
+  }
+}
+
+template <unsigned RADIX>
+inline void count_block(u64_t* counts, const u8_t* block) {
+  count_pass<0, 4>(counts, block);
+  count_pass<4, 4>(counts, block);
+  if constexpr (RADIX == 10) {
+    count_pass<8, 2>(counts, block);
+  } else {
+    count_pass<8, 4>(counts, block);
+    count_pass<12, 4>(counts, block);
   }
 }
 
@@ -233,8 +256,7 @@ upL_t tally_avx2(u64_t* counts, const u8_t* v, upL_t n) {
   upL_t i = 0;
   for (; i + COUNT_BLOCK <= n; i += COUNT_BLOCK) {
     u64_t block[RADIX] = {};
-    for (unsigned first = 0; first < RADIX; first += 4)
-      count_pass(block, v + i, (int)first, RADIX - first < 4 ? RADIX - first : 4);
+    count_block<RADIX>(block, v + i);
     u64_t sum = 0;
     for (unsigned d = 0; d < RADIX; d++) sum += block[d];
     if (sum != COUNT_BLOCK) return i + digit_impl::tally_bytes(block, v + i, COUNT_BLOCK, RADIX);

@@ -18,6 +18,11 @@ DigitFileWriter::DigitFileWriter(const std::string& name, const std::string& fir
   pack_ = pack_kernel(radix);
   if (!pack_) digit_error("Unsupported Radix", DIGIT_BAD_RADIX);
   if (digits_per_file == 0) digit_error("Invalid Digits per File", DIGIT_BAD_PARAMETER);
+  // The header is text lines: a control byte in the first digits would break
+  // it, and readers refuse such a header.
+  for (char c : first_digits)
+    if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7F)
+      digit_error("The first digits hold a byte that is not printable text.", DIGIT_BAD_PARAMETER);
   file_ = create_file_retry(0, name, false);
   std::string header = kqd_header_text(first_digits, digits_per_file, block_id, radix, total_digits_offset_);
   put(header.data(), header.size());

@@ -82,12 +82,15 @@ void KQDWriter::abandon() noexcept {
   if (finished_ || abandoned_) return;
   abandoned_ = true;
   release_word_buffer();
-  if (!current_.is_open()) return;
-  bool full = current_.is_full();
-  current_.abandon();
-  if (!full) return;
-  // The stream stopped on a block boundary: the set would pass for complete.
-  // A header-only file as the next block makes every reader stop there.
+  // A stream that stopped on a block boundary (its last block full, or the
+  // next one could not be opened) would pass for complete: a header-only file
+  // as the next block makes every reader stop there.
+  bool on_boundary = next_block_id_ > first_block_id_;
+  if (current_.is_open()) {
+    on_boundary = current_.is_full();
+    current_.abandon();
+  }
+  if (!on_boundary) return;
   try {
     DigitFileWriter marker(block_name(next_block_id_), first_digits_, digits_per_file_, next_block_id_, radix_);
     next_block_id_++;

@@ -227,6 +227,10 @@ TEST(KqdRoundTrip, DigitOutputWriters) {
   EXPECT_THROW(KQDWriter(dir.path, "x", "3.", 100, 0, 10, 4095), kz_exception);
   EXPECT_THROW(KQDWriter(dir.path, "x", "3.", 99, 0, 10, 4096), kz_exception);
   EXPECT_THROW(KQDWriter(dir.path, "x", "3.", 100, 0, 8, 4096), kz_exception);
+  // first digits that would break the header lines
+  KQDWriter tab(dir.path, "x", "3\t.", 100, 0, 10, 4096);
+  u8_t d[1] = {1};
+  EXPECT_THROW(tab.write(d, 1), kz_exception);
 }
 
 }  // namespace
