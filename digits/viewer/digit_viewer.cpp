@@ -64,8 +64,8 @@ void stream_digits(DigitReader& reader, u64_t first, u64_t count, DigitWriter& w
       print_error("The action did not complete. The unfinished text file has been deleted: " + what);
     } else {
       writer.abandon();
-      print_error("The action did not complete. The last file written to " + what +
-                  " is unfinished; digit readers will refuse it.");
+      print_error("The action did not complete. An unfinished file left in " + what +
+                  " is refused by every digit reader.");
     }
     throw;
   }
