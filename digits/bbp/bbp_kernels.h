@@ -23,14 +23,17 @@
 
 namespace kzp {
 
-class BBPKernel;
-
+// The limb kernels of one program. Both add into a zeroed or normalised limb
+// buffer of L limbs and leave it normalised (every limb in [0, 2^48)); the
+// fixed-point words are made from it by the caller.
 struct BBP_Kernels {
   const char* name;
-  // Frac(2^e / m), m >= 1.
-  FixedPointWords (*term)(const BBPKernel& kernel, u64_t m, s64_t e);
-  // The sum above, modulo 1; step is negative.
-  FixedPointWords (*sum)(const BBPKernel& kernel, u64_t mul, u64_t add, s64_t step, s64_t base, s64_t first, s64_t end);
+  // The digits of Frac(2^e / m) for e >= 1, or of 1/m for e <= 0 (the caller
+  // shifts the result right by -e bits); m >= 1, in lane 0.
+  void (*term)(s64_t* limbs, u64_t L, u64_t m, s64_t e);
+  // The sum above over k = first .. end - 1, every exponent of the range at
+  // least 1, spread over the four lanes.
+  void (*sum)(s64_t* limbs, u64_t L, u64_t mul, u64_t add, s64_t step, s64_t base, s64_t first, s64_t end);
 };
 
 // The table of this program, and both tables by name.
@@ -51,10 +54,12 @@ class BBPKernel {
 
   explicit BBPKernel(u64_t words, const BBP_Kernels& table = bbp_kernels());
 
-  FixedPointWords term(u64_t m, s64_t e) const { return kernels.term(*this, m, e); }
-  FixedPointWords sum(u64_t mul, u64_t add, s64_t step, s64_t base, s64_t first, s64_t end) const {
-    return kernels.sum(*this, mul, add, step, base, first, end);
-  }
+  // Frac(2^e / m), m >= 1.
+  FixedPointWords term(u64_t m, s64_t e) const;
+  // The sum of Frac(2^(step*k + base) / (mul*k + add)) over k = first .. end-1,
+  // modulo 1; step is negative. The terms whose exponent is 0 or less (the
+  // last ones) are taken one at a time through term.
+  FixedPointWords sum(u64_t mul, u64_t add, s64_t step, s64_t base, s64_t first, s64_t end) const;
 };
 
 // The largest modulus the kernels reduce exactly, plus one.
@@ -64,10 +69,6 @@ namespace bbp_impl {
 
 // Prints "Maximum coefficient size of 2^49 has been exceeded." in red.
 void warn_modulus_limit();
-// The limbs hold normalised lanes (every limb in [0, 2^48)): packs each lane's
-// limbs into 32-bit words, shifts the lane right by shift bits, adds the four
-// lanes into out modulo 1 and zeroes the limbs.
-void lanes_to_words(s64_t* limbs, u64_t L, u64_t shift, FixedPointWords& out);
 // 64-byte aligned zeroed buffer of bytes bytes (freed with free_buffer); the
 // program ends when the heap refuses.
 void* zeroed_buffer(upL_t bytes);

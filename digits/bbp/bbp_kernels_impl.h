@@ -86,36 +86,19 @@ struct BBPAlgorithms {
     }
   }
 
-  static FixedPointWords finish(s64_t* limbs, u64_t L, u64_t W, u64_t shift) {
-    FixedPointWords out(W);
-    normalize(limbs, L);
-    lanes_to_words(limbs, L, shift, out);
-    return out;
-  }
-
-  static FixedPointWords term(const BBPKernel& k, u64_t m, s64_t e) {
-    s64_t* limbs = (s64_t*)zeroed_buffer((upL_t)(32 * k.L));
-    u64_t shift = 0;
+  static void term(s64_t* limbs, u64_t L, u64_t m, s64_t e) {
+    const D one = Ops::dset(1.0);
     if (e <= 0) {
-      // 1/m shifted right by -e bits; 1/1 is taken as 2 * 1/2, and the shift of
-      // -1 that Frac(1) then asks for clears the result, as it should.
-      double md = (double)m;
-      if (m == 1) {
-        md = 2;
-        e += 1;
-      }
-      const D mv = Ops::dset(md);
-      divide(limbs, k.L, Ops::dset4(1, 0, 0, 0), mv, Ops::div(Ops::dset(1.0), mv));
-      shift = (u64_t)-e;
+      // 1/m, which the caller shifts right by -e bits.
+      const D mv = Ops::dset((double)m);
+      divide(limbs, L, Ops::dset4(1, 0, 0, 0), mv, Ops::div(one, mv));
     } else {
       if (m >= BBP_MODULUS_LIMIT) warn_modulus_limit();
-      const D mv = Ops::dset((double)m), minv = Ops::div(Ops::dset(1.0), mv);
+      const D mv = Ops::dset((double)m), minv = Ops::div(one, mv);
       D r = power(mv, minv, Ops::iset((u64_t)e), top_bit((u64_t)e));
-      divide(limbs, k.L, Ops::keep_lanes(r, 1), mv, minv);
+      divide(limbs, L, Ops::keep_lanes(r, 1), mv, minv);
     }
-    FixedPointWords out = finish(limbs, k.L, k.W, shift);
-    free_buffer(limbs);
-    return out;
+    normalize(limbs, L);
   }
 
   // The running state of a sum: the four lanes of the next terms.
@@ -213,19 +196,9 @@ struct BBPAlgorithms {
     }
   }
 
-  static FixedPointWords sum(const BBPKernel& k, u64_t mul, u64_t add, s64_t step, s64_t base, s64_t first, s64_t end) {
-    if (end - first < 1) return FixedPointWords(k.W);
-    if (step * (end - 1) + base < 1) {
-      // The terms from split on have exponents of 0 or less: each is 1/m
-      // shifted right, taken one at a time. Those before it have exponents of
-      // at least -step.
-      s64_t split = std::max(first, base / -step);
-      FixedPointWords result = sum(k, mul, add, step, base, first, split);
-      for (s64_t i = split; i < end; i++) result.add(k.term(mul * (u64_t)i + add, step * i + base));
-      return result;
-    }
+  static void sum(s64_t* limbs, u64_t L, u64_t mul, u64_t add, s64_t step, s64_t base, s64_t first, s64_t end) {
+    if (end - first < 1) return;
     if (mul * (u64_t)(end - 1) + add >= BBP_MODULUS_LIMIT) warn_modulus_limit();
-
     Lanes lanes;
     auto modulus = [&](s64_t i) { return (double)(mul * (u64_t)i + add); };
     auto exponent = [&](s64_t i) { return (u64_t)(step * i + base); };
@@ -234,18 +207,15 @@ struct BBPAlgorithms {
     lanes.mod_step = Ops::dset(4.0 * (double)mul);
     lanes.exp_step = Ops::iset((u64_t)(4 * step));
 
-    s64_t* limbs = (s64_t*)zeroed_buffer((upL_t)(32 * k.L));
-    sum_blocks(limbs, k.L, lanes, first, end, (s64_t)mul, step);
-    sum_groups(limbs, k.L, lanes, first, end);
+    sum_blocks(limbs, L, lanes, first, end, (s64_t)mul, step);
+    sum_groups(limbs, L, lanes, first, end);
     if (end - first > 0) {
       // 1 to 3 terms left: the lanes past them are computed and dropped.
       const D minv = Ops::div(Ops::dset(1.0), lanes.moduli);
       D r = power(lanes.moduli, minv, lanes.exponents, top_bit(Ops::lane0(lanes.exponents)));
-      divide(limbs, k.L, Ops::keep_lanes(r, (int)(end - first)), lanes.moduli, minv);
+      divide(limbs, L, Ops::keep_lanes(r, (int)(end - first)), lanes.moduli, minv);
     }
-    FixedPointWords out = finish(limbs, k.L, k.W, 0);
-    free_buffer(limbs);
-    return out;
+    normalize(limbs, L);
   }
 
   static constexpr BBP_Kernels table(const char* name) { return BBP_Kernels{name, &term, &sum}; }
