@@ -14,7 +14,7 @@
 #include "numbers/decimal_digits.h"
 #include "numbers/digit_counts.h"
 #include "numbers/float_string.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/errors.h"

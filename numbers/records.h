@@ -242,8 +242,10 @@ struct BigFloat {
   void add_ip(W w, s64_t pos);
   // this = x * W^e exactly (not trimmed: low words may be zero).
   void set_double(double x, s64_t e);
-  // Drops the top all-ones and zero words, then replaces the rest by
-  // W^L - value.
+  // A non-zero value becomes its distance up to the power of W just above its
+  // top word: the top all-ones words are dropped and the rest, with the zero
+  // words right below them, replaced by W^L - value (a rest of only zeros
+  // becomes one unit of the lowest dropped word). Zero stays zero.
   void strip_l1s_negate();
 
   // Products to a precision (numbers/transform_products.h): a forward-transformed

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "numbers/transform_products.h"
+#include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/frameworks.h"
 #include "series/modular_check.h"
@@ -199,6 +200,9 @@ void BSS_P2B2_BBP<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile* 
                             upL_t first_block, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& T1, BigFloat<W>& T2) const {
   const std::vector<PSRBlock>& blocks = plan.blocks;
   const upL_t K = blocks.size();
+  if (first_block >= K)
+    assertion_failure("Invalid Function Parameters:   ", "BSS_P2B2_BBP::B_PSR()",
+                      "No block of the plan is left to sum.");
   const u64_t N = plan.terms;
   const u64_t first_words = blocks[first_block].block_words;
   auto depth = [&](const PSRBlock& k) { return 2 * k.block_words >= first_words ? 1 : 0; };

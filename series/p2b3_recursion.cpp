@@ -6,6 +6,7 @@
 
 #include "platform/frameworks.h"
 #include "series/p2b3.h"
+#include "series/pair_product.h"
 #include "series/views.h"
 
 namespace tarnex {
@@ -109,9 +110,10 @@ void P2B3_exact_merge(const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q,
                       bool negative) {
   // Every operand of a pair is transformed before the pair writes anything, so
   // the outputs may lie over the halves that were just consumed.
-  ExactFloat<W>::set_mul_pair(ctx, D, R, P2, R1, R2);
+  const s64_t zero = 0;
+  exact_mul_pair(ctx, D, R, P2, R1, R2);
   strip_low_zeros8(R);
-  ExactFloat<W>::set_mul_pair_exp(ctx, P, Q, P1, Q2, Q1, 0);
+  exact_mul_pair(ctx, P, Q, P1, Q2, Q1, &zero);
   strip_low_zeros8(Q);
   if (negative)
     P -= D;
@@ -165,9 +167,9 @@ void P2B3_ASR_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFl
                     const BigFloat<W>& R2, BigFloat<W>& T, u64_t pl, u64_t pr, bool negative) {
   pl = std::min(pl, MAX_PRECISION);
   pr = std::min(pr, MAX_PRECISION);
-  T.set_mul_pair(ctx, (upL_t)pr, R, (upL_t)pl, P2, R1, R2);
+  float_mul_pair(ctx, T, (upL_t)pr, R, (upL_t)pl, P2, R1, R2);
   if (R.L != 0) strip_low_zeros8(R);
-  P.set_mul_pair(ctx, (upL_t)pl, Q, (upL_t)pl, P1, Q2, Q1);
+  float_mul_pair(ctx, P, (upL_t)pl, Q, (upL_t)pl, P1, Q2, Q1);
   if (Q.L != 0) strip_low_zeros8(Q);
   // The sum's destination must not overlap its operands: P's top words move to
   // the scratch first.

@@ -187,6 +187,34 @@ TYPED_TEST(P2B3Test, NoTemporariesIsACapacityErrorNotAnOverrun) {
   }
 }
 
+// Truncated halves whose cross products cancel exactly leave P zero with a
+// positive sign; Q and R are the plain products.
+TEST(SeriesAsrMerge, ExactCancellationIsAPositiveZero) {
+  Runner<u64_t> run(1);
+  std::vector<u64_t> scratch(1 << 12);
+  const MulContext ctx = run.rc.mul_context(scratch.data(), scratch.size() * 8);
+  // P1 Q2 = 2 * 3 = R1 P2 = 1 * 6.
+  u64_t w[6][2] = {{2}, {5}, {1}, {6}, {3}, {7}};
+  auto one = [](u64_t* x) {
+    BigFloat<u64_t> f(x, 2);
+    f.L = 1;
+    return f;
+  };
+  const BigFloat<u64_t> P1 = one(w[0]), Q1 = one(w[1]), R1 = one(w[2]), P2 = one(w[3]), Q2 = one(w[4]), R2 = one(w[5]);
+  u64_t p[8], q[8], r[8], t[8];
+  BigFloat<u64_t> P(p, 8), Q(q, 8), R(r, 8), T(t, 8);
+  P2B3_ASR_merge(ctx, P, Q, R, P1, Q1, R1, P2, Q2, R2, T, 4, 4, true);
+  EXPECT_EQ(P.L, 0u);
+  EXPECT_EQ(P.sign, 1);
+  ASSERT_EQ(Q.L, 1u);
+  EXPECT_EQ(Q.T[0], 15u);
+  ASSERT_EQ(R.L, 1u);
+  EXPECT_EQ(R.T[0], 7u);
+  P2B3_ASR_merge(ctx, P, Q, R, P1, Q1, R1, P2, Q2, R2, T, 4, 4, false);
+  ASSERT_EQ(P.L, 1u);
+  EXPECT_EQ(P.T[0], 12u);
+}
+
 // Records cut from a buffer never reach past it, however short the buffer.
 TEST(SeriesViews, RecordsStayInsideTheirBuffer) {
   u64_t buf[20];

@@ -15,14 +15,16 @@ namespace kzp {
 
 namespace {
 
-const __m256d TWO52 = _mm256_set1_pd(4503599627370496.0);
+// 2^52 in every lane; a function, since a vector constant at namespace scope
+// would be set by code run before main.
+inline __m256d two52() { return _mm256_set1_pd(4503599627370496.0); }
 
 // Integers below 2^52 held in 64-bit lanes, as doubles.
 inline __m256d small_u64_to_double(__m256i v) {
-  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_castpd_si256(TWO52))), TWO52);
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, _mm256_castpd_si256(two52()))), two52());
 }
 
-inline __m256d round_nearest(__m256d x) { return _mm256_sub_pd(_mm256_add_pd(x, TWO52), TWO52); }
+inline __m256d round_nearest(__m256d x) { return _mm256_sub_pd(_mm256_add_pd(x, two52()), two52()); }
 
 // x = q * m + r with 0 <= r < m, for doubles holding integers; q is the
 // nearest integer to x * inv_m, corrected once when r comes out negative.

@@ -1,6 +1,6 @@
 // The shared row loader of the input stages: which words reach unpack, the zero
 // rows beyond the operand, and no read at or beyond the operand's end.
-#include "multiply/ntt32/input_stage.h"
+#include "multiply/input_stage.h"
 #include <gtest/gtest.h>
 #include <vector>
 #include "guarded_words.h"

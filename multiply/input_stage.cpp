@@ -1,4 +1,4 @@
-#include "multiply/ntt32/input_stage.h"
+#include "multiply/input_stage.h"
 #include <cstring>
 
 namespace kzp {

@@ -4,7 +4,7 @@
 // high halves) in inline assembly, since the compiler does not form them.
 #include <immintrin.h>
 #include <cstring>
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 
 namespace kzp {
 
