@@ -32,6 +32,8 @@ class OptionTable {
 
   OptionTable(std::initializer_list<std::pair<const std::string, Handler>> rows) : rows_(rows) {}
 
+  // Adds a row or replaces the handler of its key.
+  void add(const std::string& key, Handler handler) { rows_[key] = handler; }
   Handler find(const std::string& key) const {
     auto it = rows_.find(key);
     return it == rows_.end() ? nullptr : it->second;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "bench/validation/reports.h"
 #include "bench/validation/validation_file.h"
 #include "constants/runnable.h"
 #include "digits/digit_reader.h"

@@ -20,6 +20,7 @@ using CommandLine::Arguments;
 using CommandLine::parse_scaled_int;
 
 s32_t pause_setting = 0;
+int run_exit_code = 0;
 
 bool console_is_fresh() { return !kzp::console_not_fresh; }
 
@@ -103,8 +104,10 @@ static void start_up(Arguments& args) {
 
 int run_protected(Arguments& args, void (*body)(Arguments&)) {
   int exit_code = 0;
+  run_exit_code = 0;
   try {
     body(args);
+    exit_code = run_exit_code;
   } catch (const kz_exception& e) {
     e.print();
     exit_code = 1;
