@@ -13,20 +13,18 @@ using CommandLine::Arguments;
 
 const std::vector<BenchmarkSize>& decimal_benchmark_sizes() {
   static const std::vector<BenchmarkSize> sizes = {
-      {"25m", 25000000ull},          {"50m", 50000000ull},          {"100m", 100000000ull},
-      {"250m", 250000000ull},        {"500m", 500000000ull},        {"1b", 1000000000ull},
-      {"2.5b", 2500000000ull},       {"5b", 5000000000ull},         {"10b", 10000000000ull},
-      {"25b", 25000000000ull},       {"50b", 50000000000ull},       {"100b", 100000000000ull},
-      {"250b", 250000000000ull},     {"500b", 500000000000ull},     {"1t", 1000000000000ull},
-      {"2.5t", 2500000000000ull},
+      {"25m", 25000000ull},      {"50m", 50000000ull},      {"100m", 100000000ull},   {"250m", 250000000ull},
+      {"500m", 500000000ull},    {"1b", 1000000000ull},     {"2.5b", 2500000000ull},  {"5b", 5000000000ull},
+      {"10b", 10000000000ull},   {"25b", 25000000000ull},   {"50b", 50000000000ull},  {"100b", 100000000000ull},
+      {"250b", 250000000000ull}, {"500b", 500000000000ull}, {"1t", 1000000000000ull}, {"2.5t", 2500000000000ull},
   };
   return sizes;
 }
 
 const std::vector<BenchmarkSize>& binary_benchmark_sizes() {
   static const std::vector<BenchmarkSize> sizes = [] {
-    static const char* const names[18] = {"1M",   "2M",   "4M", "8M", "16M", "32M",  "64M",  "128M", "256M",
-                                          "512M", "1G",   "2G", "4G", "8G",  "16G",  "32G",  "64G",  "128G"};
+    static const char* const names[18] = {"1M",   "2M", "4M", "8M", "16M", "32M", "64M", "128M", "256M",
+                                          "512M", "1G", "2G", "4G", "8G",  "16G", "32G", "64G",  "128G"};
     std::vector<BenchmarkSize> v;
     for (int k = 0; k < 18; k++) v.push_back({names[k], u64_t(1) << (20 + k)});
     return v;

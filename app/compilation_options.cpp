@@ -114,8 +114,8 @@ void print_private_library() {
 }
 
 void print_digit_viewer_kernels() {
-  const char* names[10] = {"    raw_to_hex", "    raw_to_dec",  "    hex_to_raw",  "    dec_to_raw", "    u32_to_h8",
-                           "    u32_to_d8",  "    u64_to_h16",  "    u64_to_d19",  "    h16_to_u64", "    d19_to_u64"};
+  const char* names[10] = {"    raw_to_hex", "    raw_to_dec", "    hex_to_raw", "    dec_to_raw", "    u32_to_h8",
+                           "    u32_to_d8",  "    u64_to_h16", "    u64_to_d19", "    h16_to_u64", "    d19_to_u64"};
   const char* sets[10] = {"AVX2", "AVX2", "AVX2", "AVX2", "SSE4.1", "SSE4.1", "SSE4.1", "AVX2", "SSE2", "SSE4.1"};
   for (int i = 0; i < 10; i++) {
     const std::string set = sets[i];

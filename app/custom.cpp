@@ -14,8 +14,8 @@ const char* const swap_mode_unavailable = "Swap Mode is not available in this ve
 
 const std::map<std::string, s32_t>& constant_words() {
   static const std::map<std::string, s32_t> words = {
-      {"sqrt", 0},  {"phi", 1},        {"goldenratio", 1}, {"e", 2},       {"pi", 3},     {"arccoth", 4}, {"log", 5},
-      {"apery", 6}, {"zeta(3)", 6},    {"lemniscate", 7},  {"catalan", 8}, {"gamma", 9},  {"brent", 10},
+      {"sqrt", 0},  {"phi", 1},     {"goldenratio", 1}, {"e", 2},       {"pi", 3},    {"arccoth", 4}, {"log", 5},
+      {"apery", 6}, {"zeta(3)", 6}, {"lemniscate", 7},  {"catalan", 8}, {"gamma", 9}, {"brent", 10},
   };
   return words;
 }
@@ -185,10 +185,17 @@ int on_custom_swap(CustomComputation& c, Arguments& args) {
 }
 
 const CommandLine::OptionTable<CustomComputation> custom_options = {
-    {"-algorithm", on_custom_algorithm}, {"-dec", on_custom_dec},     {"-hex", on_custom_hex},
-    {"-o", on_custom_o},                 {"-C", on_custom_C},         {"-mode", on_custom_mode},
-    {"-PF", on_custom_PF},               {"-TD", on_custom_TD},       {"-M", on_custom_M},
-    {"-minIO", on_custom_minIO},         {"-swap", on_custom_swap},
+    {"-algorithm", on_custom_algorithm},
+    {"-dec", on_custom_dec},
+    {"-hex", on_custom_hex},
+    {"-o", on_custom_o},
+    {"-C", on_custom_C},
+    {"-mode", on_custom_mode},
+    {"-PF", on_custom_PF},
+    {"-TD", on_custom_TD},
+    {"-M", on_custom_M},
+    {"-minIO", on_custom_minIO},
+    {"-swap", on_custom_swap},
 };
 
 }  // namespace
@@ -204,8 +211,10 @@ int CustomComputation::parse_constant_word(Arguments& args) {
     return 1;
   }
   u64_t parameter = 0;
-  if (!args.pairs[at].second.empty()) parameter = CommandLine::take_count(args, "constant parameter");
-  else args.cursor++;
+  if (!args.pairs[at].second.empty())
+    parameter = CommandLine::take_count(args, "constant parameter");
+  else
+    args.cursor++;
   const char* error = current->set_constant(it->second, parameter);
   if (error == nullptr) return 0;
   labelled_error(error);

@@ -28,11 +28,8 @@ int dispatch_mode(Arguments& args) {
     return 0;
   }
   const CommandLine::OptionTable<> modes = {
-      {"about", run_about_mode},
-      {"bench", run_bench_mode},
-      {"custom", run_custom_mode},
-      {"stress", run_stress_mode},
-      {"validate", run_validate_mode},
+      {"about", run_about_mode},   {"bench", run_bench_mode},       {"custom", run_custom_mode},
+      {"stress", run_stress_mode}, {"validate", run_validate_mode},
   };
   args.dispatch(modes, true);
   return 0;

@@ -54,11 +54,10 @@ void RamSession::refresh() {
   else
     RamRegistry32::configure_tables(ram32_registry(), tables, words * 32);
   table_memory = tables.get_memory();
+  working_memory = formula_b ? formula_b->memory_bytes : 0;
 }
 
-u64_t RamSession::memory_needed() const {
-  return add_bytes(formula_b ? formula_b->memory_bytes : 0, table_memory);
-}
+u64_t RamSession::memory_needed() const { return add_bytes(working_memory, table_memory); }
 
 void RamSession::set_tasks(u64_t n) {
   if (n == 0) n = 1;
@@ -130,7 +129,7 @@ void RamSession::memory_menu() {
     Console::println(allocator->name, 'T');
     Console::set_colour('w');
     Console::newline();
-    const u64_t working = formula_b ? formula_b->memory_bytes : 0;
+    const u64_t working = working_memory;
     Console::println_padded_bytes(32, "    Twiddle Factor Tables", (s64_t)table_memory, 'G');
     Console::println_padded_bytes(32, "    Working Memory", (s64_t)working, 'G');
     Console::println("  ----------------------------------------", 'w');

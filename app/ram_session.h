@@ -48,6 +48,8 @@ class RamSession : public ComputationSession {
   std::unique_ptr<ConstantFormula_B> formula_b;
   kzp::LookupTableSet tables;
   u64_t table_memory = 0;
+  // The formula's memory need, raised to what the digit output needs.
+  u64_t working_memory = 0;
 };
 
 }  // namespace tarnex

@@ -131,20 +131,23 @@ TEST(CommandLine, StrictReadersRefuseWhatIsNotANumber) {
     bool ok;
     unsigned long long value;
   };
-  const Case counts[] = {{"0", true, 0},     {"65536", true, 65536}, {"", false, 0},
-                         {"-2", false, 0},   {"abc", false, 0},      {"8x", false, 0},
-                         {"+3", false, 0},   {"18446744073709551615", true, ~0ull},
+  const Case counts[] = {{"0", true, 0},
+                         {"65536", true, 65536},
+                         {"", false, 0},
+                         {"-2", false, 0},
+                         {"abc", false, 0},
+                         {"8x", false, 0},
+                         {"+3", false, 0},
+                         {"18446744073709551615", true, ~0ull},
                          {"18446744073709551616", false, 0}};
   for (const auto& c : counts) {
     kzp::u64_t v = 7;
     EXPECT_EQ(read_count(c.text, v), c.ok) << c.text;
     EXPECT_EQ(v, c.ok ? c.value : 7) << c.text;
   }
-  const Case suffixed[] = {{"25m", true, 25000000},  {"1b", true, 1000000000},
-                           {"2T", true, 2000000000000ull}, {"100", true, 100},
-                           {"1.5b", false, 0},       {"25mm", false, 0},
-                           {"-1m", false, 0},        {"m", false, 0},
-                           {"18446744073709552t", false, 0}};
+  const Case suffixed[] = {{"25m", true, 25000000}, {"1b", true, 1000000000}, {"2T", true, 2000000000000ull},
+                           {"100", true, 100},      {"1.5b", false, 0},       {"25mm", false, 0},
+                           {"-1m", false, 0},       {"m", false, 0},          {"18446744073709552t", false, 0}};
   for (const auto& c : suffixed) {
     kzp::u64_t v = 7;
     EXPECT_EQ(read_suffixed_count(c.text, v), c.ok) << c.text;

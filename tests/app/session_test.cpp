@@ -30,7 +30,7 @@ TEST(Session, DigitCountsAndTheirLimits) {
   if (X64) EXPECT_EQ(s.digits.precision, 2595258u);
 
   struct Case {
-    bool hex;         // set the hexadecimal count, else the decimal one
+    bool hex;  // set the hexadecimal count, else the decimal one
     u64_t value;
     const char* error;
     u64_t decimal, hex_digits, precision64;
