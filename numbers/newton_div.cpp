@@ -2,7 +2,6 @@
 // quotient X1 = A/B, the remainder A - B X1 over a window just below A's top
 // (one transform that lets the known top words of B X1 wrap around), and one
 // correction of the quotient by the remainder times the reciprocal.
-#include <algorithm>
 #include "numbers/digit_counts.h"
 #include "numbers/newton.h"
 #include "numbers/newton_steps.h"
@@ -50,6 +49,7 @@ void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const
   // r >= 0 and W^top + r (all-ones words on top) when r < 0. Which one shows
   // in the difference, not in the words at top - 1 alone: a dividend with zero
   // words below top - 1 and a product just below it differ there by one.
+  // The swap form of the division takes its remainder the same way.
   const W ones = (W) ~(W)0;
   X2.set_rsub(V, T, top, C + 3, A.sign);
   bool fits = true;

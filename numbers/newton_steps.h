@@ -1,5 +1,6 @@
-// The steps the Newton iterations share: the residual strip, the final
-// rounding, the halving and the failure reports.
+// The steps the Newton iterations share: the residual of an under-estimate,
+// the test that a step reaches its precision, the final rounding, the halving,
+// the failure reports, and the single steps themselves.
 #pragma once
 #include <cmath>
 #include <string>
@@ -41,9 +42,10 @@ double log_w(const BigFloat<W>& Z) {
 // Whether a step whose estimate has the relative error e still reaches p
 // words: the step leaves an error of about e^2, and a result may fall short of
 // p words by less than half a word (the guard words absorb that), never more.
-// The estimates of the recursion carry a word of slack, so e^2 lies a word
-// and more below this; a larger residual is a breakdown, reported as such
-// and never handed back as a result. A zero residual always reaches.
+// The reciprocal's and the division's estimates carry a word of slack, and
+// the inverse square root reads its residual a word lower, so e^2 lies a word
+// and more below this; a larger residual is a breakdown, reported as such and
+// never handed back as a result. A zero residual always reaches.
 inline bool reaches(double log_w_e, upL_t p) { return 2 * log_w_e <= 0.5 - (double)p; }
 template <typename W>
 bool reaches(const BigFloat<W>& e, upL_t p) {

@@ -114,10 +114,10 @@ struct BigInt {
   // this = |X| - |Y| for |X| >= |Y|; the sign is the caller's (1 for zero).
   void set_usub(const BigInt& X, const BigInt& Y);
 
-  // Hexadecimal and decimal texts inside the caller's buffer (the text may
-  // start a few bytes behind the buffer's start).
+  // The hexadecimal text inside the caller's buffer (the text may start a few
+  // bytes behind the buffer's start). The decimal text is the radix
+  // conversion's (radix/float_text.h).
   static char* format_hex(char* buffer, const BigInt& X);
-  static char* format_dec(const MulContext& ctx, char* buffer, const BigInt& X);
   // Debug dump: sign, L, buffer_size and the top words.
   void print() const;
 
@@ -268,7 +268,6 @@ struct BigFloat {
   void set_mul_uW(const BigFloat& A, W w);
 
   static char* format_hex(char* buffer, const BigFloat& X, upL_t digits);
-  static char* format_dec(const MulContext& ctx, char* buffer, const BigFloat& X, upL_t digits);
   // Debug dump: sign, mag, exp, L, buffer_size and the top words.
   void print() const;
 };

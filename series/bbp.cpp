@@ -143,7 +143,7 @@ template <typename W>
 void P2B2_BSR(const BSS_P2B2_BBP<W>& s, const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q, ExactFloat<W>& T,
               u64_t a, u64_t b, upL_t n, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
-    P2B2_BSR_seq(s, ctx, P, Q, T, a, b);
+    P2B2_BSR_seq(s, sequential_context(ctx, merge_tasks), P, Q, T, a, b);
     return;
   }
   const u64_t m = inner_split(s.split_by_size(a, b), a, b);

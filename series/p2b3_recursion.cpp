@@ -143,7 +143,7 @@ template <typename W>
 void P2B3_BSR_exact(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q,
                     ExactFloat<W>& R, ExactFloat<W>& D, u64_t a, u64_t b, upL_t n, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
-    P2B3_BSR_exact_seq(s, ctx, P, Q, R, D, a, b);
+    P2B3_BSR_exact_seq(s, sequential_context(ctx, merge_tasks), P, Q, R, D, a, b);
     return;
   }
   const u64_t m = inner_split(s.split_by_size(a, b), a, b);
@@ -205,7 +205,7 @@ template <typename W>
 void P2B3_BSR_ASR(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& R,
                   BigFloat<W>& T, u64_t a, u64_t b, upL_t n, u64_t precision, u64_t full_precision, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
-    P2B3_BSR_ASR_seq(s, ctx, P, Q, R, T, a, b, precision, full_precision);
+    P2B3_BSR_ASR_seq(s, sequential_context(ctx, merge_tasks), P, Q, R, T, a, b, precision, full_precision);
     return;
   }
   const u64_t m = inner_split(s.split_by_size(a, b), a, b);

@@ -129,8 +129,7 @@ void leaf_from_terms(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>
 //   P = P q(k) ± 1,   Q = Q q(k),
 // the minus at odd distance from a in an alternating series.
 template <typename W, typename Term>
-void two_term_leaf(BasicInt<W>& P, BasicInt<W>& Q, u64_t a, u64_t b, bool alternating, Term&& q,
-                   const char* location) {
+void two_term_leaf(BasicInt<W>& P, BasicInt<W>& Q, u64_t a, u64_t b, bool alternating, Term&& q, const char* location) {
   using namespace term_leaf_detail;
   W one_word = 1;
   BasicInt<W> one(&one_word, 1);

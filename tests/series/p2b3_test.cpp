@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/exceptions.h"
+#include "series/evaluate.h"
 #include "series/modular_check.h"
 #include "series/views.h"
 #include "tests/platform/console_capture.h"
@@ -117,6 +118,33 @@ TYPED_TEST(P2B3Test, EngineGivesIdenticalWordsForEveryTaskCount) {
     EXPECT_EQ(e.Q.exp, qe);
     EXPECT_EQ(e.P.sign, 1);
   }
+}
+
+// Truncated blocks give the sum of the all-exact plan to the plan's precision
+// (the quotients differ only in their last words).
+TYPED_TEST(P2B3Test, TruncatedBlocksAgreeWithExactBlocks) {
+  using W = TypeParam;
+  ArctanSeries<W> s(2, true);
+  const u64_t p = 240;
+  double factor = 1.0;
+  const PSRPlan plans[2] = {make_PSR_plan(s, p, 1.0), make_PSR_plan_limited(s, p, 0, 3, factor)};
+  ASSERT_TRUE(plans[1].blocks[plans[1].blocks.size() - 2].asr);
+  Runner<W> run(3);
+  std::vector<W> words[2];
+  BigFloat<W> quotient[2];
+  for (int i = 0; i < 2; i++) {
+    EngineBuffers<W> e(s, plans[i], run.rc);
+    s.B_PSR(e.ctx, nullptr, nullptr, plans[i], 0, e.P, e.Q, e.T1, e.T2);
+    words[i].resize(p + 3);
+    quotient[i] = BigFloat<W>(words[i].data(), p + 3);
+    kzp_test::ScopedCapture quiet;
+    divide_series_into_B(run.rc, quotient[i], e.P, e.Q, p);
+  }
+  std::vector<W> d(p + 8);
+  BigFloat<W> diff(d.data(), p + 8);
+  diff.set_sub(quotient[0], quotient[1], p + 2);
+  const s64_t top = quotient[0].exp + (s64_t)quotient[0].L;
+  EXPECT_TRUE(diff.L == 0 || diff.exp + (s64_t)diff.L <= top - (s64_t)p + 3);
 }
 
 // A block whose integers disagree with their hashes is computed again after

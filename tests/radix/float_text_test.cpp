@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
-#include "number_test_util.h"
-#include "numbers/float_string.h"
+#include "multiply/lookup_tables.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"
+#include "platform/framework_registry.h"
 #include "platform/mul_context.h"
+#include "radix/float_text.h"
+#include "tests/numbers/number_test_util.h"
 
 using namespace kzp;
 using namespace numtest;
@@ -17,19 +19,26 @@ namespace {
 constexpr unsigned char CANARY = 0xA5;
 constexpr size_t GUARD = 256;
 
-// A context whose scratch is exactly `bytes` long, followed by canaries.
+// A context over real tables whose scratch (64-byte aligned) is exactly
+// `bytes` long, followed by canaries.
 struct GuardedContext {
-  std::vector<u64_t> storage;  // 8-byte aligned
+  std::vector<u64_t> storage;
+  std::unique_ptr<BasicParallelizer> framework = make_parallelizer("none");
   MulContext ctx;
   size_t bytes;
-  explicit GuardedContext(size_t bytes_) : storage((bytes_ + GUARD) / 8 + 1), bytes(bytes_) {
-    std::memset(storage.data(), 0x3C, storage.size() * 8);
-    std::memset(reinterpret_cast<char*>(storage.data()) + bytes, CANARY, GUARD);
-    ctx.scratch = storage.data();
+  char* start;
+  explicit GuardedContext(size_t bytes_) : storage((bytes_ + GUARD + 64) / 8 + 1), bytes(bytes_) {
+    start = reinterpret_cast<char*>(storage.data());
+    start += (64 - (reinterpret_cast<uintptr_t>(start) & 63)) & 63;
+    std::memset(start, 0x3C, bytes);
+    std::memset(start + bytes, CANARY, GUARD);
+    ctx.tables = &lookup_tables_for_size((u64_t)1 << 22)->tables;
+    ctx.framework = framework.get();
+    ctx.scratch = start;
     ctx.scratch_bytes = bytes;
   }
   bool intact() const {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(storage.data()) + bytes;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(start) + bytes;
     for (size_t i = 0; i < GUARD; i++)
       if (p[i] != CANARY) return false;
     return true;
@@ -151,7 +160,7 @@ TYPED_TEST(FloatText, FloatsToDigits) {
     upL_t chars = to_string_dec_memory<W>(bytes, p, r, 1);
     GuardedContext g(bytes);
     GuardedText text(chars + 6);
-    const char* s = BigFloat<W>::format_dec(g.ctx, text.data(), x, c.digits);
+    const char* s = format_dec(g.ctx, text.data(), x, c.digits);
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s, c.text);
     EXPECT_TRUE(g.intact());
@@ -160,7 +169,7 @@ TYPED_TEST(FloatText, FloatsToDigits) {
   MulContext none;
   char buf[8];
   BigFloat<W> zero;
-  EXPECT_STREQ(BigFloat<W>::format_dec(none, buf, zero, 10), "0.");
+  EXPECT_STREQ(format_dec(none, buf, zero, 10), "0.");
 }
 
 TYPED_TEST(FloatText, IntegersToDigits) {
@@ -196,14 +205,14 @@ TYPED_TEST(FloatText, IntegersToDigits) {
     upL_t chars = to_string_dec_memory<W>(bytes, X.L, r, 1);
     GuardedContext g(bytes);
     GuardedText text(chars);
-    EXPECT_STREQ(BigInt<W>::format_dec(g.ctx, text.data(), X), c.text);
+    EXPECT_STREQ(format_dec(g.ctx, text.data(), X), c.text);
     EXPECT_TRUE(g.intact());
     EXPECT_TRUE(text.intact());
   }
   MulContext none;
   char buf[4];
   BigInt<W> zero;
-  EXPECT_STREQ(BigInt<W>::format_dec(none, buf, zero), "0");
+  EXPECT_STREQ(format_dec(none, buf, zero), "0");
 }
 
 TYPED_TEST(FloatText, ScratchEstimateCoversTheLayout) {
