@@ -7,6 +7,7 @@
 #include "platform/os_info.h"
 #include "platform/system_info.h"
 #include "platform/text.h"
+#include "radix/digit_output.h"
 
 namespace tarnex {
 
@@ -54,7 +55,11 @@ void RamSession::refresh() {
   else
     RamRegistry32::configure_tables(ram32_registry(), tables, words * 32);
   table_memory = tables.get_memory();
+  // The digit output runs in the same working block as the compute.
   working_memory = formula_b ? formula_b->memory_bytes : 0;
+  if (formula_b &&
+      decimal_output_memory_B<wtype>(P, digits.decimal, (upL_t)formula_b->tasks, working_memory) != nullptr)
+    working_memory = ~u64_t(0);
 }
 
 u64_t RamSession::memory_needed() const { return add_bytes(working_memory, table_memory); }

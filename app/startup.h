@@ -26,6 +26,7 @@ int on_pause(kzp::CommandLine::Arguments& args);
 int on_colors(kzp::CommandLine::Arguments& args);
 int on_PII(kzp::CommandLine::Arguments& args);
 int on_height(kzp::CommandLine::Arguments& args);
+int on_checksumkey(kzp::CommandLine::Arguments& args);
 
 // Asks the terminal for a window of width x height characters; false when
 // there is no terminal or the size is not positive.

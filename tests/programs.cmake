@@ -201,3 +201,14 @@ program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
              EXPECT "Custom Compute a Constant" "Select a Mode:\n" " 1      Ram Only  "
                     "Error: Swap Mode is not available in this version\." "Custom Compute a Constant.*Custom Compute"
                     "Unexpected end of input\.")
+
+# The documented benchmark: a validation file that the validator passes, and
+# fails once one byte is changed.
+add_test(NAME program.bench_validate
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DSIZE=1M
+                 "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/bench_validate"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_bench_validate.cmake)
+set_tests_properties(program.bench_validate PROPERTIES TIMEOUT 300)
+program_test(checksum_key_malformed CODE 1 ARGS checksumkey:12 about
+             EXPECT "Invalid checksum key: checksumkey:12\n" REJECT "${_about}")

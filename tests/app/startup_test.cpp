@@ -125,12 +125,12 @@ TEST_F(StartUp, PauseValueIsTruncatedTo32Bits) {
 
 TEST_F(StartUp, GlobalOptionHandlersNeedTheirArgument) {
   using Handler = int (*)(Arguments&);
-  for (Handler h : {tarnex::on_pause, tarnex::on_colors, tarnex::on_PII, tarnex::on_height}) {
+  for (Handler h : {tarnex::on_pause, tarnex::on_colors, tarnex::on_PII, tarnex::on_height, tarnex::on_checksumkey}) {
     Arguments args(std::vector<std::string>{"prog", "x"});
     args.cursor = 2;
     EXPECT_THROW(h(args), kzp::CommandLine::CommandLineException);
   }
-  EXPECT_EQ(tarnex::global_options.size(), 4u);
+  EXPECT_EQ(tarnex::global_options.size(), 5u);
 }
 
 TEST_F(StartUp, ConsoleSizeNeedsATerminalAndPositiveSizes) {
