@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both programs and runs the main job of vesk:
+# Installs what is missing, builds both programs (the programs alone: the tests
+# are built by scripts/test.sh) and runs the main job of vesk:
 # the Pi benchmark at a size that suits this machine (100 million digits where
 # memory allows, smaller otherwise), its report and its validation file. The
 # run's files (digits, validation file) go to build/run/.
@@ -7,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" vesk corvo
+bash "$root/scripts/build.sh" --programs-only vesk corvo
 if [ $# -gt 0 ]; then
   exec "$root/build/vesk/vesk" "$@"
 fi

@@ -1,7 +1,7 @@
 // Every constant of the catalogue written by the custom mode against MPFR.
 #include <gtest/gtest.h>
 #include <cstdio>
-#include "bench/mpfr_constants.h"
+#include "bench/developer/mpfr_constants.h"
 #include "tests/app/constant_cases.h"
 #include "tests/app/constant_runs.h"
 

@@ -20,7 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include "bench/mpfr_constants.h"
+#include "bench/developer/mpfr_constants.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int write_table(const std::string& folder, const std::string& name, u64 digits) 
   const std::string d = mpfr_fraction_digits(name, digits, 10);
   std::ofstream out(folder + "/" + name + ".txt", std::ios::binary);
   out << name << ": the ten decimal digits that end at each position after the point\n";
-  out << "(made from MPFR by bench/spot_check_tables)\n\n";
+  out << "(made from MPFR by bench/developer/spot_check_tables)\n\n";
   for (u64 p : positions(digits)) out << commas(p) << " | " << d.substr(p - 10, 10) << "\n";
   return out ? 0 : 1;
 }
