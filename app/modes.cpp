@@ -7,6 +7,8 @@
 #include "app/startup.h"
 #include "bench/validation/validator.h"
 #include "bench/stress/stress_tester.h"
+#include "digits/bbp/bbp_extractor.h"
+#include "digits/viewer/digit_viewer.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/system_info.h"
@@ -19,17 +21,21 @@ using CommandLine::Arguments;
 int run_stress_mode(Arguments& args);
 int run_validate_mode(Arguments& args);
 
-// The words of the features built so far. The others (benchio, bbp,
-// digitviewer) join this table as their features land; until then they are
-// answered as any unknown word.
+// The words of the features built so far. The other (benchio) joins this
+// table when its feature lands; until then it is answered as any unknown word.
 int dispatch_mode(Arguments& args) {
   if (args.cursor >= args.count()) {
     main_menu();
     return 0;
   }
   const CommandLine::OptionTable<> modes = {
-      {"about", run_about_mode},   {"bench", run_bench_mode},       {"custom", run_custom_mode},
-      {"stress", run_stress_mode}, {"validate", run_validate_mode},
+      {"about", run_about_mode},
+      {"bench", run_bench_mode},
+      {"bbp", run_bbp_mode},
+      {"custom", run_custom_mode},
+      {"digitviewer", run_digitviewer_mode},
+      {"stress", run_stress_mode},
+      {"validate", run_validate_mode},
   };
   args.dispatch(modes, true);
   return 0;
@@ -46,6 +52,23 @@ int run_validate_mode(Arguments&) {
   const int passed = validate_benchmark();
   if (!passed) set_run_failed();
   return passed ? 0 : 1;
+}
+
+// The BBP extractor with its defaults (offset 10^9, 32 digits, Plouffe's
+// formula, every processor); words after the mode word are ignored.
+static void bbp_menu() {
+  BBPDigitExtractor extractor;
+  extractor.menu();
+}
+
+int run_bbp_mode(Arguments&) {
+  bbp_menu();
+  return 0;
+}
+
+int run_digitviewer_mode(Arguments&) {
+  digit_viewer();
+  return 0;
 }
 
 //  Stress mode
@@ -138,8 +161,8 @@ static const MenuAction menu_actions[8] = {
     stress_menu,     // 1  Component Stress Tester
     nullptr,         // 2  I/O Performance Analysis
     custom_menu,     // 3  Custom Compute a Constant
-    nullptr,         // 4  BBP Digit Extractor
-    nullptr,         // 5  Digit Viewer
+    bbp_menu,        // 4  BBP Digit Extractor
+    digit_viewer,    // 5  Digit Viewer
     advanced_menu,   // 6  Advanced Options
     print_about,     // 7  About
 };
