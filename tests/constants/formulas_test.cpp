@@ -125,3 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.reference); });
 
 }  // namespace
+
+namespace {
+
+TEST(FormulasEuler, TooSmallAParameterIsRefusedBeforeAnyWork) {
+  // n = 2^4 reaches 64 nats: far from 1,000 digits.
+  kzp_test::ScopedCapture capture;
+  const DigitCounts counts = consttest::counts_for_digits(1000);
+  std::unique_ptr<Runnable> r = get_runnable(10, 4, counts.precision);
+  for (int i = 0; i < 2; i++) {
+    std::unique_ptr<ConstantFormula_B> f = r->get_B(i, counts, 1);
+    EXPECT_THROW(consttest::FormulaRun run(*f), InvalidConstantParameterException);
+  }
+  EXPECT_EQ(capture.sink.text.find("Summing"), std::string::npos);
+  EXPECT_NE(capture.sink.text.find("The current parameter is too small to meet the target precision."),
+            std::string::npos);
+}
+
+}  // namespace
