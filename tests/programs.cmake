@@ -237,3 +237,13 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+# The benchmark from the main menu: single-threaded, the power-of-two sizes,
+# 1M digits (option 20) runs without a framework.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  program_test(menu_benchmark_single_threaded CODE 0 ARGS pause:-1 colors:0 INPUT 0 0 0 20
+               EXPECT "Select a Benchmark Type:" "Option      Decimal Digits          Approx\\. Memory Needed"
+                      "  0     I prefer SuperPi sizes\\.\\.\\. \\(1M, 2M, 4M\\.\\.\\.\\)"
+                      " 20    1M   - +1,048,576 " "Multi-Threading: +None \\(No Multi-threading\\)"
+                      "Decimal Digits: +1,048,576\n" "Validation File: Pi - ")
+  set_tests_properties(program.menu_benchmark_single_threaded PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
