@@ -203,10 +203,16 @@ program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
                     "Unexpected end of input\.")
 
 # The documented benchmark: a validation file that the validator passes, and
-# fails once one byte is changed.
+# fails once one byte is changed. (Under emulation the benchmark's smallest
+# size takes minutes: corvo writes its file from a small custom run.)
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_validate_args "bench@@1M")
+else()
+  set(_validate_args "custom@@pi@@-dec:20000@@-hex:0")
+endif()
 add_test(NAME program.bench_validate
          COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
-                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DSIZE=1M
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${_validate_args}"
                  "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/bench_validate"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_bench_validate.cmake)
 set_tests_properties(program.bench_validate PROPERTIES TIMEOUT 300)
