@@ -15,7 +15,7 @@ using CommandLine::Arguments;
 
 int run_stress_mode(Arguments& args);
 
-// The words of the features built so far. The others (bench, benchio,
+// The words of the features built so far. The others (bench,
 // custom, validate) join this table as their features land;
 // until then they are answered as any unknown word.
 int dispatch_mode(Arguments& args) {
@@ -23,12 +23,15 @@ int dispatch_mode(Arguments& args) {
     main_menu();
     return 0;
   }
+  // clang-format off
   const CommandLine::OptionTable<> modes = {
       {"about", run_about_mode},
       {"stress", run_stress_mode},
       {"bbp", run_bbp_mode},
       {"digitviewer", run_digitviewer_mode},
+      {"benchio", run_benchio_mode},
   };
+  // clang-format on
   args.dispatch(modes, true);
   return 0;
 }
@@ -125,14 +128,14 @@ void print_banner() {
 // answered as a choice out of range: the prompt simply comes again.
 using MenuAction = void (*)();
 static const MenuAction menu_actions[8] = {
-    nullptr,       // 0  Benchmark Pi
-    stress_menu,   // 1  Component Stress Tester
-    nullptr,       // 2  I/O Performance Analysis
-    nullptr,       // 3  Custom Compute a Constant
-    bbp_menu,      // 4  BBP Digit Extractor
-    digit_viewer,  // 5  Digit Viewer
-    nullptr,       // 6  Advanced Options
-    print_about,   // 7  About
+    nullptr,           // 0  Benchmark Pi
+    stress_menu,       // 1  Component Stress Tester
+    io_analysis_menu,  // 2  I/O Performance Analysis
+    nullptr,           // 3  Custom Compute a Constant
+    bbp_menu,          // 4  BBP Digit Extractor
+    digit_viewer,      // 5  Digit Viewer
+    nullptr,           // 6  Advanced Options
+    print_about,       // 7  About
 };
 
 void main_menu() {

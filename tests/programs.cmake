@@ -152,3 +152,11 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+
+# Main-menu entry 2 opens the I/O performance analysis screen; a memory cap
+# entered there shows with the test file of 8 times its size, and the end of
+# the input ends the dialogue before anything is reserved.
+program_test(menu_io_analysis_screen CODE 1 ARGS pause:-1 colors:0 INPUT 2 1 200M
+             EXPECT "\n\nI/O Performance Analysis:\n" "   1    Memory: +200 MiB\n" "        Swap file Size: +1\\.56 GiB\n"
+                    "   4    Normalized Min I/O Size: +256 KiB\n" "   0    Start I/O Performance Analysis!\n"
+                    "Unexpected end of input\\.")
