@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "constants/runnable.h"
+#include "radix/digit_output.h"
 #include "formula_run.h"
 #include "reference_values.h"
 #include "tests/platform/console_capture.h"
@@ -140,6 +146,36 @@ TEST(FormulasEuler, TooSmallAParameterIsRefusedBeforeAnyWork) {
   EXPECT_EQ(capture.sink.text.find("Summing"), std::string::npos);
   EXPECT_NE(capture.sink.text.find("The current parameter is too small to meet the target precision."),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Each constant's estimate holds through its decimal output: the arena is the
+// estimate and a small margin, the output converts, checks and writes its
+// digits beside the result.
+TEST(FormulasMemory, EstimatesHoldThroughTheDecimalOutput) {
+  const u64_t digits = sizeof(wtype) == 8 ? 100000 : 5000;
+  const std::string folder = "/tmp/tarnex_constants_test_" + std::to_string((long long)getpid());
+  mkdir(folder.c_str(), 0700);
+  kzp_test::ScopedCapture quiet;
+  const DigitCounts counts = consttest::counts_for_digits(digits);
+  for (u32_t id = 0; id <= 9; id++) {
+    std::unique_ptr<Runnable> r = get_runnable(id, id == 0 ? 2 : id == 4 ? 3 : id == 5 ? 10 : 0, counts.precision);
+    for (int i = 0; i < r->algorithm_count; i++) {
+      std::unique_ptr<ConstantFormula_B> f = r->get_B(i, counts, 2);
+      consttest::FormulaRun run(*f, "cppasync");
+      kzp::OutputDigitStats stats;
+      kzp::DigitOutputSettings settings;
+      settings.path = folder;
+      kzp::write_decimal_B<wtype>(stats, digits, settings, "constant", std::to_string(id), run.ctx, run.out);
+      ASSERT_TRUE(stats.reader) << id;
+      stats.reader.reset();
+      std::remove((folder + "/constant - Dec - " + std::to_string(id) + ".txt").c_str());
+    }
+  }
+  rmdir(folder.c_str());
 }
 
 }  // namespace
