@@ -245,3 +245,11 @@ program_test(menu_io_analysis_screen CODE 1 ARGS pause:-1 colors:0 INPUT 2 1 200
              EXPECT "\n\nI/O Performance Analysis:\n" "   1    Memory: +200 MiB\n" "        Swap file Size: +1\\.56 GiB\n"
                     "   4    Normalized Min I/O Size: +256 KiB\n" "   0    Start I/O Performance Analysis!\n"
                     "Unexpected end of input\\.")
+
+# Advanced Options, fifth item: the notice and the settings of Test Swap Multiply
+# at its default size; the end of the input ends the dialogue.
+program_test(menu_test_swap_multiply CODE 1 ARGS pause:-1 colors:0 INPUT 6 4
+             EXPECT "This is developer-only feature that has been enabled to aid those attempting\n"
+                    "  1     Test Type: +Square \\(N x N -> 2N\\)\n" "  3     Decimal Digits: +1,000,000,000\n"
+                    "        Internal Words: +51,906,126\n" "  0     Start Computation!\n"
+                    "Unexpected end of input\\.")
