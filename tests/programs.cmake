@@ -54,8 +54,8 @@ program_test(menu_about CODE 0 INPUT 7
                     "  0         Benchmark Pi  \\(all in ram\\)\n" "  7         About\n\n\nEnter your choice:\noption: "
                     "${_about}"
              REJECT "Enter your choice:.*Enter your choice:")
-# Out of range, and entries not available in this build, ask again.
-program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 2 -3 2 7 7
+# Choices out of range ask again.
+program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 9 -3 12 7 7
              EXPECT "(option: option: option: option: option: )" "${_about}" REJECT "option: option: option: option: option: option: " "${_about}.*${_about}")
 program_test(menu_end_of_input CODE 1 INPUT 99
              EXPECT "Unexpected end of input\\." REJECT "${_about}")
