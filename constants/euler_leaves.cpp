@@ -38,7 +38,9 @@ void store_exact_shifted(ExactFloat<W>& x, SmallNat<N> v, u64_t shift, const cha
   x.T = x.base;
   x.L = b.L;
   x.exp = (s64_t)(shift / word_bits<W>());
-  x.hash = x.compute_hash();
+  // value = (shifted words) 2^(W exp) = v 2^shift, and 2^61 = 1 modulo
+  // 2^61 - 1: the residue of v turned by shift mod 61 bits.
+  x.hash = kzp::hash61_shl(b.hash, (u64_t)x.exp * word_bits<W>());
 }
 
 // Decimal digits of a precision in nats, as the parameter report shows them.
