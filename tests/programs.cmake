@@ -237,3 +237,32 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+
+# component_bench: every size once (0 seconds) within a small memory cap.
+function(component_bench_test name)
+  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT" ${ARGN})
+  list(JOIN P_ARGS "@@" args)
+  list(JOIN P_INPUT "@@" input)
+  list(JOIN P_EXPECT "@@" expect)
+  add_test(NAME component_bench.${name}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:component_bench>"
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}" "-DINPUT=${input}"
+                   "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DNAME=component_bench_${name}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_program.cmake)
+  set_tests_properties(component_bench.${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endfunction()
+# corvo runs the portable kernels under an emulator: a smaller cap, fewer sizes.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_component_memory 24M)
+else()
+  set(_component_memory 3M)
+endif()
+component_bench_test(n64 CODE 0 ARGS n64 INPUT ${_component_memory} 2 0
+                     EXPECT "Parallelizer: Push Pool  ->  2 / "
+                            "\nf = 5 \\| m = 1 \\| k = 11 \\| cbitlen = +262,144 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                            "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  component_bench_test(fft CODE 0 ARGS fft INPUT 0 16M 3 0
+                       EXPECT "\ncbitlen = +[0-9,]+ \\| tds/inst =  1/ 3 \\| secs = [0-9.e-]+\n" "Insufficient Memory\n$")
+endif()
+component_bench_test(unknown_member CODE 2 ARGS n32 EXPECT "Usage: component_bench")
