@@ -203,10 +203,16 @@ program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
                     "Unexpected end of input\.")
 
 # The documented benchmark: a validation file that the validator passes, and
-# fails once one byte is changed.
+# fails once one byte is changed. (Under emulation the benchmark's smallest
+# size takes minutes: corvo writes its file from a small custom run.)
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_validate_args "bench@@1M")
+else()
+  set(_validate_args "custom@@pi@@-dec:20000@@-hex:0")
+endif()
 add_test(NAME program.bench_validate
          COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
-                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DSIZE=1M
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${_validate_args}"
                  "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/bench_validate"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_bench_validate.cmake)
 set_tests_properties(program.bench_validate PROPERTIES TIMEOUT 300)
@@ -237,6 +243,16 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+# The benchmark from the main menu: single-threaded, the power-of-two sizes,
+# 1M digits (option 20) runs without a framework.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  program_test(menu_benchmark_single_threaded CODE 0 ARGS pause:-1 colors:0 INPUT 0 0 0 20
+               EXPECT "Select a Benchmark Type:" "Option      Decimal Digits          Approx\\. Memory Needed"
+                      "  0     I prefer SuperPi sizes\\.\\.\\. \\(1M, 2M, 4M\\.\\.\\.\\)"
+                      " 20    1M   - +1,048,576 " "Multi-Threading: +None \\(No Multi-threading\\)"
+                      "Decimal Digits: +1,048,576\n" "Validation File: Pi - ")
+  set_tests_properties(program.menu_benchmark_single_threaded PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
 
 # component_bench: every size once (0 seconds) within a small memory cap.
 function(component_bench_test name)
