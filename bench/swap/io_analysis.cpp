@@ -380,9 +380,7 @@ void print_streaming_notes(char v) {
 
 void IoAnalysisSettings::run() {
   if (!Environment::require_swap_privileges()) return;
-  const std::string size =
-      working.allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096);
-  (void)size;
+  working.allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096);
   working_start = (char*)working.data;
   Console::print("Allocating I/O Buffers...           ");
   swap.allocate_buffers(default_allocator);
