@@ -1,6 +1,7 @@
 // Mode "benchio": the I/O performance analysis over a swap configuration given
 // on the command line, and the main menu's entry for it.
 #include "app/modes.h"
+#include "app/settings_menus.h"
 #include "app/swap_options.h"
 #include "bench/swap/io_analysis.h"
 #include "platform/console.h"
@@ -15,16 +16,10 @@ using CommandLine::Arguments;
 
 namespace {
 
-bool negative(const std::string& value) {
-  const size_t first = value.find_first_not_of(' ');
-  return first != std::string::npos && value[first] == '-';
-}
-
+// Sizes and counts are read strictly, as in every mode: a value that is not a
+// number of the option's form ends the program instead of being read as 0.
 int on_benchio_M(IoAnalysisSettings& s, Arguments& args) {
-  const std::string& value = args.take_value();
-  // A negative size is a mistake, not a request for all the memory there is.
-  if (negative(value)) fatal_error("Invalid memory size: " + value);
-  s.set_memory(Environment::parse_bytes(value));
+  s.set_memory(CommandLine::take_byte_size(args, "memory size"));
   return 0;
 }
 
@@ -40,13 +35,15 @@ int on_benchio_PF(IoAnalysisSettings& s, Arguments& args) {
 }
 
 int on_benchio_TD(IoAnalysisSettings& s, Arguments& args) {
-  const u64_t n = CommandLine::parse_plain_decimal(args.take_value());
+  const u64_t at = args.cursor;
+  const u64_t n = CommandLine::take_count(args, "task decomposition");
+  if (n > MAX_TASK_DECOMPOSITION) fatal_error("Invalid task decomposition: " + args.arguments[at]);
   s.tasks = n == 0 ? 1 : n;
   return 0;
 }
 
 int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
-  const u64_t bytes = Environment::parse_bytes(args.take_value());
+  const u64_t bytes = CommandLine::take_byte_size(args, "minimum I/O size");
   s.min_io = bytes < 4096 ? 4096 : bytes;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include "app/identity.h"
 #include "bench/swap/swap_multiply_test.h"
+#include "bench/swap/swap_multiply_test.h"
 #include "bench/validation/validator.h"
 #include "constants/runnable.h"
 #include "platform/console.h"

@@ -144,7 +144,10 @@ foreach(case
     "custom@@pi@@-minIO:-1|Invalid minimum I/O size: -minIO:-1"
     "custom@@pi@@-M:1Q|Invalid memory size: -M:1Q"
     "custom@@pi@@-algorithm:one|Invalid algorithm: -algorithm:one"
-    "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc")
+    "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc"
+    "benchio@@-M:1Q|Invalid memory size: -M:1Q"
+    "benchio@@-TD:-2|Invalid task decomposition: -TD:-2"
+    "benchio@@-minIO:-1|Invalid minimum I/O size: -minIO:-1")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 words)
   list(GET parts 1 message)
