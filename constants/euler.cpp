@@ -120,7 +120,7 @@ void EulerGamma_BMR_series_C_B(u32_t b, const RunContext& ctx, u64_t p, BigFloat
       kzp::Console::println(" terms");
       u64_t M0 = 0, M1 = 0, M2 = 0;
       series.MemoryRequirements(M0, M1, M2, plan, 0, ctx.tasks);
-      const u64_t scratch_bytes = std::max(M0, series_mul_memory<W>(2 * pc + 4, ctx.tasks));
+      const u64_t scratch_bytes = std::max(M0, series_mul_memory<W>(2 * pc + 6, ctx.tasks));
       kzp::OwnedBuffer pb, qb, w1b, w2b;
       BigFloat<W> P = float_block(ctx, pb, M1), Q = float_block(ctx, qb, M1);
       BigFloat<W> W1 = float_block(ctx, w1b, 2 * M2), W2 = float_block(ctx, w2b, 2 * M2);
@@ -198,7 +198,7 @@ EulerGamma_BM_B::EulerGamma_BM_B(bool refined_, u32_t exponent, const DigitCount
       u64_t C0 = 0, C1 = 0, C2 = 0;
       c.MemoryRequirements(C0, C1, C2, cplan, 0, t);
       const u64_t held = 3 * wb * M1;
-      need = std::max(need, held + 2 * wb * C1 + 4 * wb * C2 + std::max(C0, formula_mul_memory(2 * pc + 4, t)));
+      need = std::max(need, held + 2 * wb * C1 + 4 * wb * C2 + std::max(C0, formula_mul_memory(2 * pc + 6, t)));
       need = std::max(
           need, held + wb * (pc + 3) + formula_mul_memory(pc + 9, t) + wb * kzp::BigFloatR_div_P_psize((upL_t)pc));
     }

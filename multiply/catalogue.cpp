@@ -1,6 +1,7 @@
 #include "multiply/catalogue.h"
 #include "multiply/bkt_multiplier.h"
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/fft/x87/x87_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "platform/errors.h"
@@ -31,12 +32,15 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     static const BKT_Multiplier<u32_t> m;
     return &m;
   }
-#if defined(TARNEX_X64)
   if (code == "FFT") {
+#if defined(TARNEX_X64)
     static const FFT_Multiplier32 m;
+#else
+    // corvo's FFT: the x87 transform.
+    static const x87::FFT_Multiplier32 m;
+#endif
     return &m;
   }
-#endif
   if (code == "NTT64") {
     static const N64_Multiplier32 m;
     return &m;
@@ -50,12 +54,15 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
     static const BKT_Multiplier<u64_t> m;
     return &m;
   }
-#if defined(TARNEX_X64)
   if (code == "FFT") {
+#if defined(TARNEX_X64)
     static const FFT_Multiplier64 m;
+#else
+    // corvo's FFT: the x87 transform.
+    static const x87::FFT_Multiplier64 m;
+#endif
     return &m;
   }
-#endif
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
     return &m;
@@ -83,6 +90,9 @@ const SwapMultiplier* get_multiplier_swap64(std::string code) {
 }
 
 const std::vector<StressComponent>& stress_components() {
+  // The 64-bit-word objects in both programs; corvo's forward to its 32-bit
+  // forms. corvo's kernels are scalar and it has no C17.
+#if defined(TARNEX_X64)
   static const std::vector<StressComponent> rows = {
       {"BKT", "Basecase + Karatsuba", "Scalar Integer", 0, get_multiplier_ram64("BKT")},
       {"FFT", "Floating-Point FFT", "256-bit FMA3 + Memory", STRESS_MEMORY, get_multiplier_ram64("FFT")},
@@ -92,6 +102,16 @@ const std::vector<StressComponent>& stress_components() {
       {"VST", "Vector Transform", "AVX2 Floating-Point", STRESS_CPU | STRESS_MEMORY, get_multiplier_ram64("VST")},
       {"C17", "Code 17 Experiment", "Mixed AVX2", STRESS_CPU, get_multiplier_ram64("C17")},
   };
+#else
+  static const std::vector<StressComponent> rows = {
+      {"BKT", "Basecase + Karatsuba", "Scalar Integer", 0, get_multiplier_ram64("BKT")},
+      {"FFT", "Floating-Point FFT", "Scalar Float + Memory", STRESS_MEMORY, get_multiplier_ram64("FFT")},
+      {"N32", "Classic NTT (32-bit)", "Scalar Integer", STRESS_CPU, get_multiplier_ram64("NTT32")},
+      {"N64", "Classic NTT (64-bit)", "Scalar Integer", STRESS_CPU, get_multiplier_ram64("NTT64")},
+      {"HNT", "Hybrid NTT", "CPU + Cache + Memory", STRESS_CPU | STRESS_MEMORY, get_multiplier_ram64("HNT")},
+      {"VST", "Vector Transform", "Floating-Point", STRESS_CPU, get_multiplier_ram64("VST")},
+  };
+#endif
   return rows;
 }
 

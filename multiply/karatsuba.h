@@ -2,7 +2,8 @@
 // first. One kernel family over 32-bit words and one over 64-bit words; the
 // 64-bit family reads its thresholds (kzp_c64i_sqr_threshold and
 // kzp_c64i_mul_threshold) at every call, the 32-bit family uses 22 for squares
-// and 14 for products.
+// (40 in corvo, whose 32-bit basecase square is relatively faster) and 14 for
+// products.
 //
 // Outputs never overlap inputs. Scratch, in words of the kernel's own size:
 //   square, equal-length product of n words: K(n, T) (kzp_kscratch_sum), T the
@@ -17,11 +18,21 @@
 namespace kzp {
 
 // Basecase - Karatsuba thresholds in words. The 64-bit ones are settings read
-// at every call; the 32-bit ones are constants.
-inline u64_t kzp_c64i_sqr_threshold = 31;
-inline u64_t kzp_c64i_mul_threshold = 31;
+// at every call (their defaults differ by program: corvo forms each 64-bit
+// word product from four 32-bit ones, so Karatsuba pays off sooner); the 32-bit
+// ones are constants.
+#if defined(TARNEX_X86)
+constexpr u64_t KZP_C64I_SQR_DEFAULT = 20;
+constexpr u64_t KZP_C64I_MUL_DEFAULT = 7;
+constexpr upL_t KZP_C32I_SQR_THRESHOLD = 40;
+#else
+constexpr u64_t KZP_C64I_SQR_DEFAULT = 31;
+constexpr u64_t KZP_C64I_MUL_DEFAULT = 31;
 constexpr upL_t KZP_C32I_SQR_THRESHOLD = 22;
+#endif
 constexpr upL_t KZP_C32I_MUL_THRESHOLD = 14;
+inline u64_t kzp_c64i_sqr_threshold = KZP_C64I_SQR_DEFAULT;
+inline u64_t kzp_c64i_mul_threshold = KZP_C64I_MUL_DEFAULT;
 
 // 64-bit words: output first.
 void kzb_MULB_c64i_sqr(u64_t* out, const u64_t* A, upL_t n, u64_t* scratch);

@@ -53,21 +53,42 @@ template class MultiplierRegistry<Multiplier32>;
 template class MultiplierRegistry<Multiplier64>;
 template class MultiplierRegistry<SwapMultiplier>;
 
+// The default rows {code, threshold in bits}. corvo's x87 FFT serves a range of
+// its own (up to 2^20 points of 14 bits), and its hybrid NTT takes over above it
+// and in swap mode; rows of algorithms a program lacks are skipped.
 const std::vector<RegistryDefault>& ram_default_list() {
+#if defined(TARNEX_X86)
+  static const std::vector<RegistryDefault> list = {
+      {"BKT", 6400},
+      {"FFT", 14680064},
+      {"HNT", 274877906944ull},
+      {"VST", 329853488332800ull},
+      {"NTT64", 4035225266123964416ull},
+  };
+#else
   static const std::vector<RegistryDefault> list = {
       {"BKT", 5120},
       {"FFT", 1048576},
       {"VST", 329853488332800ull},
       {"NTT64", 4035225266123964416ull},
   };
+#endif
   return list;
 }
 
 const std::vector<RegistryDefault>& swap_default_list() {
+#if defined(TARNEX_X86)
+  static const std::vector<RegistryDefault> list = {
+      {"HNT", 274877906944ull},
+      {"VST", 329853488332800ull},
+      {"NTT64", 4035225266123964416ull},
+  };
+#else
   static const std::vector<RegistryDefault> list = {
       {"VST", 329853488332800ull},
       {"NTT64", 4035225266123964416ull},
   };
+#endif
   return list;
 }
 

@@ -120,8 +120,7 @@ u64_t huge_page_size() {
 u64_t available_physical_memory() {
   u64_t bytes;
   if (!read_meminfo("MemAvailable", bytes)) return 0;
-  const u64_t cap = 0x77FFFFFFFFFFFFF1ull;
-  return bytes < cap ? bytes : cap;
+  return bytes < MEMORY_CAP ? bytes : MEMORY_CAP;
 }
 
 u64_t total_physical_memory() {

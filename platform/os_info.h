@@ -23,7 +23,17 @@ bool set_thread_affinity(u64_t index);
 // Processors this process may run on (at least 1).
 upL_t active_processor_count();
 
-// Physical memory in bytes, 0 when the system cannot be asked.
+// The largest memory amount the program counts with, 15 * floor((2^(w-1) - 1) / 16)
+// for a w-bit address space: every reading of the available memory and every
+// memory limit a user enters is lowered to it.
+#if defined(TARNEX_X86)
+constexpr u64_t MEMORY_CAP = 0x77fffff1u;
+#else
+constexpr u64_t MEMORY_CAP = 0x77FFFFFFFFFFFFF1ull;
+#endif
+
+// Physical memory in bytes, 0 when the system cannot be asked; the available
+// memory is lowered to MEMORY_CAP.
 u64_t available_physical_memory();
 u64_t total_physical_memory();
 

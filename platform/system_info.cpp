@@ -303,9 +303,7 @@ void confirm_available_memory(u64_t need) {
 }
 
 void confirm_available_memory(u64_t need, u64_t available) {
-#if defined(TARNEX_X86)
-  if (available > 0x77fffff1u) available = 0x77fffff1u;
-#endif
+  if (available > Environment::MEMORY_CAP) available = Environment::MEMORY_CAP;
   if (available == 0 || available >= need) return;
   print_error(
       "Warning:\nThere is insufficient available memory to perform this operation.\n\n"

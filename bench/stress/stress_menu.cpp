@@ -2,6 +2,7 @@
 #include <string>
 #include "bench/stress/stress_tester.h"
 #include "platform/console.h"
+#include "platform/os_info.h"
 
 namespace tarnex {
 
@@ -9,7 +10,7 @@ using namespace kzp;
 
 namespace {
 
-constexpr u64_t MEMORY_CAP = 0x77FFFFFFFFFFFFF1ull;
+constexpr u64_t MEMORY_CAP = Environment::MEMORY_CAP;
 
 std::string left(const std::string& text, upL_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');

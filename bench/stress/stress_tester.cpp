@@ -112,7 +112,7 @@ void print_pass_fail(bool passed) {
 
 StressTester::StressTester() : components(&stress_components()) {
   u64_t available = Environment::available_physical_memory();
-  if (available > 0x77FFFFFFFFFFFFF1ull) available = 0x77FFFFFFFFFFFFF1ull;
+  if (available > Environment::MEMORY_CAP) available = Environment::MEMORY_CAP;
   memory = available / 16 * 15;
   threads = Threads::active_processors();
   if (threads == 0) threads = 1;

@@ -26,7 +26,7 @@ using namespace kzp;
 
 namespace {
 
-constexpr u64_t MEMORY_CAP = 0x77FFFFFFFFFFFFF1ull;
+constexpr u64_t MEMORY_CAP = Environment::MEMORY_CAP;
 constexpr u64_t ADDRESS_LIMIT = 0x7FFFFFFFFFFFFFFFull;
 
 double seconds_since(const WallClock& start) { return WallClock::seconds(WallClock::now(), start); }

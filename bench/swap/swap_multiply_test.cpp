@@ -22,7 +22,7 @@ using namespace kzp;
 
 namespace {
 
-constexpr u64_t MEMORY_CAP = 0x77FFFFFFFFFFFFF1ull;
+constexpr u64_t MEMORY_CAP = Environment::MEMORY_CAP;
 
 // Runs one phase: its title, its label on a fresh status line, then its time.
 template <typename F>

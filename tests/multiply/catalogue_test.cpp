@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "multiply/presets.h"
 #include "tests/platform/console_capture.h"
@@ -62,20 +63,35 @@ TEST(CatalogueDeathTest, UnknownCodesAreFatal) {
 
 TEST(Catalogue, StressComponentsAndTheirQuickSets) {
   const auto& rows = stress_components();
-  ASSERT_EQ(rows.size(), 7u);
-  const char* codes[] = {"BKT", "FFT", "N32", "N64", "HNT", "VST", "C17"};
+#if defined(TARNEX_X86)
+  // corvo: scalar kernels, no C17, the x87 FFT.
+  const std::vector<std::string> codes = {"BKT", "FFT", "N32", "N64", "HNT", "VST"};
+  const char *cpu_set = "N32 N64 HNT VST ", *memory_set = "FFT HNT ", *fft_components = "Scalar Float + Memory";
+  const u64_t fft_limit = u64_t(1) << 34;
+  EXPECT_STREQ(rows[5].components, "Floating-Point");
+  EXPECT_STREQ(rows[3].components, "Scalar Integer");
+#else
+  const std::vector<std::string> codes = {"BKT", "FFT", "N32", "N64", "HNT", "VST", "C17"};
+  const char *cpu_set = "N32 N64 HNT VST C17 ", *memory_set = "FFT N32 HNT VST ",
+             *fft_components = "256-bit FMA3 + Memory";
+  const u64_t fft_limit = 100663296;
+#endif
   const char* catalogue_codes[] = {"BKT", "FFT", "NTT32", "NTT64", "HNT", "VST", "C17"};
+  ASSERT_EQ(rows.size(), codes.size());
   std::string cpu, memory;
   for (size_t i = 0; i < rows.size(); i++) {
-    EXPECT_STREQ(rows[i].code, codes[i]);
+    EXPECT_EQ(rows[i].code, codes[i]);
     // The same object the catalogue hands out.
     EXPECT_EQ(rows[i].multiplier, get_multiplier_ram64(catalogue_codes[i]));
     if (rows[i].category & STRESS_CPU) cpu += std::string(rows[i].code) + " ";
     if (rows[i].category & STRESS_MEMORY) memory += std::string(rows[i].code) + " ";
   }
-  EXPECT_EQ(cpu, "N32 N64 HNT VST C17 ");
-  EXPECT_EQ(memory, "FFT N32 HNT VST ");
-  EXPECT_STREQ(rows[1].components, "256-bit FMA3 + Memory");
+  EXPECT_EQ(cpu, cpu_set);
+  EXPECT_EQ(memory, memory_set);
+  EXPECT_STREQ(rows[1].components, fft_components);
+  EXPECT_STREQ(rows[1].display_name, "Floating-Point FFT");
+  ASSERT_NE(rows[1].multiplier, nullptr);
+  EXPECT_EQ(rows[1].multiplier->limit, fft_limit);
   EXPECT_STREQ(rows[2].display_name, "Classic NTT (32-bit)");
 }
 
@@ -100,7 +116,8 @@ TEST(Presets, OptionMaps) {
   const auto& stress = stress_option_map();
   EXPECT_EQ(sizes.size(), 34u);
   EXPECT_EQ(bench.size(), 36u);
-  EXPECT_EQ(stress.size(), 10u);
+  // -M, -T, -D and a word per component.
+  EXPECT_EQ(stress.size(), 3 + stress_components().size());
   ASSERT_EQ(sizes.count("2.5b"), 1u);
   EXPECT_EQ(sizes.at("2.5b")->size, 2500000000u);
   ASSERT_EQ(bench.count("2.5b"), 1u);

@@ -130,8 +130,8 @@ TYPED_TEST(Karatsuba, UnequalLengths) {
 class Thresholds64 : public ::testing::Test {
  protected:
   void TearDown() override {
-    kzp_c64i_sqr_threshold = 31;
-    kzp_c64i_mul_threshold = 31;
+    kzp_c64i_sqr_threshold = KZP_C64I_SQR_DEFAULT;
+    kzp_c64i_mul_threshold = KZP_C64I_MUL_DEFAULT;
   }
 };
 

@@ -117,11 +117,21 @@ TEST(KernelSizes, KaratsubaScratchFormulas) {
   EXPECT_EQ(kzp_kscratch_mul_unbalanced(100, 20), 60u);
   EXPECT_EQ(kzp_mul_bytes<u32_t>(13), 12u * 13 + 4);
   EXPECT_EQ(kzp_mul_bytes<u32_t>(100), 12u * 100 + 4 + 16 * std::max<upL_t>(176 + 200, 100 + 50 + 26));
+#if defined(TARNEX_X86)
+  // corvo: 64-bit thresholds 20 (square) and 7 (product), 32-bit square 40.
+  // K(30, 20) = 30, K(30, 7) = 30 + 16 + 8; K(100, 20) = 100 + 50 + 26,
+  // K(100, 7) = 100 + 50 + 26 + 14 + 8; K(50, 40) = 50.
+  EXPECT_EQ(kzp_mul_bytes<u64_t>(30), 24u * 30 + 8 + std::max<upL_t>(8 * 30, 480 + 8 * 54));
+  EXPECT_EQ(kzp_mul_bytes<u64_t>(100), 24u * 100 + 8 + std::max<upL_t>(8 * 176, 1600 + 8 * 198));
+  EXPECT_EQ(kzp_sqr_range_bytes<u32_t>(0, 100, 50), 4u * (100 + 50));
+#else
   EXPECT_EQ(kzp_mul_bytes<u64_t>(30), 24u * 30 + 8);
   EXPECT_EQ(kzp_mul_bytes<u64_t>(100), 24u * 100 + 8 + std::max<upL_t>(8 * 150, 1600 + 8 * 150));
+  // a window of the square of 50 words, no dropping: 2m + K(m, T_sqr) words
+  EXPECT_EQ(kzp_sqr_range_bytes<u32_t>(0, 100, 50), 4u * (100 + 50 + 26));
+#endif
   // a window of the square of 10 words, no dropping: 2m + K(m, T_sqr) words
   EXPECT_EQ(kzp_sqr_range_bytes<u32_t>(3, 12, 10), 4u * 20);
-  EXPECT_EQ(kzp_sqr_range_bytes<u32_t>(0, 100, 50), 4u * (100 + 50 + 26));
   // unbalanced 100 x 20: f + g + 2g + K(g, 14)
   EXPECT_EQ(kzp_mul_range_unbalanced_bytes<u32_t>(0, 120, 100, 20), 4u * (120 + 60));
 }

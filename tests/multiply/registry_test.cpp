@@ -33,13 +33,31 @@ s32_t code_of(F&& f) {
 }
 
 TEST(Registries, BuiltRowsFollowTheDefaultLists) {
-  // The first row of each RAM registry is BKT at 5120 bits.
-  ASSERT_FALSE(ram64_registry().rows().empty());
-  EXPECT_EQ(ram64_registry().rows()[0].threshold, 80u);
+  // The RAM registries start with BKT, then FFT; corvo's FFT serves a range of
+  // its own (up to 2^20 points of 14 bits) and hands larger products on.
+#if defined(TARNEX_X86)
+  const u64_t bkt_bits = 6400, fft_bits = 14680064;
+#else
+  const u64_t bkt_bits = 5120, fft_bits = 1048576;
+#endif
+  ASSERT_GE(ram64_registry().rows().size(), 3u);
+  EXPECT_EQ(ram64_registry().rows()[0].threshold, bkt_bits / 64);
   EXPECT_EQ(ram64_registry().rows()[0].algorithm, get_multiplier_ram64("BKT"));
-  ASSERT_FALSE(ram32_registry().rows().empty());
-  EXPECT_EQ(ram32_registry().rows()[0].threshold, 160u);
-  EXPECT_EQ(ram32_registry().rows()[0].algorithm, get_multiplier_ram32("BKT"));
+  EXPECT_EQ(ram64_registry().rows()[1].threshold, fft_bits / 64);
+  EXPECT_EQ(ram64_registry().rows()[1].algorithm, get_multiplier_ram64("FFT"));
+  ASSERT_GE(ram32_registry().rows().size(), 3u);
+  const auto& r32 = ram32_registry();
+  EXPECT_EQ(r32.rows()[0].threshold, bkt_bits / 32);
+  EXPECT_EQ(r32.rows()[0].algorithm, get_multiplier_ram32("BKT"));
+  // A product of one bit more than a row's threshold (rounded up to words) is
+  // the next row's.
+  const Multiplier32* fft = get_multiplier_ram32("FFT");
+  ASSERT_NE(fft, nullptr);
+  EXPECT_EQ(&r32.lookup(bkt_bits / 32), get_multiplier_ram32("BKT"));
+  EXPECT_EQ(&r32.lookup((bkt_bits + 1 + 31) / 32), fft);
+  EXPECT_EQ(&r32.lookup(fft_bits / 32), fft);
+  EXPECT_EQ(&r32.lookup((fft_bits + 1 + 31) / 32), r32.rows()[2].algorithm);
+  EXPECT_NE(r32.rows()[2].algorithm, fft);
   EXPECT_STREQ(ram64_registry().name, "Ram: 64-bit Word");
   EXPECT_STREQ(swap32_registry().name, "Swap: 32-bit Word");
   EXPECT_EQ(swap64_registry().word_bits, 64u);
