@@ -70,8 +70,13 @@ const LookupTableEntry* LookupTableCache::get(u64_t bits) {
     size *= 16;
   } while (size < need);
 
+  // Tables for every algorithm a product of that size may go to, in memory or
+  // over swap: corvo's FFT serves products in memory up to 14,680,064 bits,
+  // where its swap products already run on the NTT.
   LookupTableSet set;
-  MultiplierRegistry<Multiplier64>::configure_tables(ram64_registry(), set, size == ALL ? ALL - 1 : size);
+  const u64_t table_bits = size == ALL ? ALL - 1 : size;
+  MultiplierRegistry<SwapMultiplier>::configure_tables(swap64_registry(), set, table_bits);
+  MultiplierRegistry<Multiplier64>::configure_tables(ram64_registry(), set, table_bits);
   LookupTableEntry& entry = storage_.add();
   LookupTableBuffer::allocate_and_build(entry, set);
 

@@ -19,12 +19,25 @@ TEST(BktTransform, SizesFollowTheProductLength) {
     int word_bits;
     u64_t b, length_bits, buffer_bytes, scratch_bytes;
   } cases[] = {
-      // Below T_mul = 31: no Karatsuba scratch.
-      {30, 64, 30, 1920, 256, 728},
-      // 80 -> 40 -> (20): chain sum 120; 16*80 + 8*120 = 2240 > 8*120.
-      {80, 64, 80, 5120, 704, 24 * 80 + 2240 + 8},
-      // 61 32-bit words: b = 31, chain 31 -> (16): 32; f_mul = 496 + 256.
-      {61, 32, 31, 1952, 256, 24 * 31 + 752 + 8},
+#if defined(TARNEX_X86)
+    // corvo's 64-bit thresholds: 20 (square), 7 (product).
+    // 30: square chain 30 -> (15): 30; product chain 30, 16, 8: 54;
+    // 16*30 + 8*54 = 912 > 8*30.
+    {30, 64, 30, 1920, 256, 24 * 30 + 912 + 8},
+    // 80: square chain 80, 40, 20: 140; product chain 80, 40, 20, 10: 150;
+    // 16*80 + 8*150 = 2480 > 8*140.
+    {80, 64, 80, 5120, 704, 24 * 80 + 2480 + 8},
+    // 61 32-bit words: b = 31; square chain 32; product chain 32, 16, 8: 56;
+    // f_mul = 496 + 448.
+    {61, 32, 31, 1952, 256, 24 * 31 + 944 + 8},
+#else
+    // Below T_mul = 31: no Karatsuba scratch.
+    {30, 64, 30, 1920, 256, 728},
+    // 80 -> 40 -> (20): chain sum 120; 16*80 + 8*120 = 2240 > 8*120.
+    {80, 64, 80, 5120, 704, 24 * 80 + 2240 + 8},
+    // 61 32-bit words: b = 31, chain 31 -> (16): 32; f_mul = 496 + 256.
+    {61, 32, 31, 1952, 256, 24 * 31 + 752 + 8},
+#endif
   };
   for (const Case& c : cases) {
     BKT_Transform t(c.n, c.word_bits);
