@@ -53,9 +53,7 @@ void HNT_mul_pow2_bits(const u32_t* x, u64_t n, u64_t s, u32_t* d) { rotate(x, n
 void HNT_mul_pow2_bits_neg(const u32_t* x, u64_t n, u64_t s, u32_t* d) { rotate(x, n, bits(n) + s, d); }
 
 void HNT_mul_sqrt2_words_q0(const u32_t* x, u64_t n, u64_t o, u32_t* d) { mul_sqrt2(x, n, 32 * o, d); }
-void HNT_mul_sqrt2_words_q1(const u32_t* x, u64_t n, u64_t o, u32_t* d) {
-  mul_sqrt2(x, n, bits(n) / 2 + 32 * o, d);
-}
+void HNT_mul_sqrt2_words_q1(const u32_t* x, u64_t n, u64_t o, u32_t* d) { mul_sqrt2(x, n, bits(n) / 2 + 32 * o, d); }
 void HNT_mul_sqrt2_words_q2(const u32_t* x, u64_t n, u64_t o, u32_t* d) { mul_sqrt2(x, n, bits(n) + 32 * o, d); }
 void HNT_mul_sqrt2_words_q3(const u32_t* x, u64_t n, u64_t o, u32_t* d) {
   mul_sqrt2(x, n, 3 * bits(n) / 2 + 32 * o, d);

@@ -45,10 +45,10 @@ Point run(const std::function<void(const u32_t*, u32_t*)>& op, const Point& x, u
   return d;
 }
 
-#define EXPECT_POINT(got, want, what)                                                 \
-  do {                                                                                \
-    EXPECT_TRUE(normal((got).data(), n)) << what;                                     \
-    EXPECT_EQ(got, want) << what;                                                     \
+#define EXPECT_POINT(got, want, what)                                                                                  \
+  do {                                                                                                                 \
+    EXPECT_TRUE(normal((got).data(), n)) << what;                                                                      \
+    EXPECT_EQ(got, want) << what;                                                                                      \
   } while (0)
 
 TEST(HntPoint, AddSubAllPairs) {
@@ -91,19 +91,23 @@ TEST(HntPoint, PowersOfTwoEveryShift) {
         const u64_t t = s < N ? s : s - N;
         Point got;
         if (t % 32 == 0) {
-          got = run([&](const u32_t* a, u32_t* d) {
-            if (s < N)
-              HNT_mul_pow2_words(a, n, t / 32, d);
-            else
-              HNT_mul_pow2_words_neg(a, n, t / 32, d);
-          }, x, n);
+          got = run(
+              [&](const u32_t* a, u32_t* d) {
+                if (s < N)
+                  HNT_mul_pow2_words(a, n, t / 32, d);
+                else
+                  HNT_mul_pow2_words_neg(a, n, t / 32, d);
+              },
+              x, n);
         } else {
-          got = run([&](const u32_t* a, u32_t* d) {
-            if (s < N)
-              HNT_mul_pow2_bits(a, n, t, d);
-            else
-              HNT_mul_pow2_bits_neg(a, n, t, d);
-          }, x, n);
+          got = run(
+              [&](const u32_t* a, u32_t* d) {
+                if (s < N)
+                  HNT_mul_pow2_bits(a, n, t, d);
+                else
+                  HNT_mul_pow2_bits_neg(a, n, t, d);
+              },
+              x, n);
         }
         EXPECT_POINT(got, want, "n " << n << " s " << s);
       }
@@ -125,12 +129,14 @@ TEST(HntPoint, OddRootsEveryQuadrantAndBoundary) {
       for (u64_t j = 0; j < 4; j++) {
         for (u64_t o : shifts(0, N / 2, n)) {
           const Point want = shift(xm, j * N / 2 + o, n);
-          Point got = run([&](const u32_t* a, u32_t* d) {
-            if (o % 32 == 0)
-              words[j](a, n, o / 32, d);
-            else
-              bits[j](a, n, o, d);
-          }, x, n);
+          Point got = run(
+              [&](const u32_t* a, u32_t* d) {
+                if (o % 32 == 0)
+                  words[j](a, n, o / 32, d);
+                else
+                  bits[j](a, n, o, d);
+              },
+              x, n);
           EXPECT_POINT(got, want, "n " << n << " quadrant " << j << " o " << o);
         }
       }
