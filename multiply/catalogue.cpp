@@ -1,6 +1,7 @@
 #include "multiply/catalogue.h"
 #include "multiply/bkt_multiplier.h"
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/hnt/hnt_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "platform/errors.h"
@@ -41,6 +42,10 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     static const N64_Multiplier32 m;
     return &m;
   }
+  if (code == "HNT") {
+    static const HNT_Multiplier32 m;
+    return &m;
+  }
   if (!known(RAM_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }
@@ -58,6 +63,10 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
 #endif
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
+    return &m;
+  }
+  if (code == "HNT") {
+    static const HNT_Multiplier64 m;
     return &m;
   }
   if (!known(RAM_CODES, code)) invalid_algorithm(code);
