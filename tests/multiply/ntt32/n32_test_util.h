@@ -29,6 +29,49 @@ struct Tables {
   void* storage() const { return entry.tables.tables[TABLE_N32]; }
 };
 
+// The built tables of one (f, m) only, at the default depth or a given one (so
+// that the 32-bit program builds no more than a test needs, and that shallow
+// tables take small transforms through the deep splits).
+struct OneEntry {
+  N32_LookupTable table;
+  std::vector<u64_t> memory;
+  void* storage = nullptr;
+  OneEntry(u32_t f, u32_t m, s32_t depth = 0) {
+    table.configure(0);
+    for (auto& row : table.rows)
+      for (auto& r : row) r = {0, false};
+    table.rows[f][m / 2] = {depth != 0 ? depth : N32_LookupTable::default_depth(m), true};
+    table.limit = 1;  // anything but 0: built
+    table.get_size();
+    memory.resize(table.get_memory() / 8 + 8);
+    storage = (void*)(((uintptr_t)memory.data() + 63) & ~(uintptr_t)63);
+    table.build_at((char*)storage);
+  }
+};
+
+// A transform of parameters (f, m, k) over tables of its own, with a scratch of
+// two buffers and its call scratch.
+struct OwnTransform {
+  std::unique_ptr<OneEntry> tables;
+  SpawnParallelizer spawn;
+  std::unique_ptr<N32_Transform> t;
+  std::vector<u64_t> area;
+  char* T;
+  char* U;
+  char* S;
+  OwnTransform(u32_t f, u32_t m, u32_t k, u64_t tasks, s32_t depth = 0)
+      : tables(std::make_unique<OneEntry>(f, m, depth)) {
+    NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, n32_capacity(f, m, k)};
+    t = std::make_unique<N32_Transform>(tables->storage, p, &spawn, tasks);
+    area.resize((2 * t->buffer_bytes + t->scratch_bytes) / 8 + 16);
+    T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+    U = T + t->buffer_bytes;
+    S = U + t->buffer_bytes;
+  }
+  // Words of the capacity.
+  upL_t N() const { return (upL_t)(t->conv_bits / 32); }
+};
+
 // Tables shared by the tests of one program run, grown on demand (each size
 // once).
 inline const Tables& tables_for(u64_t bits) {
