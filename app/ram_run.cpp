@@ -46,6 +46,14 @@ void RamSession::output_digits(const RunContext& rc) {
   Console::set_colour('w');
   Console::newline();
 
+  // The output needs its memory in one piece: the value moves down to the
+  // lowest free place of the arena, wherever the formula left it.
+  if (value.base != nullptr && (void*)value.base != EMPTY_BLOCK) {
+    wtype* moved = static_cast<wtype*>(StackAllocator::shift_down(value.base, 64));
+    value.T = moved + (value.T - value.base);
+    value.base = moved;
+  }
+
   const DigitOutputSettings settings{output_path, digits_per_file};
   const std::string suffix = formula_b->get_name();
   OutputDigitStats stats;

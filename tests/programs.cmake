@@ -54,8 +54,8 @@ program_test(menu_about CODE 0 INPUT 7
                     "  0         Benchmark Pi  \\(all in ram\\)\n" "  7         About\n\n\nEnter your choice:\noption: "
                     "${_about}"
              REJECT "Enter your choice:.*Enter your choice:")
-# Out of range, and entries not available in this build, ask again.
-program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 2 -3 2 7 7
+# Choices out of range ask again.
+program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 9 -3 12 7 7
              EXPECT "(option: option: option: option: option: )" "${_about}" REJECT "option: option: option: option: option: option: " "${_about}.*${_about}")
 program_test(menu_end_of_input CODE 1 INPUT 99
              EXPECT "Unexpected end of input\\." REJECT "${_about}")
@@ -144,7 +144,10 @@ foreach(case
     "custom@@pi@@-minIO:-1|Invalid minimum I/O size: -minIO:-1"
     "custom@@pi@@-M:1Q|Invalid memory size: -M:1Q"
     "custom@@pi@@-algorithm:one|Invalid algorithm: -algorithm:one"
-    "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc")
+    "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc"
+    "benchio@@-M:1Q|Invalid memory size: -M:1Q"
+    "benchio@@-TD:-2|Invalid task decomposition: -TD:-2"
+    "benchio@@-minIO:-1|Invalid minimum I/O size: -minIO:-1")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 words)
   list(GET parts 1 message)
@@ -203,10 +206,16 @@ program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
                     "Unexpected end of input\.")
 
 # The documented benchmark: a validation file that the validator passes, and
-# fails once one byte is changed.
+# fails once one byte is changed. (Under emulation the benchmark's smallest
+# size takes minutes: corvo writes its file from a small custom run.)
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_validate_args "bench@@1M")
+else()
+  set(_validate_args "custom@@pi@@-dec:20000@@-hex:0")
+endif()
 add_test(NAME program.bench_validate
          COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
-                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DSIZE=1M
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${_validate_args}"
                  "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/bench_validate"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_bench_validate.cmake)
 set_tests_properties(program.bench_validate PROPERTIES TIMEOUT 300)
@@ -237,3 +246,58 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+# The benchmark from the main menu: single-threaded, the power-of-two sizes,
+# 1M digits (option 20) runs without a framework.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  program_test(menu_benchmark_single_threaded CODE 0 ARGS pause:-1 colors:0 INPUT 0 0 0 20
+               EXPECT "Select a Benchmark Type:" "Option      Decimal Digits          Approx\\. Memory Needed"
+                      "  0     I prefer SuperPi sizes\\.\\.\\. \\(1M, 2M, 4M\\.\\.\\.\\)"
+                      " 20    1M   - +1,048,576 " "Multi-Threading: +None \\(No Multi-threading\\)"
+                      "Decimal Digits: +1,048,576\n" "Validation File: Pi - ")
+  set_tests_properties(program.menu_benchmark_single_threaded PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
+
+# Main-menu entry 2 opens the I/O performance analysis screen; a memory cap
+# entered there shows with the test file of 8 times its size, and the end of
+# the input ends the dialogue before anything is reserved.
+program_test(menu_io_analysis_screen CODE 1 ARGS pause:-1 colors:0 INPUT 2 1 200M
+             EXPECT "\n\nI/O Performance Analysis:\n" "   1    Memory: +200 MiB\n" "        Swap file Size: +1\\.56 GiB\n"
+                    "   4    Normalized Min I/O Size: +256 KiB\n" "   0    Start I/O Performance Analysis!\n"
+                    "Unexpected end of input\\.")
+
+# Advanced Options, fifth item: the notice and the settings of Test Swap Multiply
+# at its default size; the end of the input ends the dialogue.
+program_test(menu_test_swap_multiply CODE 1 ARGS pause:-1 colors:0 INPUT 6 4
+             EXPECT "This is developer-only feature that has been enabled to aid those attempting\n"
+                    "  1     Test Type: +Square \\(N x N -> 2N\\)\n" "  3     Decimal Digits: +1,000,000,000\n"
+                    "        Internal Words: +51,906,126\n" "  0     Start Computation!\n"
+                    "Unexpected end of input\\.")
+
+# component_bench: every size once (0 seconds) within a small memory cap.
+function(component_bench_test name)
+  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT" ${ARGN})
+  list(JOIN P_ARGS "@@" args)
+  list(JOIN P_INPUT "@@" input)
+  list(JOIN P_EXPECT "@@" expect)
+  add_test(NAME component_bench.${name}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:component_bench>"
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}" "-DINPUT=${input}"
+                   "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DNAME=component_bench_${name}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_program.cmake)
+  set_tests_properties(component_bench.${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endfunction()
+# corvo runs the portable kernels under an emulator: a smaller cap, fewer sizes.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_component_memory 24M)
+else()
+  set(_component_memory 3M)
+endif()
+component_bench_test(n64 CODE 0 ARGS n64 INPUT ${_component_memory} 2 0
+                     EXPECT "Parallelizer: Push Pool  ->  2 / "
+                            "\nf = 5 \\| m = 1 \\| k = 11 \\| cbitlen = +262,144 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                            "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  component_bench_test(fft CODE 0 ARGS fft INPUT 0 16M 3 0
+                       EXPECT "\ncbitlen = +[0-9,]+ \\| tds/inst =  1/ 3 \\| secs = [0-9.e-]+\n" "Insufficient Memory\n$")
+endif()
+component_bench_test(unknown_member CODE 2 ARGS n32 EXPECT "Usage: component_bench")

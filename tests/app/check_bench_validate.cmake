@@ -1,18 +1,21 @@
-# The Pi benchmark writes a validation file that the validator passes, and
-# the same file with one byte changed fails.
-#   PROGRAM, EMULATOR, SIZE (a benchmark size word), FOLDER (a scratch folder)
+# A computation of Pi (the benchmark, or a small custom run under emulation)
+# writes a validation file that the validator passes, and the same file with
+# one byte changed fails.
+#   PROGRAM, EMULATOR, ARGS (the words after pause:-1, separated by @@),
+#   FOLDER (a scratch folder)
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} pause:-1 bench ${SIZE}
+string(REPLACE "@@" ";" args "${ARGS}")
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} pause:-1 ${args}
                 WORKING_DIRECTORY "${FOLDER}" INPUT_FILE /dev/null
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "bench ${SIZE}: exit code ${rc}\n${out}${err}")
+  message(FATAL_ERROR "${ARGS}: exit code ${rc}\n${out}${err}")
 endif()
-foreach(expected "Computation Mode:     Ram Only" "Hexadecimal Digits:   Disabled" "Total Computation Time:"
+foreach(expected "Computation Mode: +Ram Only" "Hexadecimal Digits: +Disabled" "Total Computation Time:"
                  "Last Digits:" "Validation File: Pi - [0-9]+-[0-9]+\\.txt")
   if(NOT out MATCHES "${expected}")
-    message(FATAL_ERROR "bench ${SIZE}: missing ${expected}\n${out}")
+    message(FATAL_ERROR "${ARGS}: missing ${expected}\n${out}")
   endif()
 endforeach()
 file(GLOB files RELATIVE "${FOLDER}" "${FOLDER}/Pi - [0-9]*.txt")

@@ -44,3 +44,11 @@ TEST(ConstantRunsGmp, PiMillionIntoAFolder) {
   EXPECT_EQ(text.substr(2), mpfr_fraction_digits("pi-0", 1000000, 10));
   EXPECT_EQ(run.file_with(" - Hex - "), "");
 }
+
+// e's formula leaves its value above the memory it freed; the output still
+// finds its memory in one piece (2,000,000 digits failed that way).
+TEST(ConstantRunsGmp, OutputAfterAValueLeftHighInTheArena) {
+  ProgramRun run({"pause:-1", "custom", "e", "-dec:2m", "-hex:0"});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.fraction(false), mpfr_fraction_digits("e-0", 2000000, 10));
+}
