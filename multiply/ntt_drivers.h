@@ -215,14 +215,14 @@ struct NttDrivers {
       }
       State st;
       (cyclic ? E::fwd : E::fwd_n)(&st, work, e, row_levels, levels, lo);
-      for (u64_t i = lo; i < hi; i++) E::fwd_tile(e, cyclic != 0, stage, i, levels, scratch, E::row(e, data, i), columns, &st, row);
+      for (u64_t i = lo; i < hi; i++)
+        E::fwd_tile(e, cyclic != 0, stage, i, levels, scratch, E::row(e, data, i), columns, &st, row);
       E::fence();
     }
     void run_slots(u64_t index, u64_t tlo, u64_t) override {
       const Entry* e = entry;
-      fwd_recurse(e, cyclic != 0, stage, index, levels, E::slot_scratch(e, block_scratch, tlo),
-                  E::row(e, data, index), columns, row_levels, index, E::slot_records(e, records, tlo),
-                  E::slot_stage(e, stage_scratch, tlo));
+      fwd_recurse(e, cyclic != 0, stage, index, levels, E::slot_scratch(e, block_scratch, tlo), E::row(e, data, index),
+                  columns, row_levels, index, E::slot_records(e, records, tlo), E::slot_stage(e, stage_scratch, tlo));
       E::fence();
     }
   };
@@ -437,8 +437,8 @@ struct NttDrivers {
   }
 
   // The forward transform on h slots: the column phase, then the block phase.
-  static void forward_blocks(const Entry* e, u8_t cyclic, const Loader& stage, u32_t L, u32_t g, Word* scratch,
-                             Word* T, void* records, Word* stage_scratch, BasicParallelizer* framework, u64_t h) {
+  static void forward_blocks(const Entry* e, u8_t cyclic, const Loader& stage, u32_t L, u32_t g, Word* scratch, Word* T,
+                             void* records, Word* stage_scratch, BasicParallelizer* framework, u64_t h) {
     if (h <= 1) {
       forward_serial(e, cyclic, stage, L, g, scratch, T, records, stage_scratch);
       E::fence();
@@ -509,8 +509,8 @@ struct NttDrivers {
     Top top = 0;
     if (g > E::tile_levels(e)) {
       for (u64_t k = 0; k < d; k++)
-        top |= inv_recurse(e, cyclic != 0, stage, first + k, g, scratch, E::row(e, column, k), Z, L, first + k,
-                           records, stage_scratch);
+        top |= inv_recurse(e, cyclic != 0, stage, first + k, g, scratch, E::row(e, column, k), Z, L, first + k, records,
+                           stage_scratch);
       return top;
     }
     State st;

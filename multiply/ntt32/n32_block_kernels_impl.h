@@ -115,8 +115,10 @@ struct Blocks {
         Ops::prefetch(nextA + v);
         Ops::prefetch(nextB + v);
       }
-      const V u0 = ops.mul(Ops::stream_load(A + v), ops.own(a0)), u1 = ops.mul(Ops::stream_load(A + v + 8), ops.own(a1));
-      const V w0 = ops.mul(Ops::stream_load(B + v), ops.own(b0)), w1 = ops.mul(Ops::stream_load(B + v + 8), ops.own(b1));
+      const V u0 = ops.mul(Ops::stream_load(A + v), ops.own(a0)),
+              u1 = ops.mul(Ops::stream_load(A + v + 8), ops.own(a1));
+      const V w0 = ops.mul(Ops::stream_load(B + v), ops.own(b0)),
+              w1 = ops.mul(Ops::stream_load(B + v + 8), ops.own(b1));
       Ops::store(D0 + v, Ops::add_lazy(u0, w0)), Ops::store(D0 + v + 8, Ops::add_lazy(u1, w1));
       Ops::store(D1 + v, ops.sub_lazy(u0, w0)), Ops::store(D1 + v + 8, ops.sub_lazy(u1, w1));
       a0 = ops.mul(a0, s0), a1 = ops.mul(a1, s0);

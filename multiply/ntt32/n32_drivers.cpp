@@ -103,8 +103,8 @@ void NTT32_fwd_tile(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& s
                     u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* stage_scratch) {
   n32_kernels().fwd_tile(e, cyclic, stage, r0, c, tile, data, Z, st, stage_scratch);
 }
-u32_t NTT32_inv_tile(const N32_TableEntry* e, bool cyclic, const N32_RowStorer& stage, u64_t r0, u32_t c,
-                     u32_t* tile, const u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* stage_scratch) {
+u32_t NTT32_inv_tile(const N32_TableEntry* e, bool cyclic, const N32_RowStorer& stage, u64_t r0, u32_t c, u32_t* tile,
+                     const u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* stage_scratch) {
   return n32_kernels().inv_tile(e, cyclic, stage, r0, c, tile, data, Z, st, stage_scratch);
 }
 

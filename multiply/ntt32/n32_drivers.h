@@ -29,11 +29,15 @@ struct N32_DriverTraits {
   static void* slot_records(const Entry* e, void* base, u64_t q) { return (char*)base + q * e->twiddle_units * 320; }
   static u32_t* slot_stage(const Entry* e, u32_t* base, u64_t q) { return base + q * e->stage_vectors * 8; }
 
-  static void fwd(State* st, void* w, const Entry* e, u32_t b, u32_t c, u64_t B) { NTT32_twiddles_fwd(st, w, e, b, c, B); }
+  static void fwd(State* st, void* w, const Entry* e, u32_t b, u32_t c, u64_t B) {
+    NTT32_twiddles_fwd(st, w, e, b, c, B);
+  }
   static void fwd_n(State* st, void* w, const Entry* e, u32_t b, u32_t c, u64_t B) {
     NTT32_twiddles_fwd_n(st, w, e, b, c, B);
   }
-  static void inv(State* st, void* w, const Entry* e, u32_t b, u32_t c, u64_t B) { NTT32_twiddles_inv(st, w, e, b, c, B); }
+  static void inv(State* st, void* w, const Entry* e, u32_t b, u32_t c, u64_t B) {
+    NTT32_twiddles_inv(st, w, e, b, c, B);
+  }
   static void inv_n(State* st, void* w, const Entry* e, u32_t b, u32_t c, u64_t B) {
     NTT32_twiddles_inv_n(st, w, e, b, c, B);
   }
@@ -121,8 +125,7 @@ void NTT32_fwd_levels(const N32_TableEntry* e, u32_t L, u32_t* scratch, u32_t* d
 void NTT32_inv_levels(const N32_TableEntry* e, u32_t L, u32_t* scratch, u32_t* data, u64_t stride, u32_t D, u64_t B,
                       void* records);
 void NTT32_fwd_recurse(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t r0, u32_t L,
-                       u32_t* scratch, u32_t* data, u64_t stride, u32_t D, u64_t B, void* records,
-                       void* stage_scratch);
+                       u32_t* scratch, u32_t* data, u64_t stride, u32_t D, u64_t B, void* records, void* stage_scratch);
 u32_t NTT32_inv_recurse(const N32_TableEntry* e, bool cyclic, const N32_RowStorer& stage, u64_t r0, u32_t L,
                         u32_t* scratch, u32_t* data, u64_t stride, u32_t D, u64_t B, void* records,
                         void* stage_scratch);
@@ -140,7 +143,7 @@ void NTT32_inv_block(const N32_TableEntry* e, u32_t L, u32_t* scratch, u32_t* da
                      const NTT32_TwiddleState* st);
 void NTT32_fwd_tile(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t r0, u32_t c, u32_t* tile,
                     u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* stage_scratch);
-u32_t NTT32_inv_tile(const N32_TableEntry* e, bool cyclic, const N32_RowStorer& stage, u64_t r0, u32_t c,
-                     u32_t* tile, const u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* stage_scratch);
+u32_t NTT32_inv_tile(const N32_TableEntry* e, bool cyclic, const N32_RowStorer& stage, u64_t r0, u32_t c, u32_t* tile,
+                     const u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* stage_scratch);
 
 }  // namespace kzp

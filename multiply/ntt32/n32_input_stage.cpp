@@ -98,15 +98,15 @@ u64_t N32_TableEntry::words_per_point_row() const {
   return row_points * 16 * (prime_count - 1) / 32;
 }
 
-#define N32_KERNEL_BY_NAME(F)                                                                        \
-  void N32_unpack_f##F(const N32_TableEntry* e, u32_t* planes, const u32_t* source) {                \
-    n32_kernels().input[F - 3].unpack(e, planes, source);                                            \
-  }                                                                                                  \
-  void N32_to_residues_f##F(const N32_TableEntry* e, u32_t* destination, const u32_t* planes) {      \
-    n32_kernels().input[F - 3].to_residues(e, destination, planes);                                  \
-  }                                                                                                  \
-  void N32_TableEntry::reduce_points_f##F(u32_t* destination, const u32_t* planes) const {           \
-    n32_kernels().input[F - 3].to_residues(this, destination, planes);                               \
+#define N32_KERNEL_BY_NAME(F)                                                                                          \
+  void N32_unpack_f##F(const N32_TableEntry* e, u32_t* planes, const u32_t* source) {                                  \
+    n32_kernels().input[F - 3].unpack(e, planes, source);                                                              \
+  }                                                                                                                    \
+  void N32_to_residues_f##F(const N32_TableEntry* e, u32_t* destination, const u32_t* planes) {                        \
+    n32_kernels().input[F - 3].to_residues(e, destination, planes);                                                    \
+  }                                                                                                                    \
+  void N32_TableEntry::reduce_points_f##F(u32_t* destination, const u32_t* planes) const {                             \
+    n32_kernels().input[F - 3].to_residues(this, destination, planes);                                                 \
   }
 N32_KERNEL_BY_NAME(3)
 N32_KERNEL_BY_NAME(4)

@@ -54,7 +54,8 @@ class N32_InputStage : public InputStage {
 template <u32_t F>
 class N32_InputStageF final : public N32_InputStage {
  public:
-  N32_InputStageF(const N32_TableEntry* e, const u32_t* operand_, u64_t length_) : N32_InputStage(e, operand_, length_) {}
+  N32_InputStageF(const N32_TableEntry* e, const u32_t* operand_, u64_t length_)
+      : N32_InputStage(e, operand_, length_) {}
   void reduce(void* destination, const void* work) const override;
   void unpack(void* work, const u32_t* source) const override;
 };

@@ -51,8 +51,8 @@ struct N32_Kernels {
   void (*inverse_leaf)(const N32_TableEntry* e, u32_t a, u32_t* scratch, u32_t* T, const u32_t* U);
   void (*forward_single)(const N32_TableEntry* e, const N32_RowLoader& stage, u32_t L, u32_t* scratch, u32_t* T,
                          void* stage_scratch);
-  u32_t (*inverse_single)(const N32_TableEntry* e, const N32_RowStorer& stage, u32_t L, u32_t* scratch,
-                          const u32_t* T, const u32_t* U, void* stage_scratch);
+  u32_t (*inverse_single)(const N32_TableEntry* e, const N32_RowStorer& stage, u32_t L, u32_t* scratch, const u32_t* T,
+                          const u32_t* U, void* stage_scratch);
 
   // Block transforms (Z in data rows); L above the twiddle depth is the fatal
   // report. They fence their streaming stores before they return.
@@ -80,8 +80,8 @@ struct N32_Kernels {
                     const u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* scratch);
   // The unrolled dispatchers and the sixteen kernels [d - 2][negacyclic][column
   // not 0].
-  void (*fwd_unrolled)(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t in_row,
-                       u64_t in_stride, u32_t d, u32_t* rows, u64_t S, u32_t g, u64_t j, void* scratch);
+  void (*fwd_unrolled)(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t in_row, u64_t in_stride,
+                       u32_t d, u32_t* rows, u64_t S, u32_t g, u64_t j, void* scratch);
   u32_t (*inv_unrolled)(const N32_TableEntry* e, bool cyclic, const N32_RowStorer& stage, u64_t out_row,
                         u64_t out_stride, u32_t d, u32_t* rows, u64_t S, u32_t g, u64_t j, void* scratch);
   void (*fwd_in[2][2][2])(const N32_TableEntry* e, const N32_RowLoader& stage, u64_t in_row, u64_t in_stride,

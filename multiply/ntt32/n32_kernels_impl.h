@@ -57,8 +57,8 @@ struct Entries {
     BK::inv_tail(b, a, src, ss, dst, row_words(e, ds), L, col);
     Ops::fence();
   }
-  static void fwd_tile(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t r0, u32_t c,
-                       u32_t* tile, u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* scratch) {
+  static void fwd_tile(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t r0, u32_t c, u32_t* tile,
+                       u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* scratch) {
     TK::fwd_tile(e, cyclic, stage, r0, c, tile, data, Z, st, scratch);
     Ops::fence();
   }

@@ -119,9 +119,8 @@ void fold_scale(const N32_TableEntry* e, u32_t k, u32_t* basis) {
 }  // namespace
 
 const N32_OutputKernels n32_output_kernels_portable[7] = {
-    {carry_portable<3>, pack_portable<3>}, {carry_portable<4>, pack_portable<4>},
-    {carry_portable<5>, pack_portable<5>}, {carry_portable<6>, pack_portable<6>},
-    {carry_portable<7>, pack_portable<7>}, {carry_portable<8>, pack_portable<8>},
+    {carry_portable<3>, pack_portable<3>}, {carry_portable<4>, pack_portable<4>}, {carry_portable<5>, pack_portable<5>},
+    {carry_portable<6>, pack_portable<6>}, {carry_portable<7>, pack_portable<7>}, {carry_portable<8>, pack_portable<8>},
     {carry_portable<9>, pack_portable<9>}};
 
 s32_t NTT_add_seam2(const N32_OutputWindow& w, u64_t a, u64_t b, const u32_t* seam, s32_t carry) {

@@ -149,7 +149,8 @@ SetData* build_set(const SetDescription& s) {
     mul_words(M, f, n32_inv_mod(mod_words(M, f, d->primes[i]), d->primes[i]));
     for (int j = 0; j < f; j++) d->basis[i * f + j] = M[j];
   }
-  d->set = {(std::int8_t)s.f, (std::int8_t)s.m, (std::int8_t)s.kmax, d->primes, d->roots, d->inv_2m, d->basis, d->product, scale_of(P, f)};
+  d->set = {(std::int8_t)s.f, (std::int8_t)s.m, (std::int8_t)s.kmax, d->primes,     d->roots,
+            d->inv_2m,        d->basis,         d->product,          scale_of(P, f)};
   return d;
 }
 

@@ -8,9 +8,9 @@
 namespace kzp {
 
 struct N32_PrimeSet {
-  std::int8_t f;     // prime count
-  std::int8_t m;     // radix
-  std::int8_t kmax;  // every prime is 1 modulo m*2^kmax
+  std::int8_t f;           // prime count
+  std::int8_t m;           // radix
+  std::int8_t kmax;        // every prime is 1 modulo m*2^kmax
   const u32_t* primes;     // f primes, descending
   const u32_t* roots;      // f roots of exact order m*2^kmax
   const u32_t* inv_2m;     // f values 1/(2m) mod p

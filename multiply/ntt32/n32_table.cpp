@@ -377,9 +377,7 @@ void N32_build_twiddle_vectors(N32_PrimeBlock* b, N32_VecPair* fwd, N32_VecPair*
 
 //  The lookup table
 
-N32_LookupTable::N32_LookupTable() {
-  storage_bytes = (ENTRIES * sizeof(N32_TableEntry) + 63) & ~(u64_t)63;
-}
+N32_LookupTable::N32_LookupTable() { storage_bytes = (ENTRIES * sizeof(N32_TableEntry) + 63) & ~(u64_t)63; }
 
 s32_t N32_LookupTable::default_depth(u32_t m) {
   const u32_t s = n32_row_shift(m);

@@ -70,19 +70,19 @@ struct N32_PrimeBlock {
   N32_ModulusHeader header;
   u32_t prime;
   u32_t radix;
-  u32_t max_depth;                // kmax
-  alignas(8) u64_t max_points;    // m*2^kmax
-  u32_t vec_levels;               // a = row_shift + depth_min
-  u32_t scalar_levels;            // d = depth_max
-  u32_t bit_mask;                 // 2^31 - 1
-  N32_Vec pow32;                  // 2^32 mod p
-  N32_Vec pow32_comp;             // its companion
-  N32_VecPair lane_tw_fwd[3];     // levels 2, 3 and 4 of the in-vector twiddles
+  u32_t max_depth;              // kmax
+  alignas(8) u64_t max_points;  // m*2^kmax
+  u32_t vec_levels;             // a = row_shift + depth_min
+  u32_t scalar_levels;          // d = depth_max
+  u32_t bit_mask;               // 2^31 - 1
+  N32_Vec pow32;                // 2^32 mod p
+  N32_Vec pow32_comp;           // its companion
+  N32_VecPair lane_tw_fwd[3];   // levels 2, 3 and 4 of the in-vector twiddles
   N32_VecPair lane_tw_inv[3];
-  N32_VecPair radix_roots[6];     // entry i: u^(i+1), u of order m
-  N32_VecPair cross_tw_fwd[6];    // entry i, lane l: v^(l*(i+1)), v of order 8m
+  N32_VecPair radix_roots[6];   // entry i: u^(i+1), u of order m
+  N32_VecPair cross_tw_fwd[6];  // entry i, lane l: v^(l*(i+1)), v of order 8m
   N32_VecPair cross_tw_inv[6];
-  N32_Pair norm[32];              // 1/(m*2^j)
+  N32_Pair norm[32];  // 1/(m*2^j)
   Ptr64<const N32_VecPair> vec_tw_fwd[32];
   Ptr64<const N32_VecPair> vec_tw_inv[32];
   Ptr64<const N32_Pair> scalar_rows_fwd[32];
@@ -124,19 +124,19 @@ struct alignas(32) N32_CrtConstants {
 };
 
 struct N32_TableEntry {
-  u32_t prime_count;                   // f
-  u32_t group_count;                   // ceil(f/8)
-  u32_t row_shift;                     // s: 8, 7, 6, 6 for m = 1, 3, 5, 7
-  alignas(8) u64_t row_points;         // R = m*2^s
-  alignas(8) u64_t row_vectors;        // V = R/8
-  alignas(8) u64_t row_pitch;          // V + 1
-  alignas(8) u64_t all_row_pitch;      // f*(V + 1)
-  alignas(8) u64_t row_vectors2;       // V
-  alignas(8) u64_t all_row_vectors;    // f*V
-  u32_t prime_count2;                  // f
-  u32_t depth_min;                     // the block depth
-  u32_t depth_max;                     // the twiddle depth; 0: not built
-  alignas(8) u64_t all_row_bytes;      // f*V*32
+  u32_t prime_count;                 // f
+  u32_t group_count;                 // ceil(f/8)
+  u32_t row_shift;                   // s: 8, 7, 6, 6 for m = 1, 3, 5, 7
+  alignas(8) u64_t row_points;       // R = m*2^s
+  alignas(8) u64_t row_vectors;      // V = R/8
+  alignas(8) u64_t row_pitch;        // V + 1
+  alignas(8) u64_t all_row_pitch;    // f*(V + 1)
+  alignas(8) u64_t row_vectors2;     // V
+  alignas(8) u64_t all_row_vectors;  // f*V
+  u32_t prime_count2;                // f
+  u32_t depth_min;                   // the block depth
+  u32_t depth_max;                   // the twiddle depth; 0: not built
+  alignas(8) u64_t all_row_bytes;    // f*V*32
   Ptr64<const N32_PrimeSet> prime_set;
   u32_t radix;                         // m
   u32_t max_depth;                     // kmax

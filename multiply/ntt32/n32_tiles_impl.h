@@ -173,8 +173,8 @@ struct Tiles {
     }
   }
 
-  static void fwd_tile(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t r0, u32_t c,
-                       u32_t* tile, u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* scratch) {
+  static void fwd_tile(const N32_TableEntry* e, bool cyclic, const N32_RowLoader& stage, u64_t r0, u32_t c, u32_t* tile,
+                       u32_t* data, u64_t Z, const NTT32_TwiddleState* st, void* scratch) {
     if (c < 2) invalid_parameters();
     if (c <= 3) {
       fwd_leaf(e, !cyclic, c, stage, r0, tile, data, Z, st, scratch);

@@ -124,9 +124,7 @@ class N32_Transform final : public CrtTransform {
   void check_redundancy(u32_t top) const;
 
   // True when the whole transform runs in one slot's padded rows.
-  bool single_block() const {
-    return (s32_t)levels <= entry->table_levels && levels <= entry->depth_min && tasks <= 1;
-  }
+  bool single_block() const { return (s32_t)levels <= entry->table_levels && levels <= entry->depth_min && tasks <= 1; }
 
  private:
   void construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks);

@@ -62,10 +62,10 @@ constexpr std::array<N32_TuningEntry, SECONDARY_COUNT> make_secondary() {
   for (int j = 19; j <= 27; j++)
     for (const auto& e : TEN) put(e[0], e[1], j - e[2]);
   put(9, 1, 21), put(8, 5, 19), put(7, 3, 20), put(6, 1, 22), put(8, 3, 20), put(8, 7, 19), put(6, 5, 20),
-      put(7, 5, 20);                                                                                        // 2^28
-  put(5, 1, 23), put(7, 3, 21), put(6, 1, 23), put(4, 7, 21), put(5, 3, 22), put(6, 3, 22);                 // 2^29
-  put(5, 1, 24), put(4, 3, 23), put(4, 7, 22), put(5, 3, 23);                                               // 2^30
-  put(4, 3, 24);                                                                                            // 2^31
+      put(7, 5, 20);                                                                         // 2^28
+  put(5, 1, 23), put(7, 3, 21), put(6, 1, 23), put(4, 7, 21), put(5, 3, 22), put(6, 3, 22);  // 2^29
+  put(5, 1, 24), put(4, 3, 23), put(4, 7, 22), put(5, 3, 23);                                // 2^30
+  put(4, 3, 24);                                                                             // 2^31
   return v;
 }
 

@@ -114,7 +114,8 @@ TEST(StressN32, SoundComponentPassesAndFaultsFail) {
 
 TEST(StressN32, CorruptedComponentStopsTheTest) {
   FaultyN32 corrupt(0, false);
-  std::vector<StressComponent> rows = {{"N32", "Classic NTT (32-bit)", "AVX2 Integer", STRESS_CPU | STRESS_MEMORY, &corrupt}};
+  std::vector<StressComponent> rows = {
+      {"N32", "Classic NTT (32-bit)", "AVX2 Integer", STRESS_CPU | STRESS_MEMORY, &corrupt}};
   StressTester tester;
   tester.components = &rows;
   tester.enable_all();

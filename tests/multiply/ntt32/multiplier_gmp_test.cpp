@@ -31,7 +31,8 @@ std::vector<std::array<u32_t, 3>> pairs_of_the_lists() {
   for (const N32_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
     for (upL_t i = 0; i < list->count; i++) {
       const N32_TuningEntry& e = list->entries[i];
-      auto it = std::find_if(out.begin(), out.end(), [&](const auto& x) { return x[0] == (u32_t)e.f && x[1] == (u32_t)e.m; });
+      auto it =
+          std::find_if(out.begin(), out.end(), [&](const auto& x) { return x[0] == (u32_t)e.f && x[1] == (u32_t)e.m; });
       if (it == out.end())
         out.push_back({(u32_t)e.f, (u32_t)e.m, (u32_t)e.k});
       else
@@ -80,7 +81,8 @@ TEST(N32TransformGmp, EveryPairOfTheListsSmallestAndDeep) {
     const s32_t depth = (s32_t)ceil_log2(f) + 3;
     const u32_t k = s + (u32_t)depth + 3;
     for (u64_t tasks : {1, 3}) {
-      SCOPED_TRACE(testing::Message() << f << "/" << m << "/" << k << " at depth " << depth << ", " << tasks << " tasks");
+      SCOPED_TRACE(testing::Message() << f << "/" << m << "/" << k << " at depth " << depth << ", " << tasks
+                                      << " tasks");
       OwnTransform o(f, m, k, tasks, depth);
       check_products(o, rng, false, 4);
     }
@@ -192,7 +194,9 @@ TYPED_TEST(N32MultiplierGmp, CrtProductsAtEveryKindOfEntry) {
     const upL_t na = (L + 1) / 2, nb = L - na;
     auto a = random_words<W>(rng, na), b = random_words<W>(rng, nb);
     for (upL_t tasks : {1, 3}) {
-      ProductContext t((u64_t)L * 8 * sizeof(W), m.get_memory_crt(L, tasks), tasks);
+      // The half-length transform of a short product comes from a later entry
+      // (the first whose half length has 4 levels, 655360 bits): tables that reach it.
+      ProductContext t(std::max<u64_t>((u64_t)L * 8 * sizeof(W), 655360), m.get_memory_crt(L, tasks), tasks);
       std::vector<W> out(L);
       m.mul_crt(t.ctx, out.data(), 0, L, a.data(), na, b.data(), nb);
       ASSERT_EQ(out, gmp_product(a, b));
@@ -225,9 +229,9 @@ TEST(N32TransformGmp, CyclicAndNegacyclicProductsMatchTheirDefinitions) {
   std::mt19937_64 rng(11);
   // The last one at depth 5: its outer split's blocks go through the block
   // transforms, with the negacyclic states at the outer levels only.
-  for (const auto& p : {std::array<u32_t, 4>{5, 1, 12, 0}, std::array<u32_t, 4>{6, 3, 12, 0},
-                        std::array<u32_t, 4>{7, 5, 11, 0}, std::array<u32_t, 4>{9, 7, 15, 0},
-                        std::array<u32_t, 4>{4, 3, 15, 5}}) {
+  for (const auto& p :
+       {std::array<u32_t, 4>{5, 1, 12, 0}, std::array<u32_t, 4>{6, 3, 12, 0}, std::array<u32_t, 4>{7, 5, 11, 0},
+        std::array<u32_t, 4>{9, 7, 15, 0}, std::array<u32_t, 4>{4, 3, 15, 5}}) {
     for (u64_t tasks : {1, 4}) {
       SCOPED_TRACE(testing::Message() << p[0] << "/" << p[1] << "/" << p[2] << ", " << tasks << " tasks");
       OwnTransform o(p[0], p[1], p[2], tasks, (s32_t)p[3]);
