@@ -268,10 +268,13 @@ TEST(StressMenu, OptionsThenStart) {
   EXPECT_NE(out.find("Classic NTT (32-bit)      AVX2 Integer                "), std::string::npos);
   EXPECT_NE(out.find("Hybrid NTT                CPU + Cache + Memory        "), std::string::npos) << out;
   for (const StressComponent& row : stress_components()) {
-    if (row.multiplier == nullptr) EXPECT_NE(out.find("Unavailable\n"), std::string::npos) << row.code;
+    if (row.multiplier == nullptr) {
+      EXPECT_NE(out.find("Unavailable\n"), std::string::npos) << row.code;
+    }
   }
-  if (stress_components()[4].multiplier == nullptr)
+  if (stress_components()[4].multiplier == nullptr) {
     EXPECT_NE(out.find("Hybrid NTT                CPU + Cache + Memory        Unavailable\n"), std::string::npos);
+  }
   EXPECT_EQ(count_of(out, "      You must select at least one test.\n"), memory_rows_available ? 2u : 3u);
   EXPECT_NE(out.find("   0  Start Stress-Testing!\n"), std::string::npos);
   EXPECT_NE(out.find("Please Select a Memory Cap:"), std::string::npos);
