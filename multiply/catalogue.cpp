@@ -1,6 +1,7 @@
 #include "multiply/catalogue.h"
 #include "multiply/bkt_multiplier.h"
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "platform/errors.h"
@@ -37,6 +38,10 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     return &m;
   }
 #endif
+  if (code == "NTT32") {
+    static const N32_Multiplier32 m;
+    return &m;
+  }
   if (code == "NTT64") {
     static const N64_Multiplier32 m;
     return &m;
@@ -56,6 +61,10 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
     return &m;
   }
 #endif
+  if (code == "NTT32") {
+    static const N32_Multiplier64 m;
+    return &m;
+  }
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
     return &m;
