@@ -100,8 +100,9 @@ void N32_Transform::construct(const NTT_Parameters& p, void* table_storage, Basi
 }
 
 bool N32_Transform::same_parameters(const BasicTransform& other) const {
-  const N32_Transform& o = static_cast<const N32_Transform&>(other);
-  return params.f == o.params.f && params.m == o.params.m && params.k == o.params.k;
+  // A product may pair transforms of two engines: never the same parameters.
+  const N32_Transform* o = dynamic_cast<const N32_Transform*>(&other);
+  return o != nullptr && params.f == o->params.f && params.m == o->params.m && params.k == o->params.k;
 }
 
 void N32_Transform::check_redundancy(u32_t top) const {
