@@ -4,6 +4,7 @@
 #include "multiply/c17/c17_multiplier.h"
 #endif
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "platform/errors.h"
@@ -40,6 +41,10 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     return &m;
   }
 #endif
+  if (code == "NTT32") {
+    static const N32_Multiplier32 m;
+    return &m;
+  }
   if (code == "NTT64") {
     static const N64_Multiplier32 m;
     return &m;
@@ -65,6 +70,10 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
     return &m;
   }
 #endif
+  if (code == "NTT32") {
+    static const N32_Multiplier64 m;
+    return &m;
+  }
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
     return &m;
