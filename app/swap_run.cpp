@@ -196,7 +196,7 @@ void SwapSession::run() {
   file.write();
 
   result.reader.reset();
-  checkpoint->complete();
+  complete_checkpoint(*checkpoint, swap_folders(swap->config));
   status.clear();
   table_block.release();
   block.release();

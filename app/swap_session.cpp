@@ -236,7 +236,8 @@ void SwapSession::memory_menu() {
     Console::println_padded_bytes(32, "    Minimum Total Memory", (s64_t)min_total_memory(), 'Y');
     Console::newline();
     Console::println_padded_bytes(32, "    Current Working Memory", (s64_t)working_memory, 'G');
-    Console::println_padded_bytes(32, "    Current Total Memory", (s64_t)std::min<u64_t>(total_memory(), INT64_MAX), 'Y');
+    Console::println_padded_bytes(32, "    Current Total Memory", (s64_t)std::min<u64_t>(total_memory(), INT64_MAX),
+                                  'Y');
     Console::newline();
     Console::println("Options:", 'w');
     Console::println("   1    Change Memory Allocator", 'T');

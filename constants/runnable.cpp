@@ -102,8 +102,8 @@ std::unique_ptr<ConstantFormula_B> PiRunnable::get_B(s32_t index, const DigitCou
   }
 }
 
-std::unique_ptr<ConstantFormula_S> PiRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
-                                                     u64_t budget, u64_t min_io) const {
+std::unique_ptr<ConstantFormula_S> PiRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                                     u64_t min_io) const {
   switch (index) {
     case 0: return std::make_unique<Pi_Series_S>(Pi_Chudnovsky_formula(), counts, tasks, budget, min_io);
     case 1: return std::make_unique<Pi_Series_S>(Pi_Ramanujan_formula(), counts, tasks, budget, min_io);

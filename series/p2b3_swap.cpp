@@ -64,10 +64,27 @@ void push_block_labels(StatusScope& scope, u64_t terms, u64_t end, upL_t index) 
 
 }  // namespace
 
+namespace {
+
+// The product scratch of the in-memory start from block i: the series' own
+// estimate, and the merges of every block from i on, whose products reach
+// the block's words plus the running sums' precision_first words (the
+// estimate counts only precision_end, enough only when the start is block 0).
+u64_t start_scratch(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks, u64_t Ms) {
+  const u64_t X = series.level_pad;
+  for (upL_t k = i; k < plan.blocks.size(); k++) {
+    const PSRBlock& b = plan.blocks[k];
+    Ms = std::max(Ms, series_mul_memory<u64_t>(2 * ((b.block_words + b.precision_first) / 2 + X) + 8, tasks));
+  }
+  return round64(Ms);
+}
+
+}  // namespace
+
 u64_t S_PSR_block_need(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks) {
   u64_t Ms = 0, Lb = 0, Lc = 0;
   series.MemoryRequirements(Ms, Lb, Lc, plan, i, tasks);
-  return round64(Ms) + 2 * round64(8 * Lb) + 2 * round64(16 * Lc);
+  return start_scratch(series, plan, i, tasks, Ms) + 2 * round64(8 * Lb) + 2 * round64(16 * Lc);
 }
 
 upL_t S_PSR_Start(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
@@ -79,9 +96,10 @@ upL_t S_PSR_Start(const SwapSeries& series, const SwapRunContext& ctx, const PSR
 
   u64_t Ms = 0, Lb = 0, Lc = 0;
   series.MemoryRequirements(Ms, Lb, Lc, plan, i, ctx.tasks);
+  Ms = start_scratch(series, plan, i, ctx.tasks, Ms);
   char* at = static_cast<char*>(ctx.scratch);
-  const MulContext mc = ctx.mul_context(at, (upL_t)round64(Ms));
-  at += round64(Ms);
+  const MulContext mc = ctx.mul_context(at, (upL_t)Ms);
+  at += Ms;
   auto take = [&](u64_t words) {
     BigFloat<u64_t> x(reinterpret_cast<u64_t*>(at), (upL_t)words);
     at += round64(8 * words);
@@ -162,8 +180,8 @@ void S_PSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, const 
                : SwapFloatO::add(mc, std::string(), T2, T1, (upL_t)p);
 }
 
-void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R,
-           int depth, u64_t a, u64_t b) {
+void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, int depth,
+           u64_t a, u64_t b) {
   if (S_BSR_End(series, ctx, P, Q, R, a, b)) return;
   // S_BSR_End only declines ranges of two terms or more.
   const u64_t m = inner_split(series.split_by_size(a, b), a, b);
@@ -248,8 +266,7 @@ void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& p
     {
       StatusScope scope(ctx.status);
       push_block_labels(scope, terms, B.end, (upL_t)k);
-      S_PSR_merge(ctx, P, Q, *P0, *Q0, *R0, *P1, *Q1, odd_lower(series.alternating, B.first, B.end),
-                  B.precision_first);
+      S_PSR_merge(ctx, P, Q, *P0, *Q0, *R0, *P1, *Q1, odd_lower(series.alternating, B.first, B.end), B.precision_first);
     }
     if (k <= (s64_t)v) break;
     k--;

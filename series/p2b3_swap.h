@@ -37,8 +37,8 @@ upL_t S_PSR_Start(const SwapSeries& series, const SwapRunContext& ctx, const PSR
                   SwapFloatO& P, SwapFloatO& Q);
 // The exact P, Q, R of [a, b): in memory when the range fits, else split in
 // two halves whose results are checkpointed.
-void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R,
-           int depth, u64_t a, u64_t b);
+void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, int depth,
+           u64_t a, u64_t b);
 // [a, b) in memory when it fits (checked by its residues); false when it does
 // not fit and can still be split. A single term, or a range of fewer than 10
 // words, that does not fit ends the run.

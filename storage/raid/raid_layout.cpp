@@ -200,8 +200,7 @@ void L2_Descriptor::from_text(SwapDescriptor& swap, const char*& cursor) {
     groups.emplace_back(s32_t(mode));
     L1_Descriptor& group = groups.back();
     s64_t paths = Serialization::read_int(cursor);
-    if (paths < 1 || paths > s64_t(RAID_MAX_PATHS))
-      refuse_checkpoint("paths " + std::to_string(paths));
+    if (paths < 1 || paths > s64_t(RAID_MAX_PATHS)) refuse_checkpoint("paths " + std::to_string(paths));
     group.failed = s32_t(Serialization::read_int(cursor));
     group.block = u64_t(Serialization::read_int(cursor));
     group.buffer_blocks = u64_t(Serialization::read_int(cursor));
