@@ -324,4 +324,8 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
   component_bench_test(fft CODE 0 ARGS fft INPUT 0 16M 3 0
                        EXPECT "\ncbitlen = +[0-9,]+ \\| tds/inst =  1/ 3 \\| secs = [0-9.e-]+\n" "Insufficient Memory\n$")
 endif()
-component_bench_test(unknown_member CODE 2 ARGS n32 EXPECT "Usage: component_bench")
+component_bench_test(n32 CODE 0 ARGS n32 INPUT ${_component_memory} 2 0
+                     EXPECT "Parallelizer: Push Pool  ->  2 / "
+                            "\nf = 4 \\| m = 3 \\| k = 11 \\| cbitlen = +294,912 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                            "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+component_bench_test(unknown_member CODE 2 ARGS n16 EXPECT "Usage: component_bench")

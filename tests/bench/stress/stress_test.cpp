@@ -223,8 +223,8 @@ TEST(StressSettings, DefaultsAndChoices) {
   ScopedCapture capture;
   tester.disable_all();
   EXPECT_FALSE(tester.any_enabled());
-  EXPECT_TRUE(tester.choose("N32"));  // no 32-bit NTT in this build
-  EXPECT_EQ(capture.sink.text, "Algorithm N32 is not available.\n");
+  EXPECT_TRUE(tester.choose("HNT"));  // no hybrid NTT in this build
+  EXPECT_EQ(capture.sink.text, "Algorithm HNT is not available.\n");
   EXPECT_FALSE(tester.any_enabled());
   EXPECT_FALSE(tester.choose("bkt"));
   EXPECT_FALSE(tester.choose("NTT64"));
@@ -260,7 +260,8 @@ TEST(StressMenu, OptionsThenStart) {
   EXPECT_NE(out.find("   #  Algorithm to Test               Primary Components          Enable Test?\n"),
             std::string::npos);
   EXPECT_NE(out.find("   5  BKT : Basecase + Karatsuba      Scalar Integer              "), std::string::npos) << out;
-  EXPECT_NE(out.find("Classic NTT (32-bit)      AVX2 Integer                Unavailable\n"), std::string::npos);
+  EXPECT_NE(out.find("Classic NTT (32-bit)      AVX2 Integer                "), std::string::npos);
+  EXPECT_NE(out.find("Hybrid NTT                CPU + Cache + Memory        Unavailable\n"), std::string::npos) << out;
   EXPECT_EQ(count_of(out, "      You must select at least one test.\n"), memory_rows_available ? 2u : 3u);
   EXPECT_NE(out.find("   0  Start Stress-Testing!\n"), std::string::npos);
   EXPECT_NE(out.find("Please Select a Memory Cap:"), std::string::npos);
