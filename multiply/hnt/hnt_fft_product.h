@@ -1,8 +1,7 @@
 // The products of whole points modulo 2^(32n)+1 by the program's floating-point
-// FFT, behind one interface: the 64-bit program's FFT (hnt_fft_product_x64.cpp),
-// and in the 32-bit program, until its FFT on x87 doubles exists, the Karatsuba
-// products and a fold (hnt_fft_product_x86.cpp): exact, slower, and sized so that
-// the x87 FFT can take its place without changing the transforms' memory.
+// FFT, behind one interface: the 64-bit program's FFT (hnt_fft_product_x64.cpp)
+// and the 32-bit program's FFT on x87 doubles (hnt_fft_product_x86.cpp), each
+// on its exact length of 32n bits.
 #pragma once
 #include "multiply/hnt/hnt_pointwise.h"
 

@@ -1,6 +1,7 @@
 #include "multiply/hnt/hnt_multiplier.h"
 #include <new>
 #include "multiply/fft/fft_twiddles.h"
+#include "multiply/fft/x87/x87_twiddles.h"
 #include "multiply/hnt/hnt_fft_product.h"
 #include "platform/exceptions.h"
 #include "platform/mul_context.h"
@@ -12,8 +13,7 @@ void HNT_reserve_table(LookupTableSet& set, u64_t bits) {
 #if defined(TARNEX_X64)
   static_cast<FFT_LookupTable&>(set.get_or_add<FFT_LookupTable>(TABLE_FFT)).widen_exact(M);
 #else
-  (void)set;
-  (void)M;
+  static_cast<x87::FFT_LookupTable&>(set.get_or_add<x87::FFT_LookupTable>(TABLE_FFT)).widen_exact(M);
 #endif
 }
 

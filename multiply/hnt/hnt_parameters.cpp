@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 #include "multiply/fft/fft_parameters.h"
+#include "multiply/fft/x87/x87_parameters.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 
@@ -91,43 +92,13 @@ const HNT_LengthRow HNT_PRIMARY_32[359] = {
     {13, 256},  {15, 17},   {14, 70},   {13, 280},  {16, 5},    {15, 20},    {14, 80},   {15, 21},
 };
 
-// The 32-bit program's FFT on x87 doubles holds m * 2^k points of b bits, with
-// m = 1, 3, 5. Its bit limits, indexed by k (0: no transform of that radix and k;
-// entries below k = 6 are never read):
-const u8_t X87_LIMIT_1[32] = {22, 22, 22, 22, 22, 22, 22, 22, 21, 20, 20, 19, 19, 18, 18, 17,
-                              17, 16, 16, 15, 15, 14, 14, 13, 13, 12, 12, 11, 10, 10, 9,  9};
-const u8_t X87_LIMIT_3[32] = {21, 21, 21, 21, 21, 21, 21, 21, 20, 20, 19, 18, 18, 18, 17, 17,
-                              16, 15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9,  0,  0};
-const u8_t X87_LIMIT_5[32] = {21, 21, 21, 21, 21, 21, 21, 20, 20, 19, 18, 18, 17, 17, 16, 16,
-                              15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9,  0,  0,  0};
-
-// The ordering key of an FFT length: 4 * floor(log2 points) plus the radix's offset.
-u32_t size_type(u32_t m, u32_t k) { return m == 1 ? 4 * k : m == 3 ? 4 * k + 6 : 4 * k + 9; }
-
-// The exact lengths of the 32-bit program's FFT: for every radix and k from 6 (to
-// 30, 28, 27 for m = 1, 3, 5) each b from 7 to the limit at k + 1, less one; by
-// capacity, then by size type, the first of equal capacities kept.
+// The exact lengths of the 32-bit program's FFT on x87 doubles: its exact table.
 std::vector<HNT_FftShape> x87_exact_lengths() {
-  struct Radix {
-    u32_t m;
-    u32_t last_k;
-    const u8_t* limit;
-  } radices[] = {{1, 30, X87_LIMIT_1}, {3, 28, X87_LIMIT_3}, {5, 27, X87_LIMIT_5}};
-  std::vector<HNT_FftShape> rows;
-  for (const Radix& r : radices) {
-    for (u32_t k = 6; k <= r.last_k; k++) {
-      for (u32_t b = 7; b < r.limit[k + 1]; b++) {
-        rows.push_back({(u64_t(r.m) << k) * b, r.m, k, b});
-      }
-    }
-  }
-  std::stable_sort(rows.begin(), rows.end(), [](const HNT_FftShape& a, const HNT_FftShape& b) {
-    if (a.capacity != b.capacity) return a.capacity < b.capacity;
-    return size_type(a.m, a.k) < size_type(b.m, b.k);
-  });
   std::vector<HNT_FftShape> out;
-  for (const HNT_FftShape& s : rows)
-    if (out.empty() || out.back().capacity != s.capacity) out.push_back(s);
+  for (const x87::FFT_SizeRow& r : x87::FFT_ExactTable) {
+    const x87::FFT_Parameters p(r.size_type, r.bits_per_point);
+    out.push_back({r.capacity, p.m, p.k, p.bits_per_point});
+  }
   return out;
 }
 

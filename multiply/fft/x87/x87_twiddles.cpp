@@ -1,6 +1,7 @@
 #include "multiply/fft/x87/x87_twiddles.h"
 #include <cmath>
 #include <cstring>
+#include "multiply/fft/fft_parameters.h"
 
 namespace kzp {
 namespace x87 {
@@ -35,6 +36,26 @@ void FFT_LookupTable::raise_depth(u32_t r, u32_t d) {
   if (r == 3) d3 = at_least(d3, d);
   if (r == 5) d5 = at_least(d5, d);
   if (r == 7) d7 = at_least(d7, d);
+}
+
+void FFT_LookupTable::widen_exact(u64_t n_bits) {
+  if (configured == 0) configured = 1;
+  for (const FFT_SizeRow& row : FFT_ExactTable) {
+    // A transform of m*2^k points reads level k + 1 of its own part.
+    const FFT_Parameters p(row.size_type, row.bits_per_point);
+    raise_depth(p.m, p.k + 1);
+    update_sizes();
+    if (row.capacity >= n_bits) return;
+  }
+  fft_raise_code(-4);
+}
+
+bool FFT_table_serves(const FFT_TwiddleSet* set, u32_t size_type) {
+  if (set == nullptr) return false;
+  const FFT_Parameters p(size_type, 0);
+  if (p.m != 1 && p.m != 3 && p.m != 5) return false;
+  // Its own part to level k + 1, the radix-1 part to level k - 1 (k + 1 for m = 1).
+  return set->part(p.m).depth >= p.k + 1 && set->parts[0].depth + 1 >= p.k;
 }
 
 void FFT_LookupTable::reserve_radix(u32_t r, u32_t d) {

@@ -70,6 +70,9 @@ class FFT_LookupTable : public LookupTable {
   void reserve_radix(u32_t r, u32_t d);
   // The same raising, without touching the configured size or the sizes.
   void raise_depth(u32_t r, u32_t d);
+  // Serves every exact shape up to the first of at least n bits (the whole-
+  // operand products of the hybrid NTT's points); code -4 past the last.
+  void widen_exact(u64_t n_bits);
   // The four part sizes and the total from the depths.
   void update_sizes();
 
@@ -79,6 +82,10 @@ class FFT_LookupTable : public LookupTable {
   // The radix-3 and radix-5 butterfly constants from the finished level 2.
   static void write_constants(FFT_TwiddlePart& record, u32_t r);
 };
+
+// Whether a built set is deep enough for the transforms of a size type (a null
+// set serves none).
+bool FFT_table_serves(const FFT_TwiddleSet* set, u32_t size_type);
 
 // The built set in a block from FFT_Parameters::make_table.
 inline const FFT_TwiddleSet* FFT_table_of(const OwnedBuffer& block) {

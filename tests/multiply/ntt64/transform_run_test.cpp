@@ -26,7 +26,11 @@ u64_t residue(const std::vector<u32_t>& x, u64_t p) {
 TEST(N64Run, RegistryProductsPastThePreviousRow) {
   const auto& rows = ram32_registry().rows();
   ASSERT_STREQ(rows.back().algorithm->code, "N64");
-  const upL_t first = (upL_t)rows[rows.size() - 2].threshold + 1;  // 32-bit words
+  const u64_t previous = rows[rows.size() - 2].threshold;  // 32-bit words
+  // corvo's hybrid NTT serves everything in memory up to 2^38 bits: no product
+  // this test could afford reaches N64 through the registry there.
+  if (previous > (u64_t(1) << 22)) GTEST_SKIP() << "N64 starts past " << previous << " words";
+  const upL_t first = (upL_t)previous + 1;
   std::mt19937_64 rng(32);
   // The schoolbook reference is quadratic: the longer products only where the
   // previous row ends early, and where it ends late (corvo's FFT serves up to
