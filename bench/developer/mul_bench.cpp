@@ -578,8 +578,7 @@ void print_ntt_ratios(const std::map<std::pair<std::string, upL_t>, std::pair<do
     }
     if (worst_at != 0 && !quick)
       std::printf("Target: %s at least %.1f from %llu words%s: %s (worst %.2f at %llu words).\n", p.label, p.goal,
-                  (unsigned long long)p.from,
-                  p.to != ~(upL_t)0 ? (" to " + std::to_string(p.to)).c_str() : "",
+                  (unsigned long long)p.from, p.to != ~(upL_t)0 ? (" to " + std::to_string(p.to)).c_str() : "",
                   worst >= p.goal ? "met" : "NOT met", worst, (unsigned long long)worst_at);
   }
 }
