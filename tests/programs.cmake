@@ -91,6 +91,14 @@ else()
                   EXPECT "Iteration: 0" "BKT Test: Passed" "N64 Test: Passed"
                   REJECT "Failed" "not available" "Stopping test")
 endif()
+# The hybrid NTT, reached by its code in both programs.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  stress_run_test(stress_hnt_passes 8 ARGS stress -M:64M -T:4 -D:1 HNT
+                  EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
+else()
+  stress_run_test(stress_hnt_passes 8 ARGS stress -M:8M -T:2 -D:1 HNT
+                  EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
+endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
 # Nothing fits: every row is skipped and the test ends instead of looping.
