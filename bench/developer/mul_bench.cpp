@@ -19,8 +19,11 @@
 //
 // Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c]
 //                  [--samples N] [--quick] [--framework key] [--tasks N]
+// "hnt" and "hnt-all" are the hybrid NTT likewise, with tables of their own;
+// its tables give n64's time over hnt's and hnt's over hnt-all's.
 // For the NTT: mul_bench --algorithms n64,n64-all --min 16384 --max 16777216
 //              mul_bench --algorithms n32,n64,n32-all --min 16384 --max 16777216
+// For HNT:     mul_bench --algorithms n64,hnt,hnt-all --min 65536 --max 4194304
 #include <gmp.h>
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/hnt/hnt_multiplier.h"
 #include "multiply/karatsuba.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt32/n32_multiplier.h"
@@ -201,6 +205,39 @@ void n32_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   n32_multiplier.sqr(n32_context<ALL>(scratch, n), out, a, n);
 }
 
+// The hybrid NTT alone, on one task and on every hardware thread (the same
+// framework). No registry row of this program names it: its tables are its own,
+// the FFT table widened for the points of the longest product of the run.
+const HNT_Multiplier64 hnt_multiplier;
+LookupTableEntry hnt_tables;
+void build_hnt_tables(upL_t n) {
+  LookupTableSet set;
+  set.size = 2 * 64 * (u64_t)n;
+  hnt_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
+  LookupTableBuffer::allocate_and_build(hnt_tables, set);
+  hnt_tables.tables.size = set.size;
+}
+template <bool ALL>
+upL_t hnt_scratch(upL_t n, bool) {
+  return scratch_for_bytes(hnt_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
+}
+template <bool ALL>
+MulContext& hnt_context(Word* scratch, upL_t n) {
+  MulContext& ctx = bench_context(scratch, hnt_scratch<ALL>(n, false));
+  ctx.tables = &hnt_tables.tables;
+  ctx.framework = &bench_pool();
+  ctx.tasks = ALL ? all_threads() : 1;
+  return ctx;
+}
+template <bool ALL>
+void hnt_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  hnt_multiplier.mul(hnt_context<ALL>(scratch, n), out, a, n, b, n);
+}
+template <bool ALL>
+void hnt_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  hnt_multiplier.sqr(hnt_context<ALL>(scratch, n), out, a, n);
+}
+
 // The longest operands whose products the registry's FFT row serves (2^20-bit
 // products); the FFT's tables from the process cache reach that far.
 constexpr upL_t FFT_ROW_TOP = 8192;
@@ -215,6 +252,8 @@ const Algorithm ALGORITHMS[] = {
     {"n64-all", n64_mul<true>, n64_sqr<true>, n64_scratch<true>, 0, 16384},
     {"n32", n32_mul<false>, n32_sqr<false>, n32_scratch<false>, 0, 16384},
     {"n32-all", n32_mul<true>, n32_sqr<true>, n32_scratch<true>, 0, 16384},
+    {"hnt", hnt_mul<false>, hnt_sqr<false>, hnt_scratch<false>, 0, 16384},
+    {"hnt-all", hnt_mul<true>, hnt_sqr<true>, hnt_scratch<true>, 0, 16384},
 };
 
 void gmp_mul(Word* out, const Word* a, const Word* b, upL_t n) {
@@ -519,7 +558,9 @@ void print_ntt_ratios(const std::map<std::pair<std::string, upL_t>, std::pair<do
     upL_t from;
     double goal;
   } pairs[] = {{"n64", "n32", "n32 against n64 (n64 time / n32 time)", (upL_t)1 << 16, 1.2},
-               {"n32", "n32-all", "n32-all against n32 (n32 time / n32-all time)", (upL_t)1 << 20, 4}};
+               {"n32", "n32-all", "n32-all against n32 (n32 time / n32-all time)", (upL_t)1 << 20, 4},
+               {"n64", "hnt", "hnt against n64 (n64 time / hnt time)", (upL_t)1 << 16, 0},
+               {"hnt", "hnt-all", "hnt-all against hnt (hnt time / hnt-all time)", (upL_t)1 << 20, 3}};
   for (const Pair& p : pairs) {
     bool any = false;
     double worst = 1e30;
@@ -537,7 +578,8 @@ void print_ntt_ratios(const std::map<std::pair<std::string, upL_t>, std::pair<do
         worst_at = key.second;
       }
     }
-    if (worst_at != 0 && !quick)
+    // A goal of 0: the ratio is reported, not aimed at.
+    if (worst_at != 0 && !quick && p.goal > 0)
       std::printf("Target: %s at least %.1f from %llu words: %s (worst %.2f at %llu words).\n", p.label, p.goal,
                   (unsigned long long)p.from, worst >= p.goal ? "met" : "NOT met", worst, (unsigned long long)worst_at);
   }
@@ -565,6 +607,11 @@ int main(int argc, char** argv) {
                   std::to_string(longest));
     }
     if (longest != 0) build_fft_tables(longest);
+  }
+  for (const Algorithm* alg : opt.algorithms) {
+    if (alg->mul != hnt_mul<false> && alg->mul != hnt_mul<true>) continue;
+    build_hnt_tables(opt.lengths.back());
+    break;
   }
   for (const Algorithm* alg : opt.algorithms) {
     if (alg->mul != n32_mul<false> && alg->mul != n32_mul<true>) continue;
@@ -598,7 +645,8 @@ int main(int argc, char** argv) {
     upL_t at;
   } targets[] = {{"n64", (upL_t)1 << 18, 3, 1e30, 0},
                  {"n64-all", (upL_t)1 << 20, 10, 1e30, 0},
-                 {"n32", (upL_t)1 << 18, 3.5, 1e30, 0}};
+                 {"n32", (upL_t)1 << 18, 3.5, 1e30, 0},
+                 {"hnt", (upL_t)1 << 16, 0.7, 1e30, 0}};
   // The product and square times of the NTT rows, by name and length, for the
   // ratios between them.
   std::map<std::pair<std::string, upL_t>, std::pair<double, double>> ntt_times;
@@ -624,7 +672,8 @@ int main(int argc, char** argv) {
                   format_time(mul.ours).c_str(), format_time(mul.gmp).c_str(), rmul, format_time(sqr.ours).c_str(),
                   format_time(sqr.gmp).c_str(), rsqr, mul.ok && sqr.ok ? "" : "  WRONG");
       std::fflush(stdout);
-      if (std::strncmp(alg->name, "n32", 3) == 0 || std::strncmp(alg->name, "n64", 3) == 0)
+      if (std::strncmp(alg->name, "n32", 3) == 0 || std::strncmp(alg->name, "n64", 3) == 0 ||
+          std::strncmp(alg->name, "hnt", 3) == 0)
         ntt_times[{alg->name, n}] = {mul.ours, sqr.ours};
       for (Target& t : targets) {
         if (std::strcmp(alg->name, t.name) == 0 && n >= t.from && std::min(rmul, rsqr) < t.worst) {
@@ -654,9 +703,10 @@ int main(int argc, char** argv) {
   }
   for (const Target& t : targets) {
     if (t.at == 0 || opt.quick) continue;
-    std::printf("\nTarget: %s at least %.1fx faster than GMP from %llu words: %s (worst ratio %.2f at %llu words).\n",
-                t.name, t.goal, (unsigned long long)t.from, t.worst >= t.goal ? "met" : "NOT met", t.worst,
-                (unsigned long long)t.at);
+    std::printf(
+        "\nTarget: %s ratio (GMP time / %s time) at least %.1f from %llu words: %s (worst ratio %.2f at %llu words).\n",
+        t.name, t.name, t.goal, (unsigned long long)t.from, t.worst >= t.goal ? "met" : "NOT met", t.worst,
+        (unsigned long long)t.at);
   }
   print_ntt_ratios(ntt_times, opt.quick);
   if (failures != 0) {
