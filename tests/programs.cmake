@@ -96,7 +96,8 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
   stress_run_test(stress_hnt_passes 8 ARGS stress -M:64M -T:4 -D:1 HNT
                   EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
 else()
-  stress_run_test(stress_hnt_passes 8 ARGS stress -M:8M -T:2 -D:1 HNT
+  # 4 MiB: the emulator runs the x87 products of the long points slowly.
+  stress_run_test(stress_hnt_passes 8 ARGS stress -M:4M -T:2 -D:1 HNT
                   EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
 endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
