@@ -103,6 +103,12 @@ std::unique_ptr<ConstantFormula_B> PiRunnable::get_B(s32_t index, const DigitCou
   }
 }
 
+std::unique_ptr<ConstantFormula_S> ERunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                                    u64_t min_io) const {
+  if (index != 0 && index != 1) return nullptr;
+  return std::make_unique<e_Taylor_S>(index != 0, counts, tasks, budget, min_io);
+}
+
 std::unique_ptr<ConstantFormula_S> PiRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
                                                      u64_t min_io) const {
   switch (index) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include "bench/validation/checksums.h"
 #include "constants/catalan.h"
+#include "constants/e.h"
 #include "constants/pi.h"
 #include "series/bbp_swap.h"
 #include "multiply/lookup_tables.h"
@@ -289,4 +290,41 @@ TEST(PiSwap, BBPRangesSplitInSwapEqualTheRangeInMemory) {
   Ps = SwapFloatO();
   Qs = SwapFloatO();
   cp.complete();
+}
+
+TEST(ESwap, DigitsWithTheSumSplitInSwap) {
+  // e's whole sum is one range: with only the swap products' memory it is
+  // split in swap over several levels. exp(1) and exp(-1) against MPFR's
+  // first 8,305 hexadecimal digits of e.
+  constexpr unsigned long long E_HEX_8305 = 0x646e557c982b07b6ull;
+  for (bool alternating : {false, true}) {
+    TempFolder dir;
+    auto d = storage_test::make_raid(dir.path, {{RAID_0, 1}}, 1 << 20);
+    CheckpointFile cp(VERSION, false, dir.path);
+    // vesk: a million digits, where the products need less than the whole
+    // sum in memory.
+    DigitCounts c = counts();
+    if (X64) c = DigitCounts{830483 / 16 + 2, 1000000, 830483};
+    e_Taylor_S formula(alternating, c, 1, 0, 262144);
+    const u64_t p = swap_precision(c.precision);
+    u64_t disk = 0, memory = 0;
+    kzp_mul_memory_S(swap64_registry(), disk, memory, p + 100, 262144, 1, false);
+    std::vector<u64_t> area(memory / 8 + 16);
+    NoParallelizer none;
+    SwapRunContext ctx;
+    ctx.tables = &lookup_tables_for_size((2 * p + 200) * 64)->tables;
+    ctx.framework = &none;
+    ctx.scratch = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+    ctx.scratch_bytes = (upL_t)memory;
+    ctx.swap = d.get();
+    ctx.checkpoint = &cp;
+    kzp_test::ScopedCapture quiet;
+    SwapFloatO out = formula.compute(ctx);
+    const std::string hex = hex_fraction(out);
+    out = SwapFloatO();
+    ASSERT_GE(hex.size(), HEX);
+    EXPECT_EQ(sha256_fold64(hex.data(), HEX), E_HEX_8305) << "alternating " << alternating;
+    if (X64) EXPECT_GE(cp.sequence_number, 5u) << "alternating " << alternating;  // split twice at least
+    cp.complete();
+  }
 }
