@@ -4,6 +4,7 @@
 #include "multiply/c17/c17_multiplier.h"
 #endif
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/hnt/hnt_multiplier.h"
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
@@ -49,6 +50,10 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     static const N64_Multiplier32 m;
     return &m;
   }
+  if (code == "HNT") {
+    static const HNT_Multiplier32 m;
+    return &m;
+  }
 #if defined(TARNEX_X64)
   if (code == "C17") {
     static const C17_Multiplier32 m;
@@ -76,6 +81,10 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
   }
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
+    return &m;
+  }
+  if (code == "HNT") {
+    static const HNT_Multiplier64 m;
     return &m;
   }
 #if defined(TARNEX_X64)

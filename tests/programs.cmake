@@ -91,6 +91,14 @@ else()
                   EXPECT "Iteration: 0" "BKT Test: Passed" "N64 Test: Passed"
                   REJECT "Failed" "not available" "Stopping test")
 endif()
+# The hybrid NTT, reached by its code in both programs.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  stress_run_test(stress_hnt_passes 8 ARGS stress -M:64M -T:4 -D:1 HNT
+                  EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
+else()
+  stress_run_test(stress_hnt_passes 8 ARGS stress -M:8M -T:2 -D:1 HNT
+                  EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
+endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
 # Nothing fits: every row is skipped and the test ends instead of looping.
@@ -331,4 +339,14 @@ component_bench_test(n32 CODE 0 ARGS n32 INPUT ${_component_memory} 2 0
                      EXPECT "Parallelizer: Push Pool  ->  2 / "
                             "\nf = 4 \\| m = 3 \\| k = 11 \\| cbitlen = +294,912 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
                             "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+component_bench_test(hnt CODE 0 ARGS hnt INPUT 2000000 ${_component_memory} 2 0
+                     EXPECT "Parallelizer: Push Pool  ->  2 / "
+                            "\nk = [0-9]+ \\| c = [0-9]+ \\| cbitlen = +[0-9,]+ \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                            "Insufficient Memory\n$")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  component_bench_test(c17 CODE 0 ARGS c17 INPUT 24M 2 0
+                       EXPECT "Parallelizer: Push Pool  ->  2 / "
+                              "\nf = 4 \\| m = 1 \\| k = 11 \\| cbitlen = +147,456 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                              "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+endif()
 component_bench_test(unknown_member CODE 2 ARGS n16 EXPECT "Usage: component_bench")
