@@ -10,6 +10,8 @@
 #include "multiply/ntt64/n64_transform.h"
 #include "multiply/registry.h"
 #include "n32_test_util.h"
+#include "platform/exceptions.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using namespace n32test;
@@ -166,6 +168,26 @@ TEST(N32Transform, SizesAndParameterComparison) {
   const BKT_Transform bkt(31, 64);
   EXPECT_FALSE(a.same_parameters(bkt));
   EXPECT_EQ(N32_LIMIT_BITS, n32_capacity(4, 3, 24));
+}
+
+// A transform over the global entries (sizes only) refuses to run.
+TEST(N32Transform, SizesOnlyTransformRefusesToRun) {
+  N32_Transform t(NTT_Parameters{3, 1, 12, n32_capacity(3, 1, 12)}, 1);
+  EXPECT_FALSE(t.has_tables());
+  std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 8, 0);
+  std::vector<u32_t> words(16, 7);
+  char* T = (char*)area.data();
+  for (int op = 0; op < 3; op++) {
+    kzp_test::ScopedCapture quiet;
+    try {
+      if (op == 0) t.forward(T, words.data(), words.size(), T + 2 * t.buffer_bytes);
+      if (op == 1) t.inverse_fsqr(T, words.data(), 0, 16, T + 2 * t.buffer_bytes);
+      if (op == 2) t.inverse_fmul_c(T, T + t.buffer_bytes, words.data(), T + 2 * t.buffer_bytes);
+      ADD_FAILURE() << "op " << op << " ran";
+    } catch (const kz_exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Lookup table is too small."), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(N32Catalogue, NTT32ReachesTheEngineAndNoDefaultRowHoldsIt) {
