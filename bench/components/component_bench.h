@@ -109,6 +109,9 @@ void prompt_n32_benchmark();
 void prompt_hnt_benchmark();
 #if defined(TARNEX_X64)
 void prompt_fft_benchmark();
+// Every C17 size of its 24 (f, m) pairs, sorted and pruned, and the member.
+std::vector<TransformSize> list_c17_sizes();
+void prompt_c17_benchmark();
 #endif
 void bench_mul1(upL_t n);
 void bench_mul1_u32(upL_t n);
