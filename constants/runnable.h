@@ -195,6 +195,8 @@ class EulerGammaRunnable : public Runnable {
   void prepare(u64_t words) override;
   // 0: with refinement (exponent b - 1), 1: plain (exponent b).
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
   kzp::s32_t b;
 };
 
