@@ -38,7 +38,17 @@ SwapFloat fraction_view(const SwapFloat& x, u64_t A) {
   if (x.L == 0) return v;
   const s64_t lo = std::max<s64_t>(x.exp, -(s64_t)A);
   s64_t hi = std::min<s64_t>(x.exp + (s64_t)x.L, 0);
-  while (hi > lo && x.get_word(hi - 1) == 0) hi--;
+  // Zero words on top are found a chunk at a time: a fraction may begin with
+  // long runs of them.
+  u64_t chunk[256];
+  for (bool zero = true; zero && hi > lo;) {
+    const s64_t c = std::min<s64_t>(256, hi - lo);
+    x.read_padded(chunk, hi - c, (upL_t)c);
+    s64_t j = c;
+    while (j > 0 && chunk[j - 1] == 0) j--;
+    zero = j == 0;
+    hi -= c - j;
+  }
   if (hi <= lo) return v;
   v.T = x.T;
   v.T.offset += 8 * (u64_t)(lo - x.exp);
