@@ -2,6 +2,7 @@
 #include "multiply/bkt_multiplier.h"
 #include "multiply/fft/fft_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
+#include "multiply/vst/vst_multiplier.h"
 #include "platform/errors.h"
 
 namespace kzp {
@@ -40,6 +41,10 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     static const N64_Multiplier32 m;
     return &m;
   }
+  if (code == "VST") {
+    static const VST_Multiplier32 m;
+    return &m;
+  }
   if (!known(RAM_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }
@@ -57,6 +62,10 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
 #endif
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
+    return &m;
+  }
+  if (code == "VST") {
+    static const VST_Multiplier64 m;
     return &m;
   }
   if (!known(RAM_CODES, code)) invalid_algorithm(code);

@@ -9,17 +9,10 @@
 #pragma once
 #include <cstddef>
 #include "multiply/ntt64/n64_prime_sets.h"
+#include "multiply/ptr64.h"
 #include "platform/types.h"
 
 namespace kzp {
-
-// A pointer in a 64-bit slot, so that the layouts are the same in both programs.
-template <typename T>
-struct Ptr64 {
-  u64_t v;
-  T* get() const { return (T*)(uintptr_t)v; }
-  void set(const T* p) { v = (u64_t)(uintptr_t)p; }
-};
 
 // A root power and its companion floor(w*2^64/p).
 struct N64_TwiddlePair {
