@@ -271,16 +271,20 @@ void VST_PrimeBlock_init_scalar_level(VST_PrimeBlock* B, double* fwd, double* in
 
 void VST_PrimeBlock_init_vector_level(VST_PrimeBlock* B, double* fwd, double* inv, u32_t L) {
   const PrimeMath pm(B);
+  const vst::Mont48& M = pm.M;
   B->levels[VST_FWD_VECTOR + L].set(fwd);
   B->levels[VST_INV_VECTOR + L].set(inv);
   double* tables[2] = {fwd, inv};
+  const u64_t count = (u64_t)B->m << (L - 1);
   for (int d = 0; d < 2; d++) {
+    // w^t for t = 0 .. m*2^(L-1) - 1, by successive products
+    const u64_t w = M.enter(B->root[d][L]);
+    u64_t x = M.enter(1.0);
     double* v = tables[d];
-    powers4(pm, v, B->root[d][L]);
-    const double w4 = B->root[d][L - 2];
-    const u64_t n_vectors = (u64_t)B->m << (L - 3);
-    for (u64_t n = 1; n < n_vectors; n++)
-      for (int l = 0; l < 4; l++) v[4 * n + l] = pm.mul(v[4 * (n - 1) + l], w4);
+    for (u64_t t = 0; t < count; t++) {
+      v[t] = M.leave(x);
+      x = M.mul(x, w);
+    }
   }
 }
 
@@ -299,13 +303,21 @@ void VST_PrimeBlock_init_level_tables(VST_PrimeBlock* B, char* area, u32_t D, u3
     B->levels[VST_FWD_VECTOR + 2].set(B->lane_fwd4);
     B->levels[VST_INV_VECTOR + 2].set(B->lane_inv4);
     const u64_t Y = std::max<u64_t>((u64_t)16 << max_depth, 32);
-    double* vf = (double*)(area + Y) + 4 * (u64_t)B->m;
-    double* vi = (double*)(area + Y) + 4 * ((u64_t)B->m << (D - 2)) + 4 * (u64_t)B->m;
-    for (u32_t L = 3; L <= D; L++) {
-      VST_PrimeBlock_init_vector_level(B, vf, vi, L);
-      const u64_t step = 4 * ((u64_t)B->m << (L - 3));
-      vf += step;
-      vi += step;
+    // Level L starts m*2^(L-3) vectors into its region. Every value is a
+    // balanced residue, so the table of level L - 1 is every other entry of the
+    // table of level L (w_(L-1) = w_L^2): only the deepest level takes products.
+    const auto at = [&](double* region, u32_t L) { return region + 4 * ((u64_t)B->m << (L - 3)); };
+    double* rf = (double*)(area + Y);
+    double* ri = rf + 4 * ((u64_t)B->m << (D - 2));
+    VST_PrimeBlock_init_vector_level(B, at(rf, D), at(ri, D), D);
+    for (u32_t L = D - 1; L >= 3; L--) {
+      B->levels[VST_FWD_VECTOR + L].set(at(rf, L));
+      B->levels[VST_INV_VECTOR + L].set(at(ri, L));
+      const u64_t count = (u64_t)B->m << (L - 1);
+      for (u64_t t = 0; t < count; t++) {
+        at(rf, L)[t] = at(rf, L + 1)[2 * t];
+        at(ri, L)[t] = at(ri, L + 1)[2 * t];
+      }
     }
   }
   B->vector_depth = D;
