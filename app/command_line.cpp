@@ -63,10 +63,14 @@ static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Decimal multiplier of a suffix letter, 0 for any other character.
 static u64_t decimal_multiplier(char c) {
   switch (c) {
-    case 'K': case 'k': return 1000ull;
-    case 'M': case 'm': return 1000000ull;
-    case 'B': case 'b': return 1000000000ull;
-    case 'T': case 't': return 1000000000000ull;
+    case 'K':
+    case 'k': return 1000ull;
+    case 'M':
+    case 'm': return 1000000ull;
+    case 'B':
+    case 'b': return 1000000000ull;
+    case 'T':
+    case 't': return 1000000000000ull;
     default: return 0;
   }
 }

@@ -44,9 +44,9 @@ class OptionTable {
 
 class Arguments {
  public:
-  std::vector<std::string> arguments;                       // program path first
-  std::vector<std::pair<std::string, std::string>> pairs;   // each argument split at its first ':'
-  u64_t cursor = 1;                                         // the program path is never dispatched
+  std::vector<std::string> arguments;                      // program path first
+  std::vector<std::pair<std::string, std::string>> pairs;  // each argument split at its first ':'
+  u64_t cursor = 1;                                        // the program path is never dispatched
 
   Arguments() = default;
   Arguments(int count, const char* const* utf8_texts);

@@ -102,11 +102,12 @@ int main(int argc, char** argv) {
   // finds none idle, and every waiting fork holds its worker, so large ranges of
   // tiny tasks grow it to thousands of workers: it is measured on smaller sizes.
   PushPoolParallelizer unlimited;
-  results.push_back(measure("pushpool (unlimited)", unlimited, std::min<u64_t>(n, 1 << 13), std::min(depth, 10),
-                            repeats));
+  results.push_back(
+      measure("pushpool (unlimited)", unlimited, std::min<u64_t>(n, 1 << 13), std::min(depth, 10), repeats));
 
   auto cilk = make_parallelizer("cilk");  // 64-bit program only
-  if (cilk) results.push_back(measure("cilk (" + std::to_string(cilk->threads) + " workers)", *cilk, n, depth, repeats));
+  if (cilk)
+    results.push_back(measure("cilk (" + std::to_string(cilk->threads) + " workers)", *cilk, n, depth, repeats));
   auto winpool = make_parallelizer("winpool");
   results.push_back(measure("winpool", *winpool, n, depth, repeats));
 
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
                 r.ns_per_task / results[0].ns_per_task, r.ns_per_fork, r.ns_per_fork / results[0].ns_per_fork,
                 (unsigned long long)r.n, r.depth);
   }
-  std::printf("\nTimes are wall-clock per task or fork over the whole run (the parallel\n"
-              "frameworks spread the work over the processors); ratios are to \"none\".\n");
+  std::printf(
+      "\nTimes are wall-clock per task or fork over the whole run (the parallel\n"
+      "frameworks spread the work over the processors); ratios are to \"none\".\n");
   return 0;
 }

@@ -210,8 +210,8 @@ void report_failure(const char* alg, const char* op, upL_t n, const char* what, 
   if (ours && ref) {
     for (upL_t i = 0; i < 2 * n; i++) {
       if (ours[i] != ref[i]) {
-        std::fprintf(stderr, "***   first difference at word %llu: ours %016llx, GMP %016llx\n",
-                     (unsigned long long)i, (unsigned long long)ours[i], (unsigned long long)ref[i]);
+        std::fprintf(stderr, "***   first difference at word %llu: ours %016llx, GMP %016llx\n", (unsigned long long)i,
+                     (unsigned long long)ours[i], (unsigned long long)ref[i]);
         break;
       }
     }
@@ -443,8 +443,9 @@ Options parse_options(int argc, char** argv) {
     // recursion levels, timed just long enough to exercise the timing path.
     opt.samples = 1;
     opt.sample_seconds = 0.0002;
-    if (listed.empty()) listed = {1, 2, 3, 4, 7, 8, 13, 14, 15, 16, 21, 22, 23, 30, 31, 32, 33,
-                                  47, 48, 61, 62, 63, 64, 65, 80, 96, 127, 128, 129, 255, 300};
+    if (listed.empty())
+      listed = {1,  2,  3,  4,  7,  8,  13, 14, 15, 16, 21,  22,  23,  30,  31, 32,
+                33, 47, 48, 61, 62, 63, 64, 65, 80, 96, 127, 128, 129, 255, 300};
   }
   if (!listed.empty()) {
     opt.lengths = listed;
@@ -467,11 +468,13 @@ int main(int argc, char** argv) {
   pool = make_parallelizer(opt.framework);
   pool->start();
 
-  std::printf("Products and squares of n-word operands (64-bit words), single-threaded (n64-all: %llu tasks, %s),\n"
-              "against single-threaded GMP %s.\n",
-              (unsigned long long)all_threads(), pool->name().c_str(), gmp_version);
-  std::printf("Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
-              opt.samples);
+  std::printf(
+      "Products and squares of n-word operands (64-bit words), single-threaded (n64-all: %llu tasks, %s),\n"
+      "against single-threaded GMP %s.\n",
+      (unsigned long long)all_threads(), pool->name().c_str(), gmp_version);
+  std::printf(
+      "Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
+      opt.samples);
   std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
               "sqr ours", "sqr GMP", "ratio");
 

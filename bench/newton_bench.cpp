@@ -286,9 +286,10 @@ void run(upL_t p, const Contexts& c, const Options& opt, MpfrHistory& history) {
   const double estimate = estimate_mpfr(p, history, opt);
   const bool with_mpfr = estimate <= opt.mpfr_limit_seconds;
   if (!with_mpfr) {
-    std::printf("(MPFR skipped at %llu words: estimated %.0f s for its calls, over the %.0f s limit;"
-                " no ratios or checks at this size)\n",
-                (unsigned long long)p, estimate, opt.mpfr_limit_seconds);
+    std::printf(
+        "(MPFR skipped at %llu words: estimated %.0f s for its calls, over the %.0f s limit;"
+        " no ratios or checks at this size)\n",
+        (unsigned long long)p, estimate, opt.mpfr_limit_seconds);
     std::fflush(stdout);
   }
 
@@ -402,8 +403,8 @@ int main(int argc, char** argv) {
               (unsigned long long)c.threads);
   std::printf("ratio = MPFR time / our time (above 1: we are faster).\n");
   std::printf("cost = our time / one p x p-word registry product on the same tasks (the \"product\" rows).\n\n");
-  std::printf("%-14s %9s  %10s  %10s  %10s  %8s  %9s  %7s  %8s\n", "operation", "words", "ours 1T", "ours all",
-              "MPFR", "ratio 1T", "ratio all", "cost 1T", "cost all");
+  std::printf("%-14s %9s  %10s  %10s  %10s  %8s  %9s  %7s  %8s\n", "operation", "words", "ours 1T", "ours all", "MPFR",
+              "ratio 1T", "ratio all", "cost 1T", "cost all");
   MpfrHistory history;
   for (upL_t p : opt.sizes) run(p, c, opt, history);
 

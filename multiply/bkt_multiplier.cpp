@@ -206,8 +206,7 @@ void BKT_Multiplier<W>::mul(const MulContext& ctx, W* out, const W* a, upL_t na,
 }
 
 template <typename W>
-void BKT_Multiplier<W>::sqr_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* in,
-                                  upL_t n) const {
+void BKT_Multiplier<W>::sqr_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* in, upL_t n) const {
   bkt_sqr_range(out, start, end, in, n, static_cast<W*>(ctx.scratch));
 }
 

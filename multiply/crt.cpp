@@ -32,8 +32,8 @@ int negate_mod_fermat(u32_t* out, const u32_t* b, upL_t nb, upL_t N) {
 }
 
 template <typename W>
-void crt_mulp(CrtTransform& transform, W* out, upL_t start, upL_t end, const W* a, upL_t na, const W* b,
-              upL_t nb, void* scratch) {
+void crt_mulp(CrtTransform& transform, W* out, upL_t start, upL_t end, const W* a, upL_t na, const W* b, upL_t nb,
+              void* scratch) {
   constexpr upL_t word_bits = 8 * sizeof(W);
   constexpr upL_t digits_per_word = sizeof(W) / sizeof(u32_t);
   const u64_t L = transform.length_bits;
@@ -95,13 +95,13 @@ void crt_mulp(CrtTransform& transform, W* out, upL_t start, upL_t end, const W* 
 
 }  // namespace
 
-void CRT_mulp(CrtTransform& transform, u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na,
-              const u32_t* b, upL_t nb, void* scratch) {
+void CRT_mulp(CrtTransform& transform, u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b,
+              upL_t nb, void* scratch) {
   crt_mulp(transform, out, start, end, a, na, b, nb, scratch);
 }
 
-void CRT_mulp(CrtTransform& transform, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na,
-              const u64_t* b, upL_t nb, void* scratch) {
+void CRT_mulp(CrtTransform& transform, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na, const u64_t* b,
+              upL_t nb, void* scratch) {
   crt_mulp(transform, out, start, end, a, na, b, nb, scratch);
 }
 

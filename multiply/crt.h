@@ -22,19 +22,17 @@
 namespace kzp {
 
 // Work-area bytes CRT_mulp needs with this transform.
-inline upL_t CRT_mulp_memory(const BasicTransform& t) {
-  return (upL_t)(t.buffer_bytes * 5 / 2 + t.scratch_bytes);
-}
+inline upL_t CRT_mulp_memory(const BasicTransform& t) { return (upL_t)(t.buffer_bytes * 5 / 2 + t.scratch_bytes); }
 
 // Writes the window [start, end) of a*b at out (end - start words). Needs
 // na + nb <= 2N, N the transform's length in words; ends the process otherwise.
 // The lowest words of a window other than the whole product may fall short of
 // the exact product by one unit: the end-around correction is made only for
 // the whole product, and a window above word N gets no carry from below it.
-void CRT_mulp(CrtTransform& transform, u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na,
-              const u32_t* b, upL_t nb, void* scratch);
-void CRT_mulp(CrtTransform& transform, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na,
-              const u64_t* b, upL_t nb, void* scratch);
+void CRT_mulp(CrtTransform& transform, u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b,
+              upL_t nb, void* scratch);
+void CRT_mulp(CrtTransform& transform, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na, const u64_t* b,
+              upL_t nb, void* scratch);
 
 // The cyclic (N digits at cyc) and negacyclic (N digits at neg) residues of
 // the n-digit A, N < n <= 2N. True when the negacyclic residue is W^N (N zero

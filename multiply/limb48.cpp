@@ -82,14 +82,8 @@ struct Carry {
 
 }  // namespace
 
-void limb48_unpack_portable(int f, u64_t P, s64_t* limbs, const u64_t* stream) {
-  by_f<Unpack>(f, P, limbs, stream);
-}
-void limb48_pack_portable(int f, u64_t P, const s64_t* limbs, u64_t* stream) {
-  by_f<Pack>(f, P, limbs, stream);
-}
-void limb48_carry_portable(int f, u64_t P, s64_t* coefs, s64_t* record) {
-  by_f<Carry>(f, P, coefs, record);
-}
+void limb48_unpack_portable(int f, u64_t P, s64_t* limbs, const u64_t* stream) { by_f<Unpack>(f, P, limbs, stream); }
+void limb48_pack_portable(int f, u64_t P, const s64_t* limbs, u64_t* stream) { by_f<Pack>(f, P, limbs, stream); }
+void limb48_carry_portable(int f, u64_t P, s64_t* coefs, s64_t* record) { by_f<Carry>(f, P, coefs, record); }
 
 }  // namespace kzp

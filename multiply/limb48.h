@@ -44,8 +44,8 @@ constexpr int LIMB48_MIN_F = 4;
 constexpr int LIMB48_MAX_F = 9;
 
 constexpr int limb48_point_bits(int f) { return 24 * (f - 1); }
-constexpr int limb48_limbs(int f) { return f / 2; }             // U
-constexpr int limb48_seam_slots(int f) { return f / 2 + 1; }    // R
+constexpr int limb48_limbs(int f) { return f / 2; }           // U
+constexpr int limb48_seam_slots(int f) { return f / 2 + 1; }  // R
 // Step of the vector unpack and pack: twice the fewest points whose bits fill
 // whole 64-bit words.
 constexpr int limb48_step(int f) { return f == 5 ? 4 : f == 7 ? 8 : f == 9 ? 2 : 16; }

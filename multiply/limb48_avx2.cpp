@@ -71,9 +71,9 @@ void carry(u64_t P, s64_t* coefs, s64_t* record) {
 
 }  // namespace
 
-#define LIMB48_KERNELS(F)                                                                                       \
-  void limb48_unpack_f##F##_avx2(u64_t P, s64_t* limbs, const u64_t* stream) { unpack<F>(P, limbs, stream); }   \
-  void limb48_pack_f##F##_avx2(u64_t P, const s64_t* limbs, u64_t* stream) { pack<F>(P, limbs, stream); }       \
+#define LIMB48_KERNELS(F)                                                                                              \
+  void limb48_unpack_f##F##_avx2(u64_t P, s64_t* limbs, const u64_t* stream) { unpack<F>(P, limbs, stream); }          \
+  void limb48_pack_f##F##_avx2(u64_t P, const s64_t* limbs, u64_t* stream) { pack<F>(P, limbs, stream); }              \
   void limb48_carry_f##F##_avx2(u64_t P, s64_t* coefs, s64_t* record) { carry<F>(P, coefs, record); }
 
 LIMB48_KERNELS(4)

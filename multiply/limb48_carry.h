@@ -9,9 +9,9 @@ namespace kzp::limb48 {
 template <int F>
 struct Shape {
   static_assert(F >= 4 && F <= 9);
-  static constexpr int W = 24 * (F - 1);      // point bits
-  static constexpr int U = F / 2;             // limbs of a point
-  static constexpr int R = U + 1;             // seam slots
+  static constexpr int W = 24 * (F - 1);        // point bits
+  static constexpr int U = F / 2;               // limbs of a point
+  static constexpr int R = U + 1;               // seam slots
   static constexpr bool HALF_TOP = F % 2 == 0;  // last limb of 24 bits
   static constexpr int TOP_BITS = HALF_TOP ? 24 : 48;
   static constexpr int POINT_BYTES = W / 8;
@@ -24,11 +24,17 @@ struct ScalarOps {
   static V zero() { return 0; }
   static V add(V a, V b) { return static_cast<V>(static_cast<u64_t>(a) + static_cast<u64_t>(b)); }
   template <int B>
-  static V low(V a) { return a & ((s64_t(1) << B) - 1); }
+  static V low(V a) {
+    return a & ((s64_t(1) << B) - 1);
+  }
   template <int B>
-  static V sra(V a) { return a >> B; }
+  static V sra(V a) {
+    return a >> B;
+  }
   template <int B>
-  static V shl(V a) { return static_cast<V>(static_cast<u64_t>(a) << B); }
+  static V shl(V a) {
+    return static_cast<V>(static_cast<u64_t>(a) << B);
+  }
 };
 
 // One point: S holds the R pending amounts at the point's start and is moved to

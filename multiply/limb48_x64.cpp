@@ -21,11 +21,11 @@ void pack(u64_t P, const s64_t* limbs, u64_t* stream) {
 
 }  // namespace
 
-#define LIMB48_KERNELS(F)                                                                                       \
-  void limb48_unpack_f##F(u64_t P, s64_t* limbs, const u64_t* stream) { unpack<F>(P, limbs, stream); }          \
-  void limb48_pack_f##F(u64_t P, const s64_t* limbs, u64_t* stream) { pack<F>(P, limbs, stream); }              \
-  void limb48_carry_f##F(u64_t P, s64_t* coefs, s64_t* record) {                                               \
-    limb48::carry_lanes<F, limb48::SseOps>(P, coefs, record);                                                   \
+#define LIMB48_KERNELS(F)                                                                                              \
+  void limb48_unpack_f##F(u64_t P, s64_t* limbs, const u64_t* stream) { unpack<F>(P, limbs, stream); }                 \
+  void limb48_pack_f##F(u64_t P, const s64_t* limbs, u64_t* stream) { pack<F>(P, limbs, stream); }                     \
+  void limb48_carry_f##F(u64_t P, s64_t* coefs, s64_t* record) {                                                       \
+    limb48::carry_lanes<F, limb48::SseOps>(P, coefs, record);                                                          \
   }
 
 LIMB48_KERNELS(4)

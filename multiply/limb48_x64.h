@@ -22,14 +22,18 @@ struct SseOps {
   static V zero() { return _mm_setzero_si128(); }
   static V add(V a, V b) { return _mm_add_epi64(a, b); }
   template <int B>
-  static V low(V a) { return _mm_and_si128(a, _mm_set1_epi64x((s64_t(1) << B) - 1)); }
+  static V low(V a) {
+    return _mm_and_si128(a, _mm_set1_epi64x((s64_t(1) << B) - 1));
+  }
   template <int B>
   static V sra(V a) {
     const V m = _mm_set1_epi64x(s64_t(1) << (63 - B));
     return _mm_sub_epi64(_mm_xor_si128(_mm_srli_epi64(a, B), m), m);
   }
   template <int B>
-  static V shl(V a) { return _mm_slli_epi64(a, B); }
+  static V shl(V a) {
+    return _mm_slli_epi64(a, B);
+  }
 
   static constexpr int LANES = 2;
   static V first_lane(s64_t x) { return _mm_set_epi64x(0, x); }
@@ -53,14 +57,18 @@ struct AvxOps {
   static V zero() { return _mm256_setzero_si256(); }
   static V add(V a, V b) { return _mm256_add_epi64(a, b); }
   template <int B>
-  static V low(V a) { return _mm256_and_si256(a, _mm256_set1_epi64x((s64_t(1) << B) - 1)); }
+  static V low(V a) {
+    return _mm256_and_si256(a, _mm256_set1_epi64x((s64_t(1) << B) - 1));
+  }
   template <int B>
   static V sra(V a) {
     const V m = _mm256_set1_epi64x(s64_t(1) << (63 - B));
     return _mm256_sub_epi64(_mm256_xor_si256(_mm256_srli_epi64(a, B), m), m);
   }
   template <int B>
-  static V shl(V a) { return _mm256_slli_epi64(a, B); }
+  static V shl(V a) {
+    return _mm256_slli_epi64(a, B);
+  }
 
   static constexpr int LANES = 4;
   static V first_lane(s64_t x) { return _mm256_set_epi64x(0, 0, 0, x); }
@@ -142,7 +150,8 @@ inline void pack_pair(u64_t P, const s64_t* limbs, u8_t* stream, u64_t i) {
     store8(p0 + 6 * u, prev);
     store8(p1 + 6 * u, _mm_unpackhi_epi64(prev, prev));
   }
-  const __m128i top = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(limbs + (Sh::U - 1) * P + i)), mtop);
+  const __m128i top =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(limbs + (Sh::U - 1) * P + i)), mtop);
   const __m128i v = _mm_or_si128(_mm_slli_epi64(top, 64 - Sh::TOP_BITS), _mm_srli_epi64(prev, Sh::TOP_BITS - 16));
   store8(p0 + Sh::POINT_BYTES - 8, v);
   store8(p1 + Sh::POINT_BYTES - 8, _mm_unpackhi_epi64(v, v));

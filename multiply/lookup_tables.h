@@ -75,9 +75,7 @@ struct LookupTableBuffer {
 
 // The capacity a request for tables of bits bits needs: bits + 1024, saturating
 // at 2^64 - 2.
-constexpr u64_t table_request_size(u64_t bits) {
-  return (bits < ~u64_t(0) - 1025 ? bits : ~u64_t(0) - 1025) + 1024;
-}
+constexpr u64_t table_request_size(u64_t bits) { return (bits < ~u64_t(0) - 1025 ? bits : ~u64_t(0) - 1025) + 1024; }
 
 // A cache of built tables that only grows: each growth builds tables for at least
 // 16 times the previous size into a new entry of the storage; entries are never

@@ -26,8 +26,12 @@ void composed_mul(BasicTransform& t, W* out, upL_t start, upL_t end, const W* a,
 }
 }  // namespace
 
-void BasicTransform::sqr(u64_t* out, const u64_t* in, upL_t n, void* T) { composed_sqr(*this, out, 0, 2 * n, in, n, T); }
-void BasicTransform::sqr(u32_t* out, const u32_t* in, upL_t n, void* T) { composed_sqr(*this, out, 0, 2 * n, in, n, T); }
+void BasicTransform::sqr(u64_t* out, const u64_t* in, upL_t n, void* T) {
+  composed_sqr(*this, out, 0, 2 * n, in, n, T);
+}
+void BasicTransform::sqr(u32_t* out, const u32_t* in, upL_t n, void* T) {
+  composed_sqr(*this, out, 0, 2 * n, in, n, T);
+}
 void BasicTransform::mul(u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb, void* T) {
   composed_mul(*this, out, 0, na + nb, a, na, b, nb, T);
 }
@@ -40,12 +44,12 @@ void BasicTransform::sqr_range(u64_t* out, upL_t start, upL_t end, const u64_t* 
 void BasicTransform::sqr_range(u32_t* out, upL_t start, upL_t end, const u32_t* in, upL_t n, void* T) {
   composed_sqr(*this, out, start, end, in, n, T);
 }
-void BasicTransform::mul_range(u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na, const u64_t* b,
-                               upL_t nb, void* T) {
+void BasicTransform::mul_range(u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na, const u64_t* b, upL_t nb,
+                               void* T) {
   composed_mul(*this, out, start, end, a, na, b, nb, T);
 }
-void BasicTransform::mul_range(u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b,
-                               upL_t nb, void* T) {
+void BasicTransform::mul_range(u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b, upL_t nb,
+                               void* T) {
   composed_mul(*this, out, start, end, a, na, b, nb, T);
 }
 
@@ -71,8 +75,7 @@ void WordMultiplier<W>::mul(const MulContext& ctx, W* out, const W* a, upL_t na,
 }
 
 template <typename W>
-void WordMultiplier<W>::sqr_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* in,
-                                  upL_t n) const {
+void WordMultiplier<W>::sqr_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* in, upL_t n) const {
   // The transform is built for the whole square, not for the window.
   alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
   checked_transform(ctx, storage, 2 * n)->sqr_range(out, start, end, in, n, ctx.scratch);

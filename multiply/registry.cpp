@@ -170,12 +170,11 @@ void RamMul32_dispatch_sqr(const MulContext& ctx, u32_t* out, const u32_t* in, u
 void RamMul32_dispatch_mul(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
   ram32_registry().lookup((u64_t)na + nb).mul(ctx, out, a, na, b, nb);
 }
-void RamMul32_dispatch_sqr_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* in,
-                                 upL_t n) {
+void RamMul32_dispatch_sqr_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* in, upL_t n) {
   dispatch_sqr_range(ram32_registry(), ctx, out, start, end, in, n);
 }
-void RamMul32_dispatch_mul_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* a,
-                                 upL_t na, const u32_t* b, upL_t nb) {
+void RamMul32_dispatch_mul_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na,
+                                 const u32_t* b, upL_t nb) {
   dispatch_mul_range(ram32_registry(), ctx, out, start, end, a, na, b, nb);
 }
 
@@ -191,12 +190,11 @@ void RamMul64_dispatch_sqr(const MulContext& ctx, u64_t* out, const u64_t* in, u
 void RamMul64_dispatch_mul(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) {
   ram64_registry().lookup((u64_t)na + nb).mul(ctx, out, a, na, b, nb);
 }
-void RamMul64_dispatch_sqr_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* in,
-                                 upL_t n) {
+void RamMul64_dispatch_sqr_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* in, upL_t n) {
   dispatch_sqr_range(ram64_registry(), ctx, out, start, end, in, n);
 }
-void RamMul64_dispatch_mul_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* a,
-                                 upL_t na, const u64_t* b, upL_t nb) {
+void RamMul64_dispatch_mul_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na,
+                                 const u64_t* b, upL_t nb) {
   dispatch_mul_range(ram64_registry(), ctx, out, start, end, a, na, b, nb);
 }
 void RamMul64_dispatch_mul_crt(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na,

@@ -93,26 +93,28 @@ BasicTransform* RamMul32_dispatch_make(void* storage, upL_t n, upL_t tasks);
 BasicTransform* RamMul32_dispatch_transform(void* storage, const MulContext& ctx, upL_t n);
 void RamMul32_dispatch_sqr(const MulContext& ctx, u32_t* out, const u32_t* in, upL_t n);
 void RamMul32_dispatch_mul(const MulContext& ctx, u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb);
-void RamMul32_dispatch_sqr_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* in,
-                                 upL_t n);
-void RamMul32_dispatch_mul_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* a,
-                                 upL_t na, const u32_t* b, upL_t nb);
+void RamMul32_dispatch_sqr_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* in, upL_t n);
+void RamMul32_dispatch_mul_range(const MulContext& ctx, u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na,
+                                 const u32_t* b, upL_t nb);
 
 BasicTransform* RamMul64_dispatch_make(void* storage, upL_t n, upL_t tasks);
 BasicTransform* RamMul64_dispatch_transform(void* storage, const MulContext& ctx, upL_t n);
 void RamMul64_dispatch_sqr(const MulContext& ctx, u64_t* out, const u64_t* in, upL_t n);
 void RamMul64_dispatch_mul(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb);
-void RamMul64_dispatch_sqr_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* in,
-                                 upL_t n);
-void RamMul64_dispatch_mul_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* a,
-                                 upL_t na, const u64_t* b, upL_t nb);
+void RamMul64_dispatch_sqr_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* in, upL_t n);
+void RamMul64_dispatch_mul_range(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na,
+                                 const u64_t* b, upL_t nb);
 void RamMul64_dispatch_mul_crt(const MulContext& ctx, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na,
                                const u64_t* b, upL_t nb);
 
 // The same dispatchers under one name for both word sizes, for code written once
 // over the word type.
-inline void RamMul_dispatch_sqr(const MulContext& c, u32_t* o, const u32_t* a, upL_t n) { RamMul32_dispatch_sqr(c, o, a, n); }
-inline void RamMul_dispatch_sqr(const MulContext& c, u64_t* o, const u64_t* a, upL_t n) { RamMul64_dispatch_sqr(c, o, a, n); }
+inline void RamMul_dispatch_sqr(const MulContext& c, u32_t* o, const u32_t* a, upL_t n) {
+  RamMul32_dispatch_sqr(c, o, a, n);
+}
+inline void RamMul_dispatch_sqr(const MulContext& c, u64_t* o, const u64_t* a, upL_t n) {
+  RamMul64_dispatch_sqr(c, o, a, n);
+}
 inline void RamMul_dispatch_mul(const MulContext& c, u32_t* o, const u32_t* a, upL_t na, const u32_t* b, upL_t nb) {
   RamMul32_dispatch_mul(c, o, a, na, b, nb);
 }

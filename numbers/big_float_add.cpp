@@ -15,7 +15,6 @@ namespace {
 
 constexpr upL_t CHUNK = BIGFLOAT_ADDITION_BUFFER;
 
-
 // Z.T[0 .. n - 1] = A op B over the positions bottom .. bottom + n - 1, chunk by
 // chunk through two stack arrays; returns the final carry or borrow.
 template <typename W, bool SUB>
@@ -189,7 +188,7 @@ void BigFloat<W>::set_double(double x, s64_t e) {
 
 template <typename W>
 void BigFloat<W>::strip_l1s_negate() {
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   while (L > 0 && T[L - 1] == ones) L--;
   while (L > 0 && T[L - 1] == 0) L--;
   if (L == 0) {
@@ -200,14 +199,14 @@ void BigFloat<W>::strip_l1s_negate() {
   kzp_carry_ripple_n(T, L, 1);
 }
 
-#define INSTANTIATE(W)                                                                    \
-  template void BigFloat<W>::set_uadd(const BigFloat<W>&, const BigFloat<W>&, upL_t);      \
-  template void BigFloat<W>::set_usub(const BigFloat<W>&, const BigFloat<W>&, upL_t);      \
-  template void BigFloat<W>::set_add(const BigFloat<W>&, const BigFloat<W>&, upL_t);       \
-  template void BigFloat<W>::set_sub(const BigFloat<W>&, const BigFloat<W>&, upL_t);       \
-  template void BigFloat<W>::set_rsub(const BigFloat<W>&, const BigFloat<W>&, s64_t, upL_t, u8_t); \
-  template void BigFloat<W>::add_ip(W, s64_t);                                             \
-  template void BigFloat<W>::set_double(double, s64_t);                                    \
+#define INSTANTIATE(W)                                                                                                 \
+  template void BigFloat<W>::set_uadd(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                  \
+  template void BigFloat<W>::set_usub(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                  \
+  template void BigFloat<W>::set_add(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                   \
+  template void BigFloat<W>::set_sub(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                   \
+  template void BigFloat<W>::set_rsub(const BigFloat<W>&, const BigFloat<W>&, s64_t, upL_t, u8_t);                     \
+  template void BigFloat<W>::add_ip(W, s64_t);                                                                         \
+  template void BigFloat<W>::set_double(double, s64_t);                                                                \
   template void BigFloat<W>::strip_l1s_negate();
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

@@ -10,11 +10,11 @@
 
 namespace kzp {
 
-constexpr double LOG16_10 = 0.8304820237218405;       // hexadecimal digits per decimal digit
-constexpr double LOG10_16 = 1.2041199826559248;       // decimal digits per hexadecimal digit
-constexpr double LOG10_2 = 0.3010299956639812;        // decimal digits per bit
-constexpr double LOG10_2_X64 = 19.265919722494797;    // decimal digits per 64-bit word
-constexpr double LOG10_2_X32 = 9.632959861247398;     // decimal digits per 32-bit word
+constexpr double LOG16_10 = 0.8304820237218405;     // hexadecimal digits per decimal digit
+constexpr double LOG10_16 = 1.2041199826559248;     // decimal digits per hexadecimal digit
+constexpr double LOG10_2 = 0.3010299956639812;      // decimal digits per bit
+constexpr double LOG10_2_X64 = 19.265919722494797;  // decimal digits per 64-bit word
+constexpr double LOG10_2_X32 = 9.632959861247398;   // decimal digits per 32-bit word
 
 // Truncation toward zero over the whole unsigned 64-bit range.
 inline u64_t double_to_u64_trunc(double x) {

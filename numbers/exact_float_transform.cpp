@@ -82,8 +82,8 @@ struct TransformStorage {
 };
 
 template <typename W>
-void mul_pair(const MulContext& ctx, ExactFloat<W>& X, ExactFloat<W>& Y, const ExactFloat<W>& A,
-              const ExactFloat<W>& B, const ExactFloat<W>& C, const s64_t* e) {
+void mul_pair(const MulContext& ctx, ExactFloat<W>& X, ExactFloat<W>& Y, const ExactFloat<W>& A, const ExactFloat<W>& B,
+              const ExactFloat<W>& C, const s64_t* e) {
   using Record = typename ExactFloat<W>::Transform;
   TransformStorage s1, s2;
   s1.t = prepared_transform<W>(ctx, s1.bytes, A.L + B.L);

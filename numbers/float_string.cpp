@@ -20,9 +20,7 @@ namespace {
 }
 
 // The room left behind the text, negative when the text overran its buffer.
-s64_t room_behind(const FloatString& fs) {
-  return (s64_t)(fs.base_ptr + fs.size - (fs.T + fs.L));
-}
+s64_t room_behind(const FloatString& fs) { return (s64_t)(fs.base_ptr + fs.size - (fs.T + fs.L)); }
 
 // The closing zero byte, which needs one byte of room behind the text.
 void terminate(FloatString& fs, const char* location) {

@@ -44,7 +44,8 @@ struct FloatString {
 };
 
 // The decimal text of a float to a number of radix words (see float_text.cpp).
-template <typename W> struct BigFloat;
+template <typename W>
+struct BigFloat;
 struct MulContext;
 
 // Digits of x (nonzero, normalized) scaled into one word: an integer word and

@@ -302,10 +302,10 @@ char* BigInt<W>::format_dec(const MulContext& ctx, char* buffer, const BigInt& X
   return fs.T;
 }
 
-#define INSTANTIATE(W)                                                                                    \
-  template upL_t to_string_dec_memory<W>(upL_t&, upL_t, upL_t, upL_t);                                    \
-  template void to_string_dec<W>(FloatString&, const MulContext&, char*, const BigFloat<W>&, upL_t, upL_t); \
-  template char* BigFloat<W>::format_dec(const MulContext&, char*, const BigFloat<W>&, upL_t);            \
+#define INSTANTIATE(W)                                                                                                 \
+  template upL_t to_string_dec_memory<W>(upL_t&, upL_t, upL_t, upL_t);                                                 \
+  template void to_string_dec<W>(FloatString&, const MulContext&, char*, const BigFloat<W>&, upL_t, upL_t);            \
+  template char* BigFloat<W>::format_dec(const MulContext&, char*, const BigFloat<W>&, upL_t);                         \
   template char* BigInt<W>::format_dec(const MulContext&, char*, const BigInt<W>&);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

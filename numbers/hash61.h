@@ -22,9 +22,7 @@ inline u64_t hash61_add(u64_t a, u64_t b) {
 }
 
 // The hash of a difference.
-inline u64_t hash61_sub(u64_t a, u64_t b) {
-  return a >= b ? a - b : a + HASH61_P - b;
-}
+inline u64_t hash61_sub(u64_t a, u64_t b) { return a >= b ? a - b : a + HASH61_P - b; }
 
 // The hash of a product.
 inline u64_t hash61_mul(u64_t a, u64_t b) {

@@ -211,8 +211,8 @@ template <typename W>
 upL_t kzp_mul_bytes(upL_t n) {
   if constexpr (sizeof(W) == 4) {
     if (n < KZP_C32I_MUL_THRESHOLD) return 12 * n + 4;
-    upL_t k = std::max(kzp_kscratch_sum(n, KZP_C32I_MUL_THRESHOLD) + 2 * n,
-                       kzp_kscratch_sum(n, KZP_C32I_SQR_THRESHOLD));
+    upL_t k =
+        std::max(kzp_kscratch_sum(n, KZP_C32I_MUL_THRESHOLD) + 2 * n, kzp_kscratch_sum(n, KZP_C32I_SQR_THRESHOLD));
     return 12 * n + 4 + 16 * k;
   } else {
     upL_t tsqr = (upL_t)kzp_c64i_sqr_threshold, tmul = (upL_t)kzp_c64i_mul_threshold;
@@ -221,13 +221,13 @@ upL_t kzp_mul_bytes(upL_t n) {
   }
 }
 
-#define KZP_RANGE_INSTANCES(W)                                                                          \
-  template void kzp_sqr_range<W>(W*, upL_t, upL_t, const W*, upL_t, W*);                                \
-  template void kzp_mul_range<W>(W*, upL_t, upL_t, const W*, const W*, upL_t, W*);                      \
-  template void kzp_mul_range_unbalanced<W>(W*, upL_t, upL_t, const W*, upL_t, const W*, upL_t, W*);    \
-  template upL_t kzp_sqr_range_bytes<W>(upL_t, upL_t, upL_t);                                           \
-  template upL_t kzp_mul_range_bytes<W>(upL_t, upL_t, upL_t);                                           \
-  template upL_t kzp_mul_range_unbalanced_bytes<W>(upL_t, upL_t, upL_t, upL_t);                         \
+#define KZP_RANGE_INSTANCES(W)                                                                                         \
+  template void kzp_sqr_range<W>(W*, upL_t, upL_t, const W*, upL_t, W*);                                               \
+  template void kzp_mul_range<W>(W*, upL_t, upL_t, const W*, const W*, upL_t, W*);                                     \
+  template void kzp_mul_range_unbalanced<W>(W*, upL_t, upL_t, const W*, upL_t, const W*, upL_t, W*);                   \
+  template upL_t kzp_sqr_range_bytes<W>(upL_t, upL_t, upL_t);                                                          \
+  template upL_t kzp_mul_range_bytes<W>(upL_t, upL_t, upL_t);                                                          \
+  template upL_t kzp_mul_range_unbalanced_bytes<W>(upL_t, upL_t, upL_t, upL_t);                                        \
   template upL_t kzp_mul_bytes<W>(upL_t);
 KZP_RANGE_INSTANCES(u32_t)
 KZP_RANGE_INSTANCES(u64_t)

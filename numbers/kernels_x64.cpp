@@ -265,8 +265,8 @@ inline void addmul4_pass(u64_t* out, const u64_t* a, upL_t na, const u64_t* b) {
       "movq %[w4], %[w3]\n\t"
       "addq $1, %[i]\n\t"
       "jnz 1b\n\t"
-      : [w0] "+&r"(w0), [w1] "+&r"(w1), [w2] "+&r"(w2), [w3] "+&r"(w3), [w4] "=&r"(w4), [lo] "=&r"(lo),
-        [hi] "=&r"(hi), [left] "+&r"(left), [i] "+&r"(i)
+      : [w0] "+&r"(w0), [w1] "+&r"(w1), [w2] "+&r"(w2), [w3] "+&r"(w3), [w4] "=&r"(w4), [lo] "=&r"(lo), [hi] "=&r"(hi),
+        [left] "+&r"(left), [i] "+&r"(i)
       : [ae] "r"(ae), [oe] "r"(oe), [b] "r"(b)
       : "rdx", "cc", "memory");
   out[na] = w0;

@@ -18,15 +18,14 @@ void BigFloatR_rcp_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
 
 // T = A/B to precision p. T needs AL >= p + 2, P BigFloatR_div_P_psize(p) words.
 template <typename W>
-void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p,
-                     W* P, upL_t PL, StatusLine* status);
+void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p, W* P,
+                     upL_t PL, StatusLine* status);
 upL_t BigFloatR_div_P_psize(upL_t p);
 
 // T = 1/sqrt(x) to precision p. T needs AL >= p + 4, P p + 7 words.
 template <typename W>
 void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL);
 template <typename W>
-void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL,
-                            StatusLine* status);
+void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL, StatusLine* status);
 
 }  // namespace kzp

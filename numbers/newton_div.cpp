@@ -17,8 +17,8 @@ upL_t BigFloatR_div_P_psize(upL_t p) {
 }
 
 template <typename W>
-void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p,
-                     W* P, upL_t PL, StatusLine* status) {
+void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p, W* P,
+                     upL_t PL, StatusLine* status) {
   if (A.L == 0) {
     make_zero(T);
     return;
@@ -73,7 +73,7 @@ void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
 
   const W x = word_at(T, top - 1);
   const W y = word_at(V, top - 1);
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   if (x == y) {
     X2.set_sub(V, T, C + 3);
   } else if (x == ones && y == 0) {

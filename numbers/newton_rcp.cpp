@@ -116,7 +116,7 @@ void BigFloatR_rcp_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
     return;
   }
   const W w = word_at(T, m - 1);
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   if (w == ones) {
     // A X0 = 1 - e: T becomes e.
     const bool negate = strip_l1s(T, "BigFloatR_rcp_P(): strip_l1s() resulted in zero.");
@@ -145,13 +145,11 @@ void BigFloatR_rcp_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
   round_up(T, p, "BigFloatR_rcp_P()");
 }
 
-template void BigFloatR_rcp_E<u32_t>(const MulContext&, BigFloat<u32_t>&, const BigFloat<u32_t>&, upL_t, u32_t*,
-                                     upL_t);
-template void BigFloatR_rcp_E<u64_t>(const MulContext&, BigFloat<u64_t>&, const BigFloat<u64_t>&, upL_t, u64_t*,
-                                     upL_t);
-template void BigFloatR_rcp_P<u32_t>(const MulContext&, BigFloat<u32_t>&, const BigFloat<u32_t>&, upL_t, u32_t*,
-                                     upL_t, StatusLine*);
-template void BigFloatR_rcp_P<u64_t>(const MulContext&, BigFloat<u64_t>&, const BigFloat<u64_t>&, upL_t, u64_t*,
-                                     upL_t, StatusLine*);
+template void BigFloatR_rcp_E<u32_t>(const MulContext&, BigFloat<u32_t>&, const BigFloat<u32_t>&, upL_t, u32_t*, upL_t);
+template void BigFloatR_rcp_E<u64_t>(const MulContext&, BigFloat<u64_t>&, const BigFloat<u64_t>&, upL_t, u64_t*, upL_t);
+template void BigFloatR_rcp_P<u32_t>(const MulContext&, BigFloat<u32_t>&, const BigFloat<u32_t>&, upL_t, u32_t*, upL_t,
+                                     StatusLine*);
+template void BigFloatR_rcp_P<u64_t>(const MulContext&, BigFloat<u64_t>&, const BigFloat<u64_t>&, upL_t, u64_t*, upL_t,
+                                     StatusLine*);
 
 }  // namespace kzp

@@ -36,8 +36,7 @@ void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
   }
   const upL_t C = p == 1 ? 0 : (p + 1) / 2;
   if (T.AL < p + 4) buffer_too_small("BigFloatR_invsqrt_uW_E()", T.AL, p + 4);
-  if (PL < 2 * C + 5)
-    insufficient_space(PL, 2 * C + 5, "BigFloatR_invsqrt_uW_E(): Insufficient Allocated Space - PL");
+  if (PL < 2 * C + 5) insufficient_space(PL, 2 * C + 5, "BigFloatR_invsqrt_uW_E(): Insufficient Allocated Space - PL");
   BigFloat<W> X0(P, C + 3);
   BigFloat<W> X1(P + C + 3, C + 2);
 
@@ -82,16 +81,14 @@ void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
 }
 
 template <typename W>
-void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL,
-                            StatusLine* status) {
+void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL, StatusLine* status) {
   if (p < 10) {
     BigFloatR_invsqrt_uW_E(ctx, T, x, p, P, PL);
     return;
   }
   const upL_t C = (p + 1) / 2;
   if (T.AL < p + 4) buffer_too_small("BigFloatR_invsqrt_uW_P()", T.AL, p + 4);
-  if (PL < 2 * C + 6)
-    insufficient_space(PL, 2 * C + 6, "BigFloatR_invsqrt_uW_P(): Insufficient Allocated Space - PL");
+  if (PL < 2 * C + 6) insufficient_space(PL, 2 * C + 6, "BigFloatR_invsqrt_uW_P(): Insufficient Allocated Space - PL");
   // 1/sqrt(1) = 1 exactly. The residual window below assumes the estimate's
   // top word at position -1, as it is for every x >= 2; for x = 1 the
   // estimates straddle 1 (top word at 0 above it, at -1 below it), the window
@@ -133,7 +130,7 @@ void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
   T *= x;
   const W d = word_at(T, m - 1);
   cut_below(T, m);
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   if (d == ones) {
     const bool negate = strip_l1s(T, "BigFloatR_invsqrt_uW_P(): strip_l1s() resulted in zero.");
     if (T.exp + (s64_t)T.L > 2 - (s64_t)C) {

@@ -13,7 +13,6 @@
 namespace kzp {
 namespace newton {
 
-
 // Drops the top all-ones words, then the top zero words, of a residual that
 // lies just below a power of W, and answers true: the caller then negates
 // what is left. A residual whose all-ones words have nothing but zeros below
@@ -26,7 +25,7 @@ bool strip_l1s(BigFloat<W>& Z, const char* fatal_text) {
     make_zero(Z);
     fatal_error(fatal_text);
   }
-  const W ones = (W)~(W)0;
+  const W ones = (W) ~(W)0;
   const upL_t before = Z.L;
   while (Z.L > 0 && Z.T[Z.L - 1] == ones) Z.L--;
   upL_t rest = Z.L;

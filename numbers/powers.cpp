@@ -71,9 +71,9 @@ int BigFloatR_pow_uW_sL_P(const MulContext& ctx, BigFloat<W>& T, W x, s64_t e, u
   return 0;
 }
 
-#define INSTANTIATE(W)                                                                                          \
-  template upL_t BigFloatR_pow_uW_uL_tsize<W>(u64_t, upL_t);                                                   \
-  template void BigFloatR_pow_uW_uL_P(const MulContext&, BigFloat<W>&, W, u64_t, upL_t, StatusLine*);        \
+#define INSTANTIATE(W)                                                                                                 \
+  template upL_t BigFloatR_pow_uW_uL_tsize<W>(u64_t, upL_t);                                                           \
+  template void BigFloatR_pow_uW_uL_P(const MulContext&, BigFloat<W>&, W, u64_t, upL_t, StatusLine*);                  \
   template int BigFloatR_pow_uW_sL_P(const MulContext&, BigFloat<W>&, W, s64_t, upL_t, W*, upL_t, StatusLine*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

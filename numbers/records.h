@@ -21,7 +21,8 @@ constexpr upL_t BIGFLOAT_EXTRA_PRECISION = 2;    // words kept beyond the precis
 constexpr upL_t BIGFLOAT_ADDITION_BUFFER = 128;  // block size of the unsigned float addition
 constexpr upL_t SWAPFLOAT_MALLOC_EXTRA = 4;      // extra words of swap-float buffers
 
-template <typename W> struct BigFloat;
+template <typename W>
+struct BigFloat;
 struct MulContext;
 class BasicTransform;
 

@@ -42,7 +42,6 @@ struct Ram<u32_t> {
   throw e;
 }
 
-
 [[noreturn]] void truncated_range(s64_t ie, s64_t te, const char* text) {
   Console::println_padded_s(8, "ie = ", ie);
   Console::println_padded_s(8, "te = ", te);
@@ -353,18 +352,18 @@ void print_MulW_labels() {
   Console::println_padded16("MulW c64i", "BMI2/MULX + ADC Intrinsics", 'G');
 }
 
-#define INSTANTIATE(W)                                                                                          \
-  template BigFloat<W>::Transform BigFloat<W>::forward_transform(void*, BasicTransform&, void*, upL_t) const;  \
-  template void BigFloat<W>::set_inverse_fmul(void*, Transform&, const Transform&, s64_t, upL_t);             \
-  template void BigFloat<W>::set_inverse_fsqr(void*, Transform&, s64_t, upL_t);                               \
-  template void BigFloat<W>::set_fmul(const MulContext&, const BigFloat<W>&, const BigFloat<W>&, upL_t);      \
-  template void BigFloat<W>::set_fsqr(const MulContext&, const BigFloat<W>&, upL_t);                          \
-  template void BigFloat<W>::set_mul_pair(const MulContext&, upL_t, BigFloat<W>&, upL_t, const BigFloat<W>&,  \
-                                          const BigFloat<W>&, const BigFloat<W>&);                            \
-  template void BigFloat<W>::set_mul(const MulContext&, const BigFloat<W>&, const BigFloat<W>&, upL_t);       \
-  template void BigFloat<W>::set_mul_crt(const MulContext&, const BigFloat<W>&, const BigFloat<W>&, upL_t);   \
-  template void BigFloat<W>::set_sqr(const MulContext&, const BigFloat<W>&, upL_t);                           \
-  template BigFloat<W>& BigFloat<W>::operator*=(W);                                                            \
+#define INSTANTIATE(W)                                                                                                 \
+  template BigFloat<W>::Transform BigFloat<W>::forward_transform(void*, BasicTransform&, void*, upL_t) const;          \
+  template void BigFloat<W>::set_inverse_fmul(void*, Transform&, const Transform&, s64_t, upL_t);                      \
+  template void BigFloat<W>::set_inverse_fsqr(void*, Transform&, s64_t, upL_t);                                        \
+  template void BigFloat<W>::set_fmul(const MulContext&, const BigFloat<W>&, const BigFloat<W>&, upL_t);               \
+  template void BigFloat<W>::set_fsqr(const MulContext&, const BigFloat<W>&, upL_t);                                   \
+  template void BigFloat<W>::set_mul_pair(const MulContext&, upL_t, BigFloat<W>&, upL_t, const BigFloat<W>&,           \
+                                          const BigFloat<W>&, const BigFloat<W>&);                                     \
+  template void BigFloat<W>::set_mul(const MulContext&, const BigFloat<W>&, const BigFloat<W>&, upL_t);                \
+  template void BigFloat<W>::set_mul_crt(const MulContext&, const BigFloat<W>&, const BigFloat<W>&, upL_t);            \
+  template void BigFloat<W>::set_sqr(const MulContext&, const BigFloat<W>&, upL_t);                                    \
+  template BigFloat<W>& BigFloat<W>::operator*=(W);                                                                    \
   template void BigFloat<W>::set_mul_uW(const BigFloat<W>&, W);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)

@@ -15,9 +15,7 @@ namespace kzp {
 
 // ---- Base ----------------------------------------------------------------------
 
-void BasicAllocator::print_name(int) const {
-  Console::println(name, 'G');
-}
+void BasicAllocator::print_name(int) const { Console::println(name, 'G'); }
 bool BasicAllocator::prepare() { return true; }
 void* BasicAllocator::allocate(upL_t bytes, upL_t alignment) {
   AllocationInfo scratch;
@@ -150,7 +148,8 @@ void LargePageAllocator::print_name(int indent) const {
   Console::println(pad + fail_text_, colour);
   if (!held) {
     Console::println(pad + "Unavailable: Requires reserved huge pages (vm.nr_hugepages)", 'R');
-    Console::println(pad + "Please reserve huge pages (sysctl vm.nr_hugepages) as administrator to run tarnex with them.", 'R');
+    Console::println(
+        pad + "Please reserve huge pages (sysctl vm.nr_hugepages) as administrator to run tarnex with them.", 'R');
   }
   Console::set_colour('w');
 }
@@ -175,7 +174,8 @@ void* LargePageAllocator::allocate(upL_t bytes, upL_t alignment, AllocationInfo&
 void LargePageAllocator::free(void* block) { unmap_block(block); }
 
 LargePageFallbackAllocator::LargePageFallbackAllocator()
-    : LargePageAllocator("mmap(): Large Pages with Fallback", "Fall back to normal pages if unable to use large pages.") {}
+    : LargePageAllocator("mmap(): Large Pages with Fallback",
+                         "Fall back to normal pages if unable to use large pages.") {}
 
 void* LargePageFallbackAllocator::allocate(upL_t bytes, upL_t alignment, AllocationInfo& info) {
   info = AllocationInfo();

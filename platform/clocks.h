@@ -85,8 +85,8 @@ class CpuUsageTimer {
 // Start and end record of a computation
 
 struct ClockSample {
-  s64_t counter = 0;  // wall-clock ticks
-  u64_t tsc = 0;      // time-stamp counter
+  s64_t counter = 0;   // wall-clock ticks
+  u64_t tsc = 0;       // time-stamp counter
   s32_t clock_ms = 0;  // ms of wall time since the process started, or -1
 
   static ClockSample take();

@@ -200,16 +200,16 @@ void println_commas(u64_t value, char colour) { println(to_string_commas(value),
 void println_commas_s(s64_t value, char colour) { println(to_string_commas_s(value), colour); }
 upL_t print_bytes(u64_t value, char colour) { return print(to_string_bytes(value), colour); }
 void println_bytes(u64_t value, char colour) { println(to_string_bytes(value), colour); }
-upL_t print_commas_units(u64_t value, char colour) {
-  return print(to_string_u(value, FORMAT_COMMAS_UNITS), colour);
-}
+upL_t print_commas_units(u64_t value, char colour) { return print(to_string_u(value, FORMAT_COMMAS_UNITS), colour); }
 void println_commas_units(u64_t value, char colour) { println(to_string_u(value, FORMAT_COMMAS_UNITS), colour); }
 upL_t print_double(double x, int precision, char colour) { return print(to_string_double(x, precision), colour); }
 void println_double(double x, int precision, char colour) { println(to_string_double(x, precision), colour); }
 void println_fixed(double x, int decimals, char colour) { println(to_string_fixed(x, decimals), colour); }
 
 upL_t print_right_s(upL_t width, s64_t value, char colour) { return print_right(width, to_string_s(value), colour); }
-upL_t println_right_s(upL_t width, s64_t value, char colour) { return println_right(width, to_string_s(value), colour); }
+upL_t println_right_s(upL_t width, s64_t value, char colour) {
+  return println_right(width, to_string_s(value), colour);
+}
 upL_t print_right_commas(upL_t width, s64_t value, char colour) {
   return print_right(width, to_string_commas_s(value), colour);
 }
@@ -421,7 +421,8 @@ void load_module_path() {
 
 void load_module_folder() {
   module_folder = module_path;
-  while (!module_folder.empty() && module_folder.back() != '/' && module_folder.back() != '\\') module_folder.pop_back();
+  while (!module_folder.empty() && module_folder.back() != '/' && module_folder.back() != '\\')
+    module_folder.pop_back();
 }
 
 }  // namespace kzp

@@ -115,12 +115,18 @@ u64_t parse_size(const std::string& line) {
   while (*p == ' ') p++;
   int shift = 0;
   switch (*p) {
-    case 'K': case 'k': shift = 10; break;
-    case 'M': case 'm': shift = 20; break;
-    case 'G': case 'g': shift = 30; break;
-    case 'T': case 't': shift = 40; break;
-    case 'P': case 'p': shift = 50; break;
-    case 'E': case 'e': shift = 60; break;
+    case 'K':
+    case 'k': shift = 10; break;
+    case 'M':
+    case 'm': shift = 20; break;
+    case 'G':
+    case 'g': shift = 30; break;
+    case 'T':
+    case 't': shift = 40; break;
+    case 'P':
+    case 'p': shift = 50; break;
+    case 'E':
+    case 'e': shift = 60; break;
     default: return integer;
   }
   u64_t unit = (u64_t)1 << shift;

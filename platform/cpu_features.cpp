@@ -174,15 +174,11 @@ bool tier_x86_SSE3(const ProcessorFeatures& f, bool) { return f.SSE && f.SSE2 &&
 bool tier_x64_SSE3(const ProcessorFeatures& f, bool os) {
   return f.SSE && f.SSE2 && f.SSE3 && f.x64 && (!os || f.OS_x64);
 }
-bool tier_x64_SSE41(const ProcessorFeatures& f, bool os) {
-  return tier_x64_SSE3(f, os) && f.SSSE3 && f.SSE41;
-}
+bool tier_x64_SSE41(const ProcessorFeatures& f, bool os) { return tier_x64_SSE3(f, os) && f.SSSE3 && f.SSE41; }
 bool tier_x64_AVX(const ProcessorFeatures& f, bool os) {
   return tier_x64_SSE41(f, os) && f.SSE42 && f.AVX && (!os || f.OS_AVX);
 }
-bool tier_x64_XOP(const ProcessorFeatures& f, bool os) {
-  return tier_x64_AVX(f, os) && f.ABM && f.XOP && f.FMA4;
-}
+bool tier_x64_XOP(const ProcessorFeatures& f, bool os) { return tier_x64_AVX(f, os) && f.ABM && f.XOP && f.FMA4; }
 bool tier_x64_AVX2(const ProcessorFeatures& f, bool os) {
   return tier_x64_AVX(f, os) && f.ABM && f.BMI1 && f.BMI2 && f.FMA3 && f.AVX2;
 }
@@ -256,9 +252,8 @@ void print_processor_features(const ProcessorFeatures& f) {
     Console::newline();
   };
   section("CPU Vendor:", {{"    AMD         = ", f.AMD}, {"    Intel       = ", f.Intel}});
-  section("OS Features:", {{"  * 64-bit      = ", f.OS_x64},
-                           {"  * OS AVX      = ", f.OS_AVX},
-                           {"  * OS AVX512   = ", f.OS_AVX512}});
+  section("OS Features:",
+          {{"  * 64-bit      = ", f.OS_x64}, {"  * OS AVX      = ", f.OS_AVX}, {"  * OS AVX512   = ", f.OS_AVX512}});
   section("Hardware Features:", {{"    MMX         = ", f.MMX},
                                  {"  * x64         = ", f.x64},
                                  {"  * ABM         = ", f.ABM},

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 #include "platform/console.h"
 
@@ -46,22 +49,21 @@ const char* error_code_text(s32_t code, bool raid_report) {
       if (raid_report) return "Path does not exist.";
       break;
     case EACCES:
-    case EPERM:
-      return "Access Denied";
-    case ENOMEM:
-      return "Not Enough Memory";
+    case EPERM: return "Access Denied";
+    case ENOMEM: return "Not Enough Memory";
     case EIO:
       // The system does not say which way a transfer failed.
       return "Read Fault";
     case ENOSPC:
-    case EDQUOT:
-      return "Disk is Full";
+    case EDQUOT: return "Disk is Full";
+    case EWOULDBLOCK:
+      // A file held by another writer (the advisory lock of the file layer).
+      return "The file is being used by another process.";
     case ENODEV:
     case ENXIO:
       if (raid_report) return "The device has been disconnected.";
       break;
-    default:
-      break;
+    default: break;
   }
   return unknown_error_text(code);
 }
@@ -108,6 +110,27 @@ void pause_before_retry(char colour) {
   if (!isatty(0)) exit_with_pause(1);
   Console::println("Re-attempting...", colour);
   Console::pause(colour);
+}
+
+namespace {
+std::atomic<u32_t> unattended_delay_ms{1000};
+}
+
+void set_unattended_retry_delay(u32_t milliseconds) { unattended_delay_ms = milliseconds; }
+
+bool pause_for_retry(u32_t attempt, char colour) {
+  if (isatty(0)) {
+    Console::println("Re-attempting...", colour);
+    Console::pause(colour);
+    return true;
+  }
+  // Nobody can clear the cause, but a busy or briefly unplugged drive may
+  // come back by itself: a few attempts, further apart each time.
+  if (attempt >= UNATTENDED_RETRIES) return false;
+  Console::println("Re-attempting...", colour);
+  Console::set_colour('w');
+  std::this_thread::sleep_for(std::chrono::milliseconds(u64_t(unattended_delay_ms.load()) << attempt));
+  return true;
 }
 
 void print_error(const std::string& text, bool keep_colour) {

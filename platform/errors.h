@@ -19,6 +19,16 @@ namespace kzp {
 // Without a terminal on standard input nobody can clear it, so the process
 // ends with exit_with_pause(1) instead of retrying forever.
 void pause_before_retry(char colour);
+// The bounded form for retries that must not end the process: prints
+// "Re-attempting..." and, with a terminal on standard input, pauses for a key
+// and answers true. Without a terminal it waits a little longer after each
+// failure (attempt counts the failures so far, from 0) and answers false once
+// a few attempts have failed, so that the caller gives up in its own words.
+bool pause_for_retry(u32_t attempt, char colour);
+// Delayed attempts without a terminal, and the first delay in milliseconds
+// (doubled after each attempt). Tests shorten the delay.
+constexpr u32_t UNATTENDED_RETRIES = 3;
+void set_unattended_retry_delay(u32_t milliseconds);
 // A line end, then the text in red; white again unless keep_colour.
 void print_error(const std::string& text, bool keep_colour = false);
 

@@ -124,8 +124,8 @@ BufferTooSmallException::BufferTooSmallException(const char* location_, u64_t bu
   title = "Buffer is too small.";
   action = ACTION_PRINT_THROW;
   location = location_;
-  text = "    Buffer Size  : " + std::to_string(buffer_size_) + "\n    Required Size: " +
-         std::to_string(required_size_) + "\n";
+  text = "    Buffer Size  : " + std::to_string(buffer_size_) +
+         "\n    Required Size: " + std::to_string(required_size_) + "\n";
   message = text.c_str();
 }
 BufferTooSmallException::BufferTooSmallException(const BufferTooSmallException& other)

@@ -8,9 +8,8 @@
 namespace kzp {
 
 void AsyncParallelizer::run_two(BasicAction& a, BasicAction& b) {
-  std::future<void> other = std::async(static_cast<std::launch>(launch_policy), [&a] {
-    Threads::run_under_child_rule(a);
-  });
+  std::future<void> other =
+      std::async(static_cast<std::launch>(launch_policy), [&a] { Threads::run_under_child_rule(a); });
   try {
     b.run();
   } catch (...) {

@@ -25,13 +25,13 @@ std::unique_ptr<BasicParallelizer> make_cilk() {
 
 const std::vector<ParallelizerRecord>& parallelizer_registry() {
   static const std::vector<ParallelizerRecord> records = {
-      {"none", "None (No Multi-threading)", &make<NoParallelizer>},
-      {"cppasync", "C++ std::async()", &make<AsyncParallelizer>},
-      {"spawn", "Thread Spawn (1 Thread/Task)", &make<SpawnParallelizer>},
-      {"pushpool", "Push Pool", &make<PushPoolParallelizer>},
-      {"winpool", "Linux Thread Pool", &make<WinPoolParallelizer>},
+    {"none", "None (No Multi-threading)", &make<NoParallelizer>},
+    {"cppasync", "C++ std::async()", &make<AsyncParallelizer>},
+    {"spawn", "Thread Spawn (1 Thread/Task)", &make<SpawnParallelizer>},
+    {"pushpool", "Push Pool", &make<PushPoolParallelizer>},
+    {"winpool", "Linux Thread Pool", &make<WinPoolParallelizer>},
 #if defined(TARNEX_X64)
-      {"cilk", "Cilk Plus Work-Stealing", &make_cilk},
+    {"cilk", "Cilk Plus Work-Stealing", &make_cilk},
 #endif
   };
   return records;

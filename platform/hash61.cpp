@@ -25,12 +25,8 @@ inline u64_t reduce128(u64_t hi, u64_t lo) {
 
 }  // namespace
 
-u64_t hash61_words32(const u32_t* words, upL_t n, u64_t start) {
-  return hash61_words<u32_t>(words, n, start);
-}
-u64_t hash61_words64(const u64_t* words, upL_t n, u64_t start) {
-  return hash61_words<u64_t>(words, n, start);
-}
+u64_t hash61_words32(const u32_t* words, upL_t n, u64_t start) { return hash61_words<u32_t>(words, n, start); }
+u64_t hash61_words64(const u64_t* words, upL_t n, u64_t start) { return hash61_words<u64_t>(words, n, start); }
 
 u64_t hash61_digits(u32_t radix, const u32_t* digits, upL_t n, u64_t start) {
   u64_t h = start;

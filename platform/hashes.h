@@ -7,12 +7,8 @@
 
 namespace kzp {
 
-inline u32_t bswap32(u32_t x) {
-  return (x >> 24) | ((x >> 8) & 0x0000ff00u) | ((x << 8) & 0x00ff0000u) | (x << 24);
-}
-inline u64_t bswap64(u64_t x) {
-  return (u64_t)bswap32((u32_t)x) << 32 | bswap32((u32_t)(x >> 32));
-}
+inline u32_t bswap32(u32_t x) { return (x >> 24) | ((x >> 8) & 0x0000ff00u) | ((x << 8) & 0x00ff0000u) | (x << 24); }
+inline u64_t bswap64(u64_t x) { return (u64_t)bswap32((u32_t)x) << 32 | bswap32((u32_t)(x >> 32)); }
 // Rotations take the count modulo the word width (a count of 0 or 32 is no-op).
 inline u32_t rotr32(u32_t x, u32_t count) {
   count &= 31;

@@ -41,7 +41,8 @@ class LargeHeapBuffer {
   // Prints the label, allocates and pre-touches the buffer, prints the size with
   // its notes ("locked", the page size) and answers the same as text. A refused
   // allocation ends the program.
-  std::string allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes, upL_t alignment);
+  std::string allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes,
+                       upL_t alignment);
   // Allocation and pre-touch on the calling thread, silently.
   void allocate_plain(upL_t bytes, upL_t alignment);
   // Allocation through the allocator and pre-touch; ends the program when the

@@ -103,9 +103,21 @@ void LogFile::log_pair(const char* what, u64_t a, u64_t b) {
   write_line(from);
 }
 
-void LogFile::log_bsr_merge_failure(u64_t a, u64_t b) { log_pair("BSR Merge Failure: ", a, b); }
-void LogFile::log_modular_check_failed(u64_t a, u64_t b) {
-  log_pair("Modular Redundancy Check Failed: ", a, b);
+void LogFile::log_progress(const std::string& label, u64_t index, u64_t done, u64_t total) {
+  std::lock_guard<std::mutex> g(lock);
+  upL_t from = text.size();
+  stamp();
+  text += label;
+  text += " ( ";
+  text += std::to_string(index);
+  text += " ) ";
+  // An empty loop counts as not started rather than dividing by zero.
+  text += to_string_fixed(total == 0 ? 0.0 : 100.0 * (double)done / (double)total, 3);
+  text += "%";
+  write_line(from);
 }
+
+void LogFile::log_bsr_merge_failure(u64_t a, u64_t b) { log_pair("BSR Merge Failure: ", a, b); }
+void LogFile::log_modular_check_failed(u64_t a, u64_t b) { log_pair("Modular Redundancy Check Failed: ", a, b); }
 
 }  // namespace kzp

@@ -25,6 +25,8 @@ class LogFile {
   // One stamped line with the message; nothing when `log` is null.
   static void log(LogFile* log, const std::string& message);
 
+  // "label ( index ) 12.345%": the position of a long loop, done of total.
+  void log_progress(const std::string& label, u64_t index, u64_t done, u64_t total);
   void log_bsr_merge_failure(u64_t a, u64_t b);
   void log_modular_check_failed(u64_t a, u64_t b);
 

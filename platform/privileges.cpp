@@ -80,8 +80,7 @@ bool acquire_privilege(Privilege privilege) {
       lock_refused_for_pages = can_lock && !pages;
       return can_lock && pages;
     }
-    case Privilege::ManageVolume:
-      return true;
+    case Privilege::ManageVolume: return true;
   }
   return false;
 }

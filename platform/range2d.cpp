@@ -47,8 +47,7 @@ class PieceTask : public BasicAction {
 
 }  // namespace
 
-void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo,
-                        u64_t thi) {
+void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi) {
   if (tlo >= thi) assertion_failure("Invalid Function Parameters:   ", "", "");
   if (lo >= hi) return;
   if (hi - lo == 1) {

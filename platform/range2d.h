@@ -20,8 +20,7 @@ class RangeAction2D {
 // pairs run in parallel through the framework, recursing until a piece has one
 // index or one slot. Pieces that run at the same time share no index and no slot.
 // An empty slot range is an assertion failure.
-void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo,
-                        u64_t thi);
+void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi);
 
 // The cut of one level: the number of pieces K and the K + 1 starts of the index
 // and slot pieces (index_starts[0] = lo, index_starts[K] = hi, likewise slots).

@@ -30,5 +30,32 @@ s64_t read_int(const char*& cursor) {
   return negative ? s64_t(0 - value) : s64_t(value);
 }
 
+void skip_line(const char*& cursor) {
+  for (;;) {
+    char c = *cursor;
+    if (c == '\0') {
+      parse_error_end_of_text.fire();
+      return;
+    }
+    cursor++;
+    if (c == '\n') return;
+  }
+}
+
+std::string read_string(const char*& cursor) {
+  skip_to_tab(cursor);
+  std::string text;
+  for (;;) {
+    char c = *cursor;
+    if (c == '\0') {
+      parse_error_end_of_text.fire();
+      return text;
+    }
+    cursor++;
+    if (c == '\n' || c == '*') return text;
+    if (c != '\r') text += c;
+  }
+}
+
 }  // namespace Serialization
 }  // namespace kzp

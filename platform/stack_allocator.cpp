@@ -106,7 +106,8 @@ void* StackAllocator::alloc(upL_t bytes) {
     // Entries i and above move one place toward the table bottom.
     std::memmove(table_bottom - ENTRY_BYTES, table_bottom, (count - i) * ENTRY_BYTES);
   } else {
-    if ((upL_t)(table_bottom - cursor) < ENTRY_BYTES || (upL_t)(table_bottom - cursor) - ENTRY_BYTES < bytes) return nullptr;
+    if ((upL_t)(table_bottom - cursor) < ENTRY_BYTES || (upL_t)(table_bottom - cursor) - ENTRY_BYTES < bytes)
+      return nullptr;
   }
   entry(i) = {to_u64(cursor), (u64_t)bytes};
   note_new_entry();
@@ -153,9 +154,7 @@ void StackAllocator::insert_entry(upL_t index, u64_t address, u64_t size) {
   note_new_entry();
 }
 
-upL_t StackAllocator::available() const {
-  return count != 0 ? (upL_t)(table_bottom - top) : (upL_t)(end - start);
-}
+upL_t StackAllocator::available() const { return count != 0 ? (upL_t)(table_bottom - top) : (upL_t)(end - start); }
 
 StackAllocator* StackAllocator::split2(upL_t reserve) {
   char* block = (char*)aligned_malloc(this, STACK_PAIR_BYTES, 8);

@@ -17,16 +17,16 @@ class StackAllocator {
   };
   static constexpr upL_t ENTRY_BYTES = sizeof(Entry);
 
-  StackAllocator* parent;  // whose block this arena is; null for a root
-  char* start;             // first byte of the arena (a multiple of 8)
-  char* end;               // one past the last byte
-  char* top;               // end of the highest block, start when there is none
-  char* table_bottom;      // lowest byte of the table: end - 16 * count
+  StackAllocator* parent;    // whose block this arena is; null for a root
+  char* start;               // first byte of the arena (a multiple of 8)
+  char* end;                 // one past the last byte
+  char* top;                 // end of the highest block, start when there is none
+  char* table_bottom;        // lowest byte of the table: end - 16 * count
   StackAllocator* children;  // the pair made by split2, or null
-  char* saved_top;         // top when the pair was made
-  upL_t count;             // blocks in the table
-  upL_t peak_count;        // highest count reached
-  char* peak_top;          // highest top reached
+  char* saved_top;           // top when the pair was made
+  upL_t count;               // blocks in the table
+  upL_t peak_count;          // highest count reached
+  char* peak_top;            // highest top reached
 
   // A root over a caller's buffer (address a multiple of 8). The buffer stays the
   // caller's: destroying the allocator releases nothing.

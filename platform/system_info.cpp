@@ -173,8 +173,7 @@ bool parse_memory_device(const std::string& raw, MemoryModule& module) {
   return true;
 }
 
-bool detect(BoardInfo& board, u64_t& installed_memory, std::vector<MemoryModule>& modules,
-            const DmiPaths& paths) {
+bool detect(BoardInfo& board, u64_t& installed_memory, std::vector<MemoryModule>& modules, const DmiPaths& paths) {
   // Board: absent tables mean no board object; unreadable texts are skipped.
   if (folder_exists(paths.board_folder)) {
     list_folder(paths.board_folder);
@@ -252,12 +251,18 @@ u64_t parse_bytes(const std::string& text) {
   while (*p == ' ') p++;
   int shift;
   switch (*p) {
-    case 'k': case 'K': shift = 10; break;
-    case 'm': case 'M': shift = 20; break;
-    case 'g': case 'G': shift = 30; break;
-    case 't': case 'T': shift = 40; break;
-    case 'p': case 'P': shift = 50; break;
-    case 'e': case 'E': shift = 60; break;
+    case 'k':
+    case 'K': shift = 10; break;
+    case 'm':
+    case 'M': shift = 20; break;
+    case 'g':
+    case 'G': shift = 30; break;
+    case 't':
+    case 'T': shift = 40; break;
+    case 'p':
+    case 'P': shift = 50; break;
+    case 'e':
+    case 'E': shift = 60; break;
     default: return overflow ? max : v;
   }
   if (overflow || (v >> (64 - shift)) != 0) return max;
@@ -274,9 +279,7 @@ MemoryStatus read_memory_status() {
   return status;
 }
 
-void warn_insufficient_memory(int indent, u64_t need) {
-  warn_insufficient_memory(indent, need, read_memory_status());
-}
+void warn_insufficient_memory(int indent, u64_t need) { warn_insufficient_memory(indent, need, read_memory_status()); }
 
 void warn_insufficient_memory(int indent, u64_t need, const MemoryStatus& status) {
   std::string blanks(indent > 0 ? (upL_t)indent : 0, ' ');
@@ -312,9 +315,7 @@ void confirm_available_memory(u64_t need, u64_t available) {
   Console::println("\n", ' ');
 }
 
-void warn_imbalanced_processor_groups() {
-  warn_imbalanced_processor_groups({(u64_t)active_processor_count()});
-}
+void warn_imbalanced_processor_groups() { warn_imbalanced_processor_groups({(u64_t)active_processor_count()}); }
 
 void warn_imbalanced_processor_groups(const std::vector<u64_t>& counts) {
   if (counts.size() <= 1) return;

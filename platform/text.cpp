@@ -77,14 +77,10 @@ std::string to_string_bytes(u64_t n) {
 
 std::string to_string_u(u64_t value, NumberFormat format) {
   switch (format) {
-    case FORMAT_COMMAS:
-      return to_string_commas(value);
-    case FORMAT_BYTES:
-      return to_string_bytes(value);
-    case FORMAT_COMMAS_UNITS:
-      return to_string_commas(value) + " (" + to_string_bytes(value) + ")";
-    default:
-      return std::to_string(value);
+    case FORMAT_COMMAS: return to_string_commas(value);
+    case FORMAT_BYTES: return to_string_bytes(value);
+    case FORMAT_COMMAS_UNITS: return to_string_commas(value) + " (" + to_string_bytes(value) + ")";
+    default: return std::to_string(value);
   }
 }
 
@@ -274,10 +270,14 @@ u64_t parse_count_suffix(const char* text) {
   while (*p >= '0' && *p <= '9') p++;
   u64_t value = parse_digits(text);
   switch (*p) {
-    case 'K': case 'k': return value * 1000;
-    case 'M': case 'm': return value * 1000000;
-    case 'B': case 'b': return value * 1000000000;
-    case 'T': case 't': return value * 1000000000000;
+    case 'K':
+    case 'k': return value * 1000;
+    case 'M':
+    case 'm': return value * 1000000;
+    case 'B':
+    case 'b': return value * 1000000000;
+    case 'T':
+    case 't': return value * 1000000000000;
     default: return value;
   }
 }
@@ -346,17 +346,18 @@ void report_file_error(const char* what, int error, const std::string* path) {
 }  // namespace
 
 int rename_file_utf8(const std::string& old_path, const std::string& new_path) {
-  while (true) {
+  for (u32_t attempt = 0;; attempt++) {
     if (std::rename(old_path.c_str(), new_path.c_str()) == 0) return 0;
     int error = errno;
     if (error == EEXIST) {
       // The target is in the way: delete it and rename again.
       if (::unlink(new_path.c_str()) == 0) continue;
-      report_file_error("Unable to delete file.", errno, nullptr);
+      error = errno;
+      report_file_error("Unable to delete file.", error, nullptr);
     } else {
       report_file_error("Unable to rename file.", error, &new_path);
     }
-    pause_before_retry(' ');
+    if (!pause_for_retry(attempt, ' ')) return error;
   }
 }
 

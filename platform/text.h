@@ -11,9 +11,9 @@ namespace kzp {
 // or 3 writes plain digits.
 enum NumberFormat : int {
   FORMAT_PLAIN = 0,
-  FORMAT_COMMAS = 1,         // 1,048,576
-  FORMAT_BYTES = 2,          // 1.00 MiB
-  FORMAT_COMMAS_UNITS = 3,   // 1,048,576 (1.00 MiB)
+  FORMAT_COMMAS = 1,        // 1,048,576
+  FORMAT_BYTES = 2,         // 1.00 MiB
+  FORMAT_COMMAS_UNITS = 3,  // 1,048,576 (1.00 MiB)
 };
 
 // The operating system's text for paths and console output. Kept as 16-bit
@@ -77,6 +77,9 @@ u64_t validation_modulus(upL_t index);
 // Files named by UTF-8 paths.
 void create_directory_utf8(const std::string& path);
 void delete_file_utf8(const std::string& path);
+// Renames, replacing an existing target. A failure is reported and retried
+// (pause_for_retry); answers 0 once renamed, or the last error code when the
+// retries gave up (no terminal to wait on).
 int rename_file_utf8(const std::string& old_path, const std::string& new_path);
 
 }  // namespace kzp

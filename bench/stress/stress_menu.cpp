@@ -15,7 +15,10 @@ std::string left(const std::string& text, upL_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-void option_number(u64_t n) { Console::print_right(4, std::to_string(n), 'w'); Console::print("  "); }
+void option_number(u64_t n) {
+  Console::print_right(4, std::to_string(n), 'w');
+  Console::print("  ");
+}
 
 u64_t prompt_memory_cap() {
   Console::println("Please Select a Memory Cap:");

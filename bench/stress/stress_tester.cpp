@@ -184,8 +184,8 @@ u64_t find_stress_size(const Multiplier64& multiplier, u64_t memory, u64_t T) {
 
 //  Component test
 
-u64_t StressTester::run_component(const Multiplier64& multiplier, void* working, u64_t memory_bytes,
-                                  u64_t thread_count, u64_t duration, bool& ran) const {
+u64_t StressTester::run_component(const Multiplier64& multiplier, void* working, u64_t memory_bytes, u64_t thread_count,
+                                  u64_t duration, bool& ran) const {
   ran = false;
   const u64_t b = find_stress_size(multiplier, memory_bytes, thread_count);
   if (b == 0) return 0;

@@ -29,9 +29,9 @@ typedef u8_t byte_t;
 template <int B>
 struct Shape {
   static_assert(B >= 9 && B <= 21);
-  static constexpr int G = B & -B;         // largest power of two dividing B
-  static constexpr int WORDS = B / G;      // 64-bit words of a sub-block (always odd)
-  static constexpr int FIELDS = 64 / G;    // fields of a sub-block
+  static constexpr int G = B & -B;       // largest power of two dividing B
+  static constexpr int WORDS = B / G;    // 64-bit words of a sub-block (always odd)
+  static constexpr int FIELDS = 64 / G;  // fields of a sub-block
   static constexpr int PAIRS = FIELDS / 2;
   static constexpr int VECTORS = FIELDS / 4;  // slot vectors of a run
   static constexpr u64_t RUN_BYTES = 8 * FIELDS;

@@ -44,10 +44,12 @@ inline CV twice_minus(const CV& a, const CV& s) {
 }
 // a + w*b and a + conj(w)*b, w = c + i*s, with the product fused into the sum.
 inline CV add_mul(const CV& a, const CV& b, V c, V s) {
-  return {_mm256_fmadd_pd(b.r, c, _mm256_fnmadd_pd(b.i, s, a.r)), _mm256_fmadd_pd(b.r, s, _mm256_fmadd_pd(b.i, c, a.i))};
+  return {_mm256_fmadd_pd(b.r, c, _mm256_fnmadd_pd(b.i, s, a.r)),
+          _mm256_fmadd_pd(b.r, s, _mm256_fmadd_pd(b.i, c, a.i))};
 }
 inline CV add_mulc(const CV& a, const CV& b, V c, V s) {
-  return {_mm256_fmadd_pd(b.r, c, _mm256_fmadd_pd(b.i, s, a.r)), _mm256_fmadd_pd(b.i, c, _mm256_fnmadd_pd(b.r, s, a.i))};
+  return {_mm256_fmadd_pd(b.r, c, _mm256_fmadd_pd(b.i, s, a.r)),
+          _mm256_fmadd_pd(b.i, c, _mm256_fnmadd_pd(b.r, s, a.i))};
 }
 inline CV mul(const CV& a, V c, V s) {
   return {_mm256_fmsub_pd(a.r, c, _mm256_mul_pd(a.i, s)), _mm256_fmadd_pd(a.r, s, _mm256_mul_pd(a.i, c))};
@@ -57,7 +59,9 @@ inline CV mulc(const CV& a, V c, V s) {
 }
 inline CV scale(const CV& a, V f) { return {_mm256_mul_pd(a.r, f), _mm256_mul_pd(a.i, f)}; }
 // a + f*b for a real factor f.
-inline CV add_scaled(const CV& a, const CV& b, V f) { return {_mm256_fmadd_pd(b.r, f, a.r), _mm256_fmadd_pd(b.i, f, a.i)}; }
+inline CV add_scaled(const CV& a, const CV& b, V f) {
+  return {_mm256_fmadd_pd(b.r, f, a.r), _mm256_fmadd_pd(b.i, f, a.i)};
+}
 // i*a
 inline CV times_i(const CV& a) { return {_mm256_sub_pd(_mm256_setzero_pd(), a.i), a.r}; }
 
@@ -161,8 +165,10 @@ void FFT_forward_first_pass(const FFT_QuartetDescriptor* desc, double* T, const 
       Qv[q].i = _mm256_cvtepi32_pd(_mm256_extracti128_si256(slots, 1));
     }
     // c*Q with c = sqrt(1/2)*(1 + i)
-    const CV cQ2 = {_mm256_mul_pd(_mm256_sub_pd(Qv[2].r, Qv[2].i), h), _mm256_mul_pd(_mm256_add_pd(Qv[2].r, Qv[2].i), h)};
-    const CV cQ3 = {_mm256_mul_pd(_mm256_sub_pd(Qv[3].r, Qv[3].i), h), _mm256_mul_pd(_mm256_add_pd(Qv[3].r, Qv[3].i), h)};
+    const CV cQ2 = {_mm256_mul_pd(_mm256_sub_pd(Qv[2].r, Qv[2].i), h),
+                    _mm256_mul_pd(_mm256_add_pd(Qv[2].r, Qv[2].i), h)};
+    const CV cQ3 = {_mm256_mul_pd(_mm256_sub_pd(Qv[3].r, Qv[3].i), h),
+                    _mm256_mul_pd(_mm256_add_pd(Qv[3].r, Qv[3].i), h)};
     const CV x0 = add(Qv[0], cQ2), y0 = sub(Qv[0], cQ2);
     const CV x1 = add(Qv[1], cQ3), y1 = sub(Qv[1], cQ3);
     CV o[4];

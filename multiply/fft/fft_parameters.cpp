@@ -63,7 +63,6 @@ constexpr std::array<FFT_TableRow, FFT_EXACT_TABLE_ROWS> build_exact_table() {
   return out;
 }
 
-
 // First row of at least n bits, never row 0 (callers answer row 0's lengths
 // themselves); rows means none.
 int search(const FFT_TableRow* table, int rows, u64_t n) {
@@ -82,23 +81,21 @@ int search(const FFT_TableRow* table, int rows, u64_t n) {
 }  // namespace
 
 const FFT_TableRow FFT_SizeTable[FFT_SIZE_TABLE_ROWS] = {
-    row(1, 7, 16),  row(1, 7, 20),  row(1, 8, 16),  row(1, 8, 20),  row(3, 7, 16),  row(3, 7, 20),
-    row(1, 9, 16),  row(1, 9, 18),  row(1, 9, 19),  row(5, 7, 16),  row(5, 7, 18),  row(5, 7, 19),
-    row(3, 8, 16),  row(3, 8, 18),  row(3, 8, 19),  row(1, 10, 18), row(1, 10, 19), row(5, 8, 16),
-    row(5, 8, 18),  row(5, 8, 19),  row(3, 9, 16),  row(3, 9, 18),  row(3, 9, 19),  row(1, 11, 16),
-    row(1, 11, 18), row(5, 9, 16),  row(5, 9, 18),  row(3, 10, 16), row(3, 10, 18), row(1, 12, 16),
-    row(1, 12, 18), row(5, 10, 16), row(5, 10, 17), row(3, 11, 16), row(3, 11, 17), row(1, 13, 14),
-    row(1, 13, 15), row(1, 13, 16), row(1, 13, 17), row(5, 11, 16), row(5, 11, 17), row(3, 12, 16),
-    row(3, 12, 17), row(1, 14, 16), row(1, 14, 17), row(5, 12, 16), row(5, 12, 17), row(3, 13, 16),
-    row(3, 13, 17), row(1, 15, 16), row(5, 13, 16), row(3, 14, 16), row(1, 16, 16), row(5, 14, 14),
-    row(5, 14, 15), row(3, 15, 13), row(3, 15, 14), row(3, 15, 15), row(1, 17, 13), row(1, 17, 14),
-    row(1, 17, 15), row(5, 15, 15), row(3, 16, 15), row(1, 18, 12), row(1, 18, 13), row(1, 18, 14),
-    row(1, 18, 15), row(5, 16, 14), row(3, 17, 12), row(3, 17, 14), row(1, 19, 11), row(1, 19, 13),
-    row(1, 19, 14), row(5, 17, 13), row(5, 17, 14), row(3, 18, 12), row(3, 18, 13), row(3, 18, 14),
-    row(1, 20, 11), row(1, 20, 12), row(1, 20, 13), row(1, 20, 14), row(5, 18, 12), row(5, 18, 13),
-    row(3, 19, 11), row(3, 19, 13), row(1, 21, 12), row(1, 21, 13), row(5, 19, 11), row(5, 19, 12),
-    row(5, 19, 13), row(3, 20, 11), row(3, 20, 13), row(1, 22, 10), row(1, 22, 11), row(1, 22, 12),
-    row(5, 20, 11), row(5, 20, 12), row(3, 21, 12), row(1, 23, 10), row(1, 23, 11), row(1, 23, 12),
+    row(1, 7, 16),  row(1, 7, 20),  row(1, 8, 16),  row(1, 8, 20),  row(3, 7, 16),  row(3, 7, 20),  row(1, 9, 16),
+    row(1, 9, 18),  row(1, 9, 19),  row(5, 7, 16),  row(5, 7, 18),  row(5, 7, 19),  row(3, 8, 16),  row(3, 8, 18),
+    row(3, 8, 19),  row(1, 10, 18), row(1, 10, 19), row(5, 8, 16),  row(5, 8, 18),  row(5, 8, 19),  row(3, 9, 16),
+    row(3, 9, 18),  row(3, 9, 19),  row(1, 11, 16), row(1, 11, 18), row(5, 9, 16),  row(5, 9, 18),  row(3, 10, 16),
+    row(3, 10, 18), row(1, 12, 16), row(1, 12, 18), row(5, 10, 16), row(5, 10, 17), row(3, 11, 16), row(3, 11, 17),
+    row(1, 13, 14), row(1, 13, 15), row(1, 13, 16), row(1, 13, 17), row(5, 11, 16), row(5, 11, 17), row(3, 12, 16),
+    row(3, 12, 17), row(1, 14, 16), row(1, 14, 17), row(5, 12, 16), row(5, 12, 17), row(3, 13, 16), row(3, 13, 17),
+    row(1, 15, 16), row(5, 13, 16), row(3, 14, 16), row(1, 16, 16), row(5, 14, 14), row(5, 14, 15), row(3, 15, 13),
+    row(3, 15, 14), row(3, 15, 15), row(1, 17, 13), row(1, 17, 14), row(1, 17, 15), row(5, 15, 15), row(3, 16, 15),
+    row(1, 18, 12), row(1, 18, 13), row(1, 18, 14), row(1, 18, 15), row(5, 16, 14), row(3, 17, 12), row(3, 17, 14),
+    row(1, 19, 11), row(1, 19, 13), row(1, 19, 14), row(5, 17, 13), row(5, 17, 14), row(3, 18, 12), row(3, 18, 13),
+    row(3, 18, 14), row(1, 20, 11), row(1, 20, 12), row(1, 20, 13), row(1, 20, 14), row(5, 18, 12), row(5, 18, 13),
+    row(3, 19, 11), row(3, 19, 13), row(1, 21, 12), row(1, 21, 13), row(5, 19, 11), row(5, 19, 12), row(5, 19, 13),
+    row(3, 20, 11), row(3, 20, 13), row(1, 22, 10), row(1, 22, 11), row(1, 22, 12), row(5, 20, 11), row(5, 20, 12),
+    row(3, 21, 12), row(1, 23, 10), row(1, 23, 11), row(1, 23, 12),
 };
 
 constinit const std::array<FFT_TableRow, FFT_EXACT_TABLE_ROWS> FFT_ExactTable = build_exact_table();

@@ -37,8 +37,8 @@ void forward_passes(const FFT_Transform& t, const FFT_QuartetDescriptor* desc, d
   }
 }
 
-u32_t inverse_passes(const FFT_Transform& t, const FFT_QuartetDescriptor* desc, double* A, const double* B,
-                     u32_t* P, FFT_Pointwise op) {
+u32_t inverse_passes(const FFT_Transform& t, const FFT_QuartetDescriptor* desc, double* A, const double* B, u32_t* P,
+                     FFT_Pointwise op) {
   const int m = t.params.m, k = t.params.k;
   const u32_t t0 = u32_t(k - 3);
   const FFT_TableHeader* h = t.table;
@@ -52,8 +52,8 @@ u32_t inverse_passes(const FFT_Transform& t, const FFT_QuartetDescriptor* desc, 
   return FFT_finish_inverse(desc, A, P, m, k, t.params.b);
 }
 
-void inverse_window(const FFT_Transform& t, double* A, const double* B, u32_t* out, u64_t start, u64_t end,
-                    u32_t* P, FFT_Pointwise op) {
+void inverse_window(const FFT_Transform& t, double* A, const double* B, u32_t* out, u64_t start, u64_t end, u32_t* P,
+                    FFT_Pointwise op) {
   // A reversed window would copy a wrapped-around length.
   if (start > end) invalid_parameters();
   const FFT_QuartetDescriptor* desc = checked_quartet(t);

@@ -24,10 +24,10 @@ class InputStage {
   // The points of one row from words_per_row consecutive words at source.
   virtual void unpack(void* work, const u32_t* source) const = 0;
 
-  u64_t words_per_row = 0;       // operand words that one row covers
+  u64_t words_per_row = 0;         // operand words that one row covers
   const u32_t* operand = nullptr;  // read only, not owned
-  u64_t length = 0;              // operand words that may be read
-  u64_t row_bytes = 0;           // bytes of a padded full row of destination
+  u64_t length = 0;                // operand words that may be read
+  u64_t row_bytes = 0;             // bytes of a padded full row of destination
 
  protected:
   InputStage() = default;

@@ -38,12 +38,16 @@ inline void store_fence() {
 
 // Forward leaf of 2 or 3 levels on padded rows (d, e).
 inline void fwd_leaf(const N64_PrimeBlock* pb, u32_t L, u64_t ss, u64_t* s, u32_t d, u64_t col) {
-  if (L == 2) NTT64_fwd_r4_pt(pb, s, ss, d, col);
-  else NTT64_fwd_r8_pt(pb, s, ss, d, col);
+  if (L == 2)
+    NTT64_fwd_r4_pt(pb, s, ss, d, col);
+  else
+    NTT64_fwd_r8_pt(pb, s, ss, d, col);
 }
 inline void inv_leaf(const N64_PrimeBlock* pb, u32_t L, u64_t ss, u64_t* s, u32_t d, u64_t col) {
-  if (L == 2) NTT64_inv_r4_pt(pb, s, ss, d, col);
-  else NTT64_inv_r8_pt(pb, s, ss, d, col);
+  if (L == 2)
+    NTT64_inv_r4_pt(pb, s, ss, d, col);
+  else
+    NTT64_inv_r8_pt(pb, s, ss, d, col);
 }
 
 // Forward, 2 or 3 levels, whole block of one prime: transform rows into padded
@@ -89,17 +93,15 @@ void N64_forward_finish(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t*
     N64_fwd_finish_r8(e, scratch, block);
     return;
   }
-  forward_block(e, a, scratch, block,
-                [&](const N64_PrimeBlock* pb, u64_t* t) { fwd_small(e, pb, 2, scratch, t); });
+  forward_block(e, a, scratch, block, [&](const N64_PrimeBlock* pb, u64_t* t) { fwd_small(e, pb, 2, scratch, t); });
 }
 
 void N64_fwd_finish_r8(const N64_TableEntry* e, u64_t* scratch, u64_t* block) {
-  forward_block(e, 3, scratch, block,
-                [&](const N64_PrimeBlock* pb, u64_t* t) { fwd_small(e, pb, 3, scratch, t); });
+  forward_block(e, 3, scratch, block, [&](const N64_PrimeBlock* pb, u64_t* t) { fwd_small(e, pb, 3, scratch, t); });
 }
 
-void N64_fwd_column_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_t L, u64_t* s, u64_t ss,
-                         const u64_t* t, u64_t ts, u32_t d, u64_t col) {
+void N64_fwd_column_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_t L, u64_t* s, u64_t ss, const u64_t* t,
+                         u64_t ts, u32_t d, u64_t col) {
   const u64_t pw = padded_words(pb), tw = row_words(e);
   if (L == 3) {
     N64_fwd_column_r8(e, pb, s, ss, t, ts, d, col);
@@ -116,8 +118,8 @@ void N64_fwd_column_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_
   for (u64_t w = 0; w < ((u64_t)1 << l); w++) N64_fwd_scratch_split(pb, c, ss, s + ((w << c) * ss) * pw, d - l, col);
 }
 
-void N64_fwd_column_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, u64_t ss, const u64_t* t,
-                       u64_t ts, u32_t d, u64_t col) {
+void N64_fwd_column_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, u64_t ss, const u64_t* t, u64_t ts,
+                       u32_t d, u64_t col) {
   const u64_t pw = padded_words(pb), tw = row_words(e);
   for (u64_t v = 0; v < 8; v++) copy_row(pb, s + v * ss * pw, t + v * ts * tw);
   fwd_leaf(pb, 3, ss, s, d, col);
@@ -165,8 +167,10 @@ namespace {
 
 // The row kernel of the square (u null) or of the product.
 inline void inv_kernel(const N64_PrimeBlock* pb, u64_t* s, const u64_t* t, const u64_t* u) {
-  if (u) pb->multiply_kernel()(pb, s, t, u);
-  else pb->square_kernel()(pb, s, t);
+  if (u)
+    pb->multiply_kernel()(pb, s, t, u);
+  else
+    pb->square_kernel()(pb, s, t);
 }
 
 // 2 or 3 levels on 2^L consecutive rows: the row kernels into the padded rows,
@@ -215,12 +219,16 @@ void inverse_block(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* T, c
 }  // namespace
 
 void N64_inverse_fsqr_finish(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block) {
-  if (a == 3) N64_inv_sqr_finish_r8(e, scratch, block);
-  else inverse_block(e, a, scratch, block, nullptr);
+  if (a == 3)
+    N64_inv_sqr_finish_r8(e, scratch, block);
+  else
+    inverse_block(e, a, scratch, block, nullptr);
 }
 void N64_inverse_fmul_finish(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* T, const u64_t* U) {
-  if (a == 3) N64_inv_mul_finish_r8(e, scratch, T, U);
-  else inverse_block(e, a, scratch, T, U);
+  if (a == 3)
+    N64_inv_mul_finish_r8(e, scratch, T, U);
+  else
+    inverse_block(e, a, scratch, T, U);
 }
 void N64_inv_sqr_finish_r8(const N64_TableEntry* e, u64_t* scratch, u64_t* block) {
   inverse_block(e, 3, scratch, block, nullptr);
@@ -239,8 +247,7 @@ void N64_inv_mul_group_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u
 void N64_inv_sqr_group_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, const u64_t* t) {
   inv_group_small(e, pb, 3, s, t, nullptr);
 }
-void N64_inv_mul_group_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, const u64_t* t,
-                          const u64_t* u) {
+void N64_inv_mul_group_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, const u64_t* t, const u64_t* u) {
   inv_group_small(e, pb, 3, s, t, u);
 }
 

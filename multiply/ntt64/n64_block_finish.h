@@ -35,10 +35,10 @@ void N64_forward_finish(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t*
 void N64_fwd_finish_r8(const N64_TableEntry* e, u64_t* scratch, u64_t* block);
 // Levels 1 .. L of one column of prime block pb, read from the transform rows
 // (first row t, stride ts) into the padded rows (first row s, stride ss).
-void N64_fwd_column_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_t L, u64_t* s, u64_t ss,
-                         const u64_t* t, u64_t ts, u32_t d, u64_t col);
-void N64_fwd_column_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, u64_t ss, const u64_t* t,
-                       u64_t ts, u32_t d, u64_t col);
+void N64_fwd_column_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_t L, u64_t* s, u64_t ss, const u64_t* t,
+                         u64_t ts, u32_t d, u64_t col);
+void N64_fwd_column_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, u64_t ss, const u64_t* t, u64_t ts,
+                       u32_t d, u64_t col);
 // The last L levels of 2^L consecutive padded rows (first row s) of one prime,
 // then each row's forward row kernel into the transform rows from t on.
 void N64_fwd_group_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_t L, u64_t* s, u64_t* t);
@@ -62,8 +62,7 @@ void N64_inv_sqr_group_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u
 void N64_inv_mul_group_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_t L, u64_t* s, const u64_t* t,
                             const u64_t* u);
 void N64_inv_sqr_group_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, const u64_t* t);
-void N64_inv_mul_group_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, const u64_t* t,
-                          const u64_t* u);
+void N64_inv_mul_group_r8(const N64_TableEntry* e, const N64_PrimeBlock* pb, u64_t* s, const u64_t* t, const u64_t* u);
 // Row levels d - L + 1 .. d of one column of padded rows; the last level goes
 // into the transform rows (first row t, stride ts).
 void N64_inv_column_pass(const N64_TableEntry* e, const N64_PrimeBlock* pb, u32_t L, u64_t* s, u64_t ss, u64_t* t,

@@ -18,9 +18,11 @@
 namespace kzp {
 
 // c levels, 2 <= c <= the entry's block depth (otherwise the fatal report).
-void NTT64_fwd_block(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
+void NTT64_fwd_block(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
+                     const N64_TwiddleState* st);
 void NTT64_fwd_block_r8(const N64_TableEntry* e, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
-void NTT64_inv_block(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
+void NTT64_inv_block(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
+                     const N64_TwiddleState* st);
 void NTT64_inv_block_r8(const N64_TableEntry* e, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
 
 // Forward inner kernels: the first a levels (table level L, index idx) from 2^a
@@ -63,11 +65,15 @@ void NTT64_inv_twiddle_level_pf(const N64_PrimeBlock* b, u64_t* outA, u64_t* out
 
 // Whole blocks through one instance: the portable form (corvo's kernels and the
 // reference of the vector form) and the AVX2 form.
-void n64_fwd_block_portable(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
-void n64_inv_block_portable(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
+void n64_fwd_block_portable(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
+                            const N64_TwiddleState* st);
+void n64_inv_block_portable(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
+                            const N64_TwiddleState* st);
 #if defined(TARNEX_X64)
-void n64_fwd_block_avx2(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
-void n64_inv_block_avx2(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g, const N64_TwiddleState* st);
+void n64_fwd_block_avx2(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
+                        const N64_TwiddleState* st);
+void n64_inv_block_avx2(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
+                        const N64_TwiddleState* st);
 #endif
 
 namespace n64_block {

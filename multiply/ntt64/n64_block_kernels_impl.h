@@ -59,8 +59,10 @@ struct Kernels {
                        u32_t L, u64_t e) {
     const u64_t C = b->row_vectors;
     auto put = [](u64_t* a, V v) {
-      if (STREAM) Ops::stream(a, v);
-      else Ops::store(a, v);
+      if (STREAM)
+        Ops::stream(a, v);
+      else
+        Ops::store(a, v);
     };
     if (e == 0) {
       for (u64_t v = 0; v < 4 * C; v += 4) {
@@ -90,20 +92,23 @@ struct Kernels {
     u32_t h = a / 2, l = a - h;
     u64_t row = b->row_stride * 4;
     auto columns = [&] {
-      for (u64_t i = 0; i < ((u64_t)1 << l); i++) split<INV>(b, h, stride << l, rows + i * stride * row, L, idx + (i << (L - a)));
+      for (u64_t i = 0; i < ((u64_t)1 << l); i++)
+        split<INV>(b, h, stride << l, rows + i * stride * row, L, idx + (i << (L - a)));
     };
     auto groups = [&] {
       for (u64_t j = 0; j < ((u64_t)1 << h); j++) split<INV>(b, l, stride, rows + (j << l) * stride * row, L - h, idx);
     };
-    if (INV) groups(), columns();
-    else columns(), groups();
+    if (INV)
+      groups(), columns();
+    else
+      columns(), groups();
   }
 
   // Forward last level with column twiddles: outA = (a + b)*wA, outB = (a - b)*wB,
   // eight points a step; the running twiddles advance by one step each and are
   // written back into the records.
-  static void fwd_twiddle_level(const Ops& ops, const N64_PrimeBlock* b, const u64_t* inA, const u64_t* inB, u64_t* outA,
-                                u64_t* outB, N64_TwiddleRecord* rec) {
+  static void fwd_twiddle_level(const Ops& ops, const N64_PrimeBlock* b, const u64_t* inA, const u64_t* inB,
+                                u64_t* outA, u64_t* outB, N64_TwiddleRecord* rec) {
     const u64_t C = b->row_vectors;
     Tw sA = shoup<Ops>(rec[0].step), sB = shoup<Ops>(rec[1].step);
     V a0 = ops.run_enter(Ops::load(rec[0].running)), a1 = ops.run_enter(Ops::load(rec[0].running + 4));
@@ -157,8 +162,10 @@ struct Kernels {
     if (a == 1) return;
     for (u64_t j = 0; j < 2; j++) {
       u64_t* h = dst + j * half * drow;
-      if (a == 2) fwd_pair(ops, b, h, h + drow, h, h + drow, L - 1, idx);
-      else split<false>(b, a - 1, ds, h, L - 1, idx);
+      if (a == 2)
+        fwd_pair(ops, b, h, h + drow, h, h + drow, L - 1, idx);
+      else
+        split<false>(b, a - 1, ds, h, L - 1, idx);
     }
   }
 
@@ -173,8 +180,10 @@ struct Kernels {
     if (a >= 2)
       for (u64_t q = 0; q < 2; q++) {
         u64_t* s = src + q * srow;
-        if (a == 2) fwd_pair(ops, b, s, s + 2 * srow, s, s + 2 * srow, 2, q);
-        else split<false>(b, a - 1, 2 * ss, s, a, q);
+        if (a == 2)
+          fwd_pair(ops, b, s, s + 2 * srow, s, s + 2 * srow, 2, q);
+        else
+          split<false>(b, a - 1, 2 * ss, s, a, q);
       }
     for (u64_t j = 0; j < ((u64_t)1 << a); j += 2)
       fwd_twiddle_level(ops, b, src + j * srow, src + (j + 1) * srow, dst + j * drow, dst + (j + 1) * drow, rec + j);
@@ -191,8 +200,10 @@ struct Kernels {
     if (a >= 2)
       for (u64_t q = 0; q < 2; q++) {
         u64_t* d = dst + q * drow;
-        if (a == 2) inv_pair<false>(ops, b, d, d + 2 * drow, d, d + 2 * drow, 2, q);
-        else split<true>(b, a - 1, 2 * ds, d, a, q);
+        if (a == 2)
+          inv_pair<false>(ops, b, d, d + 2 * drow, d, d + 2 * drow, 2, q);
+        else
+          split<true>(b, a - 1, 2 * ds, d, a, q);
       }
   }
 
@@ -206,8 +217,10 @@ struct Kernels {
     if (a >= 2)
       for (u64_t j = 0; j < 2; j++) {
         u64_t* h = src + j * half * srow;
-        if (a == 2) inv_pair<false>(ops, b, h, h + srow, h, h + srow, L - 1, idx);
-        else split<true>(b, a - 1, ss, h, L - 1, idx);
+        if (a == 2)
+          inv_pair<false>(ops, b, h, h + srow, h, h + srow, L - 1, idx);
+        else
+          split<true>(b, a - 1, ss, h, L - 1, idx);
       }
     for (u64_t r = 0; r < half; r++)
       inv_pair<true>(ops, b, dst + r * drow, dst + (r + half) * drow, src + r * srow, src + (r + half) * srow, L,
@@ -257,7 +270,7 @@ struct Kernels {
 #define N64_DEFINE_BLOCK_EXPORTS(OPS)                                                                                  \
   namespace {                                                                                                          \
   using BK = n64_block::Kernels<OPS>;                                                                                  \
-  u64_t group_words(const N64_TableEntry* e, u64_t g) { return e->all_primes_vectors * 4 * g; }                       \
+  u64_t group_words(const N64_TableEntry* e, u64_t g) { return e->all_primes_vectors * 4 * g; }                        \
   }                                                                                                                    \
   void NTT64_fwd_block(const N64_TableEntry* e, u32_t c, u64_t* s, u64_t* d, u64_t g, const N64_TwiddleState* st) {    \
     n64_block::check_levels(e, c);                                                                                     \
@@ -276,7 +289,7 @@ struct Kernels {
     NTT64_inv_block(e, 3, s, d, g, st);                                                                                \
   }                                                                                                                    \
   void NTT64_fwd_gather_levels(const N64_TableEntry* e, const N64_PrimeBlock* b, u32_t a, u64_t* s, u64_t ss,          \
-                               const u64_t* d, u64_t ds, u32_t L, u64_t idx) {                                        \
+                               const u64_t* d, u64_t ds, u32_t L, u64_t idx) {                                         \
     BK::fwd_gather(b, a, s, ss, d, group_words(e, ds), L, idx);                                                        \
   }                                                                                                                    \
   void NTT64_fwd_gather_r8(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, const u64_t* d,       \
@@ -302,7 +315,7 @@ struct Kernels {
     OPS::fence();                                                                                                      \
   }                                                                                                                    \
   void NTT64_inv_gather_levels(const N64_TableEntry* e, const N64_PrimeBlock* b, u32_t a, u64_t* s, u64_t ss,          \
-                               const u64_t* d, u64_t ds, N64_TwiddleRecord* rec) {                                    \
+                               const u64_t* d, u64_t ds, N64_TwiddleRecord* rec) {                                     \
     BK::inv_gather(b, a, s, ss, d, group_words(e, ds), rec);                                                           \
   }                                                                                                                    \
   void NTT64_inv_gather_r8(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, const u64_t* d,       \
@@ -327,6 +340,6 @@ struct Kernels {
     BK::inv_twiddle_level(OPS(b), b, outA, outB, inA, inB, rec);                                                       \
   }                                                                                                                    \
   void NTT64_inv_twiddle_level_pf(const N64_PrimeBlock* b, u64_t* outA, u64_t* outB, const u64_t* inA,                 \
-                                  const u64_t* inB, N64_TwiddleRecord* rec, const u64_t*, const u64_t*) {             \
+                                  const u64_t* inB, N64_TwiddleRecord* rec, const u64_t*, const u64_t*) {              \
     BK::inv_twiddle_level(OPS(b), b, outA, outB, inA, inB, rec);                                                       \
   }

@@ -20,18 +20,24 @@ void N64_BlockKernelAction::run(u64_t lo, u64_t hi, u64_t slot, bool single) {
   if (single || levels > (u32_t)e->dmax) {
     for (u64_t i = lo; i < hi; i++) {
       u64_t B = twiddle_column(i);
-      if (inverse_) NTT64_inv_levels(e, levels, scratch, column(i), columns, row_levels, B, work);
-      else NTT64_fwd_levels(e, levels, scratch, column(i), columns, row_levels, B, work);
+      if (inverse_)
+        NTT64_inv_levels(e, levels, scratch, column(i), columns, row_levels, B, work);
+      else
+        NTT64_fwd_levels(e, levels, scratch, column(i), columns, row_levels, B, work);
     }
     return;
   }
   N64_TwiddleState st;
   u64_t B = twiddle_column(lo);
-  if (inverse_) NTT64_twiddles_inv_w(&st, work, e, row_levels, levels, B, cross_level);
-  else NTT64_twiddles_fwd_w(&st, work, e, row_levels, levels, B, cross_level);
+  if (inverse_)
+    NTT64_twiddles_inv_w(&st, work, e, row_levels, levels, B, cross_level);
+  else
+    NTT64_twiddles_fwd_w(&st, work, e, row_levels, levels, B, cross_level);
   for (u64_t i = lo; i < hi; i++) {
-    if (inverse_) NTT64_inv_block(e, levels, scratch, column(i), columns, &st);
-    else NTT64_fwd_block(e, levels, scratch, column(i), columns, &st);
+    if (inverse_)
+      NTT64_inv_block(e, levels, scratch, column(i), columns, &st);
+    else
+      NTT64_fwd_block(e, levels, scratch, column(i), columns, &st);
     if (st.advance) n64_twiddles_advance(&st, e);
   }
 }

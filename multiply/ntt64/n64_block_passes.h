@@ -20,10 +20,10 @@ struct N64_TargetInterface;
 // The per-pass context that the out-of-core transform builds and the pipeline
 // hands through unchanged. Slot q of the framework uses part q of each area.
 struct N64_PassContext {
-  void* block_scratch;  // per slot: 32*(C + 1)*(2^D + 1) bytes
-  void* twiddle_work;   // per slot: 320*f*2^D bytes
-  u8_t cyclic;          // 1 cyclic, 0 negacyclic
-  void* row_buffer;     // per slot: 32*f*(C + 1) bytes, the input or output row
+  void* block_scratch;          // per slot: 32*(C + 1)*(2^D + 1) bytes
+  void* twiddle_work;           // per slot: 320*f*2^D bytes
+  u8_t cyclic;                  // 1 cyclic, 0 negacyclic
+  void* row_buffer;             // per slot: 32*f*(C + 1) bytes, the input or output row
   N64_SourceInterface* source;  // forward input only
   N64_TargetInterface* target;  // inverse output only
   u32_t finish;                 // inverse output only
@@ -67,15 +67,15 @@ class N64_BlockPasses {
 class N64_BlockKernelAction : public RangeAction2D {
  public:
   const N64_TableEntry* entry;
-  u32_t levels;          // L
-  void* block_scratch;   // per-slot areas
-  u64_t* data;           // T
-  u64_t columns;         // n: also the row spacing of a column
-  u64_t column_step;     // rows between the first rows of two columns
-  u32_t row_levels;      // a
-  u64_t first_column;    // c0
-  s32_t cross_level;     // W: column i has the twiddles of column c0 + (i << W)
-  void* twiddle_work;    // per-slot areas
+  u32_t levels;         // L
+  void* block_scratch;  // per-slot areas
+  u64_t* data;          // T
+  u64_t columns;        // n: also the row spacing of a column
+  u64_t column_step;    // rows between the first rows of two columns
+  u32_t row_levels;     // a
+  u64_t first_column;   // c0
+  s32_t cross_level;    // W: column i has the twiddles of column c0 + (i << W)
+  void* twiddle_work;   // per-slot areas
   BasicParallelizer* framework;
 
   void run_indices(u64_t lo, u64_t hi, u64_t slot) override { run(lo, hi, slot, false); }

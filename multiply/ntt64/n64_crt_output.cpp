@@ -4,7 +4,8 @@
 
 namespace kzp {
 
-static_assert(offsetof(N64_TableEntry, product) - offsetof(N64_TableEntry, scale) == offsetof(N64_CrtConstants, product));
+static_assert(offsetof(N64_TableEntry, product) - offsetof(N64_TableEntry, scale) ==
+              offsetof(N64_CrtConstants, product));
 static_assert(offsetof(N64_TableEntry, product_digits) - offsetof(N64_TableEntry, scale) ==
               offsetof(N64_CrtConstants, digits));
 
@@ -67,8 +68,9 @@ u64_t crt_point(const N64_CrtConstants* k, const u64_t* x, u64_t* limbs) {
     }
   }
   // 4. the low quotient digit, signed
-  double t2 = (signed_scaled(col[2 * F + 1], bits_of(P84), 1.5 * P84) + signed_scaled(col[2 * F], bits_of(P52), 1.5 * P52)) +
-              signed_scaled(col[2 * F - 1], bits_of(P20), 1.5 * P20);
+  double t2 =
+      (signed_scaled(col[2 * F + 1], bits_of(P84), 1.5 * P84) + signed_scaled(col[2 * F], bits_of(P52), 1.5 * P52)) +
+      signed_scaled(col[2 * F - 1], bits_of(P20), 1.5 * P20);
   u64_t q0 = (bits_of(std::fma(t2, k->scale, 1.5 * P52)) & (((u64_t)1 << 52) - 1)) - ((u64_t)1 << 51);
   // 5. subtract q0*P with signed digits, columns 0 .. 2f - 1 only
   s64_t delta[2];
@@ -116,12 +118,26 @@ N64_CrtKernel n64_crt_kernel_portable(u32_t f) { return f >= 3 && f <= 9 ? porta
 N64_CrtKernel n64_crt_kernel(u32_t f) { return n64_crt_kernel_portable(f); }
 #endif
 
-u64_t NTT64_crt_f3(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) { return n64_crt_kernel(3)(e, k, x, o); }
-u64_t NTT64_crt_f4(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) { return n64_crt_kernel(4)(e, k, x, o); }
-u64_t NTT64_crt_f5(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) { return n64_crt_kernel(5)(e, k, x, o); }
-u64_t NTT64_crt_f6(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) { return n64_crt_kernel(6)(e, k, x, o); }
-u64_t NTT64_crt_f7(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) { return n64_crt_kernel(7)(e, k, x, o); }
-u64_t NTT64_crt_f8(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) { return n64_crt_kernel(8)(e, k, x, o); }
-u64_t NTT64_crt_f9(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) { return n64_crt_kernel(9)(e, k, x, o); }
+u64_t NTT64_crt_f3(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
+  return n64_crt_kernel(3)(e, k, x, o);
+}
+u64_t NTT64_crt_f4(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
+  return n64_crt_kernel(4)(e, k, x, o);
+}
+u64_t NTT64_crt_f5(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
+  return n64_crt_kernel(5)(e, k, x, o);
+}
+u64_t NTT64_crt_f6(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
+  return n64_crt_kernel(6)(e, k, x, o);
+}
+u64_t NTT64_crt_f7(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
+  return n64_crt_kernel(7)(e, k, x, o);
+}
+u64_t NTT64_crt_f8(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
+  return n64_crt_kernel(8)(e, k, x, o);
+}
+u64_t NTT64_crt_f9(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
+  return n64_crt_kernel(9)(e, k, x, o);
+}
 
 }  // namespace kzp

@@ -14,14 +14,12 @@ namespace kzp {
 
 // The CRT constants of a table entry, in its own layout (from its scale field on).
 struct N64_CrtConstants {
-  double scale;                  // 2^(64f)/P
-  Ptr64<const u64_t> product;    // P, f limbs
-  Ptr64<const u64_t> basis;      // f x f, row r the limbs of e_r
-  u64_t digits[18];              // P as 2f signed 32-bit digits, each in a low half
+  double scale;                // 2^(64f)/P
+  Ptr64<const u64_t> product;  // P, f limbs
+  Ptr64<const u64_t> basis;    // f x f, row r the limbs of e_r
+  u64_t digits[18];            // P as 2f signed 32-bit digits, each in a low half
 };
-inline const N64_CrtConstants* n64_crt_constants(const N64_TableEntry* e) {
-  return (const N64_CrtConstants*)&e->scale;
-}
+inline const N64_CrtConstants* n64_crt_constants(const N64_TableEntry* e) { return (const N64_CrtConstants*)&e->scale; }
 
 // residues: f padded prime rows of C + 1 vectors (prime r at vector r*(C + 1)),
 // fully reduced. out: f limb arrays of R words (limb l of point k at l*R + k).

@@ -40,7 +40,8 @@ u64_t crt_row(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* r
   // The 32-bit digits of the basis, of P and the signed digits of P, one
   // broadcast vector each, formed once a row; the products read them from memory.
   __m256i digit[F][D], pd[D], sd[D];
-  N64_UNROLL for (u32_t r = 0; r < F; r++) N64_UNROLL for (u32_t v = 0; v < D; v++) digit[r][v] = _mm256_set1_epi32((int)basis[r * D + v]);
+  N64_UNROLL for (u32_t r = 0; r < F; r++) N64_UNROLL for (u32_t v = 0; v < D; v++) digit[r][v] =
+      _mm256_set1_epi32((int)basis[r * D + v]);
   N64_UNROLL for (u32_t v = 0; v < D; v++) {
     pd[v] = _mm256_set1_epi32((int)P[v]);
     sd[v] = _mm256_set1_epi32((int)(u32_t)k->digits[v]);
@@ -95,8 +96,8 @@ u64_t crt_row(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* r
     // 4. the low quotient digit
     __m256d t2 = _mm256_add_pd(_mm256_add_pd(signed_scaled(col[D + 1], P84), signed_scaled(col[D], P52)),
                                signed_scaled(col[D - 1], P20));
-    __m256i q0 = _mm256_sub_epi64(_mm256_and_si256(as_int(_mm256_fmadd_pd(t2, scale, _mm256_set1_pd(1.5 * P52))), mask52),
-                                  bcast((u64_t)1 << 51));
+    __m256i q0 = _mm256_sub_epi64(
+        _mm256_and_si256(as_int(_mm256_fmadd_pd(t2, scale, _mm256_set1_pd(1.5 * P52))), mask52), bcast((u64_t)1 << 51));
     // 5. subtract q0*P with the signed digits; columns 0 .. 2f - 1 only
     const __m256i d0 = sra32(_mm256_slli_epi64(q0, 32));
     const __m256i delta[2] = {q0, sra32(_mm256_sub_epi64(q0, d0))};

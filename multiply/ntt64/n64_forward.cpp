@@ -13,8 +13,8 @@ namespace {
 }  // namespace
 
 void N64_forward_parallel(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g,
-                          u64_t* scratch, u64_t* T, void* twiddle_work, u64_t* input_row,
-                          BasicParallelizer* framework, u64_t h) {
+                          u64_t* scratch, u64_t* T, void* twiddle_work, u64_t* input_row, BasicParallelizer* framework,
+                          u64_t h) {
   if (h <= 1) {
     N64_forward_serial(e, cyclic, stage, a, g, scratch, T, twiddle_work, input_row);
     return;
@@ -45,8 +45,10 @@ void N64_forward_parallel(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoa
 void N64_forward_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g,
                         u64_t* scratch, u64_t* T, void* twiddle_work, u64_t* input_row) {
   N64_TwiddleState st;
-  if (cyclic) NTT64_twiddles_fwd(&st, twiddle_work, e, a, g, 0);
-  else NTT64_twiddles_fwd_n(&st, twiddle_work, e, a, g, 0);
+  if (cyclic)
+    NTT64_twiddles_fwd(&st, twiddle_work, e, a, g, 0);
+  else
+    NTT64_twiddles_fwd_n(&st, twiddle_work, e, a, g, 0);
   const u64_t n = (u64_t)1 << (a - g);
   // one state for all columns: each tile moves it on to the next column
   for (u64_t i = 0; i < n; i++) {
@@ -71,7 +73,8 @@ void N64_forward_split(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* 
     NTT64_fwd_block(e, g, scratch, n64_row(e, block, i), n, &st);
     if (st.advance) n64_twiddles_advance(&st, e);
   }
-  for (u64_t c = 0; c < ((u64_t)1 << g); c++) N64_forward_split(e, a - g, scratch, n64_row(e, block, c * n), twiddle_work);
+  for (u64_t c = 0; c < ((u64_t)1 << g); c++)
+    N64_forward_split(e, a - g, scratch, n64_row(e, block, c * n), twiddle_work);
 }
 
 void N64_forward_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work,

@@ -20,11 +20,12 @@
 namespace kzp {
 
 // The full forward transform on h task slots.
-void N64_forward_parallel(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g, u64_t* scratch,
-                          u64_t* T, void* twiddle_work, u64_t* input_row, BasicParallelizer* framework, u64_t h);
+void N64_forward_parallel(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g,
+                          u64_t* scratch, u64_t* T, void* twiddle_work, u64_t* input_row, BasicParallelizer* framework,
+                          u64_t h);
 // The same on slot 0 only.
-void N64_forward_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g, u64_t* scratch,
-                        u64_t* T, void* twiddle_work, u64_t* input_row);
+void N64_forward_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowLoader& stage, u32_t a, u32_t g,
+                        u64_t* scratch, u64_t* T, void* twiddle_work, u64_t* input_row);
 // The remaining a' row levels and the row kernels of one block of 2^a' rows.
 void N64_forward_split(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work);
 // The same for one block that n slots share (areas of the first of them).

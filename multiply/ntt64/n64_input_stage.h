@@ -46,7 +46,8 @@ class N64_InputStage : public InputStage {
 template <u32_t F>
 class N64_InputStageF final : public N64_InputStage {
  public:
-  N64_InputStageF(const N64_TableEntry* e, const u32_t* operand_, u64_t length_) : N64_InputStage(e, operand_, length_) {}
+  N64_InputStageF(const N64_TableEntry* e, const u32_t* operand_, u64_t length_)
+      : N64_InputStage(e, operand_, length_) {}
   void reduce(void* destination, const void* work) const override;
   void unpack(void* work, const u32_t* source) const override;
 };

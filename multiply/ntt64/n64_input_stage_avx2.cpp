@@ -37,8 +37,13 @@ struct ReduceLanes {
   N64_Lanes k;
   __m256i w, w_sw, c, c_sw, two_p, bias, two_p_less_one_biased;
   explicit ReduceLanes(const N64_PrimeBlock* b)
-      : k(b->header), w(N64_Lanes::load(b->pow64)), w_sw(n64v_swap32(w)), c(N64_Lanes::load(b->pow64_companion)),
-        c_sw(n64v_swap32(c)), two_p(N64_Lanes::load(b->header.two_p)), bias(_mm256_set1_epi64x((long long)(1ull << 63))),
+      : k(b->header),
+        w(N64_Lanes::load(b->pow64)),
+        w_sw(n64v_swap32(w)),
+        c(N64_Lanes::load(b->pow64_companion)),
+        c_sw(n64v_swap32(c)),
+        two_p(N64_Lanes::load(b->header.two_p)),
+        bias(_mm256_set1_epi64x((long long)(1ull << 63))),
         two_p_less_one_biased(_mm256_xor_si256(_mm256_sub_epi64(two_p, _mm256_set1_epi64x(1)), bias)) {}
 
   // acc*2^64 + x, below 2^64 and unreduced.
@@ -77,9 +82,10 @@ void reduce_avx2(const N64_TableEntry* e, u64_t* destination, const u64_t* work)
       for (u32_t q = P - 1; q-- > 0;) {
         const u64_t* x = work + q * R;
         for (u64_t n = 0; n < R; n += 8) {
-          __m256i a0 = L.step(_mm256_loadu_si256((const __m256i*)(acc + n)), _mm256_loadu_si256((const __m256i*)(x + n)));
-          __m256i a1 =
-              L.step(_mm256_loadu_si256((const __m256i*)(acc + n + 4)), _mm256_loadu_si256((const __m256i*)(x + n + 4)));
+          __m256i a0 =
+              L.step(_mm256_loadu_si256((const __m256i*)(acc + n)), _mm256_loadu_si256((const __m256i*)(x + n)));
+          __m256i a1 = L.step(_mm256_loadu_si256((const __m256i*)(acc + n + 4)),
+                              _mm256_loadu_si256((const __m256i*)(x + n + 4)));
           if (q == 0) a0 = L.finish(a0), a1 = L.finish(a1);
           _mm256_storeu_si256((__m256i*)(row + n), a0);
           _mm256_storeu_si256((__m256i*)(row + n + 4), a1);

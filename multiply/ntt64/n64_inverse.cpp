@@ -34,16 +34,20 @@ u64_t inverse_parallel(const N64_TableEntry* e, u8_t cyclic, const N64_RowStorer
   return N64_inverse_outer(e, cyclic, stage, 0, g, B, scratch, T, B, a, 0, twiddle_work, output_row, framework, h);
 }
 
-u64_t inverse_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowStorer& stage, u32_t a, u32_t g,
-                     u64_t* scratch, u64_t* T, const u64_t* U, void* twiddle_work, u64_t* output_row) {
+u64_t inverse_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowStorer& stage, u32_t a, u32_t g, u64_t* scratch,
+                     u64_t* T, const u64_t* U, void* twiddle_work, u64_t* output_row) {
   const u64_t B = (u64_t)1 << (a - g);
   for (u64_t c = 0; c < ((u64_t)1 << g); c++) {
-    if (U) N64_inverse_fmul_split(e, a - g, scratch, n64_row(e, T, c * B), n64_row(e, U, c * B), twiddle_work);
-    else N64_inverse_fsqr_split(e, a - g, scratch, n64_row(e, T, c * B), twiddle_work);
+    if (U)
+      N64_inverse_fmul_split(e, a - g, scratch, n64_row(e, T, c * B), n64_row(e, U, c * B), twiddle_work);
+    else
+      N64_inverse_fsqr_split(e, a - g, scratch, n64_row(e, T, c * B), twiddle_work);
   }
   N64_TwiddleState st;
-  if (cyclic) NTT64_twiddles_inv(&st, twiddle_work, e, a, g, 0);
-  else NTT64_twiddles_inv_n(&st, twiddle_work, e, a, g, 0);
+  if (cyclic)
+    NTT64_twiddles_inv(&st, twiddle_work, e, a, g, 0);
+  else
+    NTT64_twiddles_inv_n(&st, twiddle_work, e, a, g, 0);
   u64_t top = 0;
   for (u64_t i = 0; i < B; i++) {
     top |= NTT64_inv_tile(e, cyclic != 0, stage, i, g, scratch, n64_row(e, T, i), B, &st, output_row);
@@ -54,8 +58,10 @@ u64_t inverse_serial(const N64_TableEntry* e, u8_t cyclic, const N64_RowStorer& 
 
 void inverse_split(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* T, const u64_t* U, void* twiddle_work) {
   if (a <= e->dmin) {
-    if (U) N64_inverse_fmul_finish(e, a, scratch, T, U);
-    else N64_inverse_fsqr_finish(e, a, scratch, T);
+    if (U)
+      N64_inverse_fmul_finish(e, a, scratch, T, U);
+    else
+      N64_inverse_fsqr_finish(e, a, scratch, T);
     return;
   }
   if (a < 4) invalid_parameters();
@@ -99,8 +105,10 @@ u64_t inverse_single(const N64_TableEntry* e, const N64_RowStorer& stage, u32_t 
     const u64_t off = (u64_t)j * e->row_vectors * 4;
     for (u64_t r = 0; r < rows; r++) {
       u64_t* s = scratch + r * full + j * pw;
-      if (U) pb->multiply_kernel()(pb, s, n64_row(e, T, r) + off, n64_row(e, U, r) + off);
-      else pb->square_kernel()(pb, s, n64_row(e, T, r) + off);
+      if (U)
+        pb->multiply_kernel()(pb, s, n64_row(e, T, r) + off, n64_row(e, U, r) + off);
+      else
+        pb->square_kernel()(pb, s, n64_row(e, T, r) + off);
     }
     N64_inv_scratch_split(pb, a, e->f, scratch + j * pw, a, 0);
   }
@@ -124,8 +132,8 @@ u64_t N64_inverse_fsqr_serial(const N64_TableEntry* e, u8_t cyclic, const N64_Ro
 void N64_inverse_fsqr_split(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work) {
   inverse_split(e, a, scratch, block, nullptr, twiddle_work);
 }
-void N64_inverse_fsqr_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block,
-                                     void* twiddle_work, BasicParallelizer* framework, u64_t n) {
+void N64_inverse_fsqr_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work,
+                                     BasicParallelizer* framework, u64_t n) {
   inverse_split_parallel(e, a, scratch, block, nullptr, twiddle_work, framework, n);
 }
 u64_t N64_inverse_fsqr_single(const N64_TableEntry* e, const N64_RowStorer& stage, u32_t a, u64_t* scratch, u64_t* T,
@@ -200,8 +208,10 @@ u64_t N64_inverse_outer(const N64_TableEntry* e, u8_t cyclic, const N64_RowStore
     return top;
   }
   N64_TwiddleState st;
-  if (cyclic) NTT64_twiddles_inv(&st, twiddle_work, e, a, c, twiddle_column);
-  else NTT64_twiddles_inv_n(&st, twiddle_work, e, a, c, twiddle_column);
+  if (cyclic)
+    NTT64_twiddles_inv(&st, twiddle_work, e, a, c, twiddle_column);
+  else
+    NTT64_twiddles_inv_n(&st, twiddle_work, e, a, c, twiddle_column);
   for (u64_t k = 0; k < d; k++) {
     top |= NTT64_inv_tile(e, cyclic != 0, stage, first + k, c, scratch, n64_row(e, column, k), S, &st, output_row);
     if (st.advance) n64_twiddles_advance(&st, e);

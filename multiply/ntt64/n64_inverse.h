@@ -26,8 +26,8 @@ u64_t N64_inverse_fsqr_serial(const N64_TableEntry* e, u8_t cyclic, const N64_Ro
                               u64_t* scratch, u64_t* T, void* twiddle_work, u64_t* output_row);
 // Pointwise square and row levels 1 .. a' of one block of 2^a' rows.
 void N64_inverse_fsqr_split(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work);
-void N64_inverse_fsqr_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block,
-                                     void* twiddle_work, BasicParallelizer* framework, u64_t n);
+void N64_inverse_fsqr_split_parallel(const N64_TableEntry* e, u32_t a, u64_t* scratch, u64_t* block, void* twiddle_work,
+                                     BasicParallelizer* framework, u64_t n);
 u64_t N64_inverse_fsqr_single(const N64_TableEntry* e, const N64_RowStorer& stage, u32_t a, u64_t* scratch, u64_t* T,
                               u64_t* output_row);
 

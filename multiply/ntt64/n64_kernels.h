@@ -24,9 +24,11 @@ void NTT64_inv_r8_pt(const N64_PrimeBlock* b, u64_t* data, u64_t s, u32_t L, u64
 // Any leaf by its parameters: radix 4 or 8, direction, kind (0 level tables
 // without a product at index 0, 1 level tables with a column offset, 2 point
 // tables). The portable forms are corvo's kernels and the tests' reference.
-void n64_leaf_portable(u32_t radix, bool inverse, int kind, const N64_PrimeBlock* b, u64_t* data, u64_t s, u32_t L, u64_t c);
+void n64_leaf_portable(u32_t radix, bool inverse, int kind, const N64_PrimeBlock* b, u64_t* data, u64_t s, u32_t L,
+                       u64_t c);
 #if defined(TARNEX_X64)
-void n64_leaf_avx2(u32_t radix, bool inverse, int kind, const N64_PrimeBlock* b, u64_t* data, u64_t s, u32_t L, u64_t c);
+void n64_leaf_avx2(u32_t radix, bool inverse, int kind, const N64_PrimeBlock* b, u64_t* data, u64_t s, u32_t L,
+                   u64_t c);
 #endif
 
 // Splits a column transform of 2^a rows (a >= 2) into radix-4 and radix-8 leaves.

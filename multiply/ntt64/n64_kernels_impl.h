@@ -58,19 +58,25 @@ void leaf(const N64_PrimeBlock* b, u64_t* data, u64_t s, u32_t L, u64_t c, u32_t
           const N64_TwiddleGroup* pt = (INV ? b->inv_point : b->fwd_point)[L - l + A].get() + i * R / 4;
           for (u64_t v = 0; v < C; v++) {
             auto t = Ops::group(pt[v]);
-            if (INV) inv_bfly(ops, x + 4 * v, y + 4 * v, t);
-            else fwd_bfly(ops, x + 4 * v, y + 4 * v, t);
+            if (INV)
+              inv_bfly(ops, x + 4 * v, y + 4 * v, t);
+            else
+              fwd_bfly(ops, x + 4 * v, y + 4 * v, t);
           }
         } else if (KIND == LEAF_PLAIN && i == 0) {
           for (u64_t v = 0; v < C; v++) {
-            if (INV) inv_bfly(ops, x + 4 * v, y + 4 * v);
-            else fwd_bfly(ops, x + 4 * v, y + 4 * v);
+            if (INV)
+              inv_bfly(ops, x + 4 * v, y + 4 * v);
+            else
+              fwd_bfly(ops, x + 4 * v, y + 4 * v);
           }
         } else {
           auto t = Ops::pair((INV ? b->inv_level : b->fwd_level)[L - l].get()[i]);
           for (u64_t v = 0; v < C; v++) {
-            if (INV) inv_bfly(ops, x + 4 * v, y + 4 * v, t);
-            else fwd_bfly(ops, x + 4 * v, y + 4 * v, t);
+            if (INV)
+              inv_bfly(ops, x + 4 * v, y + 4 * v, t);
+            else
+              fwd_bfly(ops, x + 4 * v, y + 4 * v, t);
           }
         }
       }
@@ -128,8 +134,10 @@ inline void odd_inverse(const Ops& ops, u64_t* x, const typename Ops::Tw* rc, co
     for (u32_t t = 1; t < M; t++) {
       u32_t i = t * s % M;
       bool last = t + 1 == M;
-      if (i + 1 < M) z = last ? Ops::add(z, Q[t][i]) : ops.add_mod(z, Q[t][i]);
-      else z = last ? ops.sub_lazy(z, T[t]) : ops.sub_mod(z, T[t]);
+      if (i + 1 < M)
+        z = last ? Ops::add(z, Q[t][i]) : ops.add_mod(z, Q[t][i]);
+      else
+        z = last ? ops.sub_lazy(z, T[t]) : ops.sub_mod(z, T[t]);
     }
     Ops::store(x + 4 * s, z);
   }
@@ -151,7 +159,8 @@ struct RowKernels {
     }
     if (M > 1) {
       typename Ops::Tw rc[M], rt[M];
-      for (u32_t i = 1; i < M; i++) rc[i] = Ops::group(b->radix_m[i - 1]), rt[i] = Ops::group(b->fwd_row_twiddles[i - 1]);
+      for (u32_t i = 1; i < M; i++)
+        rc[i] = Ops::group(b->radix_m[i - 1]), rt[i] = Ops::group(b->fwd_row_twiddles[i - 1]);
       for (u64_t g = 0; g < C; g += M) odd_forward<Ops, M>(ops, work + 4 * g, rc, rt);
     }
     for (u64_t g = 0; g < C; g += 2) {
@@ -173,7 +182,8 @@ struct RowKernels {
     }
     if (M > 1) {
       typename Ops::Tw rc[M], irt[M];
-      for (u32_t i = 1; i < M; i++) rc[i] = Ops::group(b->radix_m[i - 1]), irt[i] = Ops::group(b->inv_row_twiddles[i - 1]);
+      for (u32_t i = 1; i < M; i++)
+        rc[i] = Ops::group(b->radix_m[i - 1]), irt[i] = Ops::group(b->inv_row_twiddles[i - 1]);
       for (u64_t g = 0; g < C; g += M) odd_inverse<Ops, M>(ops, work + 4 * g, rc, irt);
     }
     for (u32_t K = 3; K <= A; K++) {

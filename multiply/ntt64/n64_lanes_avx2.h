@@ -18,9 +18,13 @@ struct N64_Lanes {
   // p >> 32: p = 1 + (p >> 32)*2^32, which makes -1/p mod 2^64 = (p >> 32)*2^32 - 1.
   __m256i p_hi;
   explicit N64_Lanes(const N64_PrimeHeader& h)
-      : p(load(h.p)), neg_p_hi(load(h.neg_p_hi)), recip_lo(load(h.recip_lo)),
-        recip_lo_sw(load(h.recip_lo_sw)), recip_hi(load(h.recip_hi)),
-        recip_hi_is3(_mm256_cmpeq_epi64(recip_hi, _mm256_set1_epi64x(3))), p_hi(_mm256_srli_epi64(p, 32)) {}
+      : p(load(h.p)),
+        neg_p_hi(load(h.neg_p_hi)),
+        recip_lo(load(h.recip_lo)),
+        recip_lo_sw(load(h.recip_lo_sw)),
+        recip_hi(load(h.recip_hi)),
+        recip_hi_is3(_mm256_cmpeq_epi64(recip_hi, _mm256_set1_epi64x(3))),
+        p_hi(_mm256_srli_epi64(p, 32)) {}
   static __m256i load(const u64_t* v) { return _mm256_loadu_si256((const __m256i*)v); }
 };
 
@@ -45,8 +49,7 @@ inline void n64v_transpose4(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 // Picks b in the lanes where the sign bit of m is set and a elsewhere (one blend;
 // every correction below is "add p back where the signed result is negative").
 inline __m256i n64v_select_neg(__m256i a, __m256i b, __m256i m) {
-  return _mm256_castpd_si256(
-      _mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), _mm256_castsi256_pd(m)));
+  return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), _mm256_castsi256_pd(m)));
 }
 
 inline __m256i n64v_add_mod(__m256i a, __m256i b, const N64_Lanes& k) {
@@ -130,7 +133,8 @@ inline __m256i n64v_mul_residues(__m256i x, __m256i y, const N64_Lanes& k) {
 }
 
 // Butterflies (see n64_residue.h).
-inline void n64v_fwd_butterfly(__m256i& x, __m256i& y, __m256i w, __m256i w_sw, __m256i c, __m256i c_sw, const N64_Lanes& k) {
+inline void n64v_fwd_butterfly(__m256i& x, __m256i& y, __m256i w, __m256i w_sw, __m256i c, __m256i c_sw,
+                               const N64_Lanes& k) {
   __m256i s = n64v_add_mod(x, y, k);
   __m256i d = _mm256_add_epi64(_mm256_sub_epi64(x, y), k.p);
   y = n64v_mul_shoup(d, w, w_sw, c, c_sw, k);
@@ -141,7 +145,8 @@ inline void n64v_fwd_butterfly(__m256i& x, __m256i& y, const N64_Lanes& k) {
   y = n64v_sub_mod(x, y, k);
   x = s;
 }
-inline void n64v_inv_butterfly(__m256i& x, __m256i& y, __m256i w, __m256i w_sw, __m256i c, __m256i c_sw, const N64_Lanes& k) {
+inline void n64v_inv_butterfly(__m256i& x, __m256i& y, __m256i w, __m256i w_sw, __m256i c, __m256i c_sw,
+                               const N64_Lanes& k) {
   __m256i v = n64v_mul_shoup(y, w, w_sw, c, c_sw, k);
   __m256i u = n64v_reduce_lazy(x, k);
   x = _mm256_add_epi64(u, v);

@@ -27,25 +27,24 @@ namespace kzp {
 // row dest + t*dest_step; d >= 2 levels; d = 2 and 3 run the kernels below, larger
 // d splits into column blocks (floor(d/2) levels, itself) and row groups
 // (NTT64_fwd_radix_split, cyclic).
-void NTT64_fwd_unrolled(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t src_row,
-                        u64_t src_step, u32_t d, u64_t* dest, u64_t dest_step, u32_t g, u64_t index,
-                        void* stage_scratch);
+void NTT64_fwd_unrolled(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t src_row, u64_t src_step,
+                        u32_t d, u64_t* dest, u64_t dest_step, u32_t g, u64_t index, void* stage_scratch);
 void NTT64_fwd_in4(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
                    u64_t dest_step, u32_t g, void* stage_scratch);
 void NTT64_fwd_in4_tw(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
                       u64_t dest_step, u32_t g, u64_t index, void* stage_scratch);
 void NTT64_fwd_in4_n(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
                      u64_t dest_step, u32_t g, void* stage_scratch);
-void NTT64_fwd_in4_n_tw(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step,
-                        u64_t* dest, u64_t dest_step, u32_t g, u64_t index, void* stage_scratch);
+void NTT64_fwd_in4_n_tw(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
+                        u64_t dest_step, u32_t g, u64_t index, void* stage_scratch);
 void NTT64_fwd_in8(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
                    u64_t dest_step, u32_t g, void* stage_scratch);
 void NTT64_fwd_in8_tw(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
                       u64_t dest_step, u32_t g, u64_t index, void* stage_scratch);
 void NTT64_fwd_in8_n(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
                      u64_t dest_step, u32_t g, void* stage_scratch);
-void NTT64_fwd_in8_n_tw(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step,
-                        u64_t* dest, u64_t dest_step, u32_t g, u64_t index, void* stage_scratch);
+void NTT64_fwd_in8_n_tw(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t src_row, u64_t src_step, u64_t* dest,
+                        u64_t dest_step, u32_t g, u64_t index, void* stage_scratch);
 
 // Inverse: X_k is tile row src + k*src_step and goes to the output stage as row
 // dst_row + k*dst_step; d >= 2 levels; d = 2 and 3 run the kernels below, larger
@@ -56,16 +55,16 @@ u64_t NTT64_inv_unrolled(const N64_TableEntry* e, bool cyclic, const N64_RowStor
                          void* stage_scratch);
 u64_t NTT64_inv_out4(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step, u64_t* src,
                      u64_t src_step, u32_t g, void* stage_scratch);
-u64_t NTT64_inv_out4_tw(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step,
-                        u64_t* src, u64_t src_step, u32_t g, u64_t index, void* stage_scratch);
+u64_t NTT64_inv_out4_tw(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step, u64_t* src,
+                        u64_t src_step, u32_t g, u64_t index, void* stage_scratch);
 u64_t NTT64_inv_out4_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step, u64_t* src,
                        u64_t src_step, u32_t g, void* stage_scratch);
 u64_t NTT64_inv_out4_n_tw(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step,
                           u64_t* src, u64_t src_step, u32_t g, u64_t index, void* stage_scratch);
 u64_t NTT64_inv_out8(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step, u64_t* src,
                      u64_t src_step, u32_t g, void* stage_scratch);
-u64_t NTT64_inv_out8_tw(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step,
-                        u64_t* src, u64_t src_step, u32_t g, u64_t index, void* stage_scratch);
+u64_t NTT64_inv_out8_tw(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step, u64_t* src,
+                        u64_t src_step, u32_t g, u64_t index, void* stage_scratch);
 u64_t NTT64_inv_out8_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step, u64_t* src,
                        u64_t src_step, u32_t g, void* stage_scratch);
 u64_t NTT64_inv_out8_n_tw(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step,

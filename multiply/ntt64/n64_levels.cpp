@@ -24,8 +24,10 @@ void NTT64_fwd_levels(const N64_TableEntry* e, u32_t r, u64_t* scratch, u64_t* d
   if (r < 4) invalid_parameters();
   u32_t h = r - 2 < D ? r - 2 : D, l = r - h;
   // First group: 2^l interleaved columns of 2^h rows, spacing g*2^l.
-  if (b == r) NTT64_twiddles_fwd(&st, work, e, b, h, B);
-  else NTT64_twiddles_fwd_w(&st, work, e, b, h, B, (s32_t)(b - r));
+  if (b == r)
+    NTT64_twiddles_fwd(&st, work, e, b, h, B);
+  else
+    NTT64_twiddles_fwd_w(&st, work, e, b, h, B, (s32_t)(b - r));
   for (u64_t i = 0; i < ((u64_t)1 << l); i++) {
     NTT64_fwd_block(e, h, scratch, row_at(e, data, i * g), g << l, &st);
     if (st.advance) n64_twiddles_advance(&st, e);
@@ -65,8 +67,10 @@ void NTT64_inv_levels(const N64_TableEntry* e, u32_t r, u64_t* scratch, u64_t* d
     for (u64_t j = 0; j < ((u64_t)1 << h); j++)
       NTT64_inv_levels(e, l, scratch, row_at(e, data, (j << l) * g), g, b - h, B, work);
   }
-  if (b == r) NTT64_twiddles_inv(&st, work, e, b, h, B);
-  else NTT64_twiddles_inv_w(&st, work, e, b, h, B, (s32_t)(b - r));
+  if (b == r)
+    NTT64_twiddles_inv(&st, work, e, b, h, B);
+  else
+    NTT64_twiddles_inv_w(&st, work, e, b, h, B, (s32_t)(b - r));
   for (u64_t i = 0; i < ((u64_t)1 << l); i++) {
     NTT64_inv_block(e, h, scratch, row_at(e, data, i * g), g << l, &st);
     if (st.advance) n64_twiddles_advance(&st, e);

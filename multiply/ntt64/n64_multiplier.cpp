@@ -85,8 +85,8 @@ upL_t N64_Multiplier<W>::get_memory_crt(upL_t n, upL_t tasks) const {
 }
 
 template <typename W>
-void N64_Multiplier<W>::mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t hi, const W* a, upL_t na,
-                                const W* b, upL_t nb) const {
+void N64_Multiplier<W>::mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t hi, const W* a, upL_t na, const W* b,
+                                upL_t nb) const {
   NTT_Parameters half;
   if (!N64_crt_parameters(half, ((u64_t)na + nb) << WORD_SHIFT)) {
     kz_exception e(std::string(), -4);

@@ -41,10 +41,14 @@ struct N64_SeamRecord {
 // that leaves word e - 1 when e <= hi, else 0. A slot with lo > s cannot reach
 // the words of the window exactly without the words below lo: the finishes of
 // the output stage use the chunk summaries for those.
-s32_t NTT_add_seam4(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot, s32_t carry);
-s32_t NTT_add_seam6(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot, s32_t carry);
-s32_t NTT_add_seam8(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot, s32_t carry);
-s32_t NTT_add_seam10(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot, s32_t carry);
+s32_t NTT_add_seam4(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot,
+                    s32_t carry);
+s32_t NTT_add_seam6(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot,
+                    s32_t carry);
+s32_t NTT_add_seam8(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot,
+                    s32_t carry);
+s32_t NTT_add_seam10(const N64_SeamRecord* record, const N64_Window& window, u64_t s, u64_t e, const u32_t* slot,
+                     s32_t carry);
 
 // Row kernels of one prime count, the portable and the AVX2 instances computing
 // the same words:
@@ -91,8 +95,8 @@ class N64_OutputStage {
 
   const N64_TableEntry* entry = nullptr;
   u8_t wrap_flag = 0;
-  u64_t row_words = 0;  // R*(f-1)
-  u32_t scale_index = 0;  // k: the transform has m*2^k points
+  u64_t row_words = 0;              // R*(f-1)
+  u32_t scale_index = 0;            // k: the transform has m*2^k points
   N64_SeamRecord* seams = nullptr;  // this stage's own record, or a swap stage's
   N64_Window window = {nullptr, 0, 0};
   N64_SeamRecord own_seams = {0, 0, nullptr};

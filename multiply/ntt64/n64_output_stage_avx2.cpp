@@ -16,7 +16,8 @@ void normalise_avx2(const N64_TableEntry* e, u64_t* rows, u32_t k) {
   for (u32_t j = 0; j < F; j++) {
     const N64_PrimeBlock* block = e->prime_block(j);
     const N64_Lanes L(block->header);
-    const __m256i w = _mm256_set1_epi64x((long long)block->scale[k].w), c = _mm256_set1_epi64x((long long)block->scale[k].c);
+    const __m256i w = _mm256_set1_epi64x((long long)block->scale[k].w),
+                  c = _mm256_set1_epi64x((long long)block->scale[k].c);
     const __m256i w_sw = n64v_swap32(w), c_sw = n64v_swap32(c);
     u64_t* row = rows + j * stride;
     for (u64_t n = 0; n < R; n += 8) {

@@ -16,12 +16,16 @@ u64_t* row_at(const N64_TableEntry* e, u64_t* data, u64_t k) { return data + k *
 void outer_state(N64_TwiddleState* st, void* records, const N64_TableEntry* e, bool cyclic, bool inverse, u32_t B,
                  u32_t c, u32_t c1, u64_t index) {
   if (B == c) {
-    if (inverse) (cyclic ? NTT64_twiddles_inv : NTT64_twiddles_inv_n)(st, records, e, B, c1, index);
-    else (cyclic ? NTT64_twiddles_fwd : NTT64_twiddles_fwd_n)(st, records, e, B, c1, index);
+    if (inverse)
+      (cyclic ? NTT64_twiddles_inv : NTT64_twiddles_inv_n)(st, records, e, B, c1, index);
+    else
+      (cyclic ? NTT64_twiddles_fwd : NTT64_twiddles_fwd_n)(st, records, e, B, c1, index);
   } else {
     s32_t W = (s32_t)(B - c);
-    if (inverse) (cyclic ? NTT64_twiddles_inv_w : NTT64_twiddles_inv_nw)(st, records, e, B, c1, index, W);
-    else (cyclic ? NTT64_twiddles_fwd_w : NTT64_twiddles_fwd_nw)(st, records, e, B, c1, index, W);
+    if (inverse)
+      (cyclic ? NTT64_twiddles_inv_w : NTT64_twiddles_inv_nw)(st, records, e, B, c1, index, W);
+    else
+      (cyclic ? NTT64_twiddles_fwd_w : NTT64_twiddles_fwd_nw)(st, records, e, B, c1, index, W);
   }
 }
 
@@ -83,8 +87,8 @@ u64_t NTT64_inv_recurse(const N64_TableEntry* e, bool cyclic, const N64_RowStore
   outer_state(&st, records, e, cyclic, true, B, c, c1, index);
   u64_t top = 0;
   for (u64_t i = 0; i < ((u64_t)1 << c2); i++) {
-    top |= NTT64_inv_tile(e, cyclic, stage, col + i * stride, c1, tile, row_at(e, data, i * stride), stride << c2,
-                          &st, stage_scratch);
+    top |= NTT64_inv_tile(e, cyclic, stage, col + i * stride, c1, tile, row_at(e, data, i * stride), stride << c2, &st,
+                          stage_scratch);
     if (st.advance) n64_twiddles_advance(&st, e);
   }
   return top;

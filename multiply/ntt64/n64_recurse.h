@@ -27,8 +27,8 @@ void NTT64_fwd_recurse(const N64_TableEntry* e, bool cyclic, const N64_RowLoader
                        u64_t* tile, u64_t* data, u64_t stride, u32_t B, u64_t index, void* records,
                        void* stage_scratch);
 template <typename Stage>
-void NTT64_fwd_recurse(const N64_TableEntry* e, bool cyclic, Stage* stage, u64_t col, u32_t c, u64_t* tile,
-                       u64_t* data, u64_t stride, u32_t B, u64_t index, void* records, void* stage_scratch) {
+void NTT64_fwd_recurse(const N64_TableEntry* e, bool cyclic, Stage* stage, u64_t col, u32_t c, u64_t* tile, u64_t* data,
+                       u64_t stride, u32_t B, u64_t index, void* records, void* stage_scratch) {
   NTT64_fwd_recurse(e, cyclic, n64_row_loader(stage), col, c, tile, data, stride, B, index, records, stage_scratch);
 }
 

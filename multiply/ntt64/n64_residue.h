@@ -40,9 +40,7 @@ inline u64_t twiddle_mul(u64_t t, u64_t w, u64_t wc, u64_t p) {
   return t * w - q * p;
 }
 // The same product, fully reduced.
-inline u64_t n64_mul_shoup(u64_t x, u64_t w, u64_t wc, u64_t p) {
-  return n64_reduce_lazy(twiddle_mul(x, w, wc, p), p);
-}
+inline u64_t n64_mul_shoup(u64_t x, u64_t w, u64_t wc, u64_t p) { return n64_reduce_lazy(twiddle_mul(x, w, wc, p), p); }
 
 // floor(x*2^64/p) for 0 <= x < p, exactly, from the reciprocal floor(2^128/p) =
 // rhi*2^64 + rlo. The estimate is the companion or one less; the remainder

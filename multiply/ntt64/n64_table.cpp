@@ -87,9 +87,7 @@ u32_t ceil_log2(u32_t n) {
 }
 
 // X and Y of a prime's twiddle region for the depth pair.
-u64_t point_bytes(u32_t m, u32_t A, s32_t dmin) {
-  return A + dmin > 2 ? (u64_t)64 * m << (A + dmin - 1) : 0;
-}
+u64_t point_bytes(u32_t m, u32_t A, s32_t dmin) { return A + dmin > 2 ? (u64_t)64 * m << (A + dmin - 1) : 0; }
 u64_t level_bytes(s32_t dmax) { return dmax >= 0 && (32ull << dmax) > 32 ? 32ull << dmax : 32; }
 
 }  // namespace

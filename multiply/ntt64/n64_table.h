@@ -57,8 +57,8 @@ struct N64_PrimeBlock {
   s32_t top_level;        // dmax
   u64_t bit_mask;         // 2^63 - 1
   u8_t unused0[24];
-  u64_t pow64[4];            // 2^64 mod p
-  u64_t pow64_companion[4];  // its companion (equal to recip_lo)
+  u64_t pow64[4];               // 2^64 mod p
+  u64_t pow64_companion[4];     // its companion (equal to recip_lo)
   N64_TwiddleGroup radix4;      // [1, w4, 1, w4]
   N64_TwiddleGroup radix8;      // [1, w8, w8^2, w8^3]
   N64_TwiddleGroup inv_radix4;  // the same with the inverse roots
@@ -68,7 +68,7 @@ struct N64_PrimeBlock {
   // Slot j-1: [omega(4m)^(j*t), t = 0..3] forward, and with the inverse root.
   N64_TwiddleGroup fwd_row_twiddles[6];
   N64_TwiddleGroup inv_row_twiddles[6];
-  N64_TwiddlePair scale[64];  // slot j: 1/(m*2^j)
+  N64_TwiddlePair scale[64];                    // slot j: 1/(m*2^j)
   Ptr64<const N64_TwiddleGroup> fwd_point[64];  // point tables by level K
   Ptr64<const N64_TwiddleGroup> inv_point[64];
   Ptr64<const N64_TwiddlePair> fwd_level[64];  // level tables by level L
@@ -115,9 +115,9 @@ struct N64_TableEntry {
   s32_t groups;     // ceil(f/4)
   u32_t row_shift;  // A: 7, 6, 5, 5 for m = 1, 3, 5, 7
   u32_t unused0;
-  alignas(8) u64_t row_points;  // R = m << A
-  alignas(8) u64_t row_vectors;  // C = R/4
-  alignas(8) u64_t row_stride;   // C + 1
+  alignas(8) u64_t row_points;         // R = m << A
+  alignas(8) u64_t row_vectors;        // C = R/4
+  alignas(8) u64_t row_stride;         // C + 1
   alignas(8) u64_t all_primes_stride;  // f*(C+1)
   alignas(8) u64_t row_vectors2;
   alignas(8) u64_t all_primes_vectors;  // f*C
@@ -139,10 +139,10 @@ struct N64_TableEntry {
   Ptr64<const u64_t> product;
   Ptr64<const u64_t> basis;
   alignas(8) u64_t product_digits[18];  // balanced 32-bit digits of P
-  alignas(8) u64_t bits_per_row;  // 32*(f-1)*R
-  u32_t log2_m;  // ceil(log2 m)
+  alignas(8) u64_t bits_per_row;        // 32*(f-1)*R
+  u32_t log2_m;                         // ceil(log2 m)
   u32_t unused3;
-  alignas(8) u64_t block_span;  // (C+1)*(2^dmax + 1)
+  alignas(8) u64_t block_span;       // (C+1)*(2^dmax + 1)
   alignas(8) u64_t all_primes_rows;  // f << dmax
   alignas(8) u64_t all_primes_stride2;
   alignas(8) u64_t all_primes_stride_bytes;  // f*(C+1)*32

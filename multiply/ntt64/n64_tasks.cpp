@@ -39,11 +39,15 @@ void N64_ForwardTileAction::run_indices(u64_t lo, u64_t hi, u64_t slot) {
   // one state for the run: each tile moves it on to the next column
   N64_TwiddleState st;
   if (cross_level == 0) {
-    if (cyclic) NTT64_twiddles_fwd(&st, work, e, row_levels, levels, twiddle(lo));
-    else NTT64_twiddles_fwd_n(&st, work, e, row_levels, levels, twiddle(lo));
+    if (cyclic)
+      NTT64_twiddles_fwd(&st, work, e, row_levels, levels, twiddle(lo));
+    else
+      NTT64_twiddles_fwd_n(&st, work, e, row_levels, levels, twiddle(lo));
   } else {
-    if (cyclic) NTT64_twiddles_fwd_w(&st, work, e, row_levels, levels, twiddle(lo), cross_level);
-    else NTT64_twiddles_fwd_nw(&st, work, e, row_levels, levels, twiddle(lo), cross_level);
+    if (cyclic)
+      NTT64_twiddles_fwd_w(&st, work, e, row_levels, levels, twiddle(lo), cross_level);
+    else
+      NTT64_twiddles_fwd_nw(&st, work, e, row_levels, levels, twiddle(lo), cross_level);
   }
   for (u64_t i = lo; i < hi; i++) {
     NTT64_fwd_tile(e, cyclic != 0, stage, first_column + i * column_step, levels, scratch,
@@ -57,8 +61,8 @@ void N64_ForwardTileAction::run_slots(u64_t index, u64_t tlo, u64_t) {
   const N64_TableEntry* e = entry;
   u64_t twiddle = first_twiddle + (cross_level > 0 ? index << cross_level : cross_level == 0 ? index : 0);
   NTT64_fwd_recurse(e, cyclic != 0, stage, first_column + index * column_step, levels,
-                    n64_slot_scratch(e, block_scratch, tlo), n64_row(e, data, index * column_step), columns,
-                    row_levels, twiddle, n64_slot_twiddles(e, twiddle_work, tlo), n64_slot_row(e, input_row, tlo));
+                    n64_slot_scratch(e, block_scratch, tlo), n64_row(e, data, index * column_step), columns, row_levels,
+                    twiddle, n64_slot_twiddles(e, twiddle_work, tlo), n64_slot_row(e, input_row, tlo));
   task_fence();
 }
 
@@ -87,9 +91,8 @@ void N64_InverseSqrSplitAction::run_indices(u64_t lo, u64_t hi, u64_t slot) {
 
 void N64_InverseSqrSplitAction::run_slots(u64_t index, u64_t tlo, u64_t thi) {
   const N64_TableEntry* e = entry;
-  N64_inverse_fsqr_split_parallel(e, levels, n64_slot_scratch(e, block_scratch, tlo),
-                                  n64_row(e, data, index << levels), n64_slot_twiddles(e, twiddle_work, tlo),
-                                  framework, thi - tlo);
+  N64_inverse_fsqr_split_parallel(e, levels, n64_slot_scratch(e, block_scratch, tlo), n64_row(e, data, index << levels),
+                                  n64_slot_twiddles(e, twiddle_work, tlo), framework, thi - tlo);
   task_fence();
 }
 
@@ -103,9 +106,9 @@ void N64_InverseMulSplitAction::run_indices(u64_t lo, u64_t hi, u64_t slot) {
 
 void N64_InverseMulSplitAction::run_slots(u64_t index, u64_t tlo, u64_t thi) {
   const N64_TableEntry* e = entry;
-  N64_inverse_fmul_split_parallel(e, levels, n64_slot_scratch(e, block_scratch, tlo),
-                                  n64_row(e, data, index << levels), n64_row(e, data2, index << levels),
-                                  n64_slot_twiddles(e, twiddle_work, tlo), framework, thi - tlo);
+  N64_inverse_fmul_split_parallel(e, levels, n64_slot_scratch(e, block_scratch, tlo), n64_row(e, data, index << levels),
+                                  n64_row(e, data2, index << levels), n64_slot_twiddles(e, twiddle_work, tlo),
+                                  framework, thi - tlo);
   task_fence();
 }
 

@@ -24,8 +24,7 @@ u64_t n64_inv_unrolled_portable(const N64_TableEntry* e, bool cyclic, const N64_
   return PortableTiles::inv_unrolled(e, cyclic, stage, dst_row, dst_step, d, src, src_step, g, index, stage_scratch);
 }
 void n64_fwd_tile_portable(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t col, u32_t c,
-                           u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* state,
-                           void* stage_scratch) {
+                           u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch) {
   PortableTiles::fwd_tile(e, cyclic, stage, col, c, tile, data, stride, state, stage_scratch);
 }
 u64_t n64_inv_tile_portable(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t col, u32_t c,

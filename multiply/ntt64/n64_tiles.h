@@ -33,12 +33,12 @@
 
 namespace kzp {
 
-void NTT64_fwd_tile(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t col, u32_t c,
-                    u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
+void NTT64_fwd_tile(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t col, u32_t c, u64_t* tile,
+                    u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
 // Any stage object with load(row, index, scratch).
 template <typename Stage>
-void NTT64_fwd_tile(const N64_TableEntry* e, bool cyclic, Stage* stage, u64_t col, u32_t c, u64_t* tile,
-                    u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch) {
+void NTT64_fwd_tile(const N64_TableEntry* e, bool cyclic, Stage* stage, u64_t col, u32_t c, u64_t* tile, u64_t* data,
+                    u64_t stride, const N64_TwiddleState* state, void* stage_scratch) {
   NTT64_fwd_tile(e, cyclic, n64_row_loader(stage), col, c, tile, data, stride, state, stage_scratch);
 }
 void NTT64_fwd_tile4(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t col, u64_t* tile, u64_t* data,
@@ -50,9 +50,8 @@ void NTT64_fwd_tile8(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t 
 void NTT64_fwd_tile8_n(const N64_TableEntry* e, const N64_RowLoader& stage, u64_t col, u64_t* tile, u64_t* data,
                        u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
 
-u64_t NTT64_inv_tile(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t col, u32_t c,
-                     u64_t* tile, const u64_t* data, u64_t stride, const N64_TwiddleState* state,
-                     void* stage_scratch);
+u64_t NTT64_inv_tile(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t col, u32_t c, u64_t* tile,
+                     const u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
 // Any stage object with convert_row(row, index, scratch) -> u64.
 template <typename Stage>
 u64_t NTT64_inv_tile(const N64_TableEntry* e, bool cyclic, Stage* stage, u64_t col, u32_t c, u64_t* tile,
@@ -61,17 +60,16 @@ u64_t NTT64_inv_tile(const N64_TableEntry* e, bool cyclic, Stage* stage, u64_t c
 }
 u64_t NTT64_inv_tile4(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t col, u64_t* tile, const u64_t* data,
                       u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
-u64_t NTT64_inv_tile4_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t col, u64_t* tile,
-                        const u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
+u64_t NTT64_inv_tile4_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t col, u64_t* tile, const u64_t* data,
+                        u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
 u64_t NTT64_inv_tile8(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t col, u64_t* tile, const u64_t* data,
                       u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
-u64_t NTT64_inv_tile8_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t col, u64_t* tile,
-                        const u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
+u64_t NTT64_inv_tile8_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t col, u64_t* tile, const u64_t* data,
+                        u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
 
 // The portable tiles (corvo's kernels, and the reference of the AVX2 ones).
 void n64_fwd_tile_portable(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t col, u32_t c,
-                           u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* state,
-                           void* stage_scratch);
+                           u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
 u64_t n64_inv_tile_portable(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t col, u32_t c,
                             u64_t* tile, const u64_t* data, u64_t stride, const N64_TwiddleState* state,
                             void* stage_scratch);

@@ -56,33 +56,40 @@ struct Tiles {
         for (u64_t t = TW ? 0 : 1; t < rows; t++) twist(ops, b, x0 + t * rs, W[(TW ? x : 0) + (t << (g - D))]);
       }
       n64_impl::leaf<Ops, false, TW ? n64_impl::LEAF_OFFSET : n64_impl::LEAF_PLAIN>(b, x0, dest_step * e->f, g,
-                                                                                     TW ? x : 0, D);
+                                                                                    TW ? x : 0, D);
     }
   }
 
   static void fwd_unrolled(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t src_row,
-                           u64_t src_step, u32_t d, u64_t* dest, u64_t dest_step, u32_t g, u64_t index,
-                           void* scratch) {
+                           u64_t src_step, u32_t d, u64_t* dest, u64_t dest_step, u32_t g, u64_t index, void* scratch) {
     if (cyclic) {
       if (d == 2) {
-        if (index == 0) fwd_in<2, false, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
-        else fwd_in<2, false, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
+        if (index == 0)
+          fwd_in<2, false, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
+        else
+          fwd_in<2, false, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
         return;
       }
       if (d == 3) {
-        if (index == 0) fwd_in<3, false, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
-        else fwd_in<3, false, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
+        if (index == 0)
+          fwd_in<3, false, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
+        else
+          fwd_in<3, false, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
         return;
       }
     } else {
       if (d == 2) {
-        if (index == 0) fwd_in<2, true, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
-        else fwd_in<2, true, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
+        if (index == 0)
+          fwd_in<2, true, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
+        else
+          fwd_in<2, true, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
         return;
       }
       if (d == 3) {
-        if (index == 0) fwd_in<3, true, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
-        else fwd_in<3, true, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
+        if (index == 0)
+          fwd_in<3, true, false>(e, stage, src_row, src_step, dest, dest_step, g, 0, scratch);
+        else
+          fwd_in<3, true, true>(e, stage, src_row, src_step, dest, dest_step, g, index, scratch);
         return;
       }
     }
@@ -111,7 +118,7 @@ struct Tiles {
       Ops ops(b);
       u64_t* x0 = src + j * prime_row(e);
       n64_impl::leaf<Ops, true, TW ? n64_impl::LEAF_OFFSET : n64_impl::LEAF_PLAIN>(b, x0, src_step * e->f, g,
-                                                                                    TW ? x : 0, D);
+                                                                                   TW ? x : 0, D);
       if (NEG) {
         const N64_TwiddlePair* R = b->inv_level[g + 1].get();
         for (u64_t t = TW ? 0 : 1; t < rows; t++) twist(ops, b, x0 + t * rs, R[(TW ? x : 0) + (t << (g - D))]);
@@ -123,8 +130,7 @@ struct Tiles {
   }
 
   static u64_t inv_unrolled(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t dst_row,
-                            u64_t dst_step, u32_t d, u64_t* src, u64_t src_step, u32_t g, u64_t index,
-                            void* scratch) {
+                            u64_t dst_step, u32_t d, u64_t* src, u64_t src_step, u32_t g, u64_t index, void* scratch) {
     if (cyclic) {
       if (d == 2)
         return index == 0 ? inv_out<2, false, false>(e, stage, dst_row, dst_step, src, src_step, g, 0, scratch)
@@ -147,8 +153,8 @@ struct Tiles {
     const u64_t rs = tile_row(e) * src_step;
     for (u64_t grp = 0; grp < ((u64_t)1 << o); grp++)
       for (u32_t j = 0; j < e->f; j++)
-        BK::template split<true>(e->prime_block(j), t, src_step * e->f, src + (grp << t) * rs + j * prime_row(e),
-                                 g - o, index);
+        BK::template split<true>(e->prime_block(j), t, src_step * e->f, src + (grp << t) * rs + j * prime_row(e), g - o,
+                                 index);
     u64_t top = 0;
     for (u64_t i = 0; i < ((u64_t)1 << t); i++)
       top |= inv_unrolled(e, cyclic, stage, dst_row + i * dst_step, dst_step << t, o, src + i * rs, src_step << t, g,
@@ -161,8 +167,8 @@ struct Tiles {
   // fused with the twiddles and the store); larger tiles load through the
   // length-specific kernels (the first floor(c/2) levels on 2^hi columns) and
   // scatter the row groups of 2^hi rows.
-  static void fwd_leaf(const N64_TableEntry* e, bool neg, u32_t c, const N64_RowLoader& stage, u64_t col,
-                       u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* st, void* scratch) {
+  static void fwd_leaf(const N64_TableEntry* e, bool neg, u32_t c, const N64_RowLoader& stage, u64_t col, u64_t* tile,
+                       u64_t* data, u64_t stride, const N64_TwiddleState* st, void* scratch) {
     const u64_t rows = (u64_t)1 << c, rs = tile_row(e), ds = data_row(e) * stride;
     for (u64_t t = 0; t < rows; t++) stage.load(tile + t * rs, col + t * stride, scratch);
     for (u32_t j = 0; j < e->f; j++) {
@@ -200,8 +206,8 @@ struct Tiles {
   // complete c-level inverse), weight them (negacyclic) and output the rows in
   // order; larger tiles gather groups of 2^u rows (the inner u levels) and run the
   // outer floor(c/2) levels through the length-specific kernels.
-  static u64_t inv_leaf(const N64_TableEntry* e, bool neg, u32_t c, const N64_RowStorer& stage, u64_t col,
-                        u64_t* tile, const u64_t* data, u64_t stride, const N64_TwiddleState* st, void* scratch) {
+  static u64_t inv_leaf(const N64_TableEntry* e, bool neg, u32_t c, const N64_RowStorer& stage, u64_t col, u64_t* tile,
+                        const u64_t* data, u64_t stride, const N64_TwiddleState* st, void* scratch) {
     const u64_t rows = (u64_t)1 << c, rs = tile_row(e), ds = data_row(e) * stride;
     for (u32_t j = 0; j < e->f; j++) {
       const N64_PrimeBlock* b = e->prime_block(j);
@@ -230,8 +236,8 @@ struct Tiles {
                        ds, st->work + ((u64_t)j << st->levels) + l);
     u64_t top = 0;
     for (u64_t i = 0; i < ((u64_t)1 << u); i++)
-      top |= inv_unrolled(e, cyclic, stage, col + i * stride, stride << u, o, tile + i * rs, (u64_t)1 << u, c, i,
-                          scratch);
+      top |=
+          inv_unrolled(e, cyclic, stage, col + i * stride, stride << u, o, tile + i * rs, (u64_t)1 << u, c, i, scratch);
     return top;
   }
 };
@@ -247,7 +253,7 @@ struct Tiles {
   using TK = n64_tiles::Tiles<OPS>;                                                                                    \
   }                                                                                                                    \
   void NTT64_fwd_unrolled(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& st, u64_t sr, u64_t ss, u32_t d,  \
-                          u64_t* dest, u64_t dstep, u32_t g, u64_t index, void* sc) {                                 \
+                          u64_t* dest, u64_t dstep, u32_t g, u64_t index, void* sc) {                                  \
     TK::fwd_unrolled(e, cyclic, st, sr, ss, d, dest, dstep, g, index, sc);                                             \
   }                                                                                                                    \
   void NTT64_fwd_in4(const N64_TableEntry* e, const N64_RowLoader& st, u64_t sr, u64_t ss, u64_t* dest, u64_t dstep,   \
@@ -319,42 +325,42 @@ struct Tiles {
     return TK::inv_out<3, true, true>(e, st, dr, dstep, src, ss, g, x, sc);                                            \
   }                                                                                                                    \
   void NTT64_fwd_tile(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& st, u64_t col, u32_t c, u64_t* tile,  \
-                      u64_t* data, u64_t stride, const N64_TwiddleState* state, void* sc) {                           \
+                      u64_t* data, u64_t stride, const N64_TwiddleState* state, void* sc) {                            \
     TK::fwd_tile(e, cyclic, st, col, c, tile, data, stride, state, sc);                                                \
   }                                                                                                                    \
   void NTT64_fwd_tile4(const N64_TableEntry* e, const N64_RowLoader& st, u64_t col, u64_t* tile, u64_t* data,          \
-                       u64_t stride, const N64_TwiddleState* state, void* sc) {                                       \
+                       u64_t stride, const N64_TwiddleState* state, void* sc) {                                        \
     TK::fwd_leaf(e, false, 2, st, col, tile, data, stride, state, sc);                                                 \
   }                                                                                                                    \
   void NTT64_fwd_tile4_n(const N64_TableEntry* e, const N64_RowLoader& st, u64_t col, u64_t* tile, u64_t* data,        \
-                         u64_t stride, const N64_TwiddleState* state, void* sc) {                                     \
+                         u64_t stride, const N64_TwiddleState* state, void* sc) {                                      \
     TK::fwd_leaf(e, true, 2, st, col, tile, data, stride, state, sc);                                                  \
   }                                                                                                                    \
   void NTT64_fwd_tile8(const N64_TableEntry* e, const N64_RowLoader& st, u64_t col, u64_t* tile, u64_t* data,          \
-                       u64_t stride, const N64_TwiddleState* state, void* sc) {                                       \
+                       u64_t stride, const N64_TwiddleState* state, void* sc) {                                        \
     TK::fwd_leaf(e, false, 3, st, col, tile, data, stride, state, sc);                                                 \
   }                                                                                                                    \
   void NTT64_fwd_tile8_n(const N64_TableEntry* e, const N64_RowLoader& st, u64_t col, u64_t* tile, u64_t* data,        \
-                         u64_t stride, const N64_TwiddleState* state, void* sc) {                                     \
+                         u64_t stride, const N64_TwiddleState* state, void* sc) {                                      \
     TK::fwd_leaf(e, true, 3, st, col, tile, data, stride, state, sc);                                                  \
   }                                                                                                                    \
   u64_t NTT64_inv_tile(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& st, u64_t col, u32_t c, u64_t* tile, \
-                       const u64_t* data, u64_t stride, const N64_TwiddleState* state, void* sc) {                    \
+                       const u64_t* data, u64_t stride, const N64_TwiddleState* state, void* sc) {                     \
     return TK::inv_tile(e, cyclic, st, col, c, tile, data, stride, state, sc);                                         \
   }                                                                                                                    \
   u64_t NTT64_inv_tile4(const N64_TableEntry* e, const N64_RowStorer& st, u64_t col, u64_t* tile, const u64_t* data,   \
-                        u64_t stride, const N64_TwiddleState* state, void* sc) {                                      \
+                        u64_t stride, const N64_TwiddleState* state, void* sc) {                                       \
     return TK::inv_leaf(e, false, 2, st, col, tile, data, stride, state, sc);                                          \
   }                                                                                                                    \
-  u64_t NTT64_inv_tile4_n(const N64_TableEntry* e, const N64_RowStorer& st, u64_t col, u64_t* tile,                    \
-                          const u64_t* data, u64_t stride, const N64_TwiddleState* state, void* sc) {                 \
+  u64_t NTT64_inv_tile4_n(const N64_TableEntry* e, const N64_RowStorer& st, u64_t col, u64_t* tile, const u64_t* data, \
+                          u64_t stride, const N64_TwiddleState* state, void* sc) {                                     \
     return TK::inv_leaf(e, true, 2, st, col, tile, data, stride, state, sc);                                           \
   }                                                                                                                    \
   u64_t NTT64_inv_tile8(const N64_TableEntry* e, const N64_RowStorer& st, u64_t col, u64_t* tile, const u64_t* data,   \
-                        u64_t stride, const N64_TwiddleState* state, void* sc) {                                      \
+                        u64_t stride, const N64_TwiddleState* state, void* sc) {                                       \
     return TK::inv_leaf(e, false, 3, st, col, tile, data, stride, state, sc);                                          \
   }                                                                                                                    \
-  u64_t NTT64_inv_tile8_n(const N64_TableEntry* e, const N64_RowStorer& st, u64_t col, u64_t* tile,                    \
-                          const u64_t* data, u64_t stride, const N64_TwiddleState* state, void* sc) {                 \
+  u64_t NTT64_inv_tile8_n(const N64_TableEntry* e, const N64_RowStorer& st, u64_t col, u64_t* tile, const u64_t* data, \
+                          u64_t stride, const N64_TwiddleState* state, void* sc) {                                     \
     return TK::inv_leaf(e, true, 3, st, col, tile, data, stride, state, sc);                                           \
   }

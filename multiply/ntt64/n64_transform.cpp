@@ -14,9 +14,7 @@ namespace kzp {
 
 namespace {
 
-NTT_Parameters parameters_of(const N64_TuningEntry& e) {
-  return {e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)};
-}
+NTT_Parameters parameters_of(const N64_TuningEntry& e) { return {e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)}; }
 
 // The rounding mode of the floating-point unit the program computes with: the
 // SSE control register in the 64-bit program, the x87 control word in the

@@ -18,9 +18,7 @@
 namespace kzp {
 
 // The capacity of a tuning entry (the shift count k-1 taken modulo 64).
-inline u64_t n64_capacity(u32_t f, u32_t m, u32_t k) {
-  return ((u64_t)(f - 1) * 64 * m) << ((k - 1) & 63);
-}
+inline u64_t n64_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 64 * m) << ((k - 1) & 63); }
 
 // The two tuning vectors (ordered by strictly increasing capacity): the
 // primary one is searched first, the secondary one covers the rest up to
@@ -52,14 +50,14 @@ class N64_Transform final : public CrtTransform {
   // The base holds length_bits (the length asked for; the capacity for the
   // parameter constructors), buffer_bytes (8*f*m*2^k) and scratch_bytes (the
   // four areas).
-  u64_t convolution_bits = 0;  // the capacity C
+  u64_t convolution_bits = 0;            // the capacity C
   NTT_Parameters params = {0, 0, 0, 0};  // f, m, k, capacity
   const N64_TableEntry* entry = nullptr;
   BasicParallelizer* framework = nullptr;
-  u32_t levels = 0;        // A = k - s, the row levels (at least 4)
-  u32_t outer_levels = 0;  // g = min(Lt, A - 2)
-  u32_t block_log = 0;     // ceil(log2 B)
-  u64_t blocks = 1;        // B = min(max(tasks, 1), 2^(A-g)): the task slots
+  u32_t levels = 0;               // A = k - s, the row levels (at least 4)
+  u32_t outer_levels = 0;         // g = min(Lt, A - 2)
+  u32_t block_log = 0;            // ceil(log2 B)
+  u64_t blocks = 1;               // B = min(max(tasks, 1), 2^(A-g)): the task slots
   u64_t block_scratch_bytes = 0;  // B*32*(b+1)*(2^D+1)
   u64_t twiddle_work_bytes = 0;   // B*320*f*2^D
   u64_t row_area_bytes = 0;       // B*32*f*(b+1)
@@ -128,9 +126,7 @@ class N64_Transform final : public CrtTransform {
   void check_redundancy(u64_t top) const;
 
   // True when the whole transform fits one block of the entry's tables.
-  bool single_block() const {
-    return levels <= entry->levels && (s32_t)levels <= (s32_t)entry->dmin && blocks <= 1;
-  }
+  bool single_block() const { return levels <= entry->levels && (s32_t)levels <= (s32_t)entry->dmin && blocks <= 1; }
 
  private:
   void construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks);

@@ -47,8 +47,8 @@ bool N64_Transform::run_inverse(void* T, const void* U, u32_t* out, u64_t lo, u6
     top = N64_inverse_fsqr_parallel(entry, cyclic, stage, levels, outer_levels, bs, (u64_t*)T, tw, row, framework,
                                     blocks);
   } else {
-    top = N64_inverse_fmul_parallel(entry, cyclic, stage, levels, outer_levels, bs, (u64_t*)T, (const u64_t*)U, tw,
-                                    row, framework, blocks);
+    top = N64_inverse_fmul_parallel(entry, cyclic, stage, levels, outer_levels, bs, (u64_t*)T, (const u64_t*)U, tw, row,
+                                    framework, blocks);
   }
   // The cyclic finish folds the carry out of the top back in at word 0 itself,
   // so the words are the residue modulo 2^C - 1.

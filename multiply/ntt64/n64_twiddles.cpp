@@ -156,10 +156,18 @@ void n64_twiddles_advance_portable(const N64_TwiddleState* st, const N64_TableEn
 #define N64_ADVANCE n64_twiddles_advance_portable
 #endif
 
-void NTT64_root_pow_t0(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) { N64_ROOT_POW(0, b, g, a, e, out); }
-void NTT64_root_pow_t1(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) { N64_ROOT_POW(1, b, g, a, e, out); }
-void NTT64_root_pow_t2(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) { N64_ROOT_POW(2, b, g, a, e, out); }
-void NTT64_root_pow_t3(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) { N64_ROOT_POW(3, b, g, a, e, out); }
+void NTT64_root_pow_t0(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
+  N64_ROOT_POW(0, b, g, a, e, out);
+}
+void NTT64_root_pow_t1(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
+  N64_ROOT_POW(1, b, g, a, e, out);
+}
+void NTT64_root_pow_t2(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
+  N64_ROOT_POW(2, b, g, a, e, out);
+}
+void NTT64_root_pow_t3(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
+  N64_ROOT_POW(3, b, g, a, e, out);
+}
 void n64_twiddles_advance(const N64_TwiddleState* st, const N64_TableEntry* e) { N64_ADVANCE(st, e); }
 
 void NTT64_twiddles_fwd(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B) {
@@ -174,16 +182,20 @@ void NTT64_twiddles_fwd_n(N64_TwiddleState* st, void* work, const N64_TableEntry
 void NTT64_twiddles_inv_n(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B) {
   build_state(st, work, e, b, c, B, 0, Kind::Negacyclic, 1);
 }
-void NTT64_twiddles_fwd_w(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B, s32_t W) {
+void NTT64_twiddles_fwd_w(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B,
+                          s32_t W) {
   build_state(st, work, e, b, c, B, W, Kind::Cyclic, 0);
 }
-void NTT64_twiddles_inv_w(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B, s32_t W) {
+void NTT64_twiddles_inv_w(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B,
+                          s32_t W) {
   build_state(st, work, e, b, c, B, W, Kind::Cyclic, 1);
 }
-void NTT64_twiddles_fwd_nw(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B, s32_t W) {
+void NTT64_twiddles_fwd_nw(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B,
+                           s32_t W) {
   build_state(st, work, e, b, c, B, W, Kind::Negacyclic, 0);
 }
-void NTT64_twiddles_inv_nw(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B, s32_t W) {
+void NTT64_twiddles_inv_nw(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B,
+                           s32_t W) {
   build_state(st, work, e, b, c, B, W, Kind::Negacyclic, 1);
 }
 

@@ -53,13 +53,17 @@ void NTT64_twiddles_inv(N64_TwiddleState* state, void* work, const N64_TableEntr
 // With a cross-level exponent W: W = 0 is the plain state; otherwise the records
 // also carry the factor that moves the state on by 2^W columns (W > 0) or back to
 // column B (W < 0).
-void NTT64_twiddles_fwd_w(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B, s32_t W);
-void NTT64_twiddles_inv_w(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B, s32_t W);
+void NTT64_twiddles_fwd_w(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B,
+                          s32_t W);
+void NTT64_twiddles_inv_w(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B,
+                          s32_t W);
 // Negacyclic states (the root of twice the order, odd multipliers 2k + 1).
 void NTT64_twiddles_fwd_n(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B);
 void NTT64_twiddles_inv_n(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B);
-void NTT64_twiddles_fwd_nw(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B, s32_t W);
-void NTT64_twiddles_inv_nw(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B, s32_t W);
+void NTT64_twiddles_fwd_nw(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B,
+                           s32_t W);
+void NTT64_twiddles_inv_nw(N64_TwiddleState* state, void* work, const N64_TableEntry* entry, u32_t b, u32_t c, u64_t B,
+                           s32_t W);
 
 // Moves a state with the advance flag on: every running twiddle times its record's
 // advance factor.

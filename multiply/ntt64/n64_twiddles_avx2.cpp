@@ -25,7 +25,8 @@ void n64_root_pow_avx2(u32_t table, const N64_RootPowerBlock* blocks, u64_t grou
       N64_Lanes k(blocks[g].header);
       const N64_ShoupTwiddle& r = blocks[g].tables[table][L];
       __m256i v = _mm256_loadu_si256(o + g);
-      v = n64v_mul_shoup(v, N64_Lanes::load(r.w), N64_Lanes::load(r.w_sw), N64_Lanes::load(r.c), N64_Lanes::load(r.c_sw), k);
+      v = n64v_mul_shoup(v, N64_Lanes::load(r.w), N64_Lanes::load(r.w_sw), N64_Lanes::load(r.c),
+                         N64_Lanes::load(r.c_sw), k);
       _mm256_storeu_si256(o + g, v);
     }
   }

@@ -25,7 +25,9 @@ struct N64_PortableOps {
   static void stream(u64_t* a, const V& v) { store(a, v); }
   static void fence() {}
   static Tw pair(const N64_TwiddlePair& t) { return {{t.w, t.w, t.w, t.w}, {t.c, t.c, t.c, t.c}}; }
-  static Tw group(const N64_TwiddleGroup& g) { return {{g.w[0], g.w[1], g.w[2], g.w[3]}, {g.c[0], g.c[1], g.c[2], g.c[3]}}; }
+  static Tw group(const N64_TwiddleGroup& g) {
+    return {{g.w[0], g.w[1], g.w[2], g.w[3]}, {g.c[0], g.c[1], g.c[2], g.c[3]}};
+  }
 
   V add_mod(const V& a, const V& b) const {
     V r;

@@ -20,7 +20,9 @@ struct N64_Avx2Ops {
   static void stream(u64_t* a, V v) { _mm256_stream_si256((__m256i*)a, v); }
   static void fence() { _mm_sfence(); }
   static Tw make(__m256i w, __m256i c) { return {w, n64v_swap32(w), c, n64v_swap32(c)}; }
-  static Tw pair(const N64_TwiddlePair& t) { return make(_mm256_set1_epi64x((long long)t.w), _mm256_set1_epi64x((long long)t.c)); }
+  static Tw pair(const N64_TwiddlePair& t) {
+    return make(_mm256_set1_epi64x((long long)t.w), _mm256_set1_epi64x((long long)t.c));
+  }
   static Tw group(const N64_TwiddleGroup& g) { return make(load(g.w), load(g.c)); }
 
   V add_mod(V a, V b) const { return n64v_add_mod(a, b, k); }
@@ -34,9 +36,7 @@ struct N64_Avx2Ops {
 
   // Running twiddles of the twiddle levels in the form the products by them take:
   // a*2^64 mod p, multiplied in by Montgomery products (no companion to compute).
-  V run_enter(V a) const {
-    return mul(a, make(N64_Lanes::load(pow64), N64_Lanes::load(pow64_c)));
-  }
+  V run_enter(V a) const { return mul(a, make(N64_Lanes::load(pow64), N64_Lanes::load(pow64_c))); }
   V run_mul(V x, V r) const { return reduce(n64v_redc_mul(x, r, k)); }
   V run_leave(V r) const { return reduce(n64v_redc_mul(r, _mm256_set1_epi64x(1), k)); }
 

@@ -31,31 +31,31 @@ using namespace kzp;
 // The C records are the library's records seen from outside: same fields, same
 // order, same places.
 #define KZP_SAME_FIELD(C, K, f) static_assert(offsetof(C, f) == offsetof(K, f), #C "." #f)
-#define KZP_CHECK_LAYOUT(W, S)                                                                      \
-  static_assert(sizeof(kzp_BasicInt_##S) == sizeof(BasicInt<W>));                                   \
-  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, T);                                                 \
-  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, L);                                                 \
-  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, hash);                                              \
-  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, AL);                                                \
-  static_assert(sizeof(kzp_BigInt_##S) == sizeof(BigInt<W>));                                       \
-  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, T);                                                     \
-  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, L);                                                     \
-  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, sign);                                                  \
-  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, base);                                                  \
-  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, AL);                                                    \
-  static_assert(sizeof(kzp_ExactFloat_##S) == sizeof(ExactFloat<W>));                               \
-  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, T);                                             \
-  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, L);                                             \
-  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, exp);                                           \
-  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, hash);                                          \
-  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, base);                                          \
-  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, AL);                                            \
-  static_assert(sizeof(kzp_BigFloat_##S) == sizeof(BigFloat<W>));                                   \
-  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, T);                                                 \
-  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, L);                                                 \
-  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, exp);                                               \
-  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, sign);                                              \
-  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, base);                                              \
+#define KZP_CHECK_LAYOUT(W, S)                                                                                         \
+  static_assert(sizeof(kzp_BasicInt_##S) == sizeof(BasicInt<W>));                                                      \
+  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, T);                                                                    \
+  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, L);                                                                    \
+  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, hash);                                                                 \
+  KZP_SAME_FIELD(kzp_BasicInt_##S, BasicInt<W>, AL);                                                                   \
+  static_assert(sizeof(kzp_BigInt_##S) == sizeof(BigInt<W>));                                                          \
+  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, T);                                                                        \
+  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, L);                                                                        \
+  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, sign);                                                                     \
+  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, base);                                                                     \
+  KZP_SAME_FIELD(kzp_BigInt_##S, BigInt<W>, AL);                                                                       \
+  static_assert(sizeof(kzp_ExactFloat_##S) == sizeof(ExactFloat<W>));                                                  \
+  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, T);                                                                \
+  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, L);                                                                \
+  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, exp);                                                              \
+  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, hash);                                                             \
+  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, base);                                                             \
+  KZP_SAME_FIELD(kzp_ExactFloat_##S, ExactFloat<W>, AL);                                                               \
+  static_assert(sizeof(kzp_BigFloat_##S) == sizeof(BigFloat<W>));                                                      \
+  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, T);                                                                    \
+  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, L);                                                                    \
+  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, exp);                                                                  \
+  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, sign);                                                                 \
+  KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, base);                                                                 \
   KZP_SAME_FIELD(kzp_BigFloat_##S, BigFloat<W>, AL);
 KZP_CHECK_LAYOUT(u32_t, u32)
 KZP_CHECK_LAYOUT(u64_t, u64)
@@ -70,6 +70,7 @@ static_assert(std::is_same_v<uint64_t, u64_t> && std::is_same_v<size_t, upL_t>);
 namespace {
 
 // The record behind each outside record.
+// clang-format off
 template <typename C> struct Inner;
 #define KZP_INNER(W, S)                                               \
   template <> struct Inner<kzp_BasicInt_##S> { using type = BasicInt<W>; };     \
@@ -78,7 +79,11 @@ template <typename C> struct Inner;
   template <> struct Inner<kzp_BigFloat_##S> { using type = BigFloat<W>; };
 KZP_INNER(u32_t, u32)
 KZP_INNER(u64_t, u64)
-template <> struct Inner<kzp_MulContext> { using type = MulContext; };
+// clang-format on
+template <>
+struct Inner<kzp_MulContext> {
+  using type = MulContext;
+};
 
 template <typename C>
 typename Inner<C>::type& in(C* x) {
@@ -123,8 +128,8 @@ void delete_framework(kzp_framework* f) { delete in(f); }
 template <typename W>
 u64_t transform_bytes(upL_t n, upL_t tasks) {
   alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-  BasicTransform* t = sizeof(W) == 8 ? RamMul64_dispatch_make(storage, n, tasks)
-                                     : RamMul32_dispatch_make(storage, n, tasks);
+  BasicTransform* t =
+      sizeof(W) == 8 ? RamMul64_dispatch_make(storage, n, tasks) : RamMul32_dispatch_make(storage, n, tasks);
   const u64_t bytes = 2 * t->buffer_bytes + t->scratch_bytes;
   t->~BasicTransform();
   return bytes;
@@ -228,409 +233,400 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
 
 // ---- Per word size -----------------------------------------------------------
 
-#define KZP_DEFINE(W, S)                                                                                          \
-  /* BasicInt */                                                                                                  \
-  int kzp_BasicInt_print_##S(const kzp_BasicInt_##S* x) {                                                         \
-    BasicIntO<W>(in(x)).print_hash();                                                                             \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                  \
-    in(Z) += in(B);                                                                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                  \
-    in(Z) -= in(B);                                                                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BasicInt_set_add_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {      \
-    in(Z).set_add(in(A), in(B));                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BasicInt_set_sub_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {      \
-    in(Z).set_sub(in(A), in(B));                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A) {                                \
-    in(Z).set_sqrB(in(A));                                                                                        \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {     \
-    in(Z).set_mulB(in(A), in(B));                                                                                 \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x) {                                       \
-    const std::string text = BasicIntO<W>(in(x)).to_string();                                                     \
-    char* chars = static_cast<char*>(std::malloc(text.size() + 1));                                               \
-    if (!chars) fatal_error("Memory Allocation Failure.");                                                        \
-    std::memcpy(chars, text.c_str(), text.size() + 1);                                                            \
-    if (t->chars && t->release) t->release(t->chars);                                                             \
-    t->chars = chars;                                                                                             \
-    t->length = text.size();                                                                                      \
-    t->release = release_chars;                                                                                   \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  /* ExactFloat */                                                                                                \
-  int kzp_ExactFloat_print_##S(const kzp_ExactFloat_##S* x) {                                                     \
-    in(x).print_hash();                                                                                           \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_strip_##S(kzp_ExactFloat_##S* x) {                                                           \
-    in(x).strip_low_zero_words();                                                                                 \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_shl_##S(kzp_ExactFloat_##S* Z, int64_t k) {                                                 \
-    in(Z) <<= k;                                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_add_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                            \
-    in(Z) += in(B);                                                                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_sub_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                            \
-    in(Z) -= in(B);                                                                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_set_add_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A,                             \
-                                 const kzp_ExactFloat_##S* B) {                                                   \
-    in(Z).set_add(in(A), in(B));                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_set_sub_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A,                             \
-                                 const kzp_ExactFloat_##S* B) {                                                   \
-    in(Z).set_sub(in(A), in(B));                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,   \
-                                      const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                   \
-                                      const kzp_ExactFloat_##S* C) {                                              \
-    ExactFloat<W>::set_mul_pair(in(ctx), in(X), in(Y), in(A), in(B), in(C));                                      \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X,                      \
-                                          kzp_ExactFloat_##S* Y, const kzp_ExactFloat_##S* A,                     \
-                                          const kzp_ExactFloat_##S* B, const kzp_ExactFloat_##S* C, int64_t e) {  \
-    ExactFloat<W>::set_mul_pair_exp(in(ctx), in(X), in(Y), in(A), in(B), in(C), e);                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  /* BigInt */                                                                                                    \
-  int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v) {                                                     \
-    in(Z).set_u64(v);                                                                                             \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_words_##S(kzp_BigInt_##S* Z, const W* words, size_t n) {                                    \
-    in(Z).set_BasicInt(words, n);                                                                                 \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_BasicInt_##S(kzp_BigInt_##S* Z, const kzp_BasicInt_##S* x) {                                \
-    in(Z).set_BasicInt(in(x));                                                                                    \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_BigInt_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* x) {                                    \
-    in(Z).set_BigInt(in(x));                                                                                      \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_BigFloat_##S(kzp_BigInt_##S* Z, const kzp_BigFloat_##S* x) {                                \
-    in(Z).set_BigFloat(in(x));                                                                                    \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_print_##S(const kzp_BigInt_##S* x) {                                                             \
-    in(x).print();                                                                                                \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_get_words_##S(const kzp_BigInt_##S* x, W* dst, size_t first, size_t count) {                    \
-    in(x).get_words(dst, first, count);                                                                           \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_compare_##S(const kzp_BigInt_##S* x, const kzp_BigInt_##S* y) { return in(x).compare(in(y)); }  \
-  int kzp_BigInt_shl_##S(kzp_BigInt_##S* Z, uint64_t k) {                                                         \
-    in(Z) <<= k;                                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_shr_##S(kzp_BigInt_##S* Z, uint64_t k) {                                                         \
-    in(Z) >>= k;                                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_mul_uW_##S(kzp_BigInt_##S* Z, W w) {                                                             \
-    in(Z).mul_uW(w);                                                                                              \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_mul_uW_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, W w) {                               \
-    in(Z).set_mul_uW(in(A), w);                                                                                   \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_add_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {              \
-    in(Z).set_add(in(A), in(B));                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_sub_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {              \
-    in(Z).set_sub(in(A), in(B));                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A) {            \
-    in(Z).set_sqr(in(ctx), in(A));                                                                                \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_set_mul_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A,              \
-                             const kzp_BigInt_##S* B) {                                                           \
-    in(Z).set_mul(in(ctx), in(A), in(B));                                                                         \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks) {                            \
-    *out = transform_bytes<W>(na + nb, tasks);                                                                    \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_hex_size_##S(uint64_t* out, size_t L) {                                                          \
-    *out = 2 * sizeof(W) * (u64_t)L + 26;                                                                         \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x) {                                 \
-    *out = BigInt<W>::format_hex(buffer, in(x));                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks) {                            \
-    upL_t bytes = 0;                                                                                              \
-    const upL_t r = (upL_t)((double)L * RADIX_PER_WORD<W> + 2);                                                   \
-    *out = to_string_dec_memory<W>(bytes, L, r, tasks);                                                           \
-    set_if(mem, bytes);                                                                                           \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x) {      \
-    *out = BigInt<W>::format_dec(in(ctx), buffer, in(x));                                                         \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  /* BigFloat */                                                                                                  \
-  int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v) {                                                 \
-    in(Z).set_u64(v);                                                                                             \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_BasicInt_##S(kzp_BigFloat_##S* Z, const kzp_BasicInt_##S* x) {                            \
-    in(Z).set_BasicInt(in(x));                                                                                    \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_ExactFloat_##S(kzp_BigFloat_##S* Z, const kzp_ExactFloat_##S* x) {                        \
-    in(Z).set_ExactFloat(in(x));                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_BigInt_##S(kzp_BigFloat_##S* Z, const kzp_BigInt_##S* x) {                                \
-    in(Z).set_BigInt(in(x));                                                                                      \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_BigFloat_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* x, size_t p) {                  \
-    in(Z).set_BigFloat(in(x), p);                                                                                 \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_print_##S(const kzp_BigFloat_##S* x) {                                                         \
-    in(x).print();                                                                                                \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  double kzp_BigFloat_to_double_##S(const kzp_BigFloat_##S* x, int64_t* e_out) {                                 \
-    s64_t e = 0;                                                                                                  \
-    const double d = in(x).to_double(e);                                                                          \
-    *e_out = e;                                                                                                   \
-    return d;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_double_##S(kzp_BigFloat_##S* Z, double d, int64_t e) {                                    \
-    in(Z).set_double(d, e);                                                                                       \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_get_words_##S(const kzp_BigFloat_##S* x, W* dst, int64_t first, size_t count) {               \
-    in(x).get_words(dst, first, count);                                                                           \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_strip_##S(kzp_BigFloat_##S* x) {                                                               \
-    in(x).strip_low_zero_words();                                                                                 \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_compare_##S(const kzp_BigFloat_##S* x, const kzp_BigFloat_##S* y) {                           \
-    return in(x).compare(in(y));                                                                                  \
-  }                                                                                                               \
-  int kzp_BigFloat_shl_##S(kzp_BigFloat_##S* Z, int64_t k) {                                                      \
-    in(Z) <<= k;                                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_mul_uW_##S(kzp_BigFloat_##S* Z, W w) {                                                         \
-    in(Z) *= w;                                                                                                   \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_mul_uW_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, W w) {                         \
-    in(Z).set_mul_uW(in(A), w);                                                                                   \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_add_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,        \
-                               size_t p) {                                                                        \
-    in(Z).set_add(in(A), in(B), p);                                                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_sub_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,        \
-                               size_t p) {                                                                        \
-    in(Z).set_sub(in(A), in(B), p);                                                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks) {                \
-    const upL_t total = na + nb;                                                                                  \
-    const upL_t keep = total < p + 2 ? total : p + 2;                                                             \
-    *out = range_transform_bytes<W>(total - keep, total, na, nb, tasks);                                          \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,        \
-                               size_t p) {                                                                        \
-    in(Z).set_sqr(in(ctx), in(A), p);                                                                             \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_mul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,        \
-                               const kzp_BigFloat_##S* B, size_t p) {                                             \
-    in(Z).set_mul(in(ctx), in(A), in(B), p);                                                                      \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_fsqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,       \
-                                size_t p) {                                                                       \
-    in(Z).set_fsqr(in(ctx), in(A), p);                                                                            \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_fmul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,       \
-                                const kzp_BigFloat_##S* B, size_t p) {                                            \
-    in(Z).set_fmul(in(ctx), in(A), in(B), p);                                                                     \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* X, size_t pX,                   \
-                                    kzp_BigFloat_##S* Y, size_t pY, const kzp_BigFloat_##S* A,                    \
-                                    const kzp_BigFloat_##S* B, const kzp_BigFloat_##S* C) {                       \
-    in(X).set_mul_pair(in(ctx), pX, in(Y), pY, in(A), in(B), in(C));                                              \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d) {                                                        \
-    const u64_t step = 2 * sizeof(W);                                                                             \
-    *out = 6 + (d / step) * step + (sizeof(W) == 8 ? 58 : 42);                                                    \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d) {                   \
-    *out = BigFloat<W>::format_hex(buffer, in(x), d);                                                             \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks) {                          \
-    upL_t bytes = 0;                                                                                              \
-    const upL_t p = (upL_t)((double)d * WORDS_PER_DIGIT<W> + 2);                                                  \
-    const upL_t r = d / DIGITS_PER_RADIX<W> + 2;                                                                  \
-    *out = to_string_dec_memory<W>(bytes, p, r, tasks) + 6;                                                       \
-    set_if(mem, bytes);                                                                                           \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,    \
-                              size_t d) {                                                                         \
-    *out = BigFloat<W>::format_dec(in(ctx), buffer, in(x), d);                                                    \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  /* Newton functions and powers */                                                                               \
-  int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p,           \
-                  W* scratch, size_t scratch_words, kzp_status* status) {                                         \
-    BigFloatR_rcp_P<W>(in(ctx), in(Z), in(A), p, scratch, scratch_words, in(status));                             \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {     \
-    set_if(z_words, (u64_t)p + 3);                                                                                \
-    set_if(scratch_words, (u64_t)p + 6);                                                                          \
-    set_if(mem, registry_memory<W>(p + 9, tasks));                                                                \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                     \
-                  const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status) {    \
-    BigFloatR_div_P<W>(in(ctx), in(Z), in(A), in(B), p, scratch, scratch_words, in(status));                      \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {     \
-    set_if(z_words, (u64_t)p + 2);                                                                                \
-    set_if(scratch_words, BigFloatR_div_P_psize(p));                                                              \
-    set_if(mem, registry_memory<W>(p + 9, tasks));                                                                \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch,                 \
-                      size_t scratch_words, kzp_status* status) {                                                 \
-    BigFloatR_invsqrt_uW_P<W>(in(ctx), in(Z), w, p, scratch, scratch_words, in(status));                          \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {  \
-    set_if(z_words, (u64_t)p + 4);                                                                                \
-    set_if(scratch_words, (u64_t)p + 7);                                                                          \
-    set_if(mem, registry_memory<W>(p + 8, tasks));                                                                \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p,                 \
-                     kzp_status* status) {                                                                        \
-    BigFloatR_pow_uW_uL_P<W>(in(ctx), in(Z), w, e, p, in(status));                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks) {                            \
-    /* The capacity for the largest exponent: with 32-bit words an exponent                                  */ \
-    /* above one word needs one word more.                                                                   */ \
-    set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                 \
-    set_if(mem, registry_memory<W>(2 * p + 6, tasks));                                                            \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,      \
-                     size_t scratch_words, kzp_status* status) {                                                  \
-    BigFloatR_pow_uW_sL_P<W>(in(ctx), in(Z), w, e, p, scratch, scratch_words, in(status));                        \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {   \
-    set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                 \
-    set_if(scratch_words, 2 * (u64_t)p + (sizeof(W) == 4 ? 10 : 9));                                             \
-    const u64_t a = registry_memory<W>(2 * p + 6, tasks), b = registry_memory<W>(p + 9, tasks);                   \
-    set_if(mem, a > b ? a : b);                                                                                   \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  /* Word arrays */                                                                                               \
-  int kzp_carry_ripple_##S(W* p, uint8_t c) {                                                                     \
-    kzp::kzp_carry_ripple(p, c);                                                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return kzp::kzp_carry_ripple_n(p, n, c); }          \
-  int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                          \
-    kzp::kzp_add_ip_ripple(dst, src, n, c);                                                                       \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_sub_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                          \
-    kzp::kzp_sub_ip_ripple(dst, src, n, c);                                                                       \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_add_ip(dst, src, n, c); }   \
-  uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_sub_ip(dst, src, n, c); }   \
-  uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_add(dst, a, b, n, c); } \
-  uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_sub(dst, a, b, n, c); } \
-  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return kzp::kzp_mul_uW_ip(p, n, w, c); }                        \
-  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) { return kzp::kzp_mul_uW(dst, src, n, w, c); }       \
-  int kzp_sqrB_##S(W* out, const W* a, size_t n) {                                                                \
-    kzp::kzp_sqrB(out, a, n);                                                                                     \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb) {                                       \
-    kzp::kzp_mulB(out, a, na, b, nb);                                                                             \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  uint64_t kzp_kscratch_sqr_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_sqr<W>()); }                 \
-  uint64_t kzp_kscratch_mul_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_mul<W>()); }                 \
-  uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n) { return kzp::kzp_sqr_range_bytes<W>(s, e, n); } \
-  uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb) {                                   \
-    return kzp_mul_range_unbalanced_bytes<W>(s, e, na, nb);                                                       \
-  }                                                                                                               \
-  int kzp_sqr_range_##S(W* o, size_t s, size_t e, const W* a, size_t n, W* scratch) {                            \
-    kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                                                \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_mul_range_##S(W* o, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch) {    \
-    kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                                                  \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks) {                                               \
-    *out = transform_bytes<W>(n, tasks);                                                                          \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks) {         \
-    *out = range_transform_bytes<W>(s, e, na, nb, tasks);                                                         \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_RamMul_memory_##S(uint64_t* out, size_t n, size_t tasks) {                                              \
-    *out = registry_memory<W>(n, tasks);                                                                          \
-    return 0;                                                                                                     \
+#define KZP_DEFINE(W, S)                                                                                               \
+  /* BasicInt */                                                                                                       \
+  int kzp_BasicInt_print_##S(const kzp_BasicInt_##S* x) {                                                              \
+    BasicIntO<W>(in(x)).print_hash();                                                                                  \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                        \
+    in(Z) += in(B);                                                                                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                        \
+    in(Z) -= in(B);                                                                                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BasicInt_set_add_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {            \
+    in(Z).set_add(in(A), in(B));                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BasicInt_set_sub_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {            \
+    in(Z).set_sub(in(A), in(B));                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A) {                                      \
+    in(Z).set_sqrB(in(A));                                                                                             \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {           \
+    in(Z).set_mulB(in(A), in(B));                                                                                      \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x) {                                             \
+    const std::string text = BasicIntO<W>(in(x)).to_string();                                                          \
+    char* chars = static_cast<char*>(std::malloc(text.size() + 1));                                                    \
+    if (!chars) fatal_error("Memory Allocation Failure.");                                                             \
+    std::memcpy(chars, text.c_str(), text.size() + 1);                                                                 \
+    if (t->chars && t->release) t->release(t->chars);                                                                  \
+    t->chars = chars;                                                                                                  \
+    t->length = text.size();                                                                                           \
+    t->release = release_chars;                                                                                        \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  /* ExactFloat */                                                                                                     \
+  int kzp_ExactFloat_print_##S(const kzp_ExactFloat_##S* x) {                                                          \
+    in(x).print_hash();                                                                                                \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_strip_##S(kzp_ExactFloat_##S* x) {                                                                \
+    in(x).strip_low_zero_words();                                                                                      \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_shl_##S(kzp_ExactFloat_##S* Z, int64_t k) {                                                       \
+    in(Z) <<= k;                                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_add_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                                  \
+    in(Z) += in(B);                                                                                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_sub_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                                  \
+    in(Z) -= in(B);                                                                                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_set_add_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B) {    \
+    in(Z).set_add(in(A), in(B));                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_set_sub_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B) {    \
+    in(Z).set_sub(in(A), in(B));                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,         \
+                                      const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                        \
+                                      const kzp_ExactFloat_##S* C) {                                                   \
+    ExactFloat<W>::set_mul_pair(in(ctx), in(X), in(Y), in(A), in(B), in(C));                                           \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,     \
+                                          const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                    \
+                                          const kzp_ExactFloat_##S* C, int64_t e) {                                    \
+    ExactFloat<W>::set_mul_pair_exp(in(ctx), in(X), in(Y), in(A), in(B), in(C), e);                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  /* BigInt */                                                                                                         \
+  int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v) {                                                          \
+    in(Z).set_u64(v);                                                                                                  \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_words_##S(kzp_BigInt_##S* Z, const W* words, size_t n) {                                          \
+    in(Z).set_BasicInt(words, n);                                                                                      \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_BasicInt_##S(kzp_BigInt_##S* Z, const kzp_BasicInt_##S* x) {                                      \
+    in(Z).set_BasicInt(in(x));                                                                                         \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_BigInt_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* x) {                                          \
+    in(Z).set_BigInt(in(x));                                                                                           \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_BigFloat_##S(kzp_BigInt_##S* Z, const kzp_BigFloat_##S* x) {                                      \
+    in(Z).set_BigFloat(in(x));                                                                                         \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_print_##S(const kzp_BigInt_##S* x) {                                                                  \
+    in(x).print();                                                                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_get_words_##S(const kzp_BigInt_##S* x, W* dst, size_t first, size_t count) {                          \
+    in(x).get_words(dst, first, count);                                                                                \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_compare_##S(const kzp_BigInt_##S* x, const kzp_BigInt_##S* y) { return in(x).compare(in(y)); }        \
+  int kzp_BigInt_shl_##S(kzp_BigInt_##S* Z, uint64_t k) {                                                              \
+    in(Z) <<= k;                                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_shr_##S(kzp_BigInt_##S* Z, uint64_t k) {                                                              \
+    in(Z) >>= k;                                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_mul_uW_##S(kzp_BigInt_##S* Z, W w) {                                                                  \
+    in(Z).mul_uW(w);                                                                                                   \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_mul_uW_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, W w) {                                     \
+    in(Z).set_mul_uW(in(A), w);                                                                                        \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_add_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {                    \
+    in(Z).set_add(in(A), in(B));                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_sub_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {                    \
+    in(Z).set_sub(in(A), in(B));                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A) {                  \
+    in(Z).set_sqr(in(ctx), in(A));                                                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_set_mul_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A,                    \
+                             const kzp_BigInt_##S* B) {                                                                \
+    in(Z).set_mul(in(ctx), in(A), in(B));                                                                              \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks) {                                  \
+    *out = transform_bytes<W>(na + nb, tasks);                                                                         \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_hex_size_##S(uint64_t* out, size_t L) {                                                               \
+    *out = 2 * sizeof(W) * (u64_t)L + 26;                                                                              \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x) {                                       \
+    *out = BigInt<W>::format_hex(buffer, in(x));                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks) {                                  \
+    upL_t bytes = 0;                                                                                                   \
+    const upL_t r = (upL_t)((double)L * RADIX_PER_WORD<W> + 2);                                                        \
+    *out = to_string_dec_memory<W>(bytes, L, r, tasks);                                                                \
+    set_if(mem, bytes);                                                                                                \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x) {            \
+    *out = BigInt<W>::format_dec(in(ctx), buffer, in(x));                                                              \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  /* BigFloat */                                                                                                       \
+  int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v) {                                                      \
+    in(Z).set_u64(v);                                                                                                  \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_BasicInt_##S(kzp_BigFloat_##S* Z, const kzp_BasicInt_##S* x) {                                  \
+    in(Z).set_BasicInt(in(x));                                                                                         \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_ExactFloat_##S(kzp_BigFloat_##S* Z, const kzp_ExactFloat_##S* x) {                              \
+    in(Z).set_ExactFloat(in(x));                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_BigInt_##S(kzp_BigFloat_##S* Z, const kzp_BigInt_##S* x) {                                      \
+    in(Z).set_BigInt(in(x));                                                                                           \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_BigFloat_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* x, size_t p) {                        \
+    in(Z).set_BigFloat(in(x), p);                                                                                      \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_print_##S(const kzp_BigFloat_##S* x) {                                                              \
+    in(x).print();                                                                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  double kzp_BigFloat_to_double_##S(const kzp_BigFloat_##S* x, int64_t* e_out) {                                       \
+    s64_t e = 0;                                                                                                       \
+    const double d = in(x).to_double(e);                                                                               \
+    *e_out = e;                                                                                                        \
+    return d;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_double_##S(kzp_BigFloat_##S* Z, double d, int64_t e) {                                          \
+    in(Z).set_double(d, e);                                                                                            \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_get_words_##S(const kzp_BigFloat_##S* x, W* dst, int64_t first, size_t count) {                     \
+    in(x).get_words(dst, first, count);                                                                                \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_strip_##S(kzp_BigFloat_##S* x) {                                                                    \
+    in(x).strip_low_zero_words();                                                                                      \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_compare_##S(const kzp_BigFloat_##S* x, const kzp_BigFloat_##S* y) { return in(x).compare(in(y)); }  \
+  int kzp_BigFloat_shl_##S(kzp_BigFloat_##S* Z, int64_t k) {                                                           \
+    in(Z) <<= k;                                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_mul_uW_##S(kzp_BigFloat_##S* Z, W w) {                                                              \
+    in(Z) *= w;                                                                                                        \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_mul_uW_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, W w) {                               \
+    in(Z).set_mul_uW(in(A), w);                                                                                        \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_add_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p) {  \
+    in(Z).set_add(in(A), in(B), p);                                                                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_sub_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p) {  \
+    in(Z).set_sub(in(A), in(B), p);                                                                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks) {                      \
+    const upL_t total = na + nb;                                                                                       \
+    const upL_t keep = total < p + 2 ? total : p + 2;                                                                  \
+    *out = range_transform_bytes<W>(total - keep, total, na, nb, tasks);                                               \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) {  \
+    in(Z).set_sqr(in(ctx), in(A), p);                                                                                  \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_mul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,              \
+                               const kzp_BigFloat_##S* B, size_t p) {                                                  \
+    in(Z).set_mul(in(ctx), in(A), in(B), p);                                                                           \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_fsqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) { \
+    in(Z).set_fsqr(in(ctx), in(A), p);                                                                                 \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_fmul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,             \
+                                const kzp_BigFloat_##S* B, size_t p) {                                                 \
+    in(Z).set_fmul(in(ctx), in(A), in(B), p);                                                                          \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* X, size_t pX, kzp_BigFloat_##S* Y,    \
+                                    size_t pY, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,                   \
+                                    const kzp_BigFloat_##S* C) {                                                       \
+    in(X).set_mul_pair(in(ctx), pX, in(Y), pY, in(A), in(B), in(C));                                                   \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d) {                                                             \
+    const u64_t step = 2 * sizeof(W);                                                                                  \
+    *out = 6 + (d / step) * step + (sizeof(W) == 8 ? 58 : 42);                                                         \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d) {                         \
+    *out = BigFloat<W>::format_hex(buffer, in(x), d);                                                                  \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks) {                                \
+    upL_t bytes = 0;                                                                                                   \
+    const upL_t p = (upL_t)((double)d * WORDS_PER_DIGIT<W> + 2);                                                       \
+    const upL_t r = d / DIGITS_PER_RADIX<W> + 2;                                                                       \
+    *out = to_string_dec_memory<W>(bytes, p, r, tasks) + 6;                                                            \
+    set_if(mem, bytes);                                                                                                \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,          \
+                              size_t d) {                                                                              \
+    *out = BigFloat<W>::format_dec(in(ctx), buffer, in(x), d);                                                         \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  /* Newton functions and powers */                                                                                    \
+  int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p, W* scratch,     \
+                  size_t scratch_words, kzp_status* status) {                                                          \
+    BigFloatR_rcp_P<W>(in(ctx), in(Z), in(A), p, scratch, scratch_words, in(status));                                  \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
+    set_if(z_words, (u64_t)p + 3);                                                                                     \
+    set_if(scratch_words, (u64_t)p + 6);                                                                               \
+    set_if(mem, registry_memory<W>(p + 9, tasks));                                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                           \
+                  const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status) {         \
+    BigFloatR_div_P<W>(in(ctx), in(Z), in(A), in(B), p, scratch, scratch_words, in(status));                           \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
+    set_if(z_words, (u64_t)p + 2);                                                                                     \
+    set_if(scratch_words, BigFloatR_div_P_psize(p));                                                                   \
+    set_if(mem, registry_memory<W>(p + 9, tasks));                                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch, size_t scratch_words, \
+                      kzp_status* status) {                                                                            \
+    BigFloatR_invsqrt_uW_P<W>(in(ctx), in(Z), w, p, scratch, scratch_words, in(status));                               \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {        \
+    set_if(z_words, (u64_t)p + 4);                                                                                     \
+    set_if(scratch_words, (u64_t)p + 7);                                                                               \
+    set_if(mem, registry_memory<W>(p + 8, tasks));                                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p, kzp_status* status) {  \
+    BigFloatR_pow_uW_uL_P<W>(in(ctx), in(Z), w, e, p, in(status));                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks) {                                  \
+    /* The capacity for the largest exponent: with 32-bit words an exponent                                  */        \
+    /* above one word needs one word more.                                                                   */        \
+    set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                       \
+    set_if(mem, registry_memory<W>(2 * p + 6, tasks));                                                                 \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,             \
+                     size_t scratch_words, kzp_status* status) {                                                       \
+    BigFloatR_pow_uW_sL_P<W>(in(ctx), in(Z), w, e, p, scratch, scratch_words, in(status));                             \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {         \
+    set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                       \
+    set_if(scratch_words, 2 * (u64_t)p + (sizeof(W) == 4 ? 10 : 9));                                                   \
+    const u64_t a = registry_memory<W>(2 * p + 6, tasks), b = registry_memory<W>(p + 9, tasks);                        \
+    set_if(mem, a > b ? a : b);                                                                                        \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  /* Word arrays */                                                                                                    \
+  int kzp_carry_ripple_##S(W* p, uint8_t c) {                                                                          \
+    kzp::kzp_carry_ripple(p, c);                                                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return kzp::kzp_carry_ripple_n(p, n, c); }               \
+  int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
+    kzp::kzp_add_ip_ripple(dst, src, n, c);                                                                            \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_sub_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
+    kzp::kzp_sub_ip_ripple(dst, src, n, c);                                                                            \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_add_ip(dst, src, n, c); }        \
+  uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_sub_ip(dst, src, n, c); }        \
+  uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_add(dst, a, b, n, c); }   \
+  uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_sub(dst, a, b, n, c); }   \
+  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return kzp::kzp_mul_uW_ip(p, n, w, c); }                             \
+  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) { return kzp::kzp_mul_uW(dst, src, n, w, c); }            \
+  int kzp_sqrB_##S(W* out, const W* a, size_t n) {                                                                     \
+    kzp::kzp_sqrB(out, a, n);                                                                                          \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb) {                                             \
+    kzp::kzp_mulB(out, a, na, b, nb);                                                                                  \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  uint64_t kzp_kscratch_sqr_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_sqr<W>()); }                      \
+  uint64_t kzp_kscratch_mul_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_mul<W>()); }                      \
+  uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n) { return kzp::kzp_sqr_range_bytes<W>(s, e, n); }      \
+  uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb) {                                         \
+    return kzp_mul_range_unbalanced_bytes<W>(s, e, na, nb);                                                            \
+  }                                                                                                                    \
+  int kzp_sqr_range_##S(W* o, size_t s, size_t e, const W* a, size_t n, W* scratch) {                                  \
+    kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                                                     \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_mul_range_##S(W* o, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch) {          \
+    kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                                                       \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks) {                                                    \
+    *out = transform_bytes<W>(n, tasks);                                                                               \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks) {              \
+    *out = range_transform_bytes<W>(s, e, na, nb, tasks);                                                              \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_RamMul_memory_##S(uint64_t* out, size_t n, size_t tasks) {                                                   \
+    *out = registry_memory<W>(n, tasks);                                                                               \
+    return 0;                                                                                                          \
   }
 
 KZP_DEFINE(u32_t, u32)
@@ -638,23 +634,23 @@ KZP_DEFINE(u64_t, u64)
 #undef KZP_DEFINE
 
 // The registry products, one dispatcher per word size.
-#define KZP_REGISTRY(W, S, R)                                                                                     \
-  int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t n) {                                \
-    R##_dispatch_sqr(in(ctx), o, a, n);                                                                           \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t na, const W* b, size_t nb) {        \
-    R##_dispatch_mul(in(ctx), o, a, na, b, nb);                                                                   \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t n) {      \
-    R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                                                               \
-    return 0;                                                                                                     \
-  }                                                                                                               \
-  int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t na,       \
-                               const W* b, size_t nb) {                                                           \
-    R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                                                       \
-    return 0;                                                                                                     \
+#define KZP_REGISTRY(W, S, R)                                                                                          \
+  int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t n) {                                      \
+    R##_dispatch_sqr(in(ctx), o, a, n);                                                                                \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t na, const W* b, size_t nb) {              \
+    R##_dispatch_mul(in(ctx), o, a, na, b, nb);                                                                        \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t n) {            \
+    R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                                                                    \
+    return 0;                                                                                                          \
+  }                                                                                                                    \
+  int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t na, const W* b, \
+                               size_t nb) {                                                                            \
+    R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                                                            \
+    return 0;                                                                                                          \
   }
 KZP_REGISTRY(u32_t, u32, RamMul32)
 KZP_REGISTRY(u64_t, u64, RamMul64)

@@ -24,6 +24,7 @@ extern "C" {
 #endif
 
 /* Records, one layout per word size. sign: 1 positive or zero, 0 negative. */
+/* clang-format off */
 #define KZP_RECORDS(W, S)                                                                         \
   typedef struct kzp_BasicInt_##S { W* T; size_t L; uint64_t hash; size_t AL; } kzp_BasicInt_##S; \
   typedef struct kzp_BigInt_##S { W* T; size_t L; uint8_t sign; W* base; size_t AL; } kzp_BigInt_##S; \
@@ -36,6 +37,7 @@ extern "C" {
 KZP_RECORDS(uint32_t, u32)
 KZP_RECORDS(uint64_t, u64)
 #undef KZP_RECORDS
+/* clang-format on */
 
 /* Opaque objects of the library: a parallel framework, a task of it, the
  * lookup tables of the transforms, a progress line. */
@@ -69,11 +71,20 @@ static inline void kzp_text_destroy(kzp_text* t) {
 
 /* Tasks for a parallel framework: running one calls fn(user), or fn(user, i)
  * for each index i of a range. */
-typedef struct kzp_task { void (*fn)(void*); void* user; } kzp_task;
-typedef struct kzp_range_task { void (*fn)(void*, uint64_t); void* user; } kzp_range_task;
+typedef struct kzp_task {
+  void (*fn)(void*);
+  void* user;
+} kzp_task;
+typedef struct kzp_range_task {
+  void (*fn)(void*, uint64_t);
+  void* user;
+} kzp_range_task;
 
 /* Owns one framework object; deleter(object) destroys it. */
-typedef struct kzp_framework_handle { kzp_framework* object; void (*deleter)(kzp_framework*); } kzp_framework_handle;
+typedef struct kzp_framework_handle {
+  kzp_framework* object;
+  void (*deleter)(kzp_framework*);
+} kzp_framework_handle;
 
 /* ---- Queries and library state ---------------------------------------- */
 int kzp_data_alignment(void);
@@ -96,128 +107,127 @@ int kzp_framework_run_two(kzp_framework* f, kzp_task a, kzp_task b);
 int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uint64_t hi);
 
 /* ---- Per word size ------------------------------------------------------ */
-#define KZP_DECLARE(W, S)                                                                                        \
-  /* BasicInt */                                                                                                 \
-  int kzp_BasicInt_print_##S(const kzp_BasicInt_##S* x);                                                         \
-  int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                  \
-  int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                  \
-  int kzp_BasicInt_set_add_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);      \
-  int kzp_BasicInt_set_sub_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);      \
-  int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A);                                \
-  int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);     \
-  int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x);                                       \
-  /* ExactFloat */                                                                                               \
-  int kzp_ExactFloat_print_##S(const kzp_ExactFloat_##S* x);                                                     \
-  int kzp_ExactFloat_strip_##S(kzp_ExactFloat_##S* x);                                                           \
-  int kzp_ExactFloat_shl_##S(kzp_ExactFloat_##S* Z, int64_t k);                                                 \
-  int kzp_ExactFloat_add_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B);                            \
-  int kzp_ExactFloat_sub_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B);                            \
-  int kzp_ExactFloat_set_add_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B); \
-  int kzp_ExactFloat_set_sub_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B); \
-  int kzp_ExactFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,  \
-                                      const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                  \
-                                      const kzp_ExactFloat_##S* C);                                              \
-  int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y, \
-                                          const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,              \
-                                          const kzp_ExactFloat_##S* C, int64_t e);                               \
-  /* BigInt */                                                                                                   \
-  int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v);                                                     \
-  int kzp_BigInt_set_words_##S(kzp_BigInt_##S* Z, const W* words, size_t n);                                    \
-  int kzp_BigInt_set_BasicInt_##S(kzp_BigInt_##S* Z, const kzp_BasicInt_##S* x);                                \
-  int kzp_BigInt_set_BigInt_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* x);                                    \
-  int kzp_BigInt_set_BigFloat_##S(kzp_BigInt_##S* Z, const kzp_BigFloat_##S* x);                                \
-  int kzp_BigInt_print_##S(const kzp_BigInt_##S* x);                                                             \
-  int kzp_BigInt_get_words_##S(const kzp_BigInt_##S* x, W* dst, size_t first, size_t count);                    \
-  int kzp_BigInt_compare_##S(const kzp_BigInt_##S* x, const kzp_BigInt_##S* y);                                 \
-  int kzp_BigInt_shl_##S(kzp_BigInt_##S* Z, uint64_t k);                                                         \
-  int kzp_BigInt_shr_##S(kzp_BigInt_##S* Z, uint64_t k);                                                         \
-  int kzp_BigInt_mul_uW_##S(kzp_BigInt_##S* Z, W w);                                                             \
-  int kzp_BigInt_set_mul_uW_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, W w);                               \
-  int kzp_BigInt_set_add_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B);              \
-  int kzp_BigInt_set_sub_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B);              \
-  int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A);            \
-  int kzp_BigInt_set_mul_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A,             \
-                             const kzp_BigInt_##S* B);                                                           \
-  int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks);                            \
-  int kzp_BigInt_hex_size_##S(uint64_t* out, size_t L);                                                          \
-  int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x);                                 \
-  int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks);                            \
-  int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x);      \
-  /* BigFloat */                                                                                                 \
-  int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v);                                                 \
-  int kzp_BigFloat_set_BasicInt_##S(kzp_BigFloat_##S* Z, const kzp_BasicInt_##S* x);                            \
-  int kzp_BigFloat_set_ExactFloat_##S(kzp_BigFloat_##S* Z, const kzp_ExactFloat_##S* x);                        \
-  int kzp_BigFloat_set_BigInt_##S(kzp_BigFloat_##S* Z, const kzp_BigInt_##S* x);                                \
-  int kzp_BigFloat_set_BigFloat_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* x, size_t p);                  \
-  int kzp_BigFloat_print_##S(const kzp_BigFloat_##S* x);                                                         \
-  double kzp_BigFloat_to_double_##S(const kzp_BigFloat_##S* x, int64_t* e_out);                                 \
-  int kzp_BigFloat_set_double_##S(kzp_BigFloat_##S* Z, double d, int64_t e);                                    \
-  int kzp_BigFloat_get_words_##S(const kzp_BigFloat_##S* x, W* dst, int64_t first, size_t count);               \
-  int kzp_BigFloat_strip_##S(kzp_BigFloat_##S* x);                                                               \
-  int kzp_BigFloat_compare_##S(const kzp_BigFloat_##S* x, const kzp_BigFloat_##S* y);                           \
-  int kzp_BigFloat_shl_##S(kzp_BigFloat_##S* Z, int64_t k);                                                      \
-  int kzp_BigFloat_mul_uW_##S(kzp_BigFloat_##S* Z, W w);                                                         \
-  int kzp_BigFloat_set_mul_uW_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, W w);                         \
-  int kzp_BigFloat_set_add_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p); \
-  int kzp_BigFloat_set_sub_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p); \
-  int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks);                \
-  int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p); \
-  int kzp_BigFloat_set_mul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,       \
-                               const kzp_BigFloat_##S* B, size_t p);                                             \
-  int kzp_BigFloat_set_fsqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p); \
-  int kzp_BigFloat_set_fmul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,      \
-                                const kzp_BigFloat_##S* B, size_t p);                                            \
-  int kzp_BigFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* X, size_t pX, kzp_BigFloat_##S* Y, \
-                                    size_t pY, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,             \
-                                    const kzp_BigFloat_##S* C);                                                  \
-  int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d);                                                        \
-  int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d);                   \
-  int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks);                          \
-  int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,   \
-                              size_t d);                                                                         \
-  /* Newton functions and powers, with their size queries (capacity of Z,   \
-     scratch words, MulContext bytes) */                                                                         \
-  int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p, W* scratch, \
-                  size_t scratch_words, kzp_status* status);                                                     \
-  int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);      \
-  int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                    \
-                  const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status);   \
-  int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);      \
-  int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch,                \
-                      size_t scratch_words, kzp_status* status);                                                 \
-  int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);  \
-  int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p,                \
-                     kzp_status* status);                                                                        \
-  int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks);                            \
-  int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,     \
-                     size_t scratch_words, kzp_status* status);                                                  \
-  int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);   \
-  /* Word arrays */                                                                                              \
-  int kzp_carry_ripple_##S(W* p, uint8_t c);                                                                     \
-  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c);                                                     \
-  int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c);                                          \
-  int kzp_sub_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c);                                          \
-  uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c);                                             \
-  uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c);                                             \
-  uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c);                                      \
-  uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c);                                      \
-  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c);                                                                 \
-  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c);                                                    \
-  int kzp_sqrB_##S(W* out, const W* a, size_t n);                                                                \
-  int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb);                                       \
-  uint64_t kzp_kscratch_sqr_##S(size_t n);                                                                       \
-  uint64_t kzp_kscratch_mul_##S(size_t n);                                                                       \
-  uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n);                                               \
-  uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb);                                   \
-  int kzp_sqr_range_##S(W* out, size_t s, size_t e, const W* a, size_t n, W* scratch);                          \
-  int kzp_mul_range_##S(W* out, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch);  \
-  int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* out, const W* a, size_t n);                              \
-  int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* out, const W* a, size_t na, const W* b, size_t nb);      \
-  int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* out, size_t s, size_t e, const W* a, size_t n);    \
-  int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* out, size_t s, size_t e, const W* a, size_t na,    \
-                               const W* b, size_t nb);                                                           \
-  int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks);                                               \
-  int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks);         \
+#define KZP_DECLARE(W, S)                                                                                              \
+  /* BasicInt */                                                                                                       \
+  int kzp_BasicInt_print_##S(const kzp_BasicInt_##S* x);                                                               \
+  int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                         \
+  int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                         \
+  int kzp_BasicInt_set_add_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);             \
+  int kzp_BasicInt_set_sub_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);             \
+  int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A);                                       \
+  int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);            \
+  int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x);                                              \
+  /* ExactFloat */                                                                                                     \
+  int kzp_ExactFloat_print_##S(const kzp_ExactFloat_##S* x);                                                           \
+  int kzp_ExactFloat_strip_##S(kzp_ExactFloat_##S* x);                                                                 \
+  int kzp_ExactFloat_shl_##S(kzp_ExactFloat_##S* Z, int64_t k);                                                        \
+  int kzp_ExactFloat_add_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B);                                   \
+  int kzp_ExactFloat_sub_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B);                                   \
+  int kzp_ExactFloat_set_add_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B);     \
+  int kzp_ExactFloat_set_sub_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B);     \
+  int kzp_ExactFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,         \
+                                      const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                        \
+                                      const kzp_ExactFloat_##S* C);                                                    \
+  int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,     \
+                                          const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                    \
+                                          const kzp_ExactFloat_##S* C, int64_t e);                                     \
+  /* BigInt */                                                                                                         \
+  int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v);                                                           \
+  int kzp_BigInt_set_words_##S(kzp_BigInt_##S* Z, const W* words, size_t n);                                           \
+  int kzp_BigInt_set_BasicInt_##S(kzp_BigInt_##S* Z, const kzp_BasicInt_##S* x);                                       \
+  int kzp_BigInt_set_BigInt_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* x);                                           \
+  int kzp_BigInt_set_BigFloat_##S(kzp_BigInt_##S* Z, const kzp_BigFloat_##S* x);                                       \
+  int kzp_BigInt_print_##S(const kzp_BigInt_##S* x);                                                                   \
+  int kzp_BigInt_get_words_##S(const kzp_BigInt_##S* x, W* dst, size_t first, size_t count);                           \
+  int kzp_BigInt_compare_##S(const kzp_BigInt_##S* x, const kzp_BigInt_##S* y);                                        \
+  int kzp_BigInt_shl_##S(kzp_BigInt_##S* Z, uint64_t k);                                                               \
+  int kzp_BigInt_shr_##S(kzp_BigInt_##S* Z, uint64_t k);                                                               \
+  int kzp_BigInt_mul_uW_##S(kzp_BigInt_##S* Z, W w);                                                                   \
+  int kzp_BigInt_set_mul_uW_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, W w);                                      \
+  int kzp_BigInt_set_add_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B);                     \
+  int kzp_BigInt_set_sub_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B);                     \
+  int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A);                   \
+  int kzp_BigInt_set_mul_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A,                    \
+                             const kzp_BigInt_##S* B);                                                                 \
+  int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks);                                   \
+  int kzp_BigInt_hex_size_##S(uint64_t* out, size_t L);                                                                \
+  int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x);                                        \
+  int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks);                                   \
+  int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x);             \
+  /* BigFloat */                                                                                                       \
+  int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v);                                                       \
+  int kzp_BigFloat_set_BasicInt_##S(kzp_BigFloat_##S* Z, const kzp_BasicInt_##S* x);                                   \
+  int kzp_BigFloat_set_ExactFloat_##S(kzp_BigFloat_##S* Z, const kzp_ExactFloat_##S* x);                               \
+  int kzp_BigFloat_set_BigInt_##S(kzp_BigFloat_##S* Z, const kzp_BigInt_##S* x);                                       \
+  int kzp_BigFloat_set_BigFloat_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* x, size_t p);                         \
+  int kzp_BigFloat_print_##S(const kzp_BigFloat_##S* x);                                                               \
+  double kzp_BigFloat_to_double_##S(const kzp_BigFloat_##S* x, int64_t* e_out);                                        \
+  int kzp_BigFloat_set_double_##S(kzp_BigFloat_##S* Z, double d, int64_t e);                                           \
+  int kzp_BigFloat_get_words_##S(const kzp_BigFloat_##S* x, W* dst, int64_t first, size_t count);                      \
+  int kzp_BigFloat_strip_##S(kzp_BigFloat_##S* x);                                                                     \
+  int kzp_BigFloat_compare_##S(const kzp_BigFloat_##S* x, const kzp_BigFloat_##S* y);                                  \
+  int kzp_BigFloat_shl_##S(kzp_BigFloat_##S* Z, int64_t k);                                                            \
+  int kzp_BigFloat_mul_uW_##S(kzp_BigFloat_##S* Z, W w);                                                               \
+  int kzp_BigFloat_set_mul_uW_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, W w);                                \
+  int kzp_BigFloat_set_add_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p);   \
+  int kzp_BigFloat_set_sub_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p);   \
+  int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks);                       \
+  int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p);   \
+  int kzp_BigFloat_set_mul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,              \
+                               const kzp_BigFloat_##S* B, size_t p);                                                   \
+  int kzp_BigFloat_set_fsqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p);  \
+  int kzp_BigFloat_set_fmul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,             \
+                                const kzp_BigFloat_##S* B, size_t p);                                                  \
+  int kzp_BigFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* X, size_t pX, kzp_BigFloat_##S* Y,    \
+                                    size_t pY, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,                   \
+                                    const kzp_BigFloat_##S* C);                                                        \
+  int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d);                                                              \
+  int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d);                          \
+  int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks);                                 \
+  int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,          \
+                              size_t d);                                                                               \
+  /* Newton functions and powers, with their size queries (capacity of Z,                                              \
+     scratch words, MulContext bytes) */                                                                               \
+  int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p, W* scratch,     \
+                  size_t scratch_words, kzp_status* status);                                                           \
+  int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);             \
+  int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                           \
+                  const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status);          \
+  int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);             \
+  int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch, size_t scratch_words, \
+                      kzp_status* status);                                                                             \
+  int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);         \
+  int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p, kzp_status* status);   \
+  int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks);                                   \
+  int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,             \
+                     size_t scratch_words, kzp_status* status);                                                        \
+  int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);          \
+  /* Word arrays */                                                                                                    \
+  int kzp_carry_ripple_##S(W* p, uint8_t c);                                                                           \
+  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c);                                                           \
+  int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c);                                                \
+  int kzp_sub_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c);                                                \
+  uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c);                                                   \
+  uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c);                                                   \
+  uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c);                                            \
+  uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c);                                            \
+  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c);                                                                       \
+  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c);                                                          \
+  int kzp_sqrB_##S(W* out, const W* a, size_t n);                                                                      \
+  int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb);                                              \
+  uint64_t kzp_kscratch_sqr_##S(size_t n);                                                                             \
+  uint64_t kzp_kscratch_mul_##S(size_t n);                                                                             \
+  uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n);                                                      \
+  uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb);                                          \
+  int kzp_sqr_range_##S(W* out, size_t s, size_t e, const W* a, size_t n, W* scratch);                                 \
+  int kzp_mul_range_##S(W* out, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch);         \
+  int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* out, const W* a, size_t n);                                     \
+  int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* out, const W* a, size_t na, const W* b, size_t nb);             \
+  int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* out, size_t s, size_t e, const W* a, size_t n);           \
+  int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* out, size_t s, size_t e, const W* a, size_t na,           \
+                               const W* b, size_t nb);                                                                 \
+  int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks);                                                     \
+  int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks);               \
   int kzp_RamMul_memory_##S(uint64_t* out, size_t n, size_t tasks);
 
 KZP_DECLARE(uint32_t, u32)

@@ -7,7 +7,11 @@
 using namespace kzp::CommandLine;
 
 TEST(CommandLine, SplitsAtTheFirstColonOnly) {
-  struct Case { const char* text; const char* key; const char* value; };
+  struct Case {
+    const char* text;
+    const char* key;
+    const char* value;
+  };
   const Case cases[] = {
       {"pause:1", "pause", "1"},
       {"-swap:raid0", "-swap", "raid0"},
@@ -44,10 +48,14 @@ TEST(CommandLine, WideArgumentsAreConvertedBeforeSplitting) {
 }
 
 TEST(CommandLine, ValueReaders) {
-  struct Case { const char* text; long long value; };
+  struct Case {
+    const char* text;
+    long long value;
+  };
   const Case scaled[] = {
-      {"", 0}, {"25", 25}, {"2k", 2000}, {"2K", 2000}, {"-3M", -3000000}, {"1.5b", 1},
-      {"7x", 7}, {"4t", 4000000000000LL}, {"3kz", 3000}, {"-", 0}, {"abc", 0}, {"-1", -1},
+      {"", 0},           {"25", 25},  {"2k", 2000}, {"2K", 2000},
+      {"-3M", -3000000}, {"1.5b", 1}, {"7x", 7},    {"4t", 4000000000000LL},
+      {"3kz", 3000},     {"-", 0},    {"abc", 0},   {"-1", -1},
   };
   for (const auto& c : scaled) EXPECT_EQ(parse_scaled_int(c.text), c.value) << c.text;
   // Overflow wraps instead of failing.

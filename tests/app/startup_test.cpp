@@ -95,11 +95,11 @@ TEST_F(StartUp, GlobalOptionsAreReadUntilTheFirstOtherWord) {
       {{"pause:1", "pause:-2"}, -2, true, false, 3},  // a later value wins
       {{"colors"}, 0, false, false, 2},               // bare key reads as 0
       {{"colors:5"}, 0, true, false, 2},
-      {{"PII:1", "PII:0"}, 0, true, true, 3},          // 0 leaves it on
+      {{"PII:1", "PII:0"}, 0, true, true, 3},  // 0 leaves it on
       {{"PII:1", "PII:-1"}, 0, true, false, 3},
       {{"height:0", "pause:3"}, 3, true, false, 3},
-      {{"Pause:1", "pause:1"}, 0, true, false, 1},      // keys are case-sensitive
-      {{"about", "pause:1"}, 0, true, false, 1},        // not global after the mode word
+      {{"Pause:1", "pause:1"}, 0, true, false, 1},  // keys are case-sensitive
+      {{"about", "pause:1"}, 0, true, false, 1},    // not global after the mode word
   };
   for (const auto& c : cases) {
     tarnex::pause_setting = 0;

@@ -101,15 +101,15 @@ const u32_t ONES = 0xFFFFFFFFu;
 // Borrows of 0, 1 and 2 or more out of the top, carries out of the top.
 std::vector<WrapCase> wrap_cases() {
   return {
-      {{0, 0, 0}, 1, {0, 0, 0}, 1},                 // -1 = W^n: zero words, flag set
-      {{7, 0, 0}, 1, {6, 0, 0}, 0},                 // the lowest word drops by one
-      {{0, 0, 5}, 1, {ONES, ONES, 4}, 0},           // borrow runs up but stays inside
-      {{ONES, ONES, ONES}, -1, {0, 0, 0}, 1},       // wraps to W^n
-      {{ONES, ONES, ONES}, -2, {1, 0, 0}, 1},       // wraps past W^n: words plus W^n
-      {{5, 0, 0}, -3, {8, 0, 0}, 0},                // a positive amount absorbed
-      {{0, 0, 0}, 2, {ONES, ONES, ONES}, 0},        // -2 = W^n - 1
-      {{1, 0, 0}, 3, {ONES, ONES, ONES}, 0},        // 1 - 3 = -2
-      {{2, 0, 0}, 3, {0, 0, 0}, 1},                 // 2 - 3 = -1 = W^n
+      {{0, 0, 0}, 1, {0, 0, 0}, 1},            // -1 = W^n: zero words, flag set
+      {{7, 0, 0}, 1, {6, 0, 0}, 0},            // the lowest word drops by one
+      {{0, 0, 5}, 1, {ONES, ONES, 4}, 0},      // borrow runs up but stays inside
+      {{ONES, ONES, ONES}, -1, {0, 0, 0}, 1},  // wraps to W^n
+      {{ONES, ONES, ONES}, -2, {1, 0, 0}, 1},  // wraps past W^n: words plus W^n
+      {{5, 0, 0}, -3, {8, 0, 0}, 0},           // a positive amount absorbed
+      {{0, 0, 0}, 2, {ONES, ONES, ONES}, 0},   // -2 = W^n - 1
+      {{1, 0, 0}, 3, {ONES, ONES, ONES}, 0},   // 1 - 3 = -2
+      {{2, 0, 0}, 3, {0, 0, 0}, 1},            // 2 - 3 = -1 = W^n
       {{0, 0, 0}, INT32_MAX, {0x80000002u, ONES, ONES}, 0},
       {{9, 0, 0, 0}, 100, {0xFFFFFFA6u, ONES, ONES, ONES}, 0},
       {{0}, 1, {0}, 1},

@@ -85,7 +85,7 @@ TYPED_TEST(CrtGmpProducts, WholeProductsMatchGmp) {
   struct Case {
     size_t N, na, nb;
     bool ones;
-  } cases[] = {{32, 32, 32, false}, {32, 33, 31, true}, {100, 150, 50, false}, {100, 199, 1, false},
+  } cases[] = {{32, 32, 32, false},   {32, 33, 31, true},    {100, 150, 50, false}, {100, 199, 1, false},
                {129, 129, 129, true}, {200, 120, 70, false}, {64, 64, 64, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "N " << c.N << ", na " << c.na << ", nb " << c.nb);

@@ -35,11 +35,11 @@ TEST(CrtSplit, ResiduesAreThoseOfTheOperand) {
   struct Case {
     size_t N, n;
     Kind kind;
-  } cases[] = {{1, 2, RANDOM}, {5, 6, RANDOM}, {8, 13, RANDOM},   {8, 16, ONES},       {3, 5, ONES},
+  } cases[] = {{1, 2, RANDOM},    {5, 6, RANDOM},    {8, 13, RANDOM},   {8, 16, ONES},      {3, 5, ONES},
                {4, 8, MINUS_ONE}, {6, 9, MINUS_ONE}, {1, 2, MINUS_ONE}, {7, 14, SUM_WRAPS}, {7, 9, SUM_WRAPS}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "N " << c.N << ", n " << c.n << ", kind " << c.kind);
-    Digits a = c.kind == ONES ? multest::ones_words<u32_t>(c.n)
+    Digits a = c.kind == ONES        ? multest::ones_words<u32_t>(c.n)
                : c.kind == MINUS_ONE ? minus_one_fermat(rng, c.n, c.N)
                                      : random_digits(rng, c.n);
     if (c.kind == SUM_WRAPS) {
@@ -71,9 +71,9 @@ TEST(CrtCombine, SolvesBothCongruencesBelowTheModulus) {
     size_t N;
     Pattern c, n;
     int t;
-  } cases[] = {{1, RANDOM, RANDOM, 0}, {3, RANDOM, RANDOM, 0},  {130, RANDOM, RANDOM, 0}, {300, RANDOM, RANDOM, 0},
-               {4, RANDOM, ZERO, 1},   {129, RANDOM, ZERO, 1},  {5, ZERO, ZERO, 1},       {5, ONES, ONES, 0},
-               {6, ONES, ZERO, 1},     {256, ONES, ONES, 0},    {7, ZERO, ONES, 0},       {2, RANDOM, ONES, 0}};
+  } cases[] = {{1, RANDOM, RANDOM, 0}, {3, RANDOM, RANDOM, 0}, {130, RANDOM, RANDOM, 0}, {300, RANDOM, RANDOM, 0},
+               {4, RANDOM, ZERO, 1},   {129, RANDOM, ZERO, 1}, {5, ZERO, ZERO, 1},       {5, ONES, ONES, 0},
+               {6, ONES, ZERO, 1},     {256, ONES, ONES, 0},   {7, ZERO, ONES, 0},       {2, RANDOM, ONES, 0}};
   auto make = [&](Pattern p, size_t N) {
     return p == RANDOM ? random_digits(rng, N) : p == ONES ? multest::ones_words<u32_t>(N) : Digits(N, 0);
   };
@@ -136,16 +136,16 @@ TYPED_TEST(CrtMulp, ProductsAndWindowsMatchTheFullProduct) {
     Operands kind;
     upL_t slack;
   } cases[] = {
-      {8, 5, 3, RANDOM, 0},              // no split
-      {8, 8, 8, RANDOM, 0},              // whole length, no split
-      {8, 8, 8, ONES, 0},                // halves of the product sum to W^N - 1
-      {8, 3, 13, RANDOM, 64},            // B longer: exchanged, then split
-      {16, 20, 12, RANDOM, 0},           // split, na + nb = 2N
-      {16, 30, 2, ONES, 8},              // split, cyclic sum wraps
+      {8, 5, 3, RANDOM, 0},     // no split
+      {8, 8, 8, RANDOM, 0},     // whole length, no split
+      {8, 8, 8, ONES, 0},       // halves of the product sum to W^N - 1
+      {8, 3, 13, RANDOM, 64},   // B longer: exchanged, then split
+      {16, 20, 12, RANDOM, 0},  // split, na + nb = 2N
+      {16, 30, 2, ONES, 8},     // split, cyclic sum wraps
       {9, 17, 1, ONES, 0},
-      {70, 100, 40, RANDOM, 0},          // combination over several batches
+      {70, 100, 40, RANDOM, 0},  // combination over several batches
       {70, 71, 69, ONES, 0},
-      {12, 20, 4, A_MINUS_ONE, 0},       // negacyclic product is -B
+      {12, 20, 4, A_MINUS_ONE, 0},        // negacyclic product is -B
       {12, 23, 1, A_MINUS_ONE_B_ONE, 0},  // -1 as W^N with the flag
       {12, 15, 3, A_MINUS_ONE_B_ZERO, 0},
       {10, 10, 5, B_ZERO, 0},
@@ -164,8 +164,8 @@ TYPED_TEST(CrtMulp, ProductsAndWindowsMatchTheFullProduct) {
     const size_t N = c.N, P = 2 * c.N;
     struct Window {
       size_t s, e;
-    } windows[] = {{0, P}, {0, c.na + c.nb}, {0, (N + 1) / 2}, {N / 2, N + 1}, {1, P}, {N, P}, {N + 1, P},
-                   {P - 1, P}, {N / 2, P + 3}, {P, P + 2}};
+    } windows[] = {{0, P}, {0, c.na + c.nb}, {0, (N + 1) / 2}, {N / 2, N + 1}, {1, P},
+                   {N, P}, {N + 1, P},       {P - 1, P},       {N / 2, P + 3}, {P, P + 2}};
     for (const Window& w : windows) {
       if (w.s >= w.e) continue;
       SCOPED_TRACE(::testing::Message() << "window [" << w.s << ", " << w.e << ")");

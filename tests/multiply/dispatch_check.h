@@ -90,9 +90,9 @@ void check_dispatch(const std::vector<W>& a, const std::vector<W>& b, const Refe
   EXPECT_TRUE(t.tail_intact());
 
   const upL_t shorter = std::min(na, nb);
-  const upL_t windows[][2] = {{0, L},           {1, L - 1},       {shorter, L},         {0, 1},
-                              {L / 2, L / 2 + 3}, {L - 1, L},     {shorter + 1, L},     {na + nb / 2, L - 1},
-                              {shorter / 2, shorter + 2}};
+  const upL_t windows[][2] = {{0, L},           {1, L - 1},           {shorter, L},
+                              {0, 1},           {L / 2, L / 2 + 3},   {L - 1, L},
+                              {shorter + 1, L}, {na + nb / 2, L - 1}, {shorter / 2, shorter + 2}};
   for (const auto& w : windows) {
     upL_t s = w[0], e = std::min<upL_t>(w[1], L);
     if (s >= e) continue;
@@ -117,9 +117,9 @@ void check_dispatch(const std::vector<W>& a, const std::vector<W>& b, const Refe
 template <typename W>
 std::vector<std::pair<upL_t, upL_t>> threshold_shapes() {
   if (sizeof(W) == 8)
-    return {{1, 0}, {2, 0}, {30, 0}, {31, 0}, {32, 0}, {39, 0}, {40, 0}, {1, 1},   {1, 79},  {30, 30},
+    return {{1, 0},   {2, 0},   {30, 0},  {31, 0},  {32, 0},  {39, 0},  {40, 0},  {1, 1},   {1, 79}, {30, 30},
             {31, 31}, {32, 32}, {40, 40}, {39, 41}, {31, 49}, {62, 18}, {16, 64}, {50, 30}, {79, 1}, {26, 27}};
-  return {{1, 0},   {21, 0},  {22, 0},  {23, 0},  {44, 0},   {80, 0},  {1, 1},   {13, 13}, {14, 14}, {15, 15},
+  return {{1, 0},   {21, 0},  {22, 0},   {23, 0},   {44, 0},  {80, 0},  {1, 1},   {13, 13}, {14, 14}, {15, 15},
           {80, 80}, {1, 159}, {14, 146}, {45, 100}, {28, 90}, {29, 29}, {42, 70}, {14, 42}, {14, 43}, {70, 14}};
 }
 

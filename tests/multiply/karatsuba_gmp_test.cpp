@@ -41,9 +41,9 @@ TYPED_TEST(KaratsubaGmp, UnequalLengths) {
   using W = typename F::W;
   std::mt19937_64 rng(29);
   const upL_t T = F::t_mul();
-  const std::pair<upL_t, upL_t> shapes[] = {
-      {5000, 1234}, {4096, T}, {4096, T - 1}, {3000, 999}, {2999, 1000}, {2000, 1000}, {2001, 1000},
-      {5000, 1},    {777, 259}, {778, 259},   {1036, 259}, {1295, 259}, {1294, 259}, {1200, 1199}};
+  const std::pair<upL_t, upL_t> shapes[] = {{5000, 1234}, {4096, T},    {4096, T - 1}, {3000, 999}, {2999, 1000},
+                                            {2000, 1000}, {2001, 1000}, {5000, 1},     {777, 259},  {778, 259},
+                                            {1036, 259},  {1295, 259},  {1294, 259},   {1200, 1199}};
   for (auto [nl, ns] : shapes) {
     for (int p : {0, 1, 2}) {
       auto l = operand<W>(rng, nl, p), s = operand<W>(rng, ns, p);

@@ -84,10 +84,10 @@ TYPED_TEST(Karatsuba, HalfDifferenceSigns) {
       for (int sb = 0; sb < 2; sb++) {
         auto a = operand<W>(rng, n, 0), b = operand<W>(rng, n, 0);
         // the top word of each half decides the comparison
-        a[h - 1] = sa ? W(0) : (W)~(W)0;
-        a[n - 1] = sa ? (W)~(W)0 : W(0);
-        b[h - 1] = sb ? W(0) : (W)~(W)0;
-        b[n - 1] = sb ? (W)~(W)0 : W(0);
+        a[h - 1] = sa ? W(0) : (W) ~(W)0;
+        a[n - 1] = sa ? (W) ~(W)0 : W(0);
+        b[h - 1] = sb ? W(0) : (W) ~(W)0;
+        b[n - 1] = sb ? (W) ~(W)0 : W(0);
         ASSERT_EQ(run_kernel<F>(Op::elm, a, b), naive_product(a, b)) << "n " << n << " signs " << sa << sb;
         ASSERT_EQ(run_kernel<F>(Op::sqr, a, a), naive_product(a, a)) << "n " << n << " sign " << sa;
       }

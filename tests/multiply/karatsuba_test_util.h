@@ -100,8 +100,8 @@ std::vector<W> operand(std::mt19937_64& rng, upL_t n, int pattern) {
   for (upL_t i = 0; i < n; i++) {
     u64_t r = rng();
     switch (pattern) {
-      case 1: v[i] = (W)~(W)0; break;
-      case 2: v[i] = r % 8 < 3 ? (W)~(W)0 : r % 8 < 6 ? W(0) : (W)rng(); break;
+      case 1: v[i] = (W) ~(W)0; break;
+      case 2: v[i] = r % 8 < 3 ? (W) ~(W)0 : r % 8 < 6 ? W(0) : (W)rng(); break;
       default: v[i] = (W)r; break;
     }
   }

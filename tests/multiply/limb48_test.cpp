@@ -50,7 +50,8 @@ TEST(Limb48Portable, UnpackAndPackFollowTheStream) {
         ASSERT_TRUE(stream.guards_intact());
         ASSERT_EQ(stream.contents(), input);
         for (u64_t i = 0; i < P; i++) {
-          for (int u = 0; u < U; u++) ASSERT_EQ(limbs[u * P + i], model_limb(input, f, i, u)) << "point " << i << " limb " << u;
+          for (int u = 0; u < U; u++)
+            ASSERT_EQ(limbs[u * P + i], model_limb(input, f, i, u)) << "point " << i << " limb " << u;
         }
         Guarded<u64_t> out(n, 3);
         for (u64_t k = 0; k < n; k++) out[k] = 0xDEADBEEFDEADBEEFull;

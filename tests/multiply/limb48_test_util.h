@@ -30,7 +30,8 @@ class Guarded {
   static constexpr size_t GUARD = 16;
   static constexpr T GUARD_VALUE = static_cast<T>(0x5EC7A1D35EC7A1D3ull);
 
-  Guarded(size_t count, size_t offset = 0) : count_(count), offset_(offset), buf_(GUARD + offset + count + GUARD, GUARD_VALUE) {}
+  Guarded(size_t count, size_t offset = 0)
+      : count_(count), offset_(offset), buf_(GUARD + offset + count + GUARD, GUARD_VALUE) {}
   T* data() { return buf_.data() + GUARD + offset_; }
   const T* data() const { return buf_.data() + GUARD + offset_; }
   T& operator[](size_t i) { return data()[i]; }
@@ -134,7 +135,9 @@ class Fenced {
   Fenced& operator=(const Fenced&) = delete;
   bool ok() const { return base_ != nullptr; }
   template <class T>
-  T* as() { return reinterpret_cast<T*>(data_); }
+  T* as() {
+    return reinterpret_cast<T*>(data_);
+  }
 
  private:
   size_t page_ = 0, span_ = 0;

@@ -29,12 +29,12 @@ const Form FORMS[] = {
      {limb48_pack_f4, limb48_pack_f5, limb48_pack_f6, limb48_pack_f7, limb48_pack_f8, limb48_pack_f9},
      {limb48_carry_f4, limb48_carry_f5, limb48_carry_f6, limb48_carry_f7, limb48_carry_f8, limb48_carry_f9}},
     {"256-bit",
-     {limb48_unpack_f4_avx2, limb48_unpack_f5_avx2, limb48_unpack_f6_avx2, limb48_unpack_f7_avx2,
-      limb48_unpack_f8_avx2, limb48_unpack_f9_avx2},
+     {limb48_unpack_f4_avx2, limb48_unpack_f5_avx2, limb48_unpack_f6_avx2, limb48_unpack_f7_avx2, limb48_unpack_f8_avx2,
+      limb48_unpack_f9_avx2},
      {limb48_pack_f4_avx2, limb48_pack_f5_avx2, limb48_pack_f6_avx2, limb48_pack_f7_avx2, limb48_pack_f8_avx2,
       limb48_pack_f9_avx2},
-     {limb48_carry_f4_avx2, limb48_carry_f5_avx2, limb48_carry_f6_avx2, limb48_carry_f7_avx2,
-      limb48_carry_f8_avx2, limb48_carry_f9_avx2}},
+     {limb48_carry_f4_avx2, limb48_carry_f5_avx2, limb48_carry_f6_avx2, limb48_carry_f7_avx2, limb48_carry_f8_avx2,
+      limb48_carry_f9_avx2}},
 };
 
 // No points, one to eight steps, and the block lengths of the transforms.

@@ -159,8 +159,7 @@ TEST(LookupTableCache, ConcurrentGrowingRequests) {
   EXPECT_EQ(cache.capacity(), ~u64_t(0));
   EXPECT_LE(storage->count, 12u);
   // The entries hold strictly growing sizes: no size built twice.
-  for (upL_t i = 1; i < storage->count; i++)
-    EXPECT_GT((*storage)[i].tables.size, (*storage)[i - 1].tables.size);
+  for (upL_t i = 1; i < storage->count; i++) EXPECT_GT((*storage)[i].tables.size, (*storage)[i - 1].tables.size);
 }
 
 TEST(LookupTableCache, ProcessCacheServesProducts) {

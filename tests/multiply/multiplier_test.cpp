@@ -38,10 +38,18 @@ class StoreTransform final : public BasicTransform {
 
   void forward(void* buf, const u64_t* in, upL_t n, void* s) override { store(buf, in, n, s); }
   void forward(void* buf, const u32_t* in, upL_t n, void* s) override { store(buf, in, n, s); }
-  void inverse_fsqr(void* buf, u64_t* out, upL_t st, upL_t en, void* s) override { inverse(buf, buf, out, st, en, s, "sqr"); }
-  void inverse_fsqr(void* buf, u32_t* out, upL_t st, upL_t en, void* s) override { inverse(buf, buf, out, st, en, s, "sqr"); }
-  void inverse_fmul(void* a, const void* b, u64_t* out, upL_t st, upL_t en, void* s) override { inverse(a, b, out, st, en, s, "mul"); }
-  void inverse_fmul(void* a, const void* b, u32_t* out, upL_t st, upL_t en, void* s) override { inverse(a, b, out, st, en, s, "mul"); }
+  void inverse_fsqr(void* buf, u64_t* out, upL_t st, upL_t en, void* s) override {
+    inverse(buf, buf, out, st, en, s, "sqr");
+  }
+  void inverse_fsqr(void* buf, u32_t* out, upL_t st, upL_t en, void* s) override {
+    inverse(buf, buf, out, st, en, s, "sqr");
+  }
+  void inverse_fmul(void* a, const void* b, u64_t* out, upL_t st, upL_t en, void* s) override {
+    inverse(a, b, out, st, en, s, "mul");
+  }
+  void inverse_fmul(void* a, const void* b, u32_t* out, upL_t st, upL_t en, void* s) override {
+    inverse(a, b, out, st, en, s, "mul");
+  }
   bool same_parameters(const BasicTransform& o) const override { return o.length_bits == length_bits; }
 
  private:

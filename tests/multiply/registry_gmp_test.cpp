@@ -23,8 +23,7 @@ TYPED_TEST(RegistryGmp, ProductsAroundThresholds) {
   std::mt19937_64 rng(2026);
   Reference<W> ref = gmp_product<W>;
   for (auto [na, nb] : threshold_shapes<W>()) {
-    for (int round = 0; round < 3; round++)
-      check_dispatch<W>(random_words<W>(rng, na), random_words<W>(rng, nb), ref);
+    for (int round = 0; round < 3; round++) check_dispatch<W>(random_words<W>(rng, na), random_words<W>(rng, nb), ref);
     check_dispatch<W>(ones_words<W>(na), ones_words<W>(nb), ref);
   }
 }

@@ -91,8 +91,7 @@ bool dispatch_past_the_last_row(const MulContext& ctx, u64_t last) {
   EXPECT_EQ(code_of([&] { RamMul_dispatch_sqr_range(ctx, out.data(), 0, top + 1, a.data(), top / 2 + 1); }), -4);
   EXPECT_EQ(code_of([&] { RamMul_dispatch_mul_range(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }), -4);
   if constexpr (sizeof(W) == 8) {
-    EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul_crt(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }),
-              -4);
+    EXPECT_EQ(code_of([&] { RamMul64_dispatch_mul_crt(ctx, out.data(), 0, top + 1, a.data(), top, a.data(), 1); }), -4);
     EXPECT_EQ(code_of([&] { RamMul64_dispatch_make(nullptr, top + 1, 1); }), -4);
     EXPECT_EQ(code_of([&] { RamMul64_dispatch_transform(nullptr, ctx, top + 1); }), -4);
   } else {
@@ -152,8 +151,8 @@ void registry_ending_at_200_words(const MulContext& ctx) {
       EXPECT_EQ(std::count(out.begin(), out.end(), (W)0x77), (long)out.size());
       continue;
     }
-    std::vector<W> want = naive_mul(std::vector<W>(a.begin(), a.begin() + c.na),
-                                    std::vector<W>(b.begin(), b.begin() + c.nb));
+    std::vector<W> want =
+        naive_mul(std::vector<W>(a.begin(), a.begin() + c.na), std::vector<W>(b.begin(), b.begin() + c.nb));
     want.resize(c.end);
     EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
     EXPECT_EQ(std::count(out.begin() + c.end, out.end(), (W)0x77), 4);
@@ -191,11 +190,11 @@ TEST(Registries, DispatchPastTheLastRowRaisesWithoutWriting) {
 
 TEST(Registries, SquareWindowTrimming) {
   struct Case {
-    upL_t start, end, n;          // in
-    upL_t t_start, t_end, t_n;    // trimmed
-    upL_t dropped;                // low words dropped
+    upL_t start, end, n;        // in
+    upL_t t_start, t_end, t_n;  // trimmed
+    upL_t dropped;              // low words dropped
   } cases[] = {
-      {0, 20, 10, 0, 20, 10, 0},  // the whole square
+      {0, 20, 10, 0, 20, 10, 0},    // the whole square
       {10, 20, 10, 10, 20, 10, 0},  // start = n keeps the operand whole
       {5, 8, 10, 5, 8, 8, 0},       // words at or above end are cut
       {14, 20, 10, 6, 12, 6, 4},    // start > n: drop 4, window down by 8
@@ -220,13 +219,13 @@ TEST(Registries, ProductWindowTrimming) {
     upL_t t_start, t_end, t_na, t_nb;
     upL_t drop_long, drop_short;
   } cases[] = {
-      {0, 30, 20, 10, 0, 30, 20, 10, 0, 0},     // whole product
-      {10, 30, 20, 10, 10, 30, 20, 10, 0, 0},   // start = shorter length: whole
-      {0, 15, 20, 10, 0, 15, 15, 10, 0, 0},     // end < longer: cut it to end
-      {0, 5, 20, 10, 0, 5, 5, 5, 0, 0},         // both cut to end
-      {15, 30, 20, 10, 10, 25, 15, 10, 5, 0},   // start > nb: drop from the longer
-      {25, 30, 20, 10, 5, 10, 5, 5, 15, 5},     // start > na too: drop from both
-      {12, 14, 20, 10, 10, 12, 12, 10, 2, 0},   // drop, then cut the longer to end
+      {0, 30, 20, 10, 0, 30, 20, 10, 0, 0},    // whole product
+      {10, 30, 20, 10, 10, 30, 20, 10, 0, 0},  // start = shorter length: whole
+      {0, 15, 20, 10, 0, 15, 15, 10, 0, 0},    // end < longer: cut it to end
+      {0, 5, 20, 10, 0, 5, 5, 5, 0, 0},        // both cut to end
+      {15, 30, 20, 10, 10, 25, 15, 10, 5, 0},  // start > nb: drop from the longer
+      {25, 30, 20, 10, 5, 10, 5, 5, 15, 5},    // start > na too: drop from both
+      {12, 14, 20, 10, 10, 12, 12, 10, 2, 0},  // drop, then cut the longer to end
   };
   for (const Case& c : cases) {
     for (int order = 0; order < 2; order++) {
@@ -287,7 +286,9 @@ struct FakeMultiplier final : Multiplier64 {
   LookupTableSlot slot;
   u64_t id;
   FakeMultiplier(LookupTableSlot slot, u64_t id) : Multiplier64(~u64_t(0), "FAK", "Fake"), slot(slot), id(id) {}
-  void reserve_table(LookupTableSet& set, u64_t bits) const override { reserve_own_table<RecordingTable>(set, slot, bits); }
+  void reserve_table(LookupTableSet& set, u64_t bits) const override {
+    reserve_own_table<RecordingTable>(set, slot, bits);
+  }
   upL_t get_memory(upL_t n, upL_t tasks) const override { return 1000 * n + id + tasks; }
   upL_t get_memory_crt(upL_t n, upL_t) const override { return 500 * n + id; }
   BasicTransform* make_transform(void*, upL_t, upL_t) const override { return nullptr; }
@@ -304,10 +305,10 @@ TEST(Registries, ConfigureTablesReservesEveryReachableRow) {
     u64_t bits;
     u64_t fft, n32, vst;  // configured sizes, 0 when untouched
   } cases[] = {
-      {50, 50, 0, 0},                     // below the first row: only its table
-      {6400, 6400, 0, 0},                 // exactly the first row's size
-      {6401, 6400, 6401, 0},              // the first row at its size, the second at bits
-      {1000000, 6400, 64000, 640000},     // beyond the last row: each row at its size
+      {50, 50, 0, 0},                  // below the first row: only its table
+      {6400, 6400, 0, 0},              // exactly the first row's size
+      {6401, 6400, 6401, 0},           // the first row at its size, the second at bits
+      {1000000, 6400, 64000, 640000},  // beyond the last row: each row at its size
   };
   for (const Case& c : cases) {
     LookupTableSet set;

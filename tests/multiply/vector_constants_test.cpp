@@ -22,9 +22,8 @@ TEST(VectorConstants, CorrectlyRoundedValuesInEveryLane) {
     const Vec4d& v;
     u64_t bits;
   } cases[] = {
-      {c.cos_2pi_5, 0x3fd3c6ef372fe950ull}, {c.cos_4pi_5, 0xbfe9e3779b97f4a8ull},
-      {c.sin_2pi_5, 0x3fee6f0e134454ffull}, {c.sin_pi_5, 0x3fe2cf2304755a5eull},
-      {c.sqrt_half, 0x3fe6a09e667f3bcdull}, {c.cos_pi_8, 0x3fed906bcf328d46ull},
+      {c.cos_2pi_5, 0x3fd3c6ef372fe950ull}, {c.cos_4pi_5, 0xbfe9e3779b97f4a8ull},  {c.sin_2pi_5, 0x3fee6f0e134454ffull},
+      {c.sin_pi_5, 0x3fe2cf2304755a5eull},  {c.sqrt_half, 0x3fe6a09e667f3bcdull},  {c.cos_pi_8, 0x3fed906bcf328d46ull},
       {c.sin_pi_8, 0x3fd87de2a6aea963ull},  {c.sqrt3_half, 0x3febb67ae8584caaull},
   };
   for (const Case& k : cases)

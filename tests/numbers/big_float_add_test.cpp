@@ -83,18 +83,18 @@ TYPED_TEST(BigFloatAdd, WindowsAndSignsOfSumsAndDifferences) {
     u8_t sign;
   };
   const Case cases[] = {
-      {false, &two, 0, &three, 0, 5, 0},  // -2 + -3
-      {false, &two, 1, &three, 0, 1, 0},  // 2 + -3
-      {false, &three, 1, &two, 0, 1, 1},  // 3 + -2
+      {false, &two, 0, &three, 0, 5, 0},    // -2 + -3
+      {false, &two, 1, &three, 0, 1, 0},    // 2 + -3
+      {false, &three, 1, &two, 0, 1, 1},    // 3 + -2
       {false, &three, 0, &three, 1, 0, 1},  // -3 + 3: zero, positive
-      {true, &two, 1, &three, 1, 1, 0},   // 2 - 3
-      {true, &three, 0, &two, 0, 1, 0},   // -3 - -2
-      {true, &two, 0, &three, 0, 1, 1},   // -2 - -3
-      {true, &three, 1, &three, 1, 0, 1},  // 3 - 3
-      {true, &two, 1, &three, 0, 5, 1},   // 2 - -3
-      {true, &two, 0, &three, 1, 5, 0},   // -2 - 3
-      {true, &none, 1, &three, 1, 3, 0},  // 0 - 3
-      {false, &none, 1, &three, 0, 3, 0},  // 0 + -3
+      {true, &two, 1, &three, 1, 1, 0},     // 2 - 3
+      {true, &three, 0, &two, 0, 1, 0},     // -3 - -2
+      {true, &two, 0, &three, 0, 1, 1},     // -2 - -3
+      {true, &three, 1, &three, 1, 0, 1},   // 3 - 3
+      {true, &two, 1, &three, 0, 5, 1},     // 2 - -3
+      {true, &two, 0, &three, 1, 5, 0},     // -2 - 3
+      {true, &none, 1, &three, 1, 3, 0},    // 0 - 3
+      {false, &none, 1, &three, 0, 3, 0},   // 0 + -3
   };
   for (const Case& k : cases) {
     BigFloat<W> A = view(*k.A, 0, k.sa), B = view(*k.B, 0, k.sb);
@@ -254,12 +254,14 @@ TYPED_TEST(BigFloatAdd, ShortDestinationsNameTheirOperation) {
       {"BigFloat::set_uadd()", 4, [&](BigFloat<W>& Z) { Z.set_uadd(view(a, 0), view(b, 0), 10); }},
       {"BigFloat::set_usub()", 3, [&](BigFloat<W>& Z) { Z.set_usub(view(a, 0), view(b, 0), 10); }},
       {"BigFloat::set_rsub()", 3, [&](BigFloat<W>& Z) { Z.set_rsub(view(a, 0), view(b, 0), 3, 2, 1); }},
-      {"BigFloat::set_BigFloat()", 3, [&](BigFloat<W>& Z) {
+      {"BigFloat::set_BigFloat()", 3,
+       [&](BigFloat<W>& Z) {
          std::vector<W> none;
          Z.set_uadd(view(none, 0), view(a, 0), 10);
        }},
       {"BigFloat::set_double()", sizeof(W) == 8 ? 2u : 3u, [&](BigFloat<W>& Z) { Z.set_double(-1.0e100, 0); }},
-      {"BigFloat::add_ip()", 4, [&](BigFloat<W>& Z) {
+      {"BigFloat::add_ip()", 4,
+       [&](BigFloat<W>& Z) {
          Z.T = Z.base;
          Z.L = 3;
          Z.add_ip(1, 0);

@@ -54,8 +54,8 @@ TYPED_TEST(DebugDump, FieldsHashChecksAndWordLists) {
     e.hash = e.compute_hash();
     kzp_test::ScopedCapture cap;
     e.print_hash();
-    std::string head = field("exp", "-3") + field("L", std::to_string(L)) + "hash            " +
-                       std::to_string(e.hash) + "  (ok)\n";
+    std::string head =
+        field("exp", "-3") + field("L", std::to_string(L)) + "hash            " + std::to_string(e.hash) + "  (ok)\n";
     EXPECT_EQ(cap.sink.text, head + (L == 199 ? word_list(0, 198) : word_list(190, 199)));
   }
 

@@ -45,8 +45,8 @@ TEST(DecimalDigits, KnownWords) {
   const std::string want64 = "1234567890123456789" + std::string(19, '0') + "1" + std::string(18, '0') +
                              std::string(19, '9') + std::string(18, '0') + "7";
   std::vector<u32_t> w32 = {7, 999999999, 100000000, 0, 123456789};
-  const std::string want32 = "123456789" + std::string(9, '0') + "1" + std::string(8, '0') + std::string(9, '9') +
-                             std::string(8, '0') + "7";
+  const std::string want32 =
+      "123456789" + std::string(9, '0') + "1" + std::string(8, '0') + std::string(9, '9') + std::string(8, '0') + "7";
   EXPECT_EQ(as_text<u64_t>(radix_digits_divide, w64, 19), want64);
   EXPECT_EQ(as_text<u64_t>(radix_digits, w64, 19), want64);
   EXPECT_EQ(as_text<u32_t>(radix_digits_divide, w32, 9), want32);

@@ -34,8 +34,11 @@ TEST(DigitCountsGmp, ConstantsAreTheNearestDoubles) {
     double constant;
     unsigned long x, base, mult;
   };
-  const C cases[] = {{LOG16_10, 10, 16, 1}, {LOG10_16, 16, 10, 1}, {LOG10_2, 2, 10, 1},
-                     {LOG10_2_X64, 2, 10, 64}, {LOG10_2_X32, 2, 10, 32}};
+  const C cases[] = {{LOG16_10, 10, 16, 1},
+                     {LOG10_16, 16, 10, 1},
+                     {LOG10_2, 2, 10, 1},
+                     {LOG10_2_X64, 2, 10, 64},
+                     {LOG10_2_X32, 2, 10, 32}};
   for (const C& c : cases) {
     Mpfr exact;
     exact_log(exact, c.x, c.base, c.mult);

@@ -279,35 +279,56 @@ TYPED_TEST(ExactFloatArith, NegativeAndZeroResultsEndTheProgram) {
   const std::string sub = "ExactFloat::set_sub\\(\\)", isub = "ExactFloat::operator-=\\(\\)";
   std::vector<W> b(8);
   expect_unsupported([&] { ExactFloat<W> x(b.data(), 8, W(0)); }, zero, "ExactFloat::ExactFloat\\(\\)");
-  expect_unsupported([&] {
-    EF<W> A(std::vector<W>{7, 1}, 0), D(8);
-    D.x.set_sub(A.x, A.x);
-  }, zero, sub);
-  expect_unsupported([&] {  // top of A below the top of B
-    EF<W> A(std::vector<W>{7}, 1), B(std::vector<W>{1}, 2), D(8);
-    D.x.set_sub(A.x, B.x);
-  }, neg, sub);
-  expect_unsupported([&] {  // same top, borrow through the sentinel
-    EF<W> A(std::vector<W>{1, 1}, 0), B(std::vector<W>{2, 1}, 0), D(8);
-    D.x.set_sub(A.x, B.x);
-  }, neg, sub);
-  expect_unsupported([&] {  // B starts lower, borrow through the sentinel
-    EF<W> A(std::vector<W>{1}, 1), B(std::vector<W>{5, 1}, 0), D(8);
-    D.x.set_sub(A.x, B.x);
-  }, neg, sub);
-  expect_unsupported([&] {
-    EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{4, 9}, 0);
-    A.x -= B.x;
-  }, zero, isub);
-  expect_unsupported([&] {
-    EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{5, 9}, 0);
-    A.x -= B.x;
-  }, neg, isub);
+  expect_unsupported(
+      [&] {
+        EF<W> A(std::vector<W>{7, 1}, 0), D(8);
+        D.x.set_sub(A.x, A.x);
+      },
+      zero, sub);
+  expect_unsupported(
+      [&] {  // top of A below the top of B
+        EF<W> A(std::vector<W>{7}, 1), B(std::vector<W>{1}, 2), D(8);
+        D.x.set_sub(A.x, B.x);
+      },
+      neg, sub);
+  expect_unsupported(
+      [&] {  // same top, borrow through the sentinel
+        EF<W> A(std::vector<W>{1, 1}, 0), B(std::vector<W>{2, 1}, 0), D(8);
+        D.x.set_sub(A.x, B.x);
+      },
+      neg, sub);
+  expect_unsupported(
+      [&] {  // B starts lower, borrow through the sentinel
+        EF<W> A(std::vector<W>{1}, 1), B(std::vector<W>{5, 1}, 0), D(8);
+        D.x.set_sub(A.x, B.x);
+      },
+      neg, sub);
+  expect_unsupported(
+      [&] {
+        EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{4, 9}, 0);
+        A.x -= B.x;
+      },
+      zero, isub);
+  expect_unsupported(
+      [&] {
+        EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{5, 9}, 0);
+        A.x -= B.x;
+      },
+      neg, isub);
   // operands outside the minuend's positions, or no room for the sentinel
   const std::vector<std::function<void()>> invalid = {
-      [] { EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{1}, -1); A.x -= B.x; },
-      [] { EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{1}, 2); A.x -= B.x; },
-      [] { EF<W> A(std::vector<W>{4, 9}, 0, 2), B(std::vector<W>{1}, 0); A.x -= B.x; },
+      [] {
+        EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{1}, -1);
+        A.x -= B.x;
+      },
+      [] {
+        EF<W> A(std::vector<W>{4, 9}, 0, 4), B(std::vector<W>{1}, 2);
+        A.x -= B.x;
+      },
+      [] {
+        EF<W> A(std::vector<W>{4, 9}, 0, 2), B(std::vector<W>{1}, 0);
+        A.x -= B.x;
+      },
   };
   for (const auto& f : invalid)
     EXPECT_EXIT(
@@ -420,7 +441,8 @@ TYPED_TEST(ExactFloatArith, TruncatedRangeAndMismatchingTransforms) {
   // transforms of two classes: both are destroyed, then the error is thrown
   R RC(t1, buf + 32, A.x, nullptr);
   const std::vector<Case> mismatched = {
-      {[&] { D.x.set_inverse_fmul(nullptr, RA, RC); }, "ExactFloat::set_inverse_fmul(): Mismatching Transform Parameters"},
+      {[&] { D.x.set_inverse_fmul(nullptr, RA, RC); },
+       "ExactFloat::set_inverse_fmul(): Mismatching Transform Parameters"},
       {[&] { D.x.set_inverse_fmul(nullptr, RA, RC, 0); },
        "ExactFloatR::set_inverse_fmul(exp): Mismatching Transform Parameters"},
   };

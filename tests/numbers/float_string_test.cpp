@@ -38,14 +38,14 @@ TEST(FloatString, TruncateRoundsHalfUp) {
     s64_t exp_out;
   };
   const C cases[] = {
-      {"9997", -1, 0, "1000", 0},     // the carry runs out: a digit is prepended
-      {"1234", -2, 0, "12", 0},       // first dropped digit 3: no rounding
-      {"1250", -2, 0, "13", 0},       // 5 rounds up
-      {"5", -1, 0, "1", 0},           // no digit kept, rounds to 1
-      {"4", -1, 0, "0", 0},           // no digit kept, 0
-      {"123", -5, 0, "0", -5},        // everything below position a
-      {"123", 0, 0, "123", 0},        // nothing to drop
-      {"0995", -3, -1, "10", -1},     // leading zero takes the carry
+      {"9997", -1, 0, "1000", 0},  // the carry runs out: a digit is prepended
+      {"1234", -2, 0, "12", 0},    // first dropped digit 3: no rounding
+      {"1250", -2, 0, "13", 0},    // 5 rounds up
+      {"5", -1, 0, "1", 0},        // no digit kept, rounds to 1
+      {"4", -1, 0, "0", 0},        // no digit kept, 0
+      {"123", -5, 0, "0", -5},     // everything below position a
+      {"123", 0, 0, "123", 0},     // nothing to drop
+      {"0995", -3, -1, "10", -1},  // leading zero takes the carry
   };
   for (const C& c : cases) {
     Digits d(c.digits, c.exp);
@@ -65,12 +65,12 @@ TEST(FloatString, FixedAndScientificLayouts) {
   };
   const C cases[] = {
       {"31415", -4, 1, 10, "3.1415"},
-      {"31415", -4, 0, 3, "-3.14"},            // cut, never rounded
-      {"31415", 0, 1, 10, "31415."},           // last digit at exponent 0: ends with the point
-      {"31415", 0, 1, 3, "3.14 *10^ 4"},       // the cut leaves a positive exponent
-      {"12345", -5, 1, 10, "0.12345"},         // point right before the first digit
+      {"31415", -4, 0, 3, "-3.14"},             // cut, never rounded
+      {"31415", 0, 1, 10, "31415."},            // last digit at exponent 0: ends with the point
+      {"31415", 0, 1, 3, "3.14 *10^ 4"},        // the cut leaves a positive exponent
+      {"12345", -5, 1, 10, "0.12345"},          // point right before the first digit
       {"12345", -7, 0, 10, "-1.2345 *10^ -3"},  // zeros would be needed after the point
-      {"0012345", -6, 1, 3, "0.0123"},         // leading zeros are not significant
+      {"0012345", -6, 1, 3, "0.0123"},          // leading zeros are not significant
       {"00042", -2, 1, 10, "0.42"},
       {"000", -3, 1, 5, "0.000"},
       {"7", 5, 0, 1, "-7. *10^ 5"},

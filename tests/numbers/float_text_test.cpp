@@ -128,13 +128,20 @@ TYPED_TEST(FloatText, FloatsToDigits) {
   };
   if (w64) {
     cases[2].text = "0.0000000000000000000542101086242";
-    cases.push_back({{W(0x082EFA98EC4E6C89ull), W(0xA4093822299F31D0ull), W(0x13198A2E03707344ull), W(0x243F6A8885A308D3ull), W(3)},
-                     -4, 1, 60, "3.14159265358979323846264338327950288419716939937510582097494"});
+    cases.push_back(
+        {{W(0x082EFA98EC4E6C89ull), W(0xA4093822299F31D0ull), W(0x13198A2E03707344ull), W(0x243F6A8885A308D3ull), W(3)},
+         -4,
+         1,
+         60,
+         "3.14159265358979323846264338327950288419716939937510582097494"});
   } else {
     cases[3].text = "8.5899 *10^ 9";
-    cases.push_back({{0xEC4E6C89u, 0x082EFA98u, 0x299F31D0u, 0xA4093822u, 0x03707344u, 0x13198A2Eu, 0x85A308D3u,
-                      0x243F6A88u, 3},
-                     -8, 1, 60, "3.14159265358979323846264338327950288419716939937510582097494"});
+    cases.push_back(
+        {{0xEC4E6C89u, 0x082EFA98u, 0x299F31D0u, 0xA4093822u, 0x03707344u, 0x13198A2Eu, 0x85A308D3u, 0x243F6A88u, 3},
+         -8,
+         1,
+         60,
+         "3.14159265358979323846264338327950288419716939937510582097494"});
   }
   for (auto& c : cases) {
     BigFloat<W> x = view(c.words, c.exp, c.sign);
@@ -207,8 +214,8 @@ TYPED_TEST(FloatText, ScratchEstimateCoversTheLayout) {
   for (upL_t p : {1, 2, 5, 13, 62, 63, 64}) {
     for (upL_t r : {1, 3, 8}) {
       std::vector<W> big(p + 5, (W)0x9E3779B97F4A7C15ull), small(p + 2, (W)0x243F6A8885A308D3ull);
-      digits_of(view(big, -(s64_t)(p + 5)), p, r, t);  // fraction only, cut to p + 2 words
-      digits_of(view(big, 3), p, r, t);                // scaled down
+      digits_of(view(big, -(s64_t)(p + 5)), p, r, t);    // fraction only, cut to p + 2 words
+      digits_of(view(big, 3), p, r, t);                  // scaled down
       digits_of(view(small, -(s64_t)(p + 9)), p, r, t);  // scaled up
     }
   }

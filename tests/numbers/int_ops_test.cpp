@@ -17,9 +17,9 @@
 namespace {
 
 using namespace kzp;
+using newtontest::schoolbook;
 using numtest::ONES;
 using numtest::random_top;
-using newtontest::schoolbook;
 
 template <typename W>
 constexpr unsigned BITS = sizeof(W) * 8;
@@ -309,7 +309,7 @@ TYPED_TEST(IntOps, BigIntProductsMatchSchoolbook) {
   struct Case {
     size_t na, nb;
   };
-  const Case cases[] = {{1, 1},   {1, 7},    {9, 70},    {9, 100},   {9, 9},       {10, 10},
+  const Case cases[] = {{1, 1},   {1, 7},   {9, 70},   {9, 100},   {9, 9},      {10, 10},
                         {10, 11}, {12, 40}, {137, 60}, {250, 250}, {1200, 1500}};
   for (const Case& k : cases)
     for (int pattern : {0, 1}) {

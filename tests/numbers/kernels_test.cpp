@@ -232,14 +232,14 @@ TYPED_TEST(Kernels, RangeProductsAgainstFullProductsWithinTheirScratch) {
         for (size_t g = words; g < words + 4; g++) ASSERT_EQ(scratch[g], GUARD) << what << " scratch overrun";
       };
       run("unbalanced", kzp_mul_range_unbalanced_bytes<W>(k.s, k.e, k.na, k.nb),
-          window_of(A + dA, la - dA, B + dB, lb - dB, dA + dB),
-          [&](W* dst, W* scratch) {
+          window_of(A + dA, la - dA, B + dB, lb - dB, dA + dB), [&](W* dst, W* scratch) {
             kzp_mul_range_unbalanced(dst, k.s, k.e, a.data(), k.na, b.data(), k.nb, scratch);
           });
       if (k.na != k.nb) continue;
       run("equal", kzp_mul_range_bytes<W>(k.s, k.e, k.na), window_of(A + dA, la - dA, B + dB, lb - dB, dA + dB),
           [&](W* dst, W* scratch) { kzp_mul_range(dst, k.s, k.e, a.data(), b.data(), k.na, scratch); });
-      run("square", kzp_sqr_range_bytes<W>(k.s, k.e, k.na), window_of(a.data() + dA, k.na - dA, a.data() + dA, k.na - dA, 2 * dA),
+      run("square", kzp_sqr_range_bytes<W>(k.s, k.e, k.na),
+          window_of(a.data() + dA, k.na - dA, a.data() + dA, k.na - dA, 2 * dA),
           [&](W* dst, W* scratch) { kzp_sqr_range(dst, k.s, k.e, a.data(), k.na, scratch); });
     }
   }

@@ -34,9 +34,7 @@ double relative_error_log2(mpfr_t got, mpfr_t want, mpfr_prec_t bits) {
   return std::log2(std::fabs(m)) + (double)e;
 }
 
-std::vector<upL_t> precisions() {
-  return {1, 2, 3, 9, 10, 11, 12, 39, 40, 41, 77, 160, 257, 1000, 4093, 9000, 16000};
-}
+std::vector<upL_t> precisions() { return {1, 2, 3, 9, 10, 11, 12, 39, 40, 41, 77, 160, 257, 1000, 4093, 9000, 16000}; }
 
 // The bound: a result to precision p keeps p + 2 words and cuts, never
 // rounds; the truncations of its steps may cost the guard words and a little
@@ -97,7 +95,7 @@ TYPED_TEST(NewtonMpfr, PowersOfTwoKeepEveryWord) {
     for (int iter = 0; iter < 8; iter++) {
       auto a = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
       auto b = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
-      if (iter % 2) b.back() = (W)~(W)0 - (W)(rng() % 1000);
+      if (iter % 2) b.back() = (W) ~(W)0 - (W)(rng() % 1000);
       OwnedFloat<W> A(a, 0, 1), B(b, -2, (u8_t)(iter & 1));
       SCOPED_TRACE(testing::Message() << "p " << p << " la " << a.size() << " lb " << b.size());
       Mpfr ma(prec), mb(prec), want(prec), got(prec);

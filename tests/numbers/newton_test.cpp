@@ -117,7 +117,7 @@ TYPED_TEST(NewtonIdentity, EvenPrecisionsKeepEveryWord) {
     for (int iter = 0; iter < 24; iter++) {
       const upL_t la = 1 + rng() % (p + 4);
       auto a = random_float_words<W>(rng, la, 0);
-      if (iter % 2) a.back() = (W)~(W)0 - (W)(rng() % 1000);  // 1/A with a top word 1
+      if (iter % 2) a.back() = (W) ~(W)0 - (W)(rng() % 1000);  // 1/A with a top word 1
       OwnedFloat<W> A(a, -(s64_t)(rng() % 5), 1);
       SCOPED_TRACE(testing::Message() << "p " << p << " la " << la);
       OwnedFloat<W> T(p + 3);
@@ -128,14 +128,13 @@ TYPED_TEST(NewtonIdentity, EvenPrecisionsKeepEveryWord) {
                 0.5 - (double)p);
       // B Q - A, relative to A.
       auto b = random_float_words<W>(rng, 1 + rng() % (p + 4), 0);
-      if (iter % 2) b.back() = (W)~(W)0 - (W)(rng() % 1000);
+      if (iter % 2) b.back() = (W) ~(W)0 - (W)(rng() % 1000);
       OwnedFloat<W> B(b, -1, 1);
       OwnedFloat<W> Q(p + 2);
       std::vector<W> PD(BigFloatR_div_P_psize(p));
       BigFloatR_div_P(c.ctx, Q.f, A.f, B.f, p, PD.data(), PD.size(), nullptr);
       const double top_a = (double)(A.f.exp + (s64_t)la - 1) + std::log2((double)a.back()) / (8 * sizeof(W));
-      EXPECT_LT(log_w_difference(schoolbook(Q.words(), b), Q.f.exp + B.f.exp, a, A.f.exp) - top_a,
-                0.5 - (double)p);
+      EXPECT_LT(log_w_difference(schoolbook(Q.words(), b), Q.f.exp + B.f.exp, a, A.f.exp) - top_a, 0.5 - (double)p);
     }
   }
 }

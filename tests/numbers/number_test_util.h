@@ -15,7 +15,7 @@ using namespace kzp;
 using WordTypes = ::testing::Types<u32_t, u64_t>;
 
 template <typename W>
-constexpr W ONES = (W)~(W)0;
+constexpr W ONES = (W) ~(W)0;
 
 // Random words; pattern 0 uniform, 1 all ones, 2 zeros, 3 runs of ones and
 // zeros with sparse random words (long carries and borrows).

@@ -42,7 +42,7 @@ TYPED_TEST(Powers, ExactSmallPowers) {
     W x;
     u64_t e;
   };
-  const std::vector<Case> cases = {{3, 0}, {0, 0}, {7, 1}, {big, 1}, {0, 1}, {0, 5}, {1, 1000},
+  const std::vector<Case> cases = {{3, 0},  {0, 0}, {7, 1},  {big, 1}, {0, 1},   {0, 5},   {1, 1000},
                                    {10, 5}, {3, 2}, {3, 13}, {big, 2}, {big, 7}, {2, 100}, {12345, 17}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "x " << (u64_t)k.x << " e " << k.e);

@@ -183,8 +183,9 @@ TEST(BasicIntText, PerformanceWarningAbove10000Words) {
     u64_t k = 32 * (n - 1);
     EXPECT_EQ(s.size(), (size_t)std::floor(k * std::log10(2.0)) + 1);
     EXPECT_EQ(s.back(), '6');
-    bool warned = out.find("BasicIntO::to_string(): Performance Warning\n    Converting a 10001-word number "
-                           "using the O(n^2) algorithm.") != std::string::npos;
+    bool warned = out.find(
+                      "BasicIntO::to_string(): Performance Warning\n    Converting a 10001-word number "
+                      "using the O(n^2) algorithm.") != std::string::npos;
     EXPECT_EQ(warned, n == 10001) << out;
   }
 }
@@ -216,9 +217,9 @@ TYPED_TEST(Records, BigIntKnownValues) {
 
   std::vector<W> w5 = {5}, w3 = {3}, w7 = {7}, wm = {M}, w1 = {1}, w01 = {0, 1};
   std::vector<W> empty;
-  auto p5 = big_view(w5, 1), m5 = big_view(w5, 0), m3 = big_view(w3, 0), p3 = big_view(w3, 1),
-       p7 = big_view(w7, 1), pm = big_view(wm, 1), p1 = big_view(w1, 1), m01 = big_view(w01, 0),
-       p01 = big_view(w01, 1), z = big_view(empty, 1);
+  auto p5 = big_view(w5, 1), m5 = big_view(w5, 0), m3 = big_view(w3, 0), p3 = big_view(w3, 1), p7 = big_view(w7, 1),
+       pm = big_view(wm, 1), p1 = big_view(w1, 1), m01 = big_view(w01, 0), p01 = big_view(w01, 1),
+       z = big_view(empty, 1);
   X.set_add(p5, m5);
   EXPECT_EQ(X.L, 0u);
   EXPECT_EQ(X.sign, 1);
@@ -253,8 +254,8 @@ TYPED_TEST(Records, CapacityChecks) {
   std::vector<W> w10(10, 9);
   std::vector<W> empty;
   BasicInt<W> b3 = basic_over(w3, 3);
-  auto i3 = big_view(w3, 1), i2n = big_view(w2, 0), i1 = big_view(w1, 1), im = big_view(wm, 1),
-       i2 = big_view(w2, 1), z = big_view(empty, 1);
+  auto i3 = big_view(w3, 1), i2n = big_view(w2, 0), i1 = big_view(w1, 1), im = big_view(wm, 1), i2 = big_view(w2, 1),
+       z = big_view(empty, 1);
   BigFloat<W> f3;
   f3.T = w3.data();
   f3.L = 3;
@@ -272,8 +273,10 @@ TYPED_TEST(Records, CapacityChecks) {
     std::function<void(W*, upL_t)> op;
   };
   const Case cases[] = {
-      {"BigInt::set_u64()", w32 ? 1u : 0u, w32 ? 2u : 1u, [](W* p, upL_t n) { BigInt<W>(p, n).set_u64((u64_t)1 << 40); }},
-      {"BigFloat::set_u64()", w32 ? 1u : 0u, w32 ? 2u : 1u, [](W* p, upL_t n) { BigFloat<W>(p, n).set_u64((u64_t)1 << 40); }},
+      {"BigInt::set_u64()", w32 ? 1u : 0u, w32 ? 2u : 1u,
+       [](W* p, upL_t n) { BigInt<W>(p, n).set_u64((u64_t)1 << 40); }},
+      {"BigFloat::set_u64()", w32 ? 1u : 0u, w32 ? 2u : 1u,
+       [](W* p, upL_t n) { BigFloat<W>(p, n).set_u64((u64_t)1 << 40); }},
       {"BigInt::set_BasicInt()", 2, 3, [&](W* p, upL_t n) { BigInt<W>(p, n).set_BasicInt(w3.data(), 3); }},
       {"BigInt::set_BasicInt()", 2, 3, [&](W* p, upL_t n) { BigInt<W>(p, n).set_BasicInt(b3); }},
       {"BigInt::set_BigInt()", 2, 3, [&](W* p, upL_t n) { BigInt<W>(p, n).set_BigInt(i3); }},
@@ -343,34 +346,48 @@ TYPED_TEST(Records, UnsupportedValuesEndTheProgram) {
   using W = TypeParam;
   std::vector<W> seven = {7, 0}, three = {3, 0, 0}, w01 = {0, 1, 0}, w11 = {1, 1}, w64 = {0, 1};
   std::vector<W> dst(4);
-  expect_unsupported([&] {
-    BasicInt<W> a = basic_over(seven, 1);
-    a -= basic_over(seven, 1);
-  }, "Zero was encountered\\.", "BasicInt::operator-=\\(\\)");
-  expect_unsupported([&] {
-    BasicInt<W> a = basic_over(three, 1);
-    a -= basic_over(w64, 2);
-  }, "A negative value was encountered\\.", "BasicInt::operator-=\\(\\)");
-  expect_unsupported([&] {
-    BasicInt<W> a = basic_over(w01, 2);
-    a -= basic_over(w11, 2);
-  }, "A negative value was encountered\\.", "BasicInt::operator-=\\(\\)");
-  expect_unsupported([&] {
-    BasicInt<W> z(dst.data(), dst.size());
-    z.set_sub(basic_over(seven, 1), basic_over(seven, 1));
-  }, "Zero was encountered\\.", "BasicIntR::set_sub\\(\\)");
-  expect_unsupported([&] {
-    BasicInt<W> z(dst.data(), dst.size());
-    z.set_sub(basic_over(w01, 2), basic_over(w11, 2));
-  }, "A negative value was encountered\\.", "BasicInt::set_sub\\(\\)");
-  expect_unsupported([&] {
-    BasicInt<W> z(dst.data(), dst.size());
-    z.set_sub(basic_over(three, 1), basic_over(w64, 2));
-  }, "A negative value was encountered\\.", "BasicInt::set_sub\\(\\)");
-  expect_unsupported([&] {
-    BigInt<W> z(dst.data(), dst.size());
-    z.set_usub(big_view(w64, 1), big_view(w11, 1));
-  }, "A negative value was encountered\\.", "BigInt::set_usub\\(\\)");
+  expect_unsupported(
+      [&] {
+        BasicInt<W> a = basic_over(seven, 1);
+        a -= basic_over(seven, 1);
+      },
+      "Zero was encountered\\.", "BasicInt::operator-=\\(\\)");
+  expect_unsupported(
+      [&] {
+        BasicInt<W> a = basic_over(three, 1);
+        a -= basic_over(w64, 2);
+      },
+      "A negative value was encountered\\.", "BasicInt::operator-=\\(\\)");
+  expect_unsupported(
+      [&] {
+        BasicInt<W> a = basic_over(w01, 2);
+        a -= basic_over(w11, 2);
+      },
+      "A negative value was encountered\\.", "BasicInt::operator-=\\(\\)");
+  expect_unsupported(
+      [&] {
+        BasicInt<W> z(dst.data(), dst.size());
+        z.set_sub(basic_over(seven, 1), basic_over(seven, 1));
+      },
+      "Zero was encountered\\.", "BasicIntR::set_sub\\(\\)");
+  expect_unsupported(
+      [&] {
+        BasicInt<W> z(dst.data(), dst.size());
+        z.set_sub(basic_over(w01, 2), basic_over(w11, 2));
+      },
+      "A negative value was encountered\\.", "BasicInt::set_sub\\(\\)");
+  expect_unsupported(
+      [&] {
+        BasicInt<W> z(dst.data(), dst.size());
+        z.set_sub(basic_over(three, 1), basic_over(w64, 2));
+      },
+      "A negative value was encountered\\.", "BasicInt::set_sub\\(\\)");
+  expect_unsupported(
+      [&] {
+        BigInt<W> z(dst.data(), dst.size());
+        z.set_usub(big_view(w64, 1), big_view(w11, 1));
+      },
+      "A negative value was encountered\\.", "BigInt::set_usub\\(\\)");
 }
 
 TEST(RecordsFatal, DenormalFloatStops) {

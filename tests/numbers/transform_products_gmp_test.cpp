@@ -61,8 +61,9 @@ TYPED_TEST(ProductsGmp, ProductsToAPrecision) {
   struct Shape {
     upL_t la, lb, p;
   };
-  const Shape shapes[] = {{1, 1, 4},   {1, 7, 10},  {9, 12, 30},  {10, 10, 30},  {10, 12, 5},   {40, 3, 20},
-                          {50, 60, 60}, {200, 180, 100}, {3000, 2500, 2000}, {1500, 700, 4000}, {4000, 4000, 3800}};
+  const Shape shapes[] = {{1, 1, 4},          {1, 7, 10},        {9, 12, 30},       {10, 10, 30},
+                          {10, 12, 5},        {40, 3, 20},       {50, 60, 60},      {200, 180, 100},
+                          {3000, 2500, 2000}, {1500, 700, 4000}, {4000, 4000, 3800}};
   for (const Shape& s : shapes) {
     for (int pattern : {0, 1}) {
       SCOPED_TRACE(testing::Message() << s.la << " x " << s.lb << " p " << s.p << " pattern " << pattern);

@@ -265,7 +265,8 @@ TEST(LargeHeapBufferDeathTest, RefusedAllocationEndsTheProgram) {
         prepare_fatal_child();
         buf.allocate(nullptr, 1, "Reserving: ", 1048576, 64);
       },
-      testing::ExitedWithCode(1), "Large heap allocation failed\\.(.|\n)*Failed Allocation: 1,048,576 \\(1\\.00 MiB\\)");
+      testing::ExitedWithCode(1),
+      "Large heap allocation failed\\.(.|\n)*Failed Allocation: 1,048,576 \\(1\\.00 MiB\\)");
 }
 
 TEST(LargeHeapBufferDeathTest, ForcedHugePagesFailCleanlyWithoutThem) {
@@ -290,7 +291,8 @@ TEST(Allocators, LargePageDescriptionsStandUnderTheName) {
                                 : "        Fall back to normal pages if unable to use large pages.\n";
     EXPECT_NE(out.find("\n        Use mmap() with unpagable large pages (MAP_HUGETLB).\n"), std::string::npos) << out;
     EXPECT_NE(out.find(second), std::string::npos) << out;
-    EXPECT_EQ(out.find("\n        Unavailable: ") != std::string::npos, !Environment::has_lock_memory_privilege()) << out;
+    EXPECT_EQ(out.find("\n        Unavailable: ") != std::string::npos, !Environment::has_lock_memory_privilege())
+        << out;
   }
   testing::internal::CaptureStdout();
   bool ready = allocators[2]->prepare();

@@ -231,12 +231,12 @@ TEST(KeyValueDoubleDeathTest, CorruptNumbersAreFatal) {
   const std::string report = "\n\nException Encountered: Unexpected end of string.\nError Code: 1\n\n\n";
   const char* const texts[] = {
       "k\t12x4\r\n",                  // not a digit
-      "k\t123",                        // text ends before the line does
-      "k\t\r\n",                       // no number at all
-      "k\t-\r\n",                      // a sign alone
+      "k\t123",                       // text ends before the line does
+      "k\t\r\n",                      // no number at all
+      "k\t-\r\n",                     // a sign alone
       "k\t9223372036854775808\r\n",   // beyond 64 bits
       "k\t-9223372036854775809\r\n",  // beyond 64 bits
-      "k 12\r\n",                      // no tab on the line
+      "k 12\r\n",                     // no tab on the line
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -257,14 +257,10 @@ TEST(ConsoleTimeTexts, SecondsInMinutesHoursOrDays) {
     const char* text;
   };
   const Case cases[] = {
-      {-90, false, "-90.000 seconds  ( -1.500 minutes )"},
-      {0, false, "0.000 seconds  ( 0.000 minutes )"},
-      {7199, false, "7199.000 seconds  ( 119.983 minutes )"},
-      {7200, false, "7200.000 seconds  ( 2.000 hours )"},
-      {-7200, false, "-7200.000 seconds  ( -2.000 hours )"},
-      {172799, false, "172799.000 seconds  ( 48.000 hours )"},
-      {172800, false, "172800.000 seconds  ( 2.000 days )"},
-      {90, true, "90.000 seconds  ( 0.025 hours )"},
+      {-90, false, "-90.000 seconds  ( -1.500 minutes )"},     {0, false, "0.000 seconds  ( 0.000 minutes )"},
+      {7199, false, "7199.000 seconds  ( 119.983 minutes )"},  {7200, false, "7200.000 seconds  ( 2.000 hours )"},
+      {-7200, false, "-7200.000 seconds  ( -2.000 hours )"},   {172799, false, "172799.000 seconds  ( 48.000 hours )"},
+      {172800, false, "172800.000 seconds  ( 2.000 days )"},   {90, true, "90.000 seconds  ( 0.025 hours )"},
       {400000, true, "400000.000 seconds  ( 111.111 hours )"},
   };
   for (const Case& c : cases) {
@@ -290,7 +286,8 @@ TEST(ConsoleTimeTexts, ElapsedAndRates) {
     StdoutCapture capture;
     print_elapsed("Pi", WallClock::now());
     std::string out = capture.finish();
-    EXPECT_TRUE(std::regex_match(out, std::regex("\nPi:  [0-9]+\\.[0-9]{3} seconds  \\( [0-9]+\\.[0-9]{3} minutes \\)\n")))
+    EXPECT_TRUE(
+        std::regex_match(out, std::regex("\nPi:  [0-9]+\\.[0-9]{3} seconds  \\( [0-9]+\\.[0-9]{3} minutes \\)\n")))
         << out;
   }
   {

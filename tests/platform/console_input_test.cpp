@@ -46,7 +46,8 @@ class ScopedInput {
  public:
   ScriptedInput input;
   ScopedCapture capture;
-  explicit ScopedInput(std::vector<std::string> chunks, bool fail_at_end = false) : input(std::move(chunks), fail_at_end) {
+  explicit ScopedInput(std::vector<std::string> chunks, bool fail_at_end = false)
+      : input(std::move(chunks), fail_at_end) {
     Console::set_input_source(&input);
   }
   ~ScopedInput() { Console::set_input_source(nullptr); }
@@ -74,21 +75,10 @@ TEST(ConsoleInput, ReadCountTakesCommasAndSuffixes) {
     s64_t value;
   };
   const Case cases[] = {
-      {"1,000,000", 1000000},
-      {"4K", 4096},
-      {"4 K", 4096},
-      {"2m", 2000000},
-      {"3b", 3000000000},
-      {"5t", 5000000000000},
-      {"8k", 8},
-      {"-2K", -2048},
-      {"1G", 1 << 30},
-      {"3E", (s64_t)3 << 60},
-      {"16E", 0},  // wraps modulo 2^64
-      {"2T", (s64_t)2 << 40},
-      {"7P", (s64_t)7 << 50},
-      {"12x", 12},
-      {"", 0},
+      {"1,000,000", 1000000}, {"4K", 4096},           {"4 K", 4096}, {"2m", 2000000},
+      {"3b", 3000000000},     {"5t", 5000000000000},  {"8k", 8},     {"-2K", -2048},
+      {"1G", 1 << 30},        {"3E", (s64_t)3 << 60}, {"16E", 0},  // wraps modulo 2^64
+      {"2T", (s64_t)2 << 40}, {"7P", (s64_t)7 << 50}, {"12x", 12},   {"", 0},
   };
   for (const Case& c : cases) {
     ScopedInput in({std::string(c.line) + "\n"});
@@ -102,19 +92,9 @@ TEST(ConsoleInput, ReadSizeValueTakesDecimalsAndBinaryUnits) {
     u64_t value;
   };
   const Case cases[] = {
-      {"1.5G", 3ull << 29},
-      {"1.5 g", 3ull << 29},
-      {"512", 512},
-      {"2.7", 2},
-      {"0.0000001K", 0},
-      {"2.5k", 2560},
-      {"0.75M", 786432},
-      {"1.0005K", 1025},  // 0.512 of a byte rounds to 1
-      {"3T", 3ull << 40},
-      {"1p", 1ull << 50},
-      {"2e", 2ull << 60},
-      {"x", 0},
-      {"", 0},
+      {"1.5G", 3ull << 29}, {"1.5 g", 3ull << 29}, {"512", 512},       {"2.7", 2}, {"0.0000001K", 0},
+      {"2.5k", 2560},       {"0.75M", 786432},     {"1.0005K", 1025},  // 0.512 of a byte rounds to 1
+      {"3T", 3ull << 40},   {"1p", 1ull << 50},    {"2e", 2ull << 60}, {"x", 0},   {"", 0},
   };
   for (const Case& c : cases) {
     ScopedInput in({std::string(c.line) + "\n"});

@@ -28,10 +28,9 @@ TEST(ConsoleColour, LettersSelectAttributes) {
     const char* log;
   };
   const Case cases[] = {
-      {'B', "<9>"}, {'G', "<10>"}, {'T', "<11>"}, {'R', "<12>"}, {'P', "<13>"}, {'Y', "<14>"},
-      {'b', "<1>"}, {'g', "<2>"},  {'t', "<3>"},  {'r', "<4>"},  {'p', "<5>"},  {'y', "<6>"},
-      {'w', "<7>"}, {'W', "<7>"},  {'A', "<7>"},  {'z', "<7>"},  {'5', "<7>"},  {'\n', "<7>"},
-      {' ', ""},
+      {'B', "<9>"}, {'G', "<10>"}, {'T', "<11>"}, {'R', "<12>"}, {'P', "<13>"}, {'Y', "<14>"}, {'b', "<1>"},
+      {'g', "<2>"}, {'t', "<3>"},  {'r', "<4>"},  {'p', "<5>"},  {'y', "<6>"},  {'w', "<7>"},  {'W', "<7>"},
+      {'A', "<7>"}, {'z', "<7>"},  {'5', "<7>"},  {'\n', "<7>"}, {' ', ""},
   };
   for (const Case& c : cases) {
     ScopedCapture capture;
@@ -209,8 +208,12 @@ TEST(ConsoleEnvironment, ModuleFolderKeepsTheLastSeparator) {
     const char* folder;
   };
   const Case cases[] = {
-      {"/usr/bin/vesk", "/usr/bin/"}, {"C:\\tools\\vesk.exe", "C:\\tools\\"}, {"a/b\\c", "a/b\\"},
-      {"vesk", ""},                   {"", ""},                               {"/", "/"},
+      {"/usr/bin/vesk", "/usr/bin/"},
+      {"C:\\tools\\vesk.exe", "C:\\tools\\"},
+      {"a/b\\c", "a/b\\"},
+      {"vesk", ""},
+      {"", ""},
+      {"/", "/"},
   };
   for (const Case& c : cases) {
     module_path = c.path;

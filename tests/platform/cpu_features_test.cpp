@@ -160,15 +160,33 @@ TEST(CpuFeatures, HardwareMatchesProcCpuinfo) {
   detect_processor(f);
   const bool avx = f.OS_AVX, avx512 = f.OS_AVX512;
   const std::pair<const char*, bool> cases[] = {
-      {"mmx", f.MMX}, {"lm", f.x64}, {"rdrand", f.RDRAND},
-      {"rdseed", f.RDSEED}, {"bmi1", f.BMI1}, {"bmi2", f.BMI2}, {"adx", f.ADX},
-      {"3dnowprefetch", f.PREFETCHW}, {"sse", f.SSE}, {"sse2", f.SSE2}, {"pni", f.SSE3},
-      {"ssse3", f.SSSE3}, {"sse4_1", f.SSE41}, {"sse4_2", f.SSE42},
-      {"aes", f.AES}, {"sha_ni", f.SHA}, {"avx", f.AVX && avx}, {"fma", f.FMA3 && avx},
-      {"avx2", f.AVX2 && avx}, {"xop", f.XOP && avx}, {"fma4", f.FMA4 && avx},
-      {"avx512f", f.AVX512_F && avx512}, {"avx512cd", f.AVX512_CD && avx512},
-      {"avx512vl", f.AVX512_VL && avx512}, {"avx512bw", f.AVX512_BW && avx512},
-      {"avx512dq", f.AVX512_DQ && avx512}, {"avx512ifma", f.AVX512_IFMA && avx512},
+      {"mmx", f.MMX},
+      {"lm", f.x64},
+      {"rdrand", f.RDRAND},
+      {"rdseed", f.RDSEED},
+      {"bmi1", f.BMI1},
+      {"bmi2", f.BMI2},
+      {"adx", f.ADX},
+      {"3dnowprefetch", f.PREFETCHW},
+      {"sse", f.SSE},
+      {"sse2", f.SSE2},
+      {"pni", f.SSE3},
+      {"ssse3", f.SSSE3},
+      {"sse4_1", f.SSE41},
+      {"sse4_2", f.SSE42},
+      {"aes", f.AES},
+      {"sha_ni", f.SHA},
+      {"avx", f.AVX && avx},
+      {"fma", f.FMA3 && avx},
+      {"avx2", f.AVX2 && avx},
+      {"xop", f.XOP && avx},
+      {"fma4", f.FMA4 && avx},
+      {"avx512f", f.AVX512_F && avx512},
+      {"avx512cd", f.AVX512_CD && avx512},
+      {"avx512vl", f.AVX512_VL && avx512},
+      {"avx512bw", f.AVX512_BW && avx512},
+      {"avx512dq", f.AVX512_DQ && avx512},
+      {"avx512ifma", f.AVX512_IFMA && avx512},
       {"avx512vbmi", f.AVX512_VBMI && avx512},
   };
   for (const auto& c : cases) EXPECT_EQ(flags.count(c.first) != 0, c.second) << c.first;
@@ -269,13 +287,11 @@ TEST(CpuFeatures, OperatingSystemState) {
     bool avx, avx512;
   };
   const Case cases[] = {
-      {0, 0x7, true, false},
-      {0, 0xE7, true, true},
-      {0, 0x3, false, false},    // AVX state not saved
-      {0, 0xE3, false, false},   // no AVX512 without AVX
-      {0, 0xA7, true, false},    // one ZMM component missing
-      {B(27), 0xE7, false, false},  // no OSXSAVE: XCR0 must not be read
-      {B(28), 0xE7, false, false},  // no AVX
+      {0, 0x7, true, false},       {0, 0xE7, true, true}, {0, 0x3, false, false},  // AVX state not saved
+      {0, 0xE3, false, false},                                                     // no AVX512 without AVX
+      {0, 0xA7, true, false},                                                      // one ZMM component missing
+      {B(27), 0xE7, false, false},                                                 // no OSXSAVE: XCR0 must not be read
+      {B(28), 0xE7, false, false},                                                 // no AVX
   };
   for (const Case& c : cases) {
     FakeCpuid cpu = full_processor();
@@ -336,8 +352,9 @@ TEST(CpuFeatures, StartupCheckWarnsWhenAFeatureIsMissing) {
   for (const FakeCpuid* cpu : {&no_adx, &no_os_avx, &old}) {
     std::string out = run_check(*cpu);
 #if defined(TARNEX_X64)
-    EXPECT_NE(out.find("    x64, ABM, BMI1, BMI2, ADX,\n    SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2,\n    AVX, FMA3, AVX2"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("    x64, ABM, BMI1, BMI2, ADX,\n    SSE, SSE2, SSE3, SSSE3, SSE4.1, SSE4.2,\n    AVX, FMA3, AVX2"),
+        std::string::npos);
     EXPECT_NE(out.find("Warning:"), std::string::npos) << out;
     EXPECT_NE(out.find(warning), std::string::npos) << out;
 #else

@@ -135,8 +135,7 @@ TEST(ExceptionFamily, RaisedCopiesKeepTheirClass) {
        typeid(Serialization::ParseException)},
       {"thread", [] { return std::make_unique<Threads::ThreadException>(11, "Unable to create thread."); },
        typeid(Threads::ThreadException)},
-      {"raid", [] { return std::make_unique<kz_R03_exception>("Access Denied", u"p", 13); },
-       typeid(kz_R03_exception)},
+      {"raid", [] { return std::make_unique<kz_R03_exception>("Access Denied", u"p", 13); }, typeid(kz_R03_exception)},
       {"transform", [] { return std::make_unique<InvalidTransformParametersException>(); },
        typeid(InvalidTransformParametersException)},
       {"convolution", [] { return std::make_unique<ConvolutionTooSmallException>("FFT", 100, 50); },
@@ -273,8 +272,8 @@ TEST(BufferTooSmall, ReportThrowAndCopies) {
   }
   EXPECT_TRUE(thrown);
   EXPECT_EQ(capture.finish(),
-            "\n\nException Encountered: Buffer is too small.\nError Code: 1\nLocation: BasicInt::operator+=()\n" + text +
-                "\n\n\n");
+            "\n\nException Encountered: Buffer is too small.\nError Code: 1\nLocation: BasicInt::operator+=()\n" +
+                text + "\n\n\n");
 
   // Copies and assignments refer to their own text, never the original's.
   auto original = std::make_unique<BufferTooSmallException>("f()", 1, 2);
@@ -295,9 +294,8 @@ TEST(RaidError, ReportsTextAndPathThenThrows) {
     s32_t code;
     const char* text;
   };
-  const Case cases[] = {{ENODEV, "The device has been disconnected."},
-                        {ENOENT, "Path does not exist."},
-                        {ENOSPC, "Disk is Full"}};
+  const Case cases[] = {
+      {ENODEV, "The device has been disconnected."}, {ENOENT, "Path does not exist."}, {ENOSPC, "Disk is Full"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     StdoutCapture capture;

@@ -26,9 +26,7 @@ namespace {
 // Death tests start a fresh copy of the test program where they can ("threadsafe"),
 // since frameworks leave pool threads behind; under the 32-bit emulator a program
 // cannot start itself again, so there the child is a plain fork.
-inline void use_death_test_style() {
-  GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe");
-}
+inline void use_death_test_style() { GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe"); }
 
 // The 32-bit program runs under an emulator: smaller sizes keep it quick.
 constexpr bool kSmall = sizeof(void*) == 4;
@@ -430,15 +428,15 @@ TEST(FrameworkSettings, ConfigThreadCountsAreRangeChecked) {
     bool ok;
   };
   std::vector<Case> cases = {
-      {"pushpool", "worker threads    :\t65536\r\nrandomization     :\t1\r\n", true},
-      {"pushpool", "worker threads    :\t65537\r\nrandomization     :\t1\r\n", false},
-      {"pushpool", "worker threads    :\t-1\r\nrandomization     :\t1\r\n", false},
-      {"pushpool", "worker threads    :\t18446744073709551615\r\nrandomization     :\t1\r\n", false},
+    {"pushpool", "worker threads    :\t65536\r\nrandomization     :\t1\r\n", true},
+    {"pushpool", "worker threads    :\t65537\r\nrandomization     :\t1\r\n", false},
+    {"pushpool", "worker threads    :\t-1\r\nrandomization     :\t1\r\n", false},
+    {"pushpool", "worker threads    :\t18446744073709551615\r\nrandomization     :\t1\r\n", false},
 #if defined(TARNEX_X64)
-      {"cilk", "cilk threads      :\t1\r\n", true},
-      {"cilk", "cilk threads      :\t65536\r\n", true},
-      {"cilk", "cilk threads      :\t0\r\n", false},
-      {"cilk", "cilk threads      :\t4000000000\r\n", false},
+    {"cilk", "cilk threads      :\t1\r\n", true},
+    {"cilk", "cilk threads      :\t65536\r\n", true},
+    {"cilk", "cilk threads      :\t0\r\n", false},
+    {"cilk", "cilk threads      :\t4000000000\r\n", false},
 #endif
   };
   for (const Case& c : cases) {

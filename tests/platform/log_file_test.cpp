@@ -47,7 +47,9 @@ class TempDir {
   std::string path;
 };
 
-const std::regex LINE("([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4})\t([0-9]+\\.[0-9]{3})\t([^\r\n]*)\r\n");
+const std::regex LINE(
+    "([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
+    "[0-9]{4})\t([0-9]+\\.[0-9]{3})\t([^\r\n]*)\r\n");
 
 TEST(LogFile, LineFormat) {
   LogFile log;
@@ -96,6 +98,21 @@ TEST(LogFile, FailureEntries) {
   EXPECT_EQ(m[3], "BSR Merge Failure: 12 : 34567");
   ASSERT_TRUE(std::regex_match(l2 += "\n", m, LINE));
   EXPECT_EQ(m[3], "Modular Redundancy Check Failed: 0 : 18446744073709551615");
+}
+
+TEST(LogFile, ProgressEntries) {
+  LogFile log;
+  log.log_progress("Series: ", 17, 1, 3);
+  log.log_progress("Series: ", 0, 5, 0);
+  std::istringstream lines(log.text);
+  std::string l1, l2;
+  std::getline(lines, l1);
+  std::getline(lines, l2);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(l1 += "\n", m, LINE));
+  EXPECT_EQ(m[3], "Series:  ( 17 ) 33.333%");
+  ASSERT_TRUE(std::regex_match(l2 += "\n", m, LINE));
+  EXPECT_EQ(m[3], "Series:  ( 0 ) 0.000%");
 }
 
 TEST(LogFile, FileReceivesEveryNewLine) {

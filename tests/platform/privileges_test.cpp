@@ -74,8 +74,9 @@ TEST_F(Privileges, SystemAnswers) {
   EXPECT_EQ(has_lock_memory_privilege(), (capability || unlimited) && (free_pages > 0 || overcommit > 0));
   if (!has_lock_memory_privilege()) {
     std::string out = captured([] { acquire_lock_memory_privilege(); });
-    EXPECT_NE(out.find((capability || unlimited) ? "No huge pages are free or can be added (vm.nr_hugepages, vm.nr_overcommit_hugepages).\n"
-                                                 : "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n"),
+    EXPECT_NE(out.find((capability || unlimited)
+                           ? "No huge pages are free or can be added (vm.nr_hugepages, vm.nr_overcommit_hugepages).\n"
+                           : "Unable to acquire the permission, \"CAP_IPC_LOCK\".\n"),
               std::string::npos)
         << out;
   }

@@ -16,9 +16,7 @@ namespace {
 // Death tests start a fresh copy of the test program where they can ("threadsafe"),
 // since frameworks leave pool threads behind; under the 32-bit emulator a program
 // cannot start itself again, so there the child is a plain fork.
-inline void use_death_test_style() {
-  GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe");
-}
+inline void use_death_test_style() { GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe"); }
 
 std::vector<u64_t> sizes(const u64_t* starts, u64_t k) {
   std::vector<u64_t> out;

@@ -95,10 +95,10 @@ TEST(GuardedBlockDeathTest, DamagedGuardsAreCaughtOnRelease) {
     for (StackAllocator* owner : {(StackAllocator*)nullptr, &s}) {
       SCOPED_TRACE(testing::Message() << c.what << (owner ? " stack" : " heap"));
       char* d = (char*)aligned_malloc(owner, 40, 64);
-      if (c.before) d[-1] = 0x11;     // top byte of the leading guard word
-      if (c.after) d[40] = 0x22;      // low byte of the trailing guard word
-      u64_t damaged = c.before ? (GUARD_WORD & 0x00FFFFFFFFFFFFFFull) | 0x1100000000000000ull
-                               : (GUARD_WORD & ~0xFFull) | 0x22;
+      if (c.before) d[-1] = 0x11;  // top byte of the leading guard word
+      if (c.after) d[40] = 0x22;   // low byte of the trailing guard word
+      u64_t damaged =
+          c.before ? (GUARD_WORD & 0x00FFFFFFFFFFFFFFull) | 0x1100000000000000ull : (GUARD_WORD & ~0xFFull) | 0x22;
       std::string pattern = "\n\n" + std::to_string(damaged) + "(.|\n)*Array Bounds Checking: (.|\n)*" + c.message;
       EXPECT_EXIT(
           {
@@ -411,7 +411,8 @@ TEST(StackAllocator, PrintTable) {
   s.print_table();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Free Space: 1,024\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Base: " + std::to_string((uintptr_t)b) + "   Size: 2,048 (2.00 KiB)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Base: " + std::to_string((uintptr_t)b) + "   Size: 2,048 (2.00 KiB)\n"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("Fragmentation       : 1,024\n\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Table Limit         : " + std::to_string((uintptr_t)s.table_bottom) + "\n"), std::string::npos);
   StackAllocator::free_block(b);

@@ -246,8 +246,7 @@ TEST(StatusScope, PrintTimeReplacesTheLine) {
   for (const Case& c : cases) {
     line.phase_start = WallClock::now().ticks - (s64_t)(c.seconds * WallClock::frequency());
     std::string out = plain(capture(true, [&] { scope.print_time('T'); }));
-    EXPECT_TRUE(std::regex_match(out, std::regex("\r {79}\rTime:    \\|" + std::string(c.pattern) + "\\|\n")))
-        << out;
+    EXPECT_TRUE(std::regex_match(out, std::regex("\r {79}\rTime:    \\|" + std::string(c.pattern) + "\\|\n"))) << out;
   }
   // Labels stay; a restart moves both clocks to now.
   EXPECT_EQ(texts(line), std::vector<std::string>{"Summing: "});

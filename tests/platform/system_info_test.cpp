@@ -377,7 +377,9 @@ TEST(SystemInfo, MemoryWarnings) {
 }
 
 TEST(SystemInfo, ImbalancedProcessorGroups) {
-  EXPECT_EQ(captured([] { warn_imbalanced_processor_groups({36, 28}); }),
+  EXPECT_EQ(captured([] {
+              warn_imbalanced_processor_groups({36, 28});
+            }),
             "Warning: Imbalanced processor groups detected.\n"
             "This may lead to suboptimal performance.\n"
             "    Group  0:  36 cores\n"

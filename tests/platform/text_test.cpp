@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;
@@ -18,9 +19,16 @@ TEST(TextNumbers, Commas) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0"},           {7, "7"},           {999, "999"},         {1000, "1,000"},
-      {10000, "10,000"},  {100000, "100,000"}, {999999, "999,999"}, {1000000, "1,000,000"},
-      {12345678, "12,345,678"}, {UINT64_MAX, "18,446,744,073,709,551,615"},
+      {0, "0"},
+      {7, "7"},
+      {999, "999"},
+      {1000, "1,000"},
+      {10000, "10,000"},
+      {100000, "100,000"},
+      {999999, "999,999"},
+      {1000000, "1,000,000"},
+      {12345678, "12,345,678"},
+      {UINT64_MAX, "18,446,744,073,709,551,615"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_string_commas(c.value), c.text) << c.value;
 }
@@ -31,29 +39,12 @@ TEST(TextNumbers, BytesAtTheUnitBoundaries) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0 bytes"},
-      {999, "999 bytes"},
-      {1000, "0.98 KiB"},
-      {1013, "0.99 KiB"},
-      {1018, "0.99 KiB"},
-      {1019, "1.00 KiB"},
-      {1023, "1.00 KiB"},
-      {1024, "1.00 KiB"},
-      {1536, "1.50 KiB"},
-      {10234, "9.99 KiB"},
-      {10239, "10.0 KiB"},
-      {10240, "10.0 KiB"},
-      {102399, " 100 KiB"},
-      {102400, " 100 KiB"},
-      {1022976, " 999 KiB"},
-      {1023999, "0.98 MiB"},
-      {1024000, "0.98 MiB"},
-      {1048576, "1.00 MiB"},
-      {1073741824, "1.00 GiB"},
-      {1ull << 40, "1.00 TiB"},
-      {1ull << 50, "1.00 PiB"},
-      {1ull << 60, "1.00 EiB"},
-      {UINT64_MAX, "16.0 EiB"},
+      {0, "0 bytes"},           {999, "999 bytes"},       {1000, "0.98 KiB"},       {1013, "0.99 KiB"},
+      {1018, "0.99 KiB"},       {1019, "1.00 KiB"},       {1023, "1.00 KiB"},       {1024, "1.00 KiB"},
+      {1536, "1.50 KiB"},       {10234, "9.99 KiB"},      {10239, "10.0 KiB"},      {10240, "10.0 KiB"},
+      {102399, " 100 KiB"},     {102400, " 100 KiB"},     {1022976, " 999 KiB"},    {1023999, "0.98 MiB"},
+      {1024000, "0.98 MiB"},    {1048576, "1.00 MiB"},    {1073741824, "1.00 GiB"}, {1ull << 40, "1.00 TiB"},
+      {1ull << 50, "1.00 PiB"}, {1ull << 60, "1.00 EiB"}, {UINT64_MAX, "16.0 EiB"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_string_bytes(c.value), c.text) << c.value;
 }
@@ -187,15 +178,15 @@ TEST(TextEncoding, MalformedUtf8) {
     std::u32string decoded;
   };
   const Case cases[] = {
-      {"\xE2\x41", U"\uFFFDA"},                    // the non-continuation byte is kept
-      {"\xF8\x80\x80", U"\uFFFD"},                 // one replacement for the lead and its tail
-      {"\x80", U"\uFFFD"},                         // a stray continuation byte
+      {"\xE2\x41", U"\uFFFDA"},     // the non-continuation byte is kept
+      {"\xF8\x80\x80", U"\uFFFD"},  // one replacement for the lead and its tail
+      {"\x80", U"\uFFFD"},          // a stray continuation byte
       {"\x80\x80\x80z", U"\uFFFDz"},
-      {"a\xE2\x82", U"a\uFFFD"},                   // cut short by the end of the text
-      {"\xF4\x90\x80\x80!", U"\uFFFD!"},           // above U+10FFFF
+      {"a\xE2\x82", U"a\uFFFD"},          // cut short by the end of the text
+      {"\xF4\x90\x80\x80!", U"\uFFFD!"},  // above U+10FFFF
       {"\xFF", U"\uFFFD"},
-      {"\xC0\x80", std::u32string(1, U'\0')},      // overlong forms are decoded as they are
-      {"\xED\xA0\x80", U"\xD800"},                 // and so are encoded surrogates
+      {"\xC0\x80", std::u32string(1, U'\0')},  // overlong forms are decoded as they are
+      {"\xED\xA0\x80", U"\xD800"},             // and so are encoded surrogates
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_to_utf32(c.bytes), c.decoded);
 
@@ -218,7 +209,9 @@ TEST(TextEncoding, MalformedUtf8) {
 TEST(TextEncoding, MalformedUtf16AndUtf32) {
   EXPECT_EQ(utf16_to_utf8(std::u16string(1, (char16_t)0xDC00)), "\xEF\xBF\xBD");
   EXPECT_EQ(utf16_to_utf8(std::u16string(1, (char16_t)0xD800)), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf16_to_utf8(std::u16string{0xD800, 'a'}), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(utf16_to_utf8(std::u16string{0xD800, 'a'}),
+            "\xEF\xBF\xBD"
+            "a");
   EXPECT_EQ(utf16_to_utf8(std::u16string{0xDC00, 0xD800}), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(utf32_to_utf8(std::u32string(1, (char32_t)0x110000)), "\xEF\xBF\xBD");
   EXPECT_EQ(utf32_to_utf16(std::u32string(1, (char32_t)0xFFFFFFFF)), u"\uFFFD");
@@ -231,9 +224,9 @@ TEST(TextParsers, DigitsAndSuffixes) {
     u64_t count;
   };
   const Case cases[] = {
-      {"25m", 25, 25000000},  {"7x", 7, 7},     {"", 0, 0},           {"12K", 12, 12000},
-      {"3b", 3, 3000000000},  {"2T", 2, 2000000000000}, {"9M", 9, 9000000}, {"x5", 0, 0},
-      {"18446744073709551615", UINT64_MAX, UINT64_MAX},
+      {"25m", 25, 25000000}, {"7x", 7, 7},          {"", 0, 0},
+      {"12K", 12, 12000},    {"3b", 3, 3000000000}, {"2T", 2, 2000000000000},
+      {"9M", 9, 9000000},    {"x5", 0, 0},          {"18446744073709551615", UINT64_MAX, UINT64_MAX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_digits(c.text), c.digits) << c.text;
@@ -355,13 +348,26 @@ TEST_F(TextFiles, CreateRenameDelete) {
   delete_file_utf8(sub + "/missing");  // ignored
 }
 
-TEST_F(TextFiles, FailedRenameWithoutTerminalEndsInsteadOfRetryingForever) {
+TEST_F(TextFiles, FailedRenameWithoutTerminalGivesUpAfterAFewAttempts) {
   std::string from = dir + "/missing", to = dir + "/target";
-  EXPECT_EXIT(
-      {
-        kzp_test::prepare_fatal_child();
-        rename_file_utf8(from, to);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "Unable to rename file\\.\nError Code: 2\n.*/target\n");
+  set_unattended_retry_delay(1);
+  std::string out;
+  {
+    kzp_test::StdoutCapture capture;
+    int fd = ::open("/dev/null", O_RDONLY);
+    int saved = ::dup(0);
+    ::dup2(fd, 0);
+    EXPECT_EQ(rename_file_utf8(from, to), ENOENT);
+    ::dup2(saved, 0);
+    ::close(saved);
+    ::close(fd);
+    out = capture.finish();
+  }
+  set_unattended_retry_delay(1000);
+  // One report per attempt, then the caller gets the error back.
+  size_t reports = 0;
+  for (size_t at = out.find("Unable to rename file."); at != std::string::npos; at = out.find("Unable to rename file.", at + 1)) reports++;
+  EXPECT_EQ(reports, UNATTENDED_RETRIES + 1);
+  EXPECT_NE(out.find("Error Code: 2\n"), std::string::npos);
+  EXPECT_NE(out.find("/target\n"), std::string::npos);
 }

@@ -19,9 +19,7 @@ namespace {
 // Death tests start a fresh copy of the test program where they can ("threadsafe"),
 // since frameworks leave pool threads behind; under the 32-bit emulator a program
 // cannot start itself again, so there the child is a plain fork.
-inline void use_death_test_style() {
-  GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe");
-}
+inline void use_death_test_style() { GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe"); }
 
 // Records which thread ran each index.
 struct Recorder : BasicAction {
@@ -106,8 +104,8 @@ TEST(Thread, Priorities) {
     int priority;
     bool warns;
     int expected_nice;  // for lowered priorities, which need no privilege
-  } cases[] = {{0, false, base}, {-1, false, base + 1}, {-2, false, base + 2}, {-3, false, 19}, {4, true, base},
-               {-4, true, base}};
+  } cases[] = {{0, false, base}, {-1, false, base + 1}, {-2, false, base + 2},
+               {-3, false, 19},  {4, true, base},       {-4, true, base}};
   for (const Case& c : cases) {
     SlowNiceProbe probe;
     testing::internal::CaptureStdout();

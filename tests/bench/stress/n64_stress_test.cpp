@@ -30,7 +30,8 @@ const Multiplier64& n64() { return *get_multiplier_ram64("NTT64"); }
 // before the pointwise product.
 class FaultyN64 : public Multiplier64 {
  public:
-  FaultyN64(u64_t bad, bool in_transform) : Multiplier64(n64().limit, "N64", "faulty"), bad_(bad), in_transform_(in_transform) {}
+  FaultyN64(u64_t bad, bool in_transform)
+      : Multiplier64(n64().limit, "N64", "faulty"), bad_(bad), in_transform_(in_transform) {}
   void reserve_table(LookupTableSet& set, u64_t bits) const override { n64().reserve_table(set, bits); }
   upL_t get_memory(upL_t n, upL_t tasks) const override { return n64().get_memory(n, tasks); }
   BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override {
@@ -103,8 +104,7 @@ TEST(StressN64, SoundComponentPassesAndFaultsFail) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(errors == 0, c.passes);
     const std::string& out = capture.sink.text;
-    EXPECT_NE(out.find(c.passes ? "N64 Test: Passed  Test Time: " : "N64 Test: Failed  Test Time: "),
-              std::string::npos)
+    EXPECT_NE(out.find(c.passes ? "N64 Test: Passed  Test Time: " : "N64 Test: Failed  Test Time: "), std::string::npos)
         << out;
     if (c.message != nullptr) {
       EXPECT_NE(out.find(c.message), std::string::npos) << out;

@@ -126,7 +126,7 @@ TEST(StressComponentTest, ChecksEveryProduct) {
   std::vector<u64_t> memory(SMALL_MEMORY / 8);
   struct Case {
     const char* name;
-    u64_t bad;       // product that goes wrong (~0: none)
+    u64_t bad;  // product that goes wrong (~0: none)
     bool throws;
     u64_t threads;
     u64_t seconds;
@@ -151,8 +151,7 @@ TEST(StressComponentTest, ChecksEveryProduct) {
     EXPECT_EQ(errors == 0, c.passes);
     const std::string& out = capture.sink.text;
     EXPECT_NE(out.find("Preparing BKT Test..."), std::string::npos);
-    EXPECT_NE(out.find(c.passes ? "BKT Test: Passed  Test Time: " : "BKT Test: Failed  Test Time: "),
-              std::string::npos)
+    EXPECT_NE(out.find(c.passes ? "BKT Test: Passed  Test Time: " : "BKT Test: Failed  Test Time: "), std::string::npos)
         << out;
   }
 }
@@ -167,7 +166,7 @@ TEST(StressRun, StopRules) {
     const Multiplier64* m;
     u64_t memory;
     bool stop_on_error;
-    const char* ending;     // the last line's text, or null: ran to the iteration limit
+    const char* ending;  // the last line's text, or null: ran to the iteration limit
     upL_t iterations;
     upL_t passed, failed;
   };
@@ -242,8 +241,7 @@ TEST(StressMenu, OptionsThenStart) {
   // Nothing chosen: 0 is refused. CPU-only, then none again: 0 is still
   // refused; memory-only chooses the memory rows, then option 5 adds the first
   // row. Threads and time ask again for values out of range.
-  LineInput input(none + "\n0\n" + cpu + "\n" + none + "\n0\n" + mem +
-                  "\n5\n2\n0\n65537\n3\n3\n0\n7\n4\n1\n2K\n0\n");
+  LineInput input(none + "\n0\n" + cpu + "\n" + none + "\n0\n" + mem + "\n5\n2\n0\n65537\n3\n3\n0\n7\n4\n1\n2K\n0\n");
   bool memory_rows_available = false;
   for (const StressComponent& row : stress_components())
     memory_rows_available |= (row.category & STRESS_MEMORY) != 0 && row.multiplier != nullptr;

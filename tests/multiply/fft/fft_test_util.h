@@ -48,8 +48,8 @@ struct Buffers {
 };
 
 // Words [start, end) of A*B (or A^2 when b is null) through the transform.
-inline std::vector<u32_t> fft_product(kzp::FFT_Transform& t, const std::vector<u32_t>& a,
-                                      const std::vector<u32_t>* b, u64_t start, u64_t end, Buffers* buffers = nullptr) {
+inline std::vector<u32_t> fft_product(kzp::FFT_Transform& t, const std::vector<u32_t>& a, const std::vector<u32_t>* b,
+                                      u64_t start, u64_t end, Buffers* buffers = nullptr) {
   Buffers local;
   Buffers& buf = buffers ? *buffers : local;
   buf.fit(t.params.points);

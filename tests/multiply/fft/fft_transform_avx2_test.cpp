@@ -104,7 +104,8 @@ TEST(FftForward, SegmentsEvaluateAtTheirRoots) {
   for (int q = 0; q < 4; q++) set_lane(seg.data(), 1, q, 1.0);
   kzp::FFT_forward_cyclic(br, seg.data(), 3);
   const int f[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (int p = 0; p < 8; p++) EXPECT_NEAR(std::abs(lane(seg.data(), p, 2) - std::polar(1.0, 2 * PI * f[p] / 8)), 0, 1e-15);
+  for (int p = 0; p < 8; p++)
+    EXPECT_NEAR(std::abs(lane(seg.data(), p, 2) - std::polar(1.0, 2 * PI * f[p] / 8)), 0, 1e-15);
 }
 
 // The inverse of 2^t vectors in bit-reversed order, with each pointwise step,
@@ -153,8 +154,10 @@ TEST(FftInverse, SingleValuesGiveTheirRoots) {
       for (int q = 0; q < 4; q++) set_lane(T.data(), P, q, 1.0);
       const u32_t t0 = u32_t(k - 3);
       if (m == 1) kzp::FFT_inverse_cyclic(h->quarter[0], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
-      if (m == 3) kzp::FFT_inverse_radix3(h->quarter[0], h->quarter[1], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
-      if (m == 5) kzp::FFT_inverse_radix5(h->quarter[0], h->quarter[2], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
+      if (m == 3)
+        kzp::FFT_inverse_radix3(h->quarter[0], h->quarter[1], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
+      if (m == 5)
+        kzp::FFT_inverse_radix5(h->quarter[0], h->quarter[2], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
       const s64_t f = (frequency(m, k, P) % s64_t(L) + s64_t(L)) % s64_t(L);
       for (u64_t e = 0; e < L; e++) {
         const C want = std::polar(1.0, -2 * PI * double((e * f) % L) / double(L));
@@ -189,8 +192,9 @@ std::vector<u32_t> schoolbook(const std::vector<u32_t>& a, const std::vector<u32
 // kind of length and window.
 TEST(FftTransform, ProductsAndWindows) {
   std::mt19937_64 rng(11);
-  for (const auto& shape : {kzp::FFT_Parameters(1, 7, 16), kzp::FFT_Parameters(3, 8, 18), kzp::FFT_Parameters(5, 8, 16),
-                            kzp::FFT_Parameters(1, 9, 19), kzp::FFT_Parameters(3, 7, 20), kzp::FFT_Parameters(5, 7, 9)}) {
+  for (const auto& shape :
+       {kzp::FFT_Parameters(1, 7, 16), kzp::FFT_Parameters(3, 8, 18), kzp::FFT_Parameters(5, 8, 16),
+        kzp::FFT_Parameters(1, 9, 19), kzp::FFT_Parameters(3, 7, 20), kzp::FFT_Parameters(5, 7, 9)}) {
     Shape s(shape);
     const u64_t half = shape.capacity / 64;
     for (u64_t na : {half, half / 2 + 1, u64_t(1)}) {
@@ -277,8 +281,8 @@ Modular mul_n(Shape& s, std::vector<u32_t> a, const std::vector<u32_t>* b) {
   const u64_t N = s.points();
   std::vector<char> scratch(20 * N);
   a.push_back(0x5a5a5a5a);  // the caller's top word stays untouched
-  const u32_t top = b ? s.transform.mul_n(a.data(), b->data(), n, scratch.data())
-                      : s.transform.sqr_n(a.data(), n, scratch.data());
+  const u32_t top =
+      b ? s.transform.mul_n(a.data(), b->data(), n, scratch.data()) : s.transform.sqr_n(a.data(), n, scratch.data());
   EXPECT_EQ(a.back(), 0x5a5a5a5au);
   a.pop_back();
   return {a, top};
@@ -372,12 +376,12 @@ TEST(FftFinish, CarriesAndTheFoldAtTheTop) {
     cases.push_back(c);
     return cases.size() - 1;
   };
-  with({{3, B + 5}, {4, B - 1}, {9, 2}});          // a carry that stops halfway in a chain
-  with({{L - 1, B}, {L, B - 1}, {L + 1, 7}});      // a carry that crosses into the next chain
-  with({{N - 1, 3 * B}, {0, 10}});                 // the top carry comes back negated
-  with({{40, -1}, {41, 5}});                       // a borrow
-  const u64_t minus_one = with({{0, -1}});         // -1: a carry runs off the top
-  std::vector<s64_t> over(N, 0);                   // exactly 2^(N*b): a borrow left at the top
+  with({{3, B + 5}, {4, B - 1}, {9, 2}});      // a carry that stops halfway in a chain
+  with({{L - 1, B}, {L, B - 1}, {L + 1, 7}});  // a carry that crosses into the next chain
+  with({{N - 1, 3 * B}, {0, 10}});             // the top carry comes back negated
+  with({{40, -1}, {41, 5}});                   // a borrow
+  const u64_t minus_one = with({{0, -1}});     // -1: a carry runs off the top
+  std::vector<s64_t> over(N, 0);               // exactly 2^(N*b): a borrow left at the top
   over[7 * L - 1] = B;
   for (u64_t p = 7 * L; p < N; p++) over[p] = B - 1;
   cases.push_back(over);
@@ -405,10 +409,8 @@ TEST(FftDeath, RefusedLengthsAndShapes) {
   std::vector<char> scratch(20 * N);
   std::vector<u32_t> a(6144 / 32 + 1, 0);
   // The modular products need the transform's exact length.
-  EXPECT_EXIT(s.transform.mul_n(a.data(), a.data(), 6144 / 32 + 1, scratch.data()), testing::ExitedWithCode(1),
-              "");
-  EXPECT_EXIT(s.transform.sqr_n(a.data(), 6144 / 32 - 1, scratch.data()), testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(s.transform.mul_n(a.data(), a.data(), 6144 / 32 + 1, scratch.data()), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(s.transform.sqr_n(a.data(), 6144 / 32 - 1, scratch.data()), testing::ExitedWithCode(1), "");
   // Lengths without passes: 32 points, or an odd factor of 7.
   for (auto shape : {kzp::FFT_Parameters(1, 5, 16), kzp::FFT_Parameters(7, 7, 16)}) {
     kzp::FFT_LookupTable table;
@@ -418,10 +420,8 @@ TEST(FftDeath, RefusedLengthsAndShapes) {
     kzp::FFT_Transform t(shape, (const kzp::FFT_TableHeader*)memory.data());
     std::vector<double> T(shape.points);
     std::vector<u32_t> P(shape.points), words(4, 1);
-    EXPECT_EXIT(t.forward(T.data(), words.data(), 4, P.data()), testing::ExitedWithCode(1),
-                "");
-    EXPECT_EXIT(t.inverse_fsqr(T.data(), words.data(), 0, 4, P.data()), testing::ExitedWithCode(1),
-                "");
+    EXPECT_EXIT(t.forward(T.data(), words.data(), 4, P.data()), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(t.inverse_fsqr(T.data(), words.data(), 0, 4, P.data()), testing::ExitedWithCode(1), "");
   }
   // A transform without a table, and a reversed window.
   kzp::FFT_Transform bare(kzp::FFT_Parameters(1, 7, 16));
@@ -430,8 +430,7 @@ TEST(FftDeath, RefusedLengthsAndShapes) {
   EXPECT_EXIT(bare.forward(T.data(), words.data(), 8, P.data()), testing::ExitedWithCode(1), "");
   Shape small(kzp::FFT_Parameters(1, 7, 16));
   small.transform.forward(T.data(), words.data(), 8, P.data());
-  EXPECT_EXIT(small.transform.inverse_fsqr(T.data(), words.data(), 5, 4, P.data()), testing::ExitedWithCode(1),
-              "");
+  EXPECT_EXIT(small.transform.inverse_fsqr(T.data(), words.data(), 5, 4, P.data()), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -33,12 +33,16 @@ struct BlockBuf {
   u64_t rows, row;
   Words buf, scratch;
   BlockBuf(const N64_TableEntry* e_, u32_t a)
-      : e(e_), rows((u64_t)1 << a), row(e_->all_primes_vectors * 4), buf(row * (rows + 2)),
+      : e(e_),
+        rows((u64_t)1 << a),
+        row(e_->all_primes_vectors * 4),
+        buf(row * (rows + 2)),
         scratch(e_->block_span * 4) {}
   u64_t* block() { return buf.v + row; }
   void fill(Rng& rng) {
     for (u64_t i = 0; i < buf.n; i++) buf.v[i] = rng.next();
-    for (u64_t i = 0; i < rows * row; i++) block()[i] = rng.below(e->prime_block((u32_t)(i / e->row_vectors / 4 % e->f))->p);
+    for (u64_t i = 0; i < rows * row; i++)
+      block()[i] = rng.below(e->prime_block((u32_t)(i / e->row_vectors / 4 % e->f))->p);
   }
 };
 
@@ -89,8 +93,10 @@ TEST(N64BlockFinish, InverseMatchesRowKernelsThenRowDit) {
           ref[j] = row_inverse(e, j, x, product ? &y : nullptr);
           dit_rows(e, j, ref[j], a);
         }
-        if (product) N64_inverse_fmul_finish(e, a, X.scratch.v, X.block(), Y.block());
-        else N64_inverse_fsqr_finish(e, a, X.scratch.v, X.block());
+        if (product)
+          N64_inverse_fmul_finish(e, a, X.scratch.v, X.block(), Y.block());
+        else
+          N64_inverse_fsqr_finish(e, a, X.scratch.v, X.block());
         for (u32_t j = 0; j < e->f; j++) {
           u64_t p = e->prime_block(j)->p;
           Rows got = get_rows(e, X.block(), j, X.rows);
@@ -123,7 +129,8 @@ TEST(N64BlockFinish, ScratchSplitsOnInterleavedPrimes) {
       std::vector<Rows> ref(e->f, Rows(rows * R));
       for (u64_t r = 0; r < rows; r++)
         for (u32_t j = 0; j < e->f; j++)
-          for (u64_t k = 0; k < R; k++) S.v[(r * e->f + j) * pw + k] = ref[j][r * R + k] = rng.below(e->prime_block(j)->p);
+          for (u64_t k = 0; k < R; k++)
+            S.v[(r * e->f + j) * pw + k] = ref[j][r * R + k] = rng.below(e->prime_block(j)->p);
       for (u32_t j = 0; j < e->f; j++) {
         if (inverse) {
           dit_rows(e, j, ref[j], a);

@@ -18,7 +18,6 @@ namespace {
 
 const bool kSmall = sizeof(void*) == 4;
 
-
 u64_t reverse(u64_t x, u32_t bits) {
   u64_t r = 0;
   for (u32_t i = 0; i < bits; i++) r |= ((x >> i) & 1) << (bits - 1 - i);
@@ -51,8 +50,15 @@ struct Block {
   u64_t g, C, R, f, group;
   Buf data, scratch, work;
   Block(const N64_TableEntry* e_, u32_t c_, u64_t g_, u32_t depth)
-      : e(e_), c(c_), g(g_), C(e_->row_vectors), R(e_->row_points), f(e_->f), group(e_->all_primes_vectors * 4),
-        data(group * (((u64_t)1 << c_) * g_)), scratch((C + 1) * 4 * (((u64_t)1 << depth) + 1)),
+      : e(e_),
+        c(c_),
+        g(g_),
+        C(e_->row_vectors),
+        R(e_->row_points),
+        f(e_->f),
+        group(e_->all_primes_vectors * 4),
+        data(group * (((u64_t)1 << c_) * g_)),
+        scratch((C + 1) * 4 * (((u64_t)1 << depth) + 1)),
         work(40 * (f << depth)) {}
   u64_t& at(u64_t r, u32_t j, u64_t n) { return data.v[r * g * group + j * C * 4 + n]; }
   void fill(Rng& rng, u64_t top) {
@@ -99,7 +105,8 @@ std::vector<u64_t> ref_inverse(Block& X, u32_t j, u32_t levels, u32_t b, u64_t B
     u64_t wk = pow_mod(iw, k, p);
     for (u64_t n = 0; n < R; n++, tw = ref_mul(tw, tstep, p)) {
       u64_t y = ref_mul(X.at(r, j, n) % p, tw, p), x = 1;
-      for (u64_t t = 0; t < rows; t++, x = ref_mul(x, wk, p)) out[t * R + n] = add_mod(out[t * R + n], ref_mul(y, x, p), p);
+      for (u64_t t = 0; t < rows; t++, x = ref_mul(x, wk, p))
+        out[t * R + n] = add_mod(out[t * R + n], ref_mul(y, x, p), p);
     }
   }
   return out;
@@ -120,8 +127,10 @@ void check_block(const N64_TableEntry* e, u32_t c, u32_t b, u64_t B, u64_t g, bo
   std::vector<std::vector<u64_t>> ref(X.f);
   for (u32_t j = 0; j < X.f; j++) ref[j] = inverse ? ref_inverse(X, j, c, b, B) : ref_forward(X, j, c, b, B, false);
   N64_TwiddleState st;
-  if (inverse) NTT64_twiddles_inv(&st, X.work.v, e, b, c, B);
-  else NTT64_twiddles_fwd(&st, X.work.v, e, b, c, B);
+  if (inverse)
+    NTT64_twiddles_inv(&st, X.work.v, e, b, c, B);
+  else
+    NTT64_twiddles_fwd(&st, X.work.v, e, b, c, B);
   fn(e, c, X.scratch.v, X.data.v, g, &st);
   for (u64_t r = 0; r < ((u64_t)1 << c); r++)
     for (u32_t j = 0; j < X.f; j++) {
@@ -142,8 +151,10 @@ void check_block(const N64_TableEntry* e, u32_t c, u32_t b, u64_t B, u64_t g, bo
   if (B + 1 < (1ull << b)) {
     Buf fresh(40 * (X.f << c));
     N64_TwiddleState st2;
-    if (inverse) NTT64_twiddles_inv(&st2, fresh.v, e, b, c, B + 1);
-    else NTT64_twiddles_fwd(&st2, fresh.v, e, b, c, B + 1);
+    if (inverse)
+      NTT64_twiddles_inv(&st2, fresh.v, e, b, c, B + 1);
+    else
+      NTT64_twiddles_fwd(&st2, fresh.v, e, b, c, B + 1);
     for (u32_t j = 0; j < X.f; j++)
       for (u32_t i = 0; i < (1u << c); i++)
         for (int t = 0; t < 8; t++) ASSERT_EQ(st.record(j, i).running[t], st2.record(j, i).running[t]);
@@ -193,8 +204,10 @@ TEST(N64BlockKernels, RoundTripScalesByTheRowCount) {
       for (u64_t r = 0; r < ((u64_t)1 << c); r++)
         for (u32_t j = 0; j < X.f; j++)
           for (u64_t n = 0; n < X.R; n++) {
-            if (kind == 1) X.at(r, j, n) = e->set.get()->primes[j] - 1;
-            else if (kind == 2) X.at(r, j, n) = 0;
+            if (kind == 1)
+              X.at(r, j, n) = e->set.get()->primes[j] - 1;
+            else if (kind == 2)
+              X.at(r, j, n) = 0;
           }
       std::vector<u64_t> before(X.data.v, X.data.v + X.data.n);
       N64_TwiddleState st;
@@ -258,8 +271,10 @@ TEST(N64BlockKernels, InnerKernelsComposeToTheBlock) {
       X.fill(rng, 0);
       std::memcpy(Y.data.v, X.data.v, X.data.n * 8);
       N64_TwiddleState sx, sy;
-      if (inv) NTT64_twiddles_inv(&sx, X.work.v, e, c + 1, c, 1), NTT64_twiddles_inv(&sy, Y.work.v, e, c + 1, c, 1);
-      else NTT64_twiddles_fwd(&sx, X.work.v, e, c + 1, c, 1), NTT64_twiddles_fwd(&sy, Y.work.v, e, c + 1, c, 1);
+      if (inv)
+        NTT64_twiddles_inv(&sx, X.work.v, e, c + 1, c, 1), NTT64_twiddles_inv(&sy, Y.work.v, e, c + 1, c, 1);
+      else
+        NTT64_twiddles_fwd(&sx, X.work.v, e, c + 1, c, 1), NTT64_twiddles_fwd(&sy, Y.work.v, e, c + 1, c, 1);
       (inv ? NTT64_inv_block : NTT64_fwd_block)(e, c, X.scratch.v, X.data.v, g, &sx);
       const u64_t srow = (X.C + 1) * 4;
       for (u32_t i = 0; i < e->f; i++) {
@@ -270,10 +285,12 @@ TEST(N64BlockKernels, InnerKernelsComposeToTheBlock) {
           for (u64_t k = 0; k < (1u << l); k++)
             NTT64_fwd_gather_levels(e, b, h, Y.scratch.v + k * srow, 1u << l, x + k * g * X.group, g << l, c, k);
           for (u64_t j = 0; j < (1u << h); j++)
-            NTT64_fwd_scatter_levels(e, b, l, Y.scratch.v + (j << l) * srow, 1, x + (j << l) * g * X.group, g, rec + (j << l));
+            NTT64_fwd_scatter_levels(e, b, l, Y.scratch.v + (j << l) * srow, 1, x + (j << l) * g * X.group, g,
+                                     rec + (j << l));
         } else {
           for (u64_t j = 0; j < (1u << h); j++)
-            NTT64_inv_gather_levels(e, b, l, Y.scratch.v + (j << l) * srow, 1, x + (j << l) * g * X.group, g, rec + (j << l));
+            NTT64_inv_gather_levels(e, b, l, Y.scratch.v + (j << l) * srow, 1, x + (j << l) * g * X.group, g,
+                                    rec + (j << l));
           for (u64_t k = 0; k < (1u << l); k++)
             NTT64_inv_scatter_levels(e, b, h, Y.scratch.v + k * srow, 1u << l, x + k * g * X.group, g << l, c, k);
         }

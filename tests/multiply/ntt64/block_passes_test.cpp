@@ -36,7 +36,10 @@ struct Batch {
   Area T, scratch, work;
   N64_PassContext ctx{};
   Batch(const N64_TableEntry* e_, u32_t L, u64_t n, u64_t slots, Rng& rng)
-      : e(e_), group(e_->all_primes_vectors * 4), T(group * (n << L)), scratch(e_->block_span * 4 * slots),
+      : e(e_),
+        group(e_->all_primes_vectors * 4),
+        T(group * (n << L)),
+        scratch(e_->block_span * 4 * slots),
         work(40 * e_->all_primes_rows * slots) {
     for (u64_t i = 0; i < T.n; i++) T.v[i] = rng.below(e->prime_block((u32_t)(i / e->row_vectors / 4 % e->f))->p);
     ctx.block_scratch = scratch.v;
@@ -66,15 +69,19 @@ TEST(N64BlockPasses, ColumnsMatchTheLevelDriversForAnySlotCount) {
       std::vector<u64_t> input(ref.T.v, ref.T.v + ref.T.n);
       for (u64_t i = 0; i < k.n; i++) {
         u64_t* col = ref.T.v + i * ref.group;
-        if (inverse) NTT64_inv_levels(e, k.L, ref.scratch.v, col, k.n, k.a, k.c0 + i, ref.work.v);
-        else NTT64_fwd_levels(e, k.L, ref.scratch.v, col, k.n, k.a, k.c0 + i, ref.work.v);
+        if (inverse)
+          NTT64_inv_levels(e, k.L, ref.scratch.v, col, k.n, k.a, k.c0 + i, ref.work.v);
+        else
+          NTT64_fwd_levels(e, k.L, ref.scratch.v, col, k.n, k.a, k.c0 + i, ref.work.v);
       }
       for (u64_t slots : {1, 2, 3, 5}) {
         Batch b(e, k.L, k.n, slots, rng);
         std::memcpy(b.T.v, input.data(), b.T.n * 8);
         BasicParallelizer& fw = slots == 1 ? (BasicParallelizer&)none : (BasicParallelizer&)spawn;
-        if (inverse) n64_inverse_pass(e, k.L, k.n, b.T.v, k.a, k.c0, fw, slots, b.ctx);
-        else n64_forward_pass(e, k.L, k.n, b.T.v, k.a, k.c0, fw, slots, b.ctx);
+        if (inverse)
+          n64_inverse_pass(e, k.L, k.n, b.T.v, k.a, k.c0, fw, slots, b.ctx);
+        else
+          n64_forward_pass(e, k.L, k.n, b.T.v, k.a, k.c0, fw, slots, b.ctx);
         ASSERT_EQ(0, std::memcmp(b.T.v, ref.T.v, b.T.n * 8)) << "slots " << slots;
       }
     }

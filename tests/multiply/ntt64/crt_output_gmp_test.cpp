@@ -77,8 +77,10 @@ TEST(N64CrtOutputGmp, ExactRecombinationForEverySet) {
           from_limbs(got, limbs, f);
           ASSERT_EQ(0, mpz_cmp(got, V)) << "point " << n << " kind " << kind;
           // the row top: V >> 64(f-1), or (-V - 1) >> 64(f-1)
-          if (mpz_sgn(V) < 0) mpz_neg(top, V), mpz_sub_ui(top, top, 1);
-          else mpz_set(top, V);
+          if (mpz_sgn(V) < 0)
+            mpz_neg(top, V), mpz_sub_ui(top, top, 1);
+          else
+            mpz_set(top, V);
           mpz_fdiv_q_2exp(top, top, 64 * (f - 1));
           want_top |= mpz_get_ui(top);
         }

@@ -45,8 +45,13 @@ struct Row {
   u64_t* residues;
   u64_t* out;
   explicit Row(const N64_TableEntry* e_)
-      : e(e_), f(e_->f), R(e_->row_points), stride(e_->row_stride * 4), values(R),
-        residues((u64_t*)std::aligned_alloc(32, f * stride * 8)), out((u64_t*)std::aligned_alloc(32, f * R * 8)) {}
+      : e(e_),
+        f(e_->f),
+        R(e_->row_points),
+        stride(e_->row_stride * 4),
+        values(R),
+        residues((u64_t*)std::aligned_alloc(32, f * stride * 8)),
+        out((u64_t*)std::aligned_alloc(32, f * R * 8)) {}
   ~Row() {
     std::free(residues);
     std::free(out);
@@ -126,10 +131,10 @@ TEST(N64CrtOutput, EdgeValuesAndRowTop) {
     std::memset(&e, 0, sizeof(e));
     e.init(n64_prime_set(f, 5), 0, 0);
     std::vector<u64_t> zero(f, 0), minus1(f, ~0ull), pow(f, 0), npow(f, 0), npow1(f, ~0ull), below(f, ~0ull);
-    pow[f - 1] = 1;             // 2^(64(f-1)): top 1
-    npow[f - 1] = ~0ull;        // -2^(64(f-1)): top 0
-    npow1[f - 1] = ~0ull - 1;   // -2^(64(f-1)) - 1: top 1
-    below[f - 1] = 0;           // 2^(64(f-1)) - 1: top 0
+    pow[f - 1] = 1;            // 2^(64(f-1)): top 1
+    npow[f - 1] = ~0ull;       // -2^(64(f-1)): top 0
+    npow1[f - 1] = ~0ull - 1;  // -2^(64(f-1)) - 1: top 1
+    below[f - 1] = 0;          // 2^(64(f-1)) - 1: top 0
     struct Case {
       std::vector<u64_t> v;
       u64_t top;

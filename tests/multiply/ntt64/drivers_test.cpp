@@ -37,8 +37,7 @@ struct ResidueLoader {
   const std::vector<Rows>* x;
   void load(u64_t* row, u64_t index, void*) const {
     const u64_t R = e->row_points;
-    for (u32_t j = 0; j < e->f; j++)
-      std::memcpy(row + j * e->row_stride * 4, &(*x)[j][index * R], R * 8);
+    for (u32_t j = 0; j < e->f; j++) std::memcpy(row + j * e->row_stride * 4, &(*x)[j][index * R], R * 8);
   }
 };
 
@@ -68,7 +67,8 @@ struct RowCollector {
 struct Areas {
   Words scratch, rows, work;
   Areas(const N64_TableEntry* e, u64_t slots)
-      : scratch(e->block_span * 4 * slots), rows(e->all_primes_stride * 4 * slots),
+      : scratch(e->block_span * 4 * slots),
+        rows(e->all_primes_stride * 4 * slots),
         work(40 * e->all_primes_rows * slots) {}
 };
 
@@ -147,7 +147,8 @@ void run_forward(const Transform& t, Path path, bool cyclic, const std::vector<R
   N64_RowLoader stage = n64_row_loader(&loader);
   u64_t h = t.slots(path.tasks);
   Areas A(t.e, h);
-  if (path.tasks == 0) N64_forward_single(t.e, stage, t.a, A.scratch.v, T, A.rows.v);
+  if (path.tasks == 0)
+    N64_forward_single(t.e, stage, t.a, A.scratch.v, T, A.rows.v);
   else
     N64_forward_parallel(t.e, cyclic ? 1 : 0, stage, t.a, t.g, A.scratch.v, T, A.work.v, A.rows.v,
                          path.pool ? &pool : &none, h);
@@ -226,9 +227,9 @@ TEST(N64Drivers, InverseAfterForwardGivesTheConvolution) {
         for (u64_t r = 0; r < t.rows; r++) expected_top |= RowCollector::top_of(r);
         for (Path path : paths()) {
           if (path.tasks == 0 && !(cyclic && t.single_allowed())) continue;
-          SCOPED_TRACE(testing::Message() << "f=" << k.f << " m=" << k.m << " a=" << k.a << " cyclic=" << cyclic
-                                          << " product=" << product << " tasks=" << path.tasks
-                                          << " pool=" << path.pool);
+          SCOPED_TRACE(testing::Message()
+                       << "f=" << k.f << " m=" << k.m << " a=" << k.a << " cyclic=" << cyclic << " product=" << product
+                       << " tasks=" << path.tasks << " pool=" << path.pool);
           Words T(words);
           std::memcpy(T.v, TX.v, words * 8);
           std::vector<u64_t> u_before(TY.v, TY.v + words);
@@ -242,8 +243,8 @@ TEST(N64Drivers, InverseAfterForwardGivesTheConvolution) {
             top = product ? N64_inverse_fmul_single(t.e, stage, t.a, A.scratch.v, T.v, TY.v, A.rows.v)
                           : N64_inverse_fsqr_single(t.e, stage, t.a, A.scratch.v, T.v, A.rows.v);
           else
-            top = product ? N64_inverse_fmul_parallel(t.e, cyclic, stage, t.a, t.g, A.scratch.v, T.v, TY.v,
-                                                      A.work.v, A.rows.v, f, h)
+            top = product ? N64_inverse_fmul_parallel(t.e, cyclic, stage, t.a, t.g, A.scratch.v, T.v, TY.v, A.work.v,
+                                                      A.rows.v, f, h)
                           : N64_inverse_fsqr_parallel(t.e, cyclic, stage, t.a, t.g, A.scratch.v, T.v, A.work.v,
                                                       A.rows.v, f, h);
           EXPECT_EQ(top, expected_top);
@@ -355,8 +356,10 @@ TEST(N64BlockPassBlocks, SquareAndMultiplyBlocksGiveConvolutions) {
       ctx.twiddle_work = areas.work.v;
       ctx.cyclic = 1;
       BasicParallelizer& f = slots == 3 ? (BasicParallelizer&)fw.none : (BasicParallelizer&)fw.pool;
-      if (product) n64_multiply_block(e, L, n, A.v, B.v, f, slots, ctx);
-      else n64_square_block(e, L, n, A.v, f, slots, ctx);
+      if (product)
+        n64_multiply_block(e, L, n, A.v, B.v, f, slots, ctx);
+      else
+        n64_square_block(e, L, n, A.v, f, slots, ctx);
       for (u64_t c = 0; c < n; c++)
         for (u32_t j = 0; j < e->f; j++) {
           Rows ref = naive_convolution(t, j, xs[c][j], product ? ys[c][j] : xs[c][j], true);
@@ -416,8 +419,8 @@ TEST(N64DriversDeathTest, SingleBlockBelowFourLevelsStops) {
   std::vector<Rows> x = operand(e, t.N, rng, 4);
   ResidueLoader loader{e, &x};
   RowCollector collector(e, t.rows, A.rows.v, 1);
-  EXPECT_EXIT(N64_forward_single(e, n64_row_loader(&loader), 3, A.scratch.v, T.v, A.rows.v),
-              testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(N64_forward_single(e, n64_row_loader(&loader), 3, A.scratch.v, T.v, A.rows.v), testing::ExitedWithCode(1),
+              "");
   EXPECT_EXIT(N64_inverse_fsqr_single(e, n64_row_storer(&collector), 3, A.scratch.v, T.v, A.rows.v),
               testing::ExitedWithCode(1), "");
   EXPECT_EXIT(N64_inverse_fmul_single(e, n64_row_storer(&collector), 3, A.scratch.v, T.v, T.v, A.rows.v),

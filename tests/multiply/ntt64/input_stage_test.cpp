@@ -53,7 +53,8 @@ std::vector<u32_t> operand_words(const N64_TableEntry* e, u64_t count, Rng& rng)
   const u64_t special[3] = {p, 2 * p, p - 1};
   for (u64_t s = 0; s < 3; s++) {
     const u64_t at = W + s * (f - 1);
-    for (u64_t t = 0; t < f - 1 && at + t < count; t++) w[at + t] = t == 0 ? (u32_t)special[s] : t == 1 ? (u32_t)(special[s] >> 32) : 0;
+    for (u64_t t = 0; t < f - 1 && at + t < count; t++)
+      w[at + t] = t == 0 ? (u32_t)special[s] : t == 1 ? (u32_t)(special[s] >> 32) : 0;
   }
   return w;
 }
@@ -90,7 +91,8 @@ TEST(N64InputStage, EmptyOperandAndFactory) {
   N64_InputStageStorage storage;
   N64_InputStage* stage = make_N64_InputStage(&storage, be.entry, nullptr, 0);
   ASSERT_NE(stage, nullptr);
-  std::vector<u64_t> dst(N64_InputStage::destination_bytes(be.entry) / 8, 7), work(N64_InputStage::work_bytes(be.entry) / 8);
+  std::vector<u64_t> dst(N64_InputStage::destination_bytes(be.entry) / 8, 7),
+      work(N64_InputStage::work_bytes(be.entry) / 8);
   for (u64_t i : {0, 3}) {
     stage->load(dst.data(), i, work.data());
     EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](u64_t x) { return x == 0; }));

@@ -46,7 +46,8 @@ struct LeafSetup {
 };
 
 // The rule of every leaf, level by level, with twiddles from pow_mod.
-void reference_leaf(const LeafSetup& S, std::vector<std::vector<u64_t>>& X, u32_t a, bool inv, bool points, u32_t L, u64_t c) {
+void reference_leaf(const LeafSetup& S, std::vector<std::vector<u64_t>>& X, u32_t a, bool inv, bool points, u32_t L,
+                    u64_t c) {
   u64_t p = S.p;
   auto level = [&](u32_t l) {
     u32_t h = 1u << (a - 1 - l);
@@ -90,15 +91,19 @@ struct LeafCase {
   OffsetLeaf offset;
 };
 const LeafCase LEAVES[] = {
-    {2, false, 0, NTT64_fwd_r4, nullptr},   {2, false, 1, nullptr, NTT64_fwd_r4_tw}, {3, false, 0, NTT64_fwd_r8, nullptr},
-    {3, false, 1, nullptr, NTT64_fwd_r8_tw}, {2, true, 0, NTT64_inv_r4, nullptr},     {2, true, 1, nullptr, NTT64_inv_r4_tw},
-    {3, true, 0, NTT64_inv_r8, nullptr},     {3, true, 1, nullptr, NTT64_inv_r8_tw},  {2, false, 2, nullptr, NTT64_fwd_r4_pt},
-    {3, false, 2, nullptr, NTT64_fwd_r8_pt}, {2, true, 2, nullptr, NTT64_inv_r4_pt},  {3, true, 2, nullptr, NTT64_inv_r8_pt},
+    {2, false, 0, NTT64_fwd_r4, nullptr},    {2, false, 1, nullptr, NTT64_fwd_r4_tw},
+    {3, false, 0, NTT64_fwd_r8, nullptr},    {3, false, 1, nullptr, NTT64_fwd_r8_tw},
+    {2, true, 0, NTT64_inv_r4, nullptr},     {2, true, 1, nullptr, NTT64_inv_r4_tw},
+    {3, true, 0, NTT64_inv_r8, nullptr},     {3, true, 1, nullptr, NTT64_inv_r8_tw},
+    {2, false, 2, nullptr, NTT64_fwd_r4_pt}, {3, false, 2, nullptr, NTT64_fwd_r8_pt},
+    {2, true, 2, nullptr, NTT64_inv_r4_pt},  {3, true, 2, nullptr, NTT64_inv_r8_pt},
 };
 
 void run_leaf(const LeafCase& lc, const LeafSetup& S, u64_t* data, u64_t s, u32_t L, u64_t c) {
-  if (lc.kind == 0) lc.plain(S.b, data, s, L);
-  else lc.offset(S.b, data, s, L, c);
+  if (lc.kind == 0)
+    lc.plain(S.b, data, s, L);
+  else
+    lc.offset(S.b, data, s, L, c);
 }
 
 void check_leaves(u32_t f, u32_t m, u32_t j, Rng& rng) {

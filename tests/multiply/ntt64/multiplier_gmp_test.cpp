@@ -119,8 +119,8 @@ TYPED_TEST(N64MultiplierGmp, CrtProductsAtEveryKindOfEntry) {
   const WordMultiplier<W>& m = n64<W>();
   std::mt19937_64 rng(5);
   const upL_t per32 = sizeof(W) / 4;
-  for (u64_t bits : {(u64_t)5121, (u64_t)100000, (u64_t)1 << 18, ((u64_t)1 << 18) + 32, (u64_t)491520,
-                     (u64_t)600000, (u64_t)1 << 20, (u64_t)3 << 21}) {
+  for (u64_t bits : {(u64_t)5121, (u64_t)100000, (u64_t)1 << 18, ((u64_t)1 << 18) + 32, (u64_t)491520, (u64_t)600000,
+                     (u64_t)1 << 20, (u64_t)3 << 21}) {
     const upL_t L = (upL_t)(bits / 32 / per32);
     SCOPED_TRACE(testing::Message() << L << " words");
     const upL_t na = (L + 1) / 2, nb = L - na;

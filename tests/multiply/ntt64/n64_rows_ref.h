@@ -12,7 +12,6 @@
 namespace n64test {
 using namespace kzp;
 
-
 // The root of order m*2^t of prime j (inverse: its inverse).
 inline u64_t set_root(const N64_TableEntry* e, u32_t j, u32_t t, bool inverse) {
   const N64_PrimeSet* s = e->set.get();

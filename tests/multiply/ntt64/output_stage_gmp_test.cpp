@@ -90,7 +90,8 @@ TEST(N64OutputStageGmp, LinearProductsAndWindows) {
     mpz_mul(P.v, A.v, B.v);
     const std::vector<u32_t> full = words_of(P.v, H);
     const Residues res = convolution(e, a, b, N, 0, k);
-    const u64_t windows[][2] = {{0, H}, {1, H}, {rw - 2, H - rw + 3}, {rw + 5, 3 * rw / 2}, {H - 7, H}, {H / 2, H / 2 + 1}};
+    const u64_t windows[][2] = {
+        {0, H}, {1, H}, {rw - 2, H - rw + 3}, {rw + 5, 3 * rw / 2}, {H - 7, H}, {H / 2, H / 2 + 1}};
     for (u32_t c = 0; c <= s.L; c++)
       for (const auto& w : windows) {
         SCOPED_TRACE(testing::Message() << "f " << s.f << " m " << s.m << " c " << c << " window [" << w[0] << ", "
@@ -119,14 +120,17 @@ TEST(N64OutputStageGmp, CyclicAndNegacyclicProducts) {
     for (int wrap : {1, -1}) {
       mpz_set_ui(M.v, 1);
       mpz_mul_2exp(M.v, M.v, 32 * H);
-      if (wrap > 0) mpz_sub_ui(M.v, M.v, 1);
-      else mpz_add_ui(M.v, M.v, 1);
+      if (wrap > 0)
+        mpz_sub_ui(M.v, M.v, 1);
+      else
+        mpz_add_ui(M.v, M.v, 1);
       Z want;
       mpz_mod(want.v, P.v, M.v);
       const Residues res = convolution(e, a, b, N, wrap, k);
       for (u32_t c : {0u, s.L}) {
         SCOPED_TRACE(testing::Message() << "f " << s.f << " m " << s.m << " c " << c << " wrap " << wrap);
-        StageResult r = run_stage(e, res, s.L, k, c, 0, H, wrap > 0 ? Finish::Cyclic : Finish::Negacyclic, c > 0 ? 3 : 1);
+        StageResult r =
+            run_stage(e, res, s.L, k, c, 0, H, wrap > 0 ? Finish::Cyclic : Finish::Negacyclic, c > 0 ? 3 : 1);
         set_words(G.v, r.words.data(), H);
         if (wrap < 0 && r.finish) mpz_setbit(G.v, 32 * H);
         if (wrap > 0) EXPECT_EQ(r.finish, 0);

@@ -14,7 +14,6 @@
 namespace n64test {
 using namespace kzp;
 
-
 // The unsigned value of n little-endian words modulo p.
 inline u64_t words_mod(const u32_t* w, u64_t n, u64_t p) {
   u64_t r = 0;
@@ -149,8 +148,8 @@ struct StageResult {
 // shift c (2^L rows, transform exponent k), the chunks spread over `threads`
 // threads, each chunk's rows in order; residues are handed lazily (plus p at
 // random). Checks that nothing outside the window is written.
-inline StageResult run_stage(const N64_TableEntry* e, const Residues& res, u32_t L, u32_t k, u32_t c, u64_t lo, u64_t hi,
-                             Finish fin, unsigned threads = 1) {
+inline StageResult run_stage(const N64_TableEntry* e, const Residues& res, u32_t L, u32_t k, u32_t c, u64_t lo,
+                             u64_t hi, Finish fin, unsigned threads = 1) {
   const u64_t R = e->row_points, stride = e->row_stride * 4, f = e->f;
   const u64_t guard = 16;
   std::vector<u32_t> out(hi - lo + 2 * guard, 0x5A5A5A5Au);
@@ -184,7 +183,7 @@ inline StageResult run_stage(const N64_TableEntry* e, const Residues& res, u32_t
   }
   StageResult r;
   testing::internal::CaptureStdout();  // the negacyclic finish may report a wrap
-  r.finish = fin == Finish::Linear ? stage->finish_linear()
+  r.finish = fin == Finish::Linear   ? stage->finish_linear()
              : fin == Finish::Cyclic ? stage->finish_cyclic()
                                      : stage->finish_negacyclic();
   r.printed = testing::internal::GetCapturedStdout();

@@ -24,8 +24,10 @@ std::vector<Coeff> random_coeffs(u32_t f, u64_t N, u32_t bits, bool sign, Rng& r
     const u32_t b = 1 + (u32_t)rng.below(bits);
     for (u32_t i = 0; i < 2 * f; i++) {
       u32_t w = (u32_t)rng.next();
-      if (32 * i >= b) w = 0;
-      else if (32 * (i + 1) > b) w &= (1u << (b - 32 * i)) - 1;
+      if (32 * i >= b)
+        w = 0;
+      else if (32 * (i + 1) > b)
+        w &= (1u << (b - 32 * i)) - 1;
       v[i] = w;
     }
     if (sign && (rng.next() & 1)) {  // negate
@@ -75,8 +77,14 @@ TEST(N64OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
     struct W {
       u64_t lo, hi;
     };
-    const std::vector<W> windows = {{0, H},           {1, H},         {rw / 2 + 3, H - 5},  {rw + 1, H},
-                                    {rw + 30, 2 * rw + 7}, {H - rw + 9, H}, {H / 2 - 1, H / 2 + 2}, {5, 6}};
+    const std::vector<W> windows = {{0, H},
+                                    {1, H},
+                                    {rw / 2 + 3, H - 5},
+                                    {rw + 1, H},
+                                    {rw + 30, 2 * rw + 7},
+                                    {H - rw + 9, H},
+                                    {H / 2 - 1, H / 2 + 2},
+                                    {5, 6}};
     for (u32_t c = 0; c <= s.L; c++)
       for (const W& w : windows)
         for (unsigned threads : {1u, 3u}) {
@@ -94,9 +102,9 @@ TEST(N64OutputStage, WindowsChunksAndThreadsAgainstShiftedSum) {
 }
 
 TEST(N64OutputStage, CyclicAndNegacyclicAgainstTheirDefinitions) {
-  const std::vector<Shape> shapes = kSmall ? std::vector<Shape>{{3, 1, 2}, {4, 3, 1}}
-                                           : std::vector<Shape>{{3, 1, 3}, {4, 5, 2}, {5, 3, 2}, {6, 1, 2},
-                                                                {7, 7, 2}, {8, 5, 2}, {9, 3, 2}};
+  const std::vector<Shape> shapes =
+      kSmall ? std::vector<Shape>{{3, 1, 2}, {4, 3, 1}}
+             : std::vector<Shape>{{3, 1, 3}, {4, 5, 2}, {5, 3, 2}, {6, 1, 2}, {7, 7, 2}, {8, 5, 2}, {9, 3, 2}};
   Rng rng(78);
   for (const Shape& s : shapes) {
     BuiltEntry be(s.f, s.m, depth_for(s.f));
@@ -196,7 +204,7 @@ TEST(N64OutputStage, RowTopsReportLargeCoefficients) {
   const N64_TableEntry* e = be.entry;
   const u64_t N = e->row_points * 2, H = 2 * 2 * e->row_points;
   std::vector<Coeff> coeffs(N, coeff_of(0, 3));
-  coeffs[5] = {0, 0, 0, 0, 3, 0};   // 3 * 2^128: top 3
+  coeffs[5] = {0, 0, 0, 0, 3, 0};            // 3 * 2^128: top 3
   coeffs[9] = coeff_of(-(s64_t)1 << 40, 3);  // negative, top 0
   StageResult r = run_stage(e, residues_of(e, coeffs, 8), 1, 8, 1, 0, H, Finish::Linear);
   EXPECT_EQ(r.top, 3u);
@@ -221,7 +229,8 @@ TEST(N64OutputStage, ScaleChangedAfterBuildingGivesTheSameWords) {
       out[v].assign(H, 0);
       std::vector<u64_t> seams(N64_OutputStage::seam_buffer_bytes(e, 0) / 8);
       N64_OutputStageStorage storage;
-      N64_OutputStage* st = make_N64_OutputStage(&storage, e, N64_Window{out[v].data(), 0, H}, k + v, 0, seams.data(), 0);
+      N64_OutputStage* st =
+          make_N64_OutputStage(&storage, e, N64_Window{out[v].data(), 0, H}, k + v, 0, seams.data(), 0);
       st->scale_index = k;
       std::vector<u64_t> X(s.f * stride), Y(s.f * R);
       for (u32_t j = 0; j < s.f; j++)
@@ -247,8 +256,8 @@ TEST(N64OutputStage, MergeSeamsCarriesIntoTheWholeSpill) {
   std::vector<u64_t> seams(N64_OutputStage::seam_buffer_bytes(e, 1) / 8);
   N64_OutputStageStorage storage;
   N64_OutputStage* st = make_N64_OutputStage(&storage, e, N64_Window{words.data(), 0, H}, 8, 1, seams.data(), 1);
-  seams[0] = 1, seams[1] = 0;           // chunk 0's spill: +1 at chunk 1's start
-  seams[2] = ~(u64_t)0, seams[3] = 0;   // chunk 1's spill: 2^64 - 1
+  seams[0] = 1, seams[1] = 0;          // chunk 0's spill: +1 at chunk 1's start
+  seams[2] = ~(u64_t)0, seams[3] = 0;  // chunk 1's spill: 2^64 - 1
   st->merge_seams(1);
   EXPECT_TRUE(std::all_of(words.begin() + rw, words.end(), [](u32_t x) { return x == 0; }));
   EXPECT_EQ(seams[0], 0u);

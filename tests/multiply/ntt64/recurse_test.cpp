@@ -54,7 +54,8 @@ void check_recursion(const N64_TableEntry* e, Case k, bool neg, Rng& rng, u32_t 
       for (u64_t n : points) in[t][n] = op.get(k.col + t * k.stride, j, n);
     auto ref = ref_forward(e, j, k.c, Place{k.c, 0, neg, true, k.B, k.index}, in, points);
     for (u64_t r = 0; r < rows; r++)
-      for (u64_t n : points) ASSERT_EQ(D.at(k.col + r * k.stride, j, n), ref[r][n]) << "row " << r << " prime " << j << " point " << n;
+      for (u64_t n : points)
+        ASSERT_EQ(D.at(k.col + r * k.stride, j, n), ref[r][n]) << "row " << r << " prime " << j << " point " << n;
   }
   for (u64_t r = 0; r < total; r++)
     if (r < k.col || (r - k.col) % k.stride != 0) {
@@ -77,7 +78,8 @@ void check_recursion(const N64_TableEntry* e, Case k, bool neg, Rng& rng, u32_t 
     for (u32_t j = 0; j < e->f; j++) {
       u64_t p = e->set.get()->primes[j];
       for (u64_t n = 0; n < e->row_points; n++)
-        ASSERT_EQ(out.rows[k.col + t * k.stride][j * e->row_points + n], ref_mul(op.get(k.col + t * k.stride, j, n), rows, p))
+        ASSERT_EQ(out.rows[k.col + t * k.stride][j * e->row_points + n],
+                  ref_mul(op.get(k.col + t * k.stride, j, n), rows, p))
             << "row " << t << " prime " << j << " point " << n;
     }
 }

@@ -10,7 +10,6 @@ using namespace n64test;
 
 namespace {
 
-
 // The frequency k held at output position i of a forward row.
 u64_t frequency_at(u64_t i, u32_t m, u32_t A) {
   u64_t g = i / 8, h = (i / 4) % 2, l = i % 4;
@@ -79,8 +78,10 @@ void check_rows(u32_t f, u32_t m, Rng& rng, bool all_primes) {
         for (u64_t i = 0; i < R; i++) t1.v[i] = spectra[x][i], t2.v[i] = spectra[y][i];
         for (int op = 0; op < 2; op++) {
           for (int l = 0; l < 4; l++) work.v[R + l] = 0x5a5a;
-          if (op == 0) k->square(b, work.v, t1.v);
-          else k->multiply(b, work.v, t1.v, t2.v);
+          if (op == 0)
+            k->square(b, work.v, t1.v);
+          else
+            k->multiply(b, work.v, t1.v, t2.v);
           EXPECT_EQ(work.v[R], 0x5a5au);
           const std::vector<u64_t>& u = inputs[x];
           const std::vector<u64_t>& v = op == 0 ? inputs[x] : inputs[y];

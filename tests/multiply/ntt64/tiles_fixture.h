@@ -103,7 +103,8 @@ inline std::vector<std::vector<u64_t>> ref_forward(const N64_TableEntry* e, u32_
     u64_t wk = ref_pow(w, reverse(r, d), p);
     for (u64_t n : points) {
       u64_t s = 0, y = 1;
-      for (u64_t t = 0; t < rows; t++, y = ref_mul(y, wk, p)) s = add_mod(s, ref_mul(ref_mul(in[t][n], tw[t], p), y, p), p);
+      for (u64_t t = 0; t < rows; t++, y = ref_mul(y, wk, p))
+        s = add_mod(s, ref_mul(ref_mul(in[t][n], tw[t], p), y, p), p);
       out[r][n] = ref_mul(s, F.out(r, n), p);
     }
   }

@@ -40,8 +40,8 @@ TEST(N64TilesWithStages, OperandComesBackThroughBothStages) {
         std::vector<u32_t> out(rows * row_words, 0xdeadbeef);
         Buf seams(N64_OutputStage::seam_buffer_bytes(e, c) / 8);
         N64_OutputStageStorage out_storage;
-        N64_OutputStage* stage = make_N64_OutputStage(&out_storage, e, N64_Window{out.data(), 0, out.size()},
-                                                      c, c, seams.v, c);
+        N64_OutputStage* stage =
+            make_N64_OutputStage(&out_storage, e, N64_Window{out.data(), 0, out.size()}, c, c, seams.v, c);
         ASSERT_NE(stage, nullptr);
         (neg ? NTT64_twiddles_inv_n : NTT64_twiddles_inv)(&st, slot.records.v, e, c, c, 0);
         NTT64_inv_tile(e, !neg, stage, 0, c, slot.tile.v, D.row(0), 1, &st, slot.stage.v);

@@ -35,7 +35,8 @@ struct TileBuf {
   const N64_TableEntry* e;
   u64_t rs;
   Buf b;
-  TileBuf(const N64_TableEntry* e_, u64_t rows) : e(e_), rs(e_->all_primes_stride * 4), b(rows * e_->all_primes_stride * 4) {
+  TileBuf(const N64_TableEntry* e_, u64_t rows)
+      : e(e_), rs(e_->all_primes_stride * 4), b(rows * e_->all_primes_stride * 4) {
     for (u64_t i = 0; i < b.n; i++) b.v[i] = 0x7700000000000000ull + i;
   }
   u64_t* row(u64_t t) { return b.v + t * rs; }
@@ -79,8 +80,8 @@ TEST(N64LengthKernels, ForwardFollowsTheBlockRule) {
       };
       for (GX gx : {GX{d, 0}, GX{d + 2, 1}, GX{d + 2, 3}})
         for (bool neg : {false, true}) {
-          SCOPED_TRACE(testing::Message() << "f=" << s.f << " m=" << s.m << " d=" << d << " g=" << gx.g
-                                          << " x=" << gx.x << (neg ? " negacyclic" : " cyclic"));
+          SCOPED_TRACE(testing::Message() << "f=" << s.f << " m=" << s.m << " d=" << d << " g=" << gx.g << " x=" << gx.x
+                                          << (neg ? " negacyclic" : " cyclic"));
           Operand op(e, 3 + 2 * rows - 4, rng);  // the last two block rows past the end
           Buf scratch(e->all_primes_stride * 4);
           Loader ld{&op, scratch.v, {}};
@@ -89,8 +90,10 @@ TEST(N64LengthKernels, ForwardFollowsTheBlockRule) {
           NTT64_fwd_unrolled(e, !neg, n64_row_loader(&ld), 3, 2, d, T.row(1), 2, gx.g, gx.x, scratch.v);
           std::vector<u64_t> expect_log;
           for (u64_t t = 0; t < rows; t++) expect_log.push_back(3 + 2 * t);
-          if (d <= 3) ASSERT_EQ(ld.log, expect_log);
-          else ASSERT_EQ(sorted(ld.log), expect_log);
+          if (d <= 3)
+            ASSERT_EQ(ld.log, expect_log);
+          else
+            ASSERT_EQ(sorted(ld.log), expect_log);
           ASSERT_FALSE(ld.bad_scratch);
           for (u32_t j = 0; j < e->f; j++) {
             std::vector<std::vector<u64_t>> in(rows, std::vector<u64_t>(e->row_points));
@@ -98,12 +101,14 @@ TEST(N64LengthKernels, ForwardFollowsTheBlockRule) {
               for (u64_t n = 0; n < e->row_points; n++) in[t][n] = op.get(3 + 2 * t, j, n);
             auto ref = ref_forward(e, j, d, Place{gx.g, gx.x, neg, false, 0, 0}, in, points);
             for (u64_t r = 0; r < rows; r++) {
-              for (u64_t n : points) ASSERT_EQ(T.at(1 + 2 * r, j, n), ref[r][n]) << "row " << r << " prime " << j << " point " << n;
+              for (u64_t n : points)
+                ASSERT_EQ(T.at(1 + 2 * r, j, n), ref[r][n]) << "row " << r << " prime " << j << " point " << n;
               for (int l = 0; l < 4; l++) ASSERT_EQ(T.at(1 + 2 * r, j, e->row_points + l), kSpare);
             }
           }
           for (u64_t r = 0; r <= 2 * rows; r += 2)
-            for (u64_t i = 0; i < T.rs; i++) ASSERT_EQ(T.b.v[r * T.rs + i], before[r * T.rs + i]) << "untouched row " << r;
+            for (u64_t i = 0; i < T.rs; i++)
+              ASSERT_EQ(T.b.v[r * T.rs + i], before[r * T.rs + i]) << "untouched row " << r;
         }
     }
   }
@@ -117,8 +122,8 @@ TEST(N64LengthKernels, ForwardKernelsByName) {
   BuiltEntry be(4, 3, 7);
   const N64_TableEntry* e = be.entry;
   using Plain = void (*)(const N64_TableEntry*, const N64_RowLoader&, u64_t, u64_t, u64_t*, u64_t, u32_t, void*);
-  using Twiddled = void (*)(const N64_TableEntry*, const N64_RowLoader&, u64_t, u64_t, u64_t*, u64_t, u32_t, u64_t,
-                            void*);
+  using Twiddled =
+      void (*)(const N64_TableEntry*, const N64_RowLoader&, u64_t, u64_t, u64_t*, u64_t, u32_t, u64_t, void*);
   struct K {
     Plain plain;
     Twiddled tw;
@@ -168,8 +173,8 @@ TEST(N64LengthKernels, InverseUndoesTheBlockRule) {
       };
       for (GX gx : {GX{d, 0}, GX{d + 2, 1}, GX{d + 2, 2}})
         for (bool neg : {false, true}) {
-          SCOPED_TRACE(testing::Message() << "f=" << s.f << " m=" << s.m << " d=" << d << " g=" << gx.g
-                                          << " x=" << gx.x << (neg ? " negacyclic" : " cyclic"));
+          SCOPED_TRACE(testing::Message() << "f=" << s.f << " m=" << s.m << " d=" << d << " g=" << gx.g << " x=" << gx.x
+                                          << (neg ? " negacyclic" : " cyclic"));
           TileBuf T(e, 2 * rows);
           std::vector<std::vector<std::vector<u64_t>>> in(e->f);
           for (u32_t j = 0; j < e->f; j++) {
@@ -181,8 +186,8 @@ TEST(N64LengthKernels, InverseUndoesTheBlockRule) {
           Buf scratch(e->all_primes_stride * 4);
           const u64_t first = 5, step = 3, end = first + step * (rows - 2);  // the last two rows past the end
           Collector col(e, scratch.v, first + step * rows, end);
-          u64_t top = NTT64_inv_unrolled(e, !neg, n64_row_storer(&col), first, step, d, T.row(0), 2, gx.g, gx.x,
-                                         scratch.v);
+          u64_t top =
+              NTT64_inv_unrolled(e, !neg, n64_row_storer(&col), first, step, d, T.row(0), 2, gx.g, gx.x, scratch.v);
           std::vector<u64_t> order;
           output_order(d, first, step, order);
           ASSERT_EQ(col.log, order);
@@ -195,7 +200,8 @@ TEST(N64LengthKernels, InverseUndoesTheBlockRule) {
             auto ref = ref_inverse(e, j, d, Place{gx.g, gx.x, neg, false, 0, 0}, in[j], points);
             for (u64_t k = 0; k < rows; k++)
               for (u64_t n : points)
-                ASSERT_EQ(col.rows[first + k * step][j * e->row_points + n], ref[k][n]) << "row " << k << " prime " << j << " point " << n;
+                ASSERT_EQ(col.rows[first + k * step][j * e->row_points + n], ref[k][n])
+                    << "row " << k << " prime " << j << " point " << n;
           }
         }
     }
@@ -209,8 +215,8 @@ TEST(N64LengthKernels, InverseKernelsByName) {
   BuiltEntry be(5, 1, 7);
   const N64_TableEntry* e = be.entry;
   using Plain = u64_t (*)(const N64_TableEntry*, const N64_RowStorer&, u64_t, u64_t, u64_t*, u64_t, u32_t, void*);
-  using Twiddled = u64_t (*)(const N64_TableEntry*, const N64_RowStorer&, u64_t, u64_t, u64_t*, u64_t, u32_t, u64_t,
-                             void*);
+  using Twiddled =
+      u64_t (*)(const N64_TableEntry*, const N64_RowStorer&, u64_t, u64_t, u64_t*, u64_t, u32_t, u64_t, void*);
   struct K {
     Plain plain;
     Twiddled tw;
@@ -267,8 +273,10 @@ void check_forward_tile(const N64_TableEntry* e, u32_t c, bool neg, TileCase tc,
   NTT64_fwd_tile(e, !neg, &ld, tc.col, c, slot.tile.v, D.row(tc.col), tc.stride, &st, slot.stage.v);
   std::vector<u64_t> expect_log;
   for (u64_t t = 0; t < rows; t++) expect_log.push_back(tc.col + t * tc.stride);
-  if (c <= 3) ASSERT_EQ(ld.log, expect_log);
-  else ASSERT_EQ(sorted(ld.log), expect_log);
+  if (c <= 3)
+    ASSERT_EQ(ld.log, expect_log);
+  else
+    ASSERT_EQ(sorted(ld.log), expect_log);
   std::vector<u64_t> points = check_points(e);
   for (u32_t j = 0; j < e->f; j++) {
     std::vector<std::vector<u64_t>> in(rows, std::vector<u64_t>(e->row_points));
@@ -276,7 +284,8 @@ void check_forward_tile(const N64_TableEntry* e, u32_t c, bool neg, TileCase tc,
       for (u64_t n = 0; n < e->row_points; n++) in[t][n] = op.get(tc.col + t * tc.stride, j, n);
     auto ref = ref_forward(e, j, c, Place{c, 0, neg, true, tc.b, tc.B}, in, points);
     for (u64_t r = 0; r < rows; r++)
-      for (u64_t n : points) ASSERT_EQ(D.at(tc.col + r * tc.stride, j, n), ref[r][n]) << "row " << r << " prime " << j << " point " << n;
+      for (u64_t n : points)
+        ASSERT_EQ(D.at(tc.col + r * tc.stride, j, n), ref[r][n]) << "row " << r << " prime " << j << " point " << n;
   }
   for (u64_t r = 0; r < total; r++)
     if (r < tc.col || (r - tc.col) % tc.stride != 0) {
@@ -331,7 +340,8 @@ void check_inverse_tile(const N64_TableEntry* e, u32_t c, bool neg, TileCase tc,
   Collector col(e, slot.stage.v, total, end);
   u64_t top = NTT64_inv_tile(e, !neg, &col, tc.col, c, slot.tile.v, D.row(tc.col), tc.stride, &st, slot.stage.v);
   std::vector<u64_t> order;
-  if (c <= 3) output_order(c, tc.col, tc.stride, order);
+  if (c <= 3)
+    output_order(c, tc.col, tc.stride, order);
   else
     for (u64_t i = 0; i < (1ull << (c - c / 2)); i++)
       output_order(c / 2, tc.col + i * tc.stride, tc.stride << (c - c / 2), order);
@@ -350,7 +360,8 @@ void check_inverse_tile(const N64_TableEntry* e, u32_t c, bool neg, TileCase tc,
     auto ref = ref_inverse(e, j, c, Place{c, 0, neg, true, tc.b, tc.B}, in, points);
     for (u64_t t = 0; t < rows; t++)
       for (u64_t n : points)
-        ASSERT_EQ(col.rows[tc.col + t * tc.stride][j * e->row_points + n], ref[t][n]) << "row " << t << " prime " << j << " point " << n;
+        ASSERT_EQ(col.rows[tc.col + t * tc.stride][j * e->row_points + n], ref[t][n])
+            << "row " << t << " prime " << j << " point " << n;
   }
 }
 
@@ -400,7 +411,8 @@ TEST(N64Tiles, RoundTripScalesByTheRowCount) {
         for (u32_t j = 0; j < e->f; j++) {
           u64_t p = e->set.get()->primes[j];
           for (u64_t n = 0; n < e->row_points; n++)
-            ASSERT_EQ(out.rows[col + t * stride][j * e->row_points + n], ref_mul(op.get(col + t * stride, j, n), rows, p))
+            ASSERT_EQ(out.rows[col + t * stride][j * e->row_points + n],
+                      ref_mul(op.get(col + t * stride, j, n), rows, p))
                 << t << " " << j << " " << n;
         }
     }
@@ -477,16 +489,16 @@ TEST(N64TilesDeathTest, FewerThanTwoLevelsStop) {
   Slot slot(e);
   N64_TwiddleState st;
   EXPECT_EXIT(to_stderr(); NTT64_twiddles_fwd_n(&st, slot.records.v, e, 4, 1, 0), testing::ExitedWithCode(1),
-              "Invalid Function Parameters:");
+                           "Invalid Function Parameters:");
   EXPECT_EXIT(to_stderr(); NTT64_twiddles_inv_n(&st, slot.records.v, e, 4, 1, 0), testing::ExitedWithCode(1),
-              "Invalid Function Parameters:");
+                           "Invalid Function Parameters:");
   NTT64_twiddles_fwd(&st, slot.records.v, e, 4, 2, 0);
   Rng rng(29);
   Operand op(e, 4, rng);
   Loader ld{&op, slot.stage.v, {}};
   Data D(e, 4);
   EXPECT_EXIT(to_stderr(); NTT64_fwd_tile(e, true, &ld, 0, 1, slot.tile.v, D.row(0), 1, &st, slot.stage.v),
-              testing::ExitedWithCode(1), "Invalid Function Parameters:");
+                           testing::ExitedWithCode(1), "Invalid Function Parameters:");
 }
 
 }  // namespace

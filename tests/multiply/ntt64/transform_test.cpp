@@ -60,8 +60,8 @@ TEST(N64Tuning, VectorsHoldTheirEntriesInIncreasingCapacity) {
   struct Spot {
     upL_t i;
     u8_t f, m, k;
-  } spots[] = {{0, 5, 1, 11}, {4, 6, 3, 10}, {5, 5, 1, 12}, {44, 6, 5, 15}, {66, 8, 7, 17}, {124, 9, 1, 27},
-               {127, 7, 1, 28}, {128, 8, 7, 25}, {131, 6, 3, 27}};
+  } spots[] = {{0, 5, 1, 11},   {4, 6, 3, 10},   {5, 5, 1, 12},   {44, 6, 5, 15}, {66, 8, 7, 17},
+               {124, 9, 1, 27}, {127, 7, 1, 28}, {128, 8, 7, 25}, {131, 6, 3, 27}};
   for (const Spot& sp : spots) {
     const N64_TuningEntry& e = p.entries[sp.i];
     EXPECT_EQ(e.f, sp.f) << sp.i;

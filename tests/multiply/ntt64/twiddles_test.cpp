@@ -99,7 +99,8 @@ struct Work {
 };
 
 // Every field of every record against rho^(kappa*...).
-void check_state(const N64_TableEntry* e, const N64_TwiddleState& st, bool inverse, bool nega, u32_t b, u64_t B, s32_t W) {
+void check_state(const N64_TableEntry* e, const N64_TwiddleState& st, bool inverse, bool nega, u32_t b, u64_t B,
+                 s32_t W) {
   u32_t c = st.levels, s = e->row_shift;
   u64_t R = e->row_points;
   ASSERT_EQ(st.primes, e->f);
@@ -139,8 +140,10 @@ TEST(N64TwiddleStates, RecordsHoldTheColumnTwiddles) {
   struct Kind {
     Builder build;
     bool inverse, nega;
-  } kinds[] = {{NTT64_twiddles_fwd_w, false, false}, {NTT64_twiddles_inv_w, true, false},
-               {NTT64_twiddles_fwd_nw, false, true}, {NTT64_twiddles_inv_nw, true, true}};
+  } kinds[] = {{NTT64_twiddles_fwd_w, false, false},
+               {NTT64_twiddles_inv_w, true, false},
+               {NTT64_twiddles_fwd_nw, false, true},
+               {NTT64_twiddles_inv_nw, true, true}};
   struct Case {
     u32_t f, m, b, c;
     u64_t B;

@@ -18,46 +18,48 @@ using u32 = uint32_t;
 using u64 = uint64_t;
 
 // The records and entry points of one word size under common names.
-template <typename W> struct Api;
-#define KZP_API(W, S)                                                        \
-  template <> struct Api<W> {                                               \
-    using BasicInt = kzp_BasicInt_##S;                                      \
-    using BigInt = kzp_BigInt_##S;                                          \
-    using BigFloat = kzp_BigFloat_##S;                                      \
-    static constexpr auto basic_add_ip = kzp_BasicInt_add_ip_##S;           \
-    static constexpr auto basic_set_add = kzp_BasicInt_set_add_##S;         \
-    static constexpr auto basic_sqrB = kzp_BasicInt_set_sqrB_##S;           \
-    static constexpr auto basic_mulB = kzp_BasicInt_set_mulB_##S;           \
-    static constexpr auto basic_to_string = kzp_BasicInt_to_string_##S;     \
-    static constexpr auto int_set_u64 = kzp_BigInt_set_u64_##S;             \
-    static constexpr auto int_set_words = kzp_BigInt_set_words_##S;         \
-    static constexpr auto int_shl = kzp_BigInt_shl_##S;                     \
-    static constexpr auto int_shr = kzp_BigInt_shr_##S;                     \
-    static constexpr auto int_mul_uW = kzp_BigInt_mul_uW_##S;               \
-    static constexpr auto int_set_mul_uW = kzp_BigInt_set_mul_uW_##S;       \
-    static constexpr auto int_set_mul = kzp_BigInt_set_mul_##S;             \
-    static constexpr auto int_set_sqr = kzp_BigInt_set_sqr_##S;             \
-    static constexpr auto int_mul_scratch = kzp_BigInt_mul_scratch_##S;     \
-    static constexpr auto int_dec_size = kzp_BigInt_dec_size_##S;           \
-    static constexpr auto int_to_dec = kzp_BigInt_to_dec_##S;               \
-    static constexpr auto int_hex_size = kzp_BigInt_hex_size_##S;           \
-    static constexpr auto int_to_hex = kzp_BigInt_to_hex_##S;               \
-    static constexpr auto float_set_u64 = kzp_BigFloat_set_u64_##S;         \
-    static constexpr auto float_shl = kzp_BigFloat_shl_##S;                 \
-    static constexpr auto float_set_mul = kzp_BigFloat_set_mul_##S;         \
-    static constexpr auto float_mul_scratch = kzp_BigFloat_mul_scratch_##S; \
-    static constexpr auto rcp = kzp_rcp_##S;                                \
-    static constexpr auto rcp_size = kzp_rcp_size_##S;                      \
-    static constexpr auto div = kzp_div_##S;                                \
-    static constexpr auto div_size = kzp_div_size_##S;                      \
-    static constexpr auto invsqrt = kzp_invsqrt_##S;                        \
-    static constexpr auto invsqrt_size = kzp_invsqrt_size_##S;              \
-    static constexpr auto pow_uL = kzp_pow_uL_##S;                          \
-    static constexpr auto pow_uL_size = kzp_pow_uL_size_##S;                \
-    static constexpr auto pow_sL = kzp_pow_sL_##S;                          \
-    static constexpr auto pow_sL_size = kzp_pow_sL_size_##S;                \
-    static constexpr auto ram_mul = kzp_RamMul_mul_##S;                     \
-    static constexpr auto ram_memory = kzp_RamMul_memory_##S;               \
+template <typename W>
+struct Api;
+#define KZP_API(W, S)                                                                                                  \
+  template <>                                                                                                          \
+  struct Api<W> {                                                                                                      \
+    using BasicInt = kzp_BasicInt_##S;                                                                                 \
+    using BigInt = kzp_BigInt_##S;                                                                                     \
+    using BigFloat = kzp_BigFloat_##S;                                                                                 \
+    static constexpr auto basic_add_ip = kzp_BasicInt_add_ip_##S;                                                      \
+    static constexpr auto basic_set_add = kzp_BasicInt_set_add_##S;                                                    \
+    static constexpr auto basic_sqrB = kzp_BasicInt_set_sqrB_##S;                                                      \
+    static constexpr auto basic_mulB = kzp_BasicInt_set_mulB_##S;                                                      \
+    static constexpr auto basic_to_string = kzp_BasicInt_to_string_##S;                                                \
+    static constexpr auto int_set_u64 = kzp_BigInt_set_u64_##S;                                                        \
+    static constexpr auto int_set_words = kzp_BigInt_set_words_##S;                                                    \
+    static constexpr auto int_shl = kzp_BigInt_shl_##S;                                                                \
+    static constexpr auto int_shr = kzp_BigInt_shr_##S;                                                                \
+    static constexpr auto int_mul_uW = kzp_BigInt_mul_uW_##S;                                                          \
+    static constexpr auto int_set_mul_uW = kzp_BigInt_set_mul_uW_##S;                                                  \
+    static constexpr auto int_set_mul = kzp_BigInt_set_mul_##S;                                                        \
+    static constexpr auto int_set_sqr = kzp_BigInt_set_sqr_##S;                                                        \
+    static constexpr auto int_mul_scratch = kzp_BigInt_mul_scratch_##S;                                                \
+    static constexpr auto int_dec_size = kzp_BigInt_dec_size_##S;                                                      \
+    static constexpr auto int_to_dec = kzp_BigInt_to_dec_##S;                                                          \
+    static constexpr auto int_hex_size = kzp_BigInt_hex_size_##S;                                                      \
+    static constexpr auto int_to_hex = kzp_BigInt_to_hex_##S;                                                          \
+    static constexpr auto float_set_u64 = kzp_BigFloat_set_u64_##S;                                                    \
+    static constexpr auto float_shl = kzp_BigFloat_shl_##S;                                                            \
+    static constexpr auto float_set_mul = kzp_BigFloat_set_mul_##S;                                                    \
+    static constexpr auto float_mul_scratch = kzp_BigFloat_mul_scratch_##S;                                            \
+    static constexpr auto rcp = kzp_rcp_##S;                                                                           \
+    static constexpr auto rcp_size = kzp_rcp_size_##S;                                                                 \
+    static constexpr auto div = kzp_div_##S;                                                                           \
+    static constexpr auto div_size = kzp_div_size_##S;                                                                 \
+    static constexpr auto invsqrt = kzp_invsqrt_##S;                                                                   \
+    static constexpr auto invsqrt_size = kzp_invsqrt_size_##S;                                                         \
+    static constexpr auto pow_uL = kzp_pow_uL_##S;                                                                     \
+    static constexpr auto pow_uL_size = kzp_pow_uL_size_##S;                                                           \
+    static constexpr auto pow_sL = kzp_pow_sL_##S;                                                                     \
+    static constexpr auto pow_sL_size = kzp_pow_sL_size_##S;                                                           \
+    static constexpr auto ram_mul = kzp_RamMul_mul_##S;                                                                \
+    static constexpr auto ram_memory = kzp_RamMul_memory_##S;                                                          \
   };
 KZP_API(u32, u32)
 KZP_API(u64, u64)
@@ -65,7 +67,7 @@ KZP_API(u64, u64)
 template <typename W>
 constexpr unsigned BITS = sizeof(W) * 8;
 template <typename W>
-constexpr W ONES = (W)~(W)0;
+constexpr W ONES = (W) ~(W)0;
 
 // The largest product the registry of each word size covers in this program
 // (corvo: Karatsuba up to 5120 bits so far).
@@ -212,8 +214,8 @@ TYPED_TEST(Library, IntegerTextsFitTheirSizeQueries) {
   std::vector<char> buffer(chars, 'x');
   char* text = nullptr;
   EXPECT_EQ(A::int_to_dec(&c.c, &text, buffer.data(), &X), 0);
-  const char* want = sizeof(W) == 8 ? "6277101735386680763835789423207666416102355444464034512897"
-                                    : "79228162514264337593543950337";
+  const char* want =
+      sizeof(W) == 8 ? "6277101735386680763835789423207666416102355444464034512897" : "79228162514264337593543950337";
   EXPECT_STREQ(text, want);
   EXPECT_GE(text, buffer.data());
   EXPECT_LT(text + std::strlen(text), buffer.data() + buffer.size());
@@ -244,9 +246,8 @@ TYPED_TEST(Library, NewtonFunctionsRunInTheSizesTheyReport) {
   EXPECT_EQ(A::rcp_size(&zw, &sw, &mem, p, 1), 0);
   EXPECT_EQ(zw, p + 3);
   EXPECT_EQ(sw, p + 6);
-  auto r = run([&](kzp_MulContext& c, typename A::BigFloat& Z, W* s) {
-    EXPECT_EQ(A::rcp(&c, &Z, &T3, p, s, sw, nullptr), 0);
-  });
+  auto r = run(
+      [&](kzp_MulContext& c, typename A::BigFloat& Z, W* s) { EXPECT_EQ(A::rcp(&c, &Z, &T3, p, s, sw, nullptr), 0); });
   ASSERT_GE(r.size(), p);
   for (size_t i = r.size() - p; i < r.size(); i++) EXPECT_EQ(r[i], (W)(ONES<W> / 3)) << i;
   // 2/3 by division.
@@ -338,7 +339,7 @@ TEST(LibraryState, FrameworksAndContexts) {
   kzp_run_range(t, 10, 20);
   EXPECT_EQ(total.load(), 145u);
   int x = 0, y = 0;
-  kzp_task a{[](void* u) { *static_cast<int*>(u) = 1; }, &x}, b{[](void* u) { *static_cast<int*>(u) = 2; }, &y};
+  kzp_task a{[](void*u) { *static_cast<int*>(u) = 1; }, &x}, b{[](void*u) { *static_cast<int*>(u) = 2; }, &y};
   kzp_run_two(a, b);
   EXPECT_EQ(x + y, 3);
 

@@ -1,0 +1,98 @@
+// Constant formula objects: one constant computed by one algorithm for one
+// request. A descriptor (runnable.h) builds the object; its constructor
+// estimates the memory that compute will take; the session reserves that much
+// and calls compute once with the run's context.
+//
+// A compute runs as named steps, each with a console line, a log line, a
+// status scope whose clock restarts and whose first label names the work
+// ("Iterating: ", "Summing: ", ...), and the step's time at its end.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "numbers/records.h"
+#include "platform/guarded_block.h"
+#include "platform/run_context.h"
+#include "platform/status_line.h"
+#include "platform/types.h"
+
+namespace tarnex {
+
+using kzp::BigFloat;
+using kzp::RunContext;
+using kzp::s64_t;
+using kzp::u32_t;
+using kzp::u64_t;
+using kzp::u8_t;
+using kzp::upL_t;
+using kzp::wtype;
+
+// The request copied into every formula: the precision in words of this
+// program (the words below the radix point the result must carry) and the
+// digit counts asked for.
+struct DigitCounts {
+  u64_t precision = 0;
+  u64_t decimal = 0;
+  u64_t hex = 0;
+};
+
+class ConstantFormula {
+ public:
+  explicit ConstantFormula(const DigitCounts& counts) : counts(counts) {}
+  virtual ~ConstantFormula() = default;
+  ConstantFormula(const ConstantFormula&) = delete;
+  ConstantFormula& operator=(const ConstantFormula&) = delete;
+
+  virtual std::string get_name() const = 0;
+  virtual std::string get_long_name() const { return get_name(); }
+
+  DigitCounts counts;
+};
+
+// In memory: the result is a BigFloat whose words compute takes from the
+// context's allocator and leaves allocated for the caller.
+class ConstantFormula_B : public ConstantFormula {
+ public:
+  // A task count of 0 is kept as 1.
+  ConstantFormula_B(const DigitCounts& counts, u64_t tasks) : ConstantFormula(counts), tasks(tasks ? tasks : 1) {}
+
+  virtual BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) = 0;
+
+  u64_t tasks;
+  u64_t memory_bytes = 0;  // filled by the concrete constructor
+};
+
+// Over swap files: sized for a memory budget (0 on the first, sizing call).
+class ConstantFormula_S : public ConstantFormula {
+ public:
+  ConstantFormula_S(const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io)
+      : ConstantFormula(counts), tasks(tasks ? tasks : 1), budget(budget), min_io(min_io), memory_bytes(budget) {}
+
+  u64_t tasks;
+  u64_t budget;
+  u64_t min_io;
+  u64_t memory_bytes;  // never below the budget
+  u64_t disk_bytes = 0;
+};
+
+// The work-area bytes of every product up to n words through this program's
+// in-memory registry (crt: the half-length residue products). A length that no
+// algorithm covers ends the estimate with "Internal Error: Maximum Size
+// Exceeded".
+u64_t formula_mul_memory(u64_t n, u64_t tasks, bool crt = false);
+
+// A guarded working block of a step, 64-byte aligned, from the run's allocator
+// (or the heap); released, its guards checked, when the holder goes.
+kzp::OwnedBuffer working_block(const RunContext& ctx, u64_t bytes);
+template <typename W>
+W* words_of(const kzp::OwnedBuffer& block) {
+  return static_cast<W*>(block.get());
+}
+
+// The opening of a step: the console line (a line end after it unless the
+// caller completes the line), the log line, and the status clock restarted
+// with the step's first label in white.
+void begin_step(const RunContext& ctx, kzp::StatusScope& scope, const std::string& console_line,
+                const std::string& log_line, const std::string& label, bool line_end = true);
+
+}  // namespace tarnex

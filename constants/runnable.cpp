@@ -1,0 +1,219 @@
+#include "constants/runnable.h"
+
+#include <cmath>
+
+#include "constants/formula_constants.h"
+#include "constants/sqrt.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+
+namespace tarnex {
+
+using kzp::s32_t;
+
+namespace Runnables {
+
+InvalidConstantParameterException::InvalidConstantParameterException(const char* message_) : kz_exception(0, message_) {
+  action = kzp::ACTION_PRINT_THROW;
+  title = "Generic Exception";
+}
+void InvalidConstantParameterException::raise() const { throw *this; }
+
+InvalidConstantException::InvalidConstantException(const char* location_, s64_t id, u64_t parameter)
+    : kz_exception("    Constant ID: " + std::to_string(id) + "\n    Parameter:   " + std::to_string(parameter) + "\n",
+                   1) {
+  action = kzp::ACTION_THROW;
+  title = "Invalid Constant ID";
+  location = location_;
+}
+void InvalidConstantException::raise() const { throw *this; }
+
+}  // namespace Runnables
+
+// ---- Base operations ------------------------------------------------------
+
+std::unique_ptr<ConstantFormula_B> Runnable::get_B(s32_t, const DigitCounts&, u64_t) const {
+  kzp::print_error("Runnable::get_B() - Function not implemented");
+  return nullptr;
+}
+
+std::unique_ptr<ConstantFormula_S> Runnable::get_S(s32_t, const DigitCounts&, u64_t, u64_t, u64_t) const {
+  kzp::print_error("Runnable::get_S() - Function not implemented");
+  return nullptr;
+}
+
+// ---- Names and algorithm texts --------------------------------------------
+
+std::string SqrtRunnable::get_name() const { return "Sqrt(" + std::to_string(n) + ")"; }
+std::string SqrtRunnable::get_long_name() const { return "Square Root of " + std::to_string(n); }
+std::string SqrtRunnable::get_algorithm(s32_t, u64_t) const { return "1st order Newton's Method"; }
+std::unique_ptr<ConstantFormula_B> SqrtRunnable::get_B(s32_t, const DigitCounts& counts, u64_t tasks) const {
+  return std::make_unique<Sqrt_B>(n, counts, tasks);
+}
+
+std::string GoldenRatioRunnable::get_algorithm(s32_t, u64_t) const { return "1st order Newton's Method"; }
+std::unique_ptr<ConstantFormula_B> GoldenRatioRunnable::get_B(s32_t, const DigitCounts& counts, u64_t tasks) const {
+  return std::make_unique<GoldenRatio_B>(counts, tasks);
+}
+
+std::string ERunnable::get_algorithm(s32_t index, u64_t) const {
+  switch (index) {
+    case 0: return "Taylor Series of exp(1)";
+    case 1: return "Taylor Series of exp(-1)   (same speed)";
+    default: return "";
+  }
+}
+
+std::string PiRunnable::get_algorithm(s32_t index, u64_t) const {
+  switch (index) {
+    case 0: return "Chudnovsky Formula      (fastest)\n";
+    case 1: return "Ramanujan's Formula     (~40% slower)\n";
+    case 2:
+      return "Chudnovsky Formula      (reduced memory)\n"
+             "        This runs the Chudnovsky Formula using alternate parameters\n"
+             "        that use less memory at the cost of performance.\n";
+    case 3:
+      return "Ramanujan's Formula     (reduced memory)\n"
+             "        This runs Ramanujan's Formula using alternate parameters\n"
+             "        that use less memory at the cost of performance.\n";
+    default: return "";
+  }
+}
+
+std::string ArcCothRunnable::get_name() const { return "ArcCoth(" + std::to_string(n) + ")"; }
+std::string ArcCothRunnable::get_algorithm(s32_t, u64_t) const { return "Taylor Series of ArcCoth(x)"; }
+
+std::string Zeta3Runnable::get_algorithm(s32_t index, u64_t) const {
+  switch (index) {
+    case 0: return "Amdeberhan-Zeilberger Formula (long)    (fastest)";
+    case 1: return "Amdeberhan-Zeilberger Formula (short)   (slightly slower)";
+    default: return "";
+  }
+}
+
+std::string LemniscateRunnable::get_algorithm(s32_t index, u64_t) const {
+  switch (index) {
+    case 0:
+      return "Gauss Formula       (fastest)\n\n"
+             "            Lemniscate = 8 * ArcSinlemn(1/2) + 4 * ArcSinLemn(7/23)\n";
+    case 1:
+      return "Sebah's Formula     (20% slower)\n\n"
+             "            Lemniscate = 8 * ArcSinlemn(2/3) - 4 * ArcSinLemn(7/137)\n";
+    default: return "";
+  }
+}
+
+std::string CatalanRunnable::get_algorithm(s32_t index, u64_t) const {
+  switch (index) {
+    case 0: return "Lupas Formula       (fastest)";
+    case 1: return "Huvent's Formula    (20% slower)";
+    default: return "";
+  }
+}
+
+std::string EulerGammaRunnable::get_algorithm(s32_t index, u64_t) const {
+  switch (index) {
+    case 0: return "Brent-McMillan with Refinement ( n = 2^" + std::to_string(b - 1) + " )";
+    case 1: return "Brent-McMillan ( n = 2^" + std::to_string(b) + " )";
+    default: return "";
+  }
+}
+
+void EulerGammaRunnable::prepare(u64_t words) { b = euler_exponent_for(words); }
+
+s32_t euler_exponent_for(u64_t words) {
+  const double x = 0.25 * nats_per_word * (double)words + 10;
+  s32_t b = 2;
+  while ((double)((u64_t)1 << b) < x) b++;
+  return b;
+}
+
+// ---- Log(n) ---------------------------------------------------------------
+
+LogRunnable::LogRunnable(u64_t n, u64_t words) : Runnable(2), n(n) { generate(words); }
+
+void LogRunnable::generate(u64_t words) {
+  if (n < 2 || n > 2147483647) kzp::fatal_error("Parameter out of range");
+  formulas[0].clear();
+  formulas[1].clear();
+  const std::string err = make_log_formula(formulas, n, (double)words * nats_per_word);
+  if (!err.empty()) {
+    kzp::Console::println_labelled("Error", err);
+    kzp::Console::newline();
+    kzp::Console::set_colour('w');
+    kzp::fatal_error("Please report this as a bug.");
+  }
+}
+
+void LogRunnable::prepare(u64_t words) { generate(words); }
+
+std::string LogRunnable::get_name() const { return "Log(" + std::to_string(n) + ")"; }
+
+std::string LogRunnable::get_algorithm(s32_t index, u64_t words) const {
+  if (index != 0 && index != 1) return "";
+  return format_log_formula(n, formulas[index], words);
+}
+
+std::string LogRunnable::get_formula_name(s32_t index) const {
+  return index == 0 ? "Machin (primary)" : index == 1 ? "Machin (secondary)" : "";
+}
+
+std::string LogRunnable::get_formula_long_name(s32_t index) const {
+  const TermList& f = formulas[index == 0 ? 0 : 1];
+  return std::string(index == 0 ? "Primary Machin-like Formula (" : "Secondary Machin-like Formula (") +
+         std::to_string(f.count) + " terms)";
+}
+
+// ---- Lookup -----------------------------------------------------------------
+
+bool is_perfect_square(u64_t n) {
+  // The rounded root, then a correction of the double's error by integers.
+  u64_t r = (u64_t)(std::sqrt((double)n) + 0.5);
+  while (r > 0xFFFFFFFFull || (r != 0 && r * r > n)) r--;
+  while (r < 0xFFFFFFFFull && (r + 1) * (r + 1) <= n) r++;
+  return r * r == n;
+}
+
+u64_t max_sqrt_parameter() { return sizeof(wtype) == 8 ? 18446744073709551615ull : 4294967295ull; }
+u64_t max_arccoth_parameter() { return sizeof(wtype) == 8 ? 4294967295ull : 65535; }
+u64_t max_log_parameter() { return sizeof(wtype) == 8 ? 2147483647 : 32767; }
+
+std::unique_ptr<Runnable> make_SqrtRunnable(u64_t n) { return std::make_unique<SqrtRunnable>(n); }
+std::unique_ptr<Runnable> make_GoldenRatioRunnable() { return std::make_unique<GoldenRatioRunnable>(); }
+std::unique_ptr<Runnable> make_ArcCothRunnable(u64_t n) { return std::make_unique<ArcCothRunnable>(n); }
+std::unique_ptr<Runnable> make_LogRunnable(u64_t n, u64_t words) { return std::make_unique<LogRunnable>(n, words); }
+std::unique_ptr<Runnable> make_EulerGamma_runnable(u64_t words) {
+  return std::make_unique<EulerGammaRunnable>(euler_exponent_for(words));
+}
+std::unique_ptr<Runnable> make_EulerGamma_override(s32_t b) { return std::make_unique<EulerGammaOverrideRunnable>(b); }
+
+std::unique_ptr<Runnable> get_runnable(u32_t id, u64_t parameter, u64_t words) {
+  static const char* out_of_range = "Parameter out of range";
+  switch (id) {
+    case 0:
+      // corvo keeps the radicand in one word: a larger one is refused rather
+      // than cut to another radicand.
+      if (parameter > max_sqrt_parameter()) throw InvalidConstantParameterException(out_of_range);
+      if (is_perfect_square(parameter)) throw InvalidConstantParameterException("This is a perfect square.");
+      return make_SqrtRunnable(parameter);
+    case 1: return make_GoldenRatioRunnable();
+    case 2: return std::make_unique<ERunnable>();
+    case 3: return std::make_unique<PiRunnable>();
+    case 4:
+      if (parameter < 2 || parameter > max_arccoth_parameter()) throw InvalidConstantParameterException(out_of_range);
+      return make_ArcCothRunnable(parameter);
+    case 5:
+      if (parameter < 2 || parameter > max_log_parameter()) throw InvalidConstantParameterException(out_of_range);
+      return make_LogRunnable(parameter, words);
+    case 6: return std::make_unique<Zeta3Runnable>();
+    case 7: return std::make_unique<LemniscateRunnable>();
+    case 8: return std::make_unique<CatalanRunnable>();
+    case 9: return make_EulerGamma_runnable(words);
+    case 10:
+      if (parameter < 2 || parameter > 62) throw InvalidConstantParameterException(out_of_range);
+      return make_EulerGamma_override((s32_t)parameter);
+    default: throw InvalidConstantException("get_runnable()", (s32_t)id, parameter);
+  }
+}
+
+}  // namespace tarnex

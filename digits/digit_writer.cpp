@@ -1,0 +1,72 @@
+#include "digits/digit_writer.h"
+#include <algorithm>
+#include <cstring>
+#include "digits/digit_errors.h"
+#include "digits/kqd_writer.h"
+#include "digits/text_writer.h"
+#include "platform/errors.h"
+#include "platform/guarded_block.h"
+#include "platform/stack_allocator.h"
+
+namespace kzp {
+
+DigitWriter::~DigitWriter() { plain_aligned_free(buffer_); }
+
+void DigitWriter::flush_or_allocate() {
+  if (buffer_) {
+    flush();
+    return;
+  }
+  buffer_ = (u8_t*)plain_aligned_malloc(BUFFER_BYTES, 16);
+  if (!buffer_) allocation_failure("Unable to allocate the digit buffer.", BUFFER_BYTES);
+  capacity_ = BUFFER_BYTES;
+}
+
+void DigitWriter::push(const u8_t* digits, upL_t n) {
+  while (n > 0) {
+    if (fill_ == capacity_) flush_or_allocate();
+    upL_t k = std::min(n, capacity_ - fill_);
+    std::memcpy(buffer_ + fill_, digits, k);
+    fill_ += k;
+    pushed_ += k;
+    digits += k;
+    n -= k;
+  }
+}
+
+void DigitWriter::flush() {
+  if (!buffer_ || fill_ == 0) return;
+  upL_t k = fill_;
+  fill_ = 0;  // a failed write must not hand the same digits over twice
+  write(buffer_, k);
+}
+
+std::unique_ptr<DigitWriter> make_digit_writer(const std::string& name, const std::string& suffix,
+                                               StackAllocator* allocator, const DigitOutputSettings& settings,
+                                               int radix, const std::string& first_digits) {
+  const char* tag = radix == 16 ? " - Hex - " : radix == 10 ? " - Dec - " : nullptr;
+  if (!tag) fatal_error("Invalid Base");
+  std::string folder = settings.path;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder.push_back('/');
+  const std::string stem = name + tag + suffix;
+  if (settings.digits_per_file == 0)
+    return std::make_unique<TextWriter>(folder + stem + ".txt", first_digits, true, radix);
+  if (!allocator)
+    return std::make_unique<KQDWriter>(folder, stem, first_digits, settings.digits_per_file, 0, radix,
+                                       DigitWriter::BUFFER_BYTES);
+
+  // All the memory the computation has left becomes the word buffer.
+  const upL_t overhead = guarded_block_overhead(16);
+  const upL_t free_bytes = allocator->available();
+  if (free_bytes < overhead + 4096) digit_error("Requested buffer size is too small.", DIGIT_BAD_PARAMETER);
+  void* block = aligned_malloc(allocator, free_bytes - overhead, 16);
+  try {
+    return std::make_unique<KQDWriter>(folder, stem, first_digits, settings.digits_per_file, 0, radix,
+                                       free_bytes - overhead, block, aligned_free);
+  } catch (...) {
+    aligned_free(block);
+    throw;
+  }
+}
+
+}  // namespace kzp

@@ -1,0 +1,195 @@
+// Per-path raid files.
+#include "storage/raid/l0_raid_file.h"
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "storage/raw_file.h"
+
+namespace kzp {
+
+L0_RaidFile::FaultHook L0_RaidFile::fault_hook;
+std::function<bool(const std::string&)> L0_RaidFile::refuse_direct;
+
+namespace {
+
+std::atomic<bool> valid_data_warned{false};
+std::atomic<bool> buffered_warned{false};
+
+[[noreturn]] void raid_error(int code, const std::string& path) {
+  raise_raid_error(code, utf8_to_utf16(path));
+  throw kz_R03_exception("", utf8_to_utf16(path), code);  // not reached: the error throws
+}
+
+// Opens with O_DIRECT; a file system that refuses it (EINVAL) gets the same
+// open without, and one warning per process.
+int open_direct(const std::string& path, int flags, bool& direct) {
+  int fd;
+  if (L0_RaidFile::refuse_direct && L0_RaidFile::refuse_direct(path)) {
+    fd = -1;
+    errno = EINVAL;
+  } else {
+    do {
+      fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
+  direct = fd >= 0;
+  if (fd >= 0 || errno != EINVAL) return fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && !buffered_warned.exchange(true)) {
+    print_error("Unbuffered I/O is not supported on this path. Swap files will use buffered I/O.");
+    print_error("Further messages for this warning will be suppressed.");
+  }
+  return fd;
+}
+
+bool lock(int fd, bool exclusive) {
+  int r;
+  do {
+    r = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+}  // namespace
+
+void reset_raid_warnings() {
+  valid_data_warned = false;
+  buffered_warned = false;
+}
+
+L0_RaidFile::L0_RaidFile(u64_t block_bytes, u64_t blocks, const std::string& file_path, bool open_existing,
+                         bool read_only)
+    : path(file_path), block(block_bytes) {
+  if (block == 0) return;
+  if (open_existing) {
+    open_file(false, read_only);
+    return;
+  }
+  open_file(true, false);
+  const u64_t size = block * blocks;
+  if (::ftruncate(handle, off_t(size)) != 0) {
+    int error = errno;
+    print_error("Unable to allocate swap file.", true);
+    Console::println_labelled_commas("bytes", s64_t(size), 'R');
+    Console::newline();
+    Console::set_colour('w');
+    ::close(handle);
+    handle = -1;
+    open_ = false;
+    raid_error(error, path);
+  }
+  // Reserve the blocks now, without writing zeros: the data is always
+  // written before it is read. A disk that cannot hold the file fails here,
+  // not in the middle of a computation.
+  if (size != 0 && ::fallocate(handle, 0, 0, off_t(size)) != 0) {
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+      print_error("Unable to allocate swap file.", true);
+      Console::println_labelled_commas("bytes", s64_t(size), 'R');
+      Console::newline();
+      Console::set_colour('w');
+      ::close(handle);
+      handle = -1;
+      open_ = false;
+      raid_error(error, path);
+    }
+    if (!valid_data_warned.exchange(true)) {
+      print_error("SetFileValidData() has failed. Expect performance degradation.");
+      print_error("Further messages for this warning will be suppressed.");
+    }
+  }
+}
+
+void L0_RaidFile::open_file(bool create, bool read_only) {
+  int flags = create ? O_RDWR | O_CREAT : (read_only ? O_RDONLY : O_RDWR);
+  int fd = open_direct(path, flags, direct);
+  if (fd >= 0 && !lock(fd, create || !read_only)) {
+    int error = errno;
+    ::close(fd);
+    fd = -1;
+    errno = error;
+  }
+  if (fd < 0) {
+    int error = errno;
+    print_error(create ? "Unable to create file." : "Unable to open file.");
+    raid_error(error, path);
+  }
+  handle = fd;
+  open_ = true;
+}
+
+L0_RaidFile::~L0_RaidFile() {
+  if (!open_) return;
+  if (::close(handle) != 0) print_error("L0_RaidFile::~L0_RaidFile(): Unable to close file.");
+  if (keep) return;
+  if (::unlink(path.c_str()) != 0) print_error("L0_RaidFile::~L0_RaidFile(): Unable to delete file.");
+}
+
+void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, char* buffer) {
+  if (blocks == 0 || !open_) return;
+  int code = fault_hook ? fault_hook(*this, write, first, blocks) : 0;
+  u64_t offset = first * block, left = blocks * block;
+  while (code == 0 && left > 0) {
+    size_t n = size_t(std::min(left, max_transfer));
+    ssize_t r = write ? ::pwrite(handle, buffer, n, off_t(offset)) : ::pread(handle, buffer, n, off_t(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      code = r < 0 ? errno : EIO;  // nothing moved: the end of the file
+      break;
+    }
+    buffer += r;
+    offset += u64_t(r);
+    left -= u64_t(r);
+  }
+  if (code == 0) return;
+  print_error(write ? "Write Fault" : "Read Fault");
+  raid_error(code, path);
+}
+
+void L0_RaidFile::read(u64_t first, u64_t blocks, void* buffer) { transfer(false, first, blocks, (char*)buffer); }
+
+void L0_RaidFile::write(u64_t first, u64_t blocks, const void* buffer) { transfer(true, first, blocks, (char*)buffer); }
+
+void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
+  if (!open_) {
+    path = new_path;
+    return;
+  }
+  // The data reaches the disk before the name it is kept under: a renamed
+  // file is a checkpoint's data, which must survive a crash.
+  (void)::fdatasync(handle);
+  if (::close(handle) != 0) {
+    int error = errno;
+    print_error("Unable to close file.");
+    raid_error(error, path);
+  }
+  handle = -1;
+  open_ = false;
+  if (std::rename(path.c_str(), new_path.c_str()) != 0) {
+    int error = errno;
+    if (error != EEXIST) kz_R03_exception("Unable to rename file.", utf8_to_utf16(path), error).raise();
+    if (::unlink(new_path.c_str()) != 0) {
+      kz_R03_exception("Unable to rename file because the existing one can't be deleted.", utf8_to_utf16(new_path),
+                       errno)
+          .raise();
+    }
+    if (std::rename(path.c_str(), new_path.c_str()) != 0)
+      kz_R03_exception("Unable to rename file.", utf8_to_utf16(path), errno).raise();
+  }
+  path = new_path;
+  (void)sync_folder(folder_of(path));
+  open_file(false, read_only);
+}
+
+bool L0_RaidFile::sync() { return !open_ || ::fdatasync(handle) == 0; }
+
+}  // namespace kzp

@@ -1,0 +1,67 @@
+// The part of one raid swap file that lies on one path: one file in the path's
+// folder, pre-sized, read and written in whole blocks at block positions
+// (block k at byte k x B), unbuffered where the file system allows it.
+//
+// Unbuffered (O_DIRECT) transfers need sector-aligned positions, lengths and
+// buffers: block sizes are multiples of 4096 and the path buffers are aligned
+// to 4096. A file system that refuses O_DIRECT gets buffered I/O, with one
+// warning per process.
+//
+// A file created for writing is held exclusively (flock): a second live file
+// of the same name, in this process or another, fails to be created instead
+// of sharing the data. Files opened for reading share with other readers.
+#pragma once
+#include <functional>
+#include <string>
+#include "platform/types.h"
+
+namespace kzp {
+
+class L0_RaidFile {
+ public:
+  u64_t max_transfer = u64_t(1) << 30;  // bytes per system call
+  bool open_ = false;
+  std::string path;  // the full path of the file
+  int handle = -1;
+  u64_t block = 0;
+  bool direct = false;  // the file is unbuffered
+  bool keep = false;    // destruction closes the file but leaves it on disk
+
+  // Opens the existing file (open_existing) or creates a new one of
+  // blocks x block bytes. block = 0 leaves the file unopened: its transfers
+  // do nothing (a failed path's part). Failures are printed and raised as the
+  // Raid-File error with the system's error code and the path.
+  L0_RaidFile(u64_t block, u64_t blocks, const std::string& path, bool open_existing, bool read_only);
+  L0_RaidFile(const L0_RaidFile&) = delete;
+  L0_RaidFile& operator=(const L0_RaidFile&) = delete;
+  // Closes and deletes the file, unless it is to be kept (failures are
+  // printed; the program goes on).
+  ~L0_RaidFile();
+
+  bool is_open() const { return open_; }
+  void read(u64_t first, u64_t blocks, void* buffer);
+  void write(u64_t first, u64_t blocks, const void* buffer);
+  // Moves the file to the new path (replacing a file of that name) and opens
+  // it again, read only when asked. Failures of the move raise the Raid-File
+  // exception unprinted.
+  void rename(const std::string& new_path, bool read_only);
+  // Makes the file's data durable; false when the system refuses.
+  bool sync();
+
+  // A test seam: when set, it is asked before every transfer and a nonzero
+  // answer fails the transfer with that error code, as the system would.
+  using FaultHook = std::function<int(const L0_RaidFile& file, bool write, u64_t first, u64_t blocks)>;
+  static FaultHook fault_hook;
+  // A test seam: when set and true for a path, unbuffered opens of it are
+  // refused (EINVAL) as a file system without O_DIRECT refuses them.
+  static std::function<bool(const std::string& path)> refuse_direct;
+
+ private:
+  void open_file(bool create, bool read_only);
+  void transfer(bool write, u64_t first, u64_t blocks, char* buffer);
+};
+
+// Forgets that the one-time warnings have been printed (tests).
+void reset_raid_warnings();
+
+}  // namespace kzp

@@ -1,0 +1,479 @@
+// Raid-File I/O and fault recovery.
+#include "storage/raid/raid_file.h"
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
+#include "platform/threads.h"
+#include "storage/raw_file.h"
+
+namespace kzp {
+
+namespace {
+
+// Dialogs of groups that fault in the same transfer run one after another.
+std::mutex dialog_mutex;
+
+// The raised thread priority of the transfer threads needs a right the
+// program does not hold here; asking for it on every transfer would print a
+// warning each time.
+constexpr int IO_PRIORITY = 0;
+
+template <typename Body>
+class IndexAction : public BasicAction {
+ public:
+  explicit IndexAction(Body body) : body_(std::move(body)) {}
+  void run(u64_t index) override { body_(index); }
+
+ private:
+  Body body_;
+};
+
+template <typename Body>
+void run_per_index(u64_t count, Body body) {
+  IndexAction<Body> action(std::move(body));
+  Threads::run_threads_with_caller(action, 0, count, IO_PRIORITY);
+}
+
+void print_labelled_mask(const char* label, u64_t mask) { Console::println_labelled_s(label, s64_t(mask), ' '); }
+
+}  // namespace
+
+////////////////////////////////////////////////////////////////////////////////
+// Dialogs
+
+int raid_fault_prompt(const std::string& file_path, s32_t tolerance) {
+  std::lock_guard<std::mutex> hold(dialog_mutex);
+  print_error("A Raid-File operation has failed.");
+  Console::println_labelled("Path", file_path, 'Y');
+  Console::newline();
+  Console::print("This raid group can tolerate ", 'w');
+  Console::print(std::to_string(tolerance), tolerance > 0 ? 'G' : 'R');
+  Console::println(tolerance == 1 ? " more failure. (excluding this one)\n" : " more failures. (excluding this one)\n",
+                   'w');
+  Console::println("What do you wish to do?\n", 'w');
+  Console::println("  0  -  Re-attempt the operation. (This may solve intermittent failures.)", 'Y');
+  if (tolerance <= 0) {
+    Console::println("  1  -  Flag the drive as failed and continue.", 'y');
+    Console::println("  2  -  Rebuild the drive on a different path.", 'y');
+  } else {
+    Console::println("  1  -  Flag the drive as failed and continue.", 'Y');
+    Console::println("        (This raid group will not be able to tolerate anymore failures.)", 'Y');
+    Console::println("  2  -  Rebuild this drive onto a new path and continue.", 'y');
+    Console::println("        (Not Implemented Yet)", 'y');
+  }
+  Console::println("  3  -  Quit.\n", 'Y');
+  Console::set_colour('w');
+  for (;;) {
+    u64_t answer = Console::read_int_range("option: ", 0, 3, ' ');
+    if (answer == 0) return 0;
+    if (answer == 1 && tolerance > 0) return 1;
+    if (answer == 3) exit_with_pause(1);
+  }
+}
+
+////////////////////////////////////////////////////////////////////////////////
+// Stripe runs
+
+StripeIterator::StripeIterator(u64_t group, u64_t groups, u64_t stripe_bytes, u64_t max_stripes, u64_t offset,
+                               u64_t stride, u64_t element_bytes, u64_t count)
+    : g_(group),
+      G_(groups),
+      L_(stripe_bytes),
+      K_(max_stripes),
+      offset_(offset),
+      stride_(stride),
+      E_(element_bytes),
+      N_(count) {
+  s_ = offset / (G_ * L_);
+}
+
+bool StripeIterator::next(StripeRun& run) {
+  if (k_ == N_) return false;
+  u64_t es, ee;
+  for (;;) {
+    es = offset_ + k_ * stride_;
+    ee = es + E_;
+    u64_t cs = chunk_start(s_);
+    if (es >= cs + L_) {
+      // On to the first stripe of this group that ends after the element's
+      // start (a wide stride may skip many).
+      u64_t c = es / L_;
+      u64_t target = c > g_ ? (c - g_ + G_ - 1) / G_ : 0;
+      s_ = std::max(s_ + 1, target);
+      continue;
+    }
+    if (ee <= cs) {
+      // The element lies in other groups' chunks.
+      if (++k_ == N_) {
+        run = StripeRun{s_, 0, k_ - 1, false, false};
+        return true;
+      }
+      continue;
+    }
+    break;
+  }
+  run = StripeRun{s_, 0, k_, es > chunk_start(s_), false};
+  for (;;) {
+    run.count++;
+    if (ee < chunk_start(s_) + L_) {
+      run.partial_end = true;
+      k_++;
+      return true;
+    }
+    s_++;
+    if (run.count == K_) return true;  // the next run continues this element
+    if (ee > chunk_start(s_)) continue;
+    k_++;
+    return true;
+  }
+}
+
+////////////////////////////////////////////////////////////////////////////////
+// Group files
+
+struct L1_RaidFile::Batch {
+  std::vector<StripeRun> runs;
+  std::vector<u64_t> pos;  // block position of each run in the path buffers
+  u64_t blocks = 0;
+  bool partial = false;
+
+  void add(const StripeRun& r) {
+    runs.push_back(r);
+    pos.push_back(blocks);
+    blocks += r.count;
+    partial = partial || r.partial_start || r.partial_end;
+  }
+  void clear() {
+    runs.clear();
+    pos.clear();
+    blocks = 0;
+    partial = false;
+  }
+};
+
+std::string L1_RaidFile::file_path(upL_t p) const { return join_path(group().paths[p].path, name); }
+
+L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const std::string& file_name,
+                         bool open_existing)
+    : config(c), g(group_number), name(file_name), stripes(n) {
+  L1_Descriptor& grp = group();
+  if (grp.mode == RAID_3 && grp.tolerance() < 0) {
+    kz_exception e(std::string("This raid group has already failed.\n") + file_name, grp.tolerance());
+    e.fire();
+  }
+  for (upL_t p = 0; p < grp.paths.size(); p++) {
+    for (;;) {
+      // A failed path is never read or written again: no file for it.
+      u64_t block = grp.paths[p].status < 0 ? 0 : grp.block;
+      try {
+        files.push_back(std::make_unique<L0_RaidFile>(block, n, file_path(p), open_existing, true));
+        break;
+      } catch (const kz_exception&) {
+        // Printed where it was raised. The group may still take the loss of
+        // this drive; otherwise only a re-attempt or quitting is offered.
+        if (raid_fault_prompt(file_path(p), grp.tolerance()) == 1) {
+          grp.paths[p].status = -1;
+          grp.failed++;
+        }
+      }
+    }
+  }
+  grp.open_files.insert(this);
+}
+
+L1_RaidFile::~L1_RaidFile() { group().open_files.erase(this); }
+
+void L1_RaidFile::rename(const std::string& new_name, bool read_only) {
+  for (upL_t p = 0; p < files.size(); p++) {
+    try {
+      files[p]->rename(join_path(group().paths[p].path, new_name), read_only);
+    } catch (const kz_exception& e) {
+      throw kz_error(e,
+                     "File renaming exceptions are unrecoverable because the swap file\n"
+                     "cannot be reliably returned to a consistent state.");
+    }
+  }
+  name = new_name;
+}
+
+bool L1_RaidFile::sync() {
+  bool ok = true;
+  for (auto& f : files) ok = f->sync() && ok;
+  return ok;
+}
+
+void L1_RaidFile::read_paths(const Batch& batch, bool partial_only, u64_t& mask) {
+  L1_Descriptor& grp = group();
+  const u64_t B = grp.block;
+  std::vector<s32_t> codes(grp.paths.size(), 0);
+  run_per_index(grp.paths.size(), [&](u64_t p) {
+    if (grp.paths[p].status < 0) return;
+    unsigned char* buffer = grp.paths[p].data();
+    L0_RaidFile& file = *files[p];
+    try {
+      for (upL_t r = 0; r < batch.runs.size(); r++) {
+        const StripeRun& run = batch.runs[r];
+        const u64_t at = batch.pos[r];
+        if (!partial_only) {
+          file.read(run.first, run.count, buffer + at * B);
+          continue;
+        }
+        if (run.partial_start) file.read(run.first, 1, buffer + at * B);
+        // A run of one stripe that is partial at both ends needs it once.
+        if (run.partial_end && !(run.partial_start && run.count == 1))
+          file.read(run.first + run.count - 1, 1, buffer + (at + run.count - 1) * B);
+      }
+    } catch (const kz_exception& e) {
+      codes[p] = e.code != 0 ? e.code : -1;  // printed where it was raised
+    }
+  });
+  for (upL_t p = 0; p < codes.size(); p++) {
+    if (codes[p] != 0) mask |= u64_t(1) << p;
+  }
+}
+
+void L1_RaidFile::write_paths(const Batch& batch, u64_t& mask) {
+  L1_Descriptor& grp = group();
+  const u64_t B = grp.block;
+  std::vector<s32_t> codes(grp.paths.size(), 0);
+  run_per_index(grp.paths.size(), [&](u64_t p) {
+    if (grp.paths[p].status < 0) return;
+    const unsigned char* buffer = grp.paths[p].data();
+    try {
+      for (upL_t r = 0; r < batch.runs.size(); r++) {
+        files[p]->write(batch.runs[r].first, batch.runs[r].count, buffer + batch.pos[r] * B);
+      }
+    } catch (const kz_exception& e) {
+      codes[p] = e.code != 0 ? e.code : -1;
+    }
+  });
+  for (upL_t p = 0; p < codes.size(); p++) {
+    if (codes[p] != 0) mask |= u64_t(1) << p;
+  }
+}
+
+void L1_RaidFile::rebuild(const Batch& batch, u64_t path, bool partial) {
+  L1_Descriptor& grp = group();
+  if (!partial) {
+    grp.rebuild_path(0, batch.blocks, path);
+    return;
+  }
+  for (upL_t r = 0; r < batch.runs.size(); r++) {
+    const StripeRun& run = batch.runs[r];
+    if (run.partial_start) grp.rebuild_path(batch.pos[r], 1, path);
+    if (run.partial_end) grp.rebuild_path(batch.pos[r] + run.count - 1, 1, path);
+  }
+}
+
+bool L1_RaidFile::verify_parity(u64_t blocks) {
+  L1_Descriptor& grp = group();
+  if (grp.check_parity(0, blocks)) return true;
+  std::lock_guard<std::mutex> hold(dialog_mutex);
+  print_error("A parity mismatch has been detected.", true);
+  Console::println("This is a serious error because it has not been detected by hardware CRC.\n", ' ');
+  Console::println("This error cannot be recovered because the program cannot determine", ' ');
+  Console::println("which of the following files are corrupt:", ' ');
+  for (upL_t p = 0; p < grp.paths.size(); p++) Console::println(file_path(p), 'Y');
+  Console::newline();
+  Console::println("What do you wish to do?\n", 'w');
+  Console::println("  0  -  Re-attempt the operation. (This may solve intermittent failures.)", 'Y');
+  Console::println("  1  -  Quit.\n", 'Y');
+  Console::set_colour('w');
+  if (Console::read_int_range("option: ", 0, 1, ' ') == 1) exit_with_pause(1);
+  return false;
+}
+
+// Read faults of one batch. Answers 0 when the batch is to be read again.
+int L1_RaidFile::process_raid_la(const Batch& batch, u64_t mask, bool partial) {
+  L1_Descriptor& grp = group();
+  const int p = lowest_bit(mask);
+  if (grp.mode != RAID_3) return mask == 0 ? 1 : raid_fault_prompt(file_path(p), 0);
+  if (grp.failed > 0 && mask != 0) return raid_fault_prompt(file_path(p), 0);
+  if (grp.failed == 0 && bit_count(mask) > 1) {
+    std::lock_guard<std::mutex> hold(dialog_mutex);
+    print_labelled_mask(partial ? "kzd_rf2_process_raid_lp() -> ret" : "kzd_rf2_process_raid_la() -> ret", mask);
+    print_error("I/O Read Faults have been detected in multiple drives.", true);
+    Console::println("The program is not capable of handling multiple simultaneous I/O failures.\n", ' ');
+    Console::println("Files:", 'w');
+    for (upL_t q = 0; q < grp.paths.size(); q++) {
+      if (((mask >> q) & 1) == 0) continue;
+      Console::println(file_path(q), 'Y');
+      grp.paths[q].status++;
+    }
+    print_error("The program will now reattempt the operation...");
+    // Without a terminal nobody can reconnect a drive: a few delayed
+    // attempts, then the run ends (its checkpoint stays for a later start).
+    if (!pause_for_retry(multifault_attempts_++, ' ')) {
+      print_error("The I/O faults persist. Unable to continue.");
+      exit_with_pause(1);
+    }
+    return 0;
+  }
+  if (grp.failed == 0 && mask != 0) {
+    std::lock_guard<std::mutex> hold(dialog_mutex);
+    print_error("An I/O Read Fault has been detected. Recovering from parity.");
+    Console::println_labelled("File", file_path(p), 'Y');
+    Console::set_colour('w');
+    grp.paths[p].status++;
+    rebuild(batch, u64_t(p), partial);
+    return 1;
+  }
+  if (grp.failed > 0) {
+    for (upL_t q = 0; q < grp.paths.size(); q++) {
+      if (grp.paths[q].status < 0) {
+        rebuild(batch, q, partial);
+        break;
+      }
+    }
+    return 1;
+  }
+  return partial ? 1 : (verify_parity(batch.blocks) ? 1 : 0);
+}
+
+// Write faults of one batch. Answers 0 when the batch is to be written again.
+int L1_RaidFile::process_write_faults(u64_t mask) {
+  if (mask == 0) return 1;
+  L1_Descriptor& grp = group();
+  const int p = lowest_bit(mask);
+  if (grp.mode != RAID_3) return raid_fault_prompt(file_path(p), 0);
+  if (raid_fault_prompt(file_path(p), grp.tolerance()) == 0) return 0;
+  grp.paths[p].status = -1;
+  grp.failed++;
+  // Other paths that faulted wrote nothing: the batch is written again
+  // without the flagged path (a further fault then offers no flag).
+  return (mask & ~(u64_t(1) << p)) != 0 ? 0 : 1;
+}
+
+void L1_RaidFile::copy(const Batch& batch, u64_t offset, u64_t stride, u64_t E, char* buffer, bool in) {
+  L1_Descriptor& grp = group();
+  const u64_t B = grp.block, d = grp.data_paths(), L = grp.stripe_bytes(), G = config.groups.size();
+  for (upL_t r = 0; r < batch.runs.size(); r++) {
+    const StripeRun& run = batch.runs[r];
+    const u64_t P = batch.pos[r];
+    if (in && r > 0) {
+      // Two runs in one stripe: the later one carries the earlier one's bytes.
+      const StripeRun& prev = batch.runs[r - 1];
+      if (run.first < prev.first + prev.count && prev.partial_end && run.partial_start) {
+        for (u64_t j = 0; j < d; j++) {
+          unsigned char* b = grp.paths[j].data();
+          std::memcpy(b + P * B, b + (P - 1) * B, size_t(B));
+        }
+      }
+    }
+    const u64_t t = offset + run.element * stride;
+    char* user = buffer + run.element * E;
+    for (u64_t q = 0; q < run.count; q++) {
+      const u64_t s = run.first + q;
+      for (u64_t j = 0; j < d; j++) {
+        const u64_t bs = (s * G + g) * L + j * B;
+        const u64_t lo = std::max(bs, t), hi = std::min(bs + B, t + E);
+        if (lo >= hi) continue;
+        unsigned char* path_bytes = grp.paths[j].data() + (P + q) * B + (lo - bs);
+        if (in) {
+          std::memcpy(path_bytes, user + (lo - t), size_t(hi - lo));
+        } else {
+          std::memcpy(user + (lo - t), path_bytes, size_t(hi - lo));
+        }
+      }
+    }
+  }
+}
+
+void L1_RaidFile::read(u64_t offset, u64_t stride, u64_t E, u64_t N, char* buffer) {
+  if (stride < E) assertion_failure("Invalid Function Parameters:", "L1_RaidFile::read()", "");
+  L1_Descriptor& grp = group();
+  StripeIterator it(g, config.groups.size(), grp.stripe_bytes(), grp.buffer_blocks, offset, stride, E, N);
+  Batch batch;
+  auto finish = [&] {
+    if (batch.blocks == 0) return;
+    multifault_attempts_ = 0;
+    u64_t mask;
+    do {
+      mask = 0;
+      read_paths(batch, false, mask);
+    } while (process_raid_la(batch, mask, false) == 0);
+    copy(batch, offset, stride, E, buffer, false);
+    batch.clear();
+  };
+  StripeRun run;
+  while (it.next(run)) {
+    if (run.count == 0) continue;
+    if (batch.blocks + run.count > grp.buffer_blocks) finish();
+    batch.add(run);
+  }
+  finish();
+}
+
+void L1_RaidFile::write(u64_t offset, u64_t stride, u64_t E, u64_t N, const char* buffer) {
+  if (stride < E) assertion_failure("Invalid Function Parameters:", "L1_RaidFile::write()", "");
+  L1_Descriptor& grp = group();
+  StripeIterator it(g, config.groups.size(), grp.stripe_bytes(), grp.buffer_blocks, offset, stride, E, N);
+  Batch batch;
+  auto finish = [&] {
+    if (batch.blocks == 0) return;
+    multifault_attempts_ = 0;
+    u64_t mask;
+    if (batch.partial) {
+      // The blocks that the elements cover only in part: old bytes first.
+      do {
+        mask = 0;
+        read_paths(batch, true, mask);
+      } while (process_raid_la(batch, mask, true) == 0);
+    }
+    copy(batch, offset, stride, E, (char*)buffer, true);
+    do {
+      if (grp.mode == RAID_3) grp.compute_parity(0, batch.blocks);
+      mask = 0;
+      write_paths(batch, mask);
+    } while (process_write_faults(mask) == 0);
+    batch.clear();
+  };
+  StripeRun run;
+  while (it.next(run)) {
+    if (run.count == 0) continue;
+    if (batch.blocks + run.count > grp.buffer_blocks) finish();
+    batch.add(run);
+  }
+  finish();
+}
+
+////////////////////////////////////////////////////////////////////////////////
+// Whole files
+
+L2_RaidFile::L2_RaidFile(L2_Descriptor& c, u64_t bytes, const std::string& file_name, bool open_existing)
+    : config(c), name(file_name), size(bytes) {
+  const u64_t G = config.groups.size();
+  const u64_t span = config.groups[0].stripe_bytes() * G;
+  const u64_t n = (size + span - 1) / span;
+  for (upL_t g = 0; g < G; g++) groups.push_back(std::make_unique<L1_RaidFile>(config, g, n, name, open_existing));
+}
+
+void L2_RaidFile::read(u64_t offset, u64_t stride, u64_t E, u64_t N, void* buffer) {
+  run_per_index(groups.size(), [&](u64_t g) { groups[g]->read(offset, stride, E, N, (char*)buffer); });
+}
+
+void L2_RaidFile::write(u64_t offset, u64_t stride, u64_t E, u64_t N, const void* buffer) {
+  run_per_index(groups.size(), [&](u64_t g) { groups[g]->write(offset, stride, E, N, (const char*)buffer); });
+}
+
+void L2_RaidFile::rename(const std::string& new_name, bool read_only) {
+  name = new_name;
+  for (auto& g : groups) g->rename(new_name, read_only);
+}
+
+void L2_RaidFile::keep_files() {
+  for (auto& g : groups) {
+    for (auto& f : g->files) f->keep = true;
+  }
+}
+
+bool L2_RaidFile::sync() {
+  bool ok = true;
+  for (auto& g : groups) ok = g->sync() && ok;
+  return ok;
+}
+
+}  // namespace kzp

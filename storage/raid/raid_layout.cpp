@@ -1,0 +1,252 @@
+// The Raid-File configuration: records, limits, the block rule and buffer
+// sizing, parity over the path buffers, and the configuration text.
+#include "storage/raid/raid_layout.h"
+#include <algorithm>
+#include <cstring>
+#include "platform/console.h"
+#include "platform/serialization_int.h"
+#include "platform/text.h"
+#include "storage/raid/raid_file.h"
+#include "storage/raw_file.h"
+#include "storage/swap_file.h"
+#include "storage/swap_folders.h"
+
+namespace kzp {
+
+u64_t raid_gcd(u64_t a, u64_t b) {
+  while (b != 0) {
+    u64_t t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+u64_t raid_lcm(u64_t a, u64_t b) { return a / raid_gcd(a, b) * b; }
+
+int lowest_bit(u64_t x) { return x == 0 ? -1 : __builtin_ctzll(x); }
+
+int bit_count(u64_t x) { return __builtin_popcountll(x); }
+
+////////////////////////////////////////////////////////////////////////////////
+// Paths and groups
+
+L0_Descriptor::L0_Descriptor(const std::string& folder, bool create_folder)
+    : path(folder), buffer(std::make_unique<LargeHeapBuffer>()) {
+  if (create_folder) create_directory_utf8(folder);
+}
+
+void L0_Descriptor::allocate_buffer(BasicAllocator* allocator, u64_t bytes) {
+  if (allocator != nullptr) {
+    buffer->release();
+    buffer->allocator = allocator;
+  }
+  buffer->allocate_touch(nullptr, 0, upL_t(bytes), RAID_SECTOR);
+}
+
+u64_t L1_Descriptor::data_paths() const {
+  if (mode == RAID_0) return paths.size();
+  if (mode == RAID_3) return paths.empty() ? 0 : paths.size() - 1;
+  return 0;
+}
+
+u64_t L1_Descriptor::stripe_bytes() const {
+  if (mode != RAID_0 && mode != RAID_3) return 0;
+  return data_paths() * block;
+}
+
+s32_t L1_Descriptor::tolerance() const { return mode == RAID_3 ? 1 - failed : 0; }
+
+void L1_Descriptor::print_open_files() const {
+  for (const L1_RaidFile* f : open_files) Console::println(f->name, ' ');
+}
+
+// Parity in 64-byte units: eight words at a time, which the compiler keeps in
+// vector registers.
+void L1_Descriptor::compute_parity(u64_t first, u64_t n) {
+  const upL_t words = upL_t(n * block / 8), start = upL_t(first * block / 8);
+  const upL_t d = upL_t(data_paths());
+  u64_t* parity = (u64_t*)paths[d].data() + start;
+  for (upL_t i = 0; i < words; i++) parity[i] = ~u64_t(0);
+  for (upL_t p = 0; p < d; p++) {
+    const u64_t* src = (const u64_t*)paths[p].data() + start;
+    for (upL_t i = 0; i < words; i++) parity[i] ^= src[i];
+  }
+}
+
+bool L1_Descriptor::check_parity(u64_t first, u64_t n) const {
+  const upL_t words = upL_t(n * block / 8), start = upL_t(first * block / 8);
+  const upL_t units = 512;  // words checked between tests of the result
+  for (upL_t at = 0; at < words; at += units) {
+    upL_t end = std::min(words, at + units);
+    u64_t bad = 0;
+    for (upL_t i = at; i < end; i++) {
+      u64_t x = ~u64_t(0);
+      for (const L0_Descriptor& p : paths) x ^= ((const u64_t*)p.data())[start + i];
+      bad |= x;
+    }
+    if (bad != 0) return false;
+  }
+  return true;
+}
+
+void L1_Descriptor::rebuild_path(u64_t first, u64_t n, u64_t c) {
+  if (c + 1 >= paths.size()) return;
+  const upL_t words = upL_t(n * block / 8), start = upL_t(first * block / 8);
+  u64_t* out = (u64_t*)paths[c].data() + start;
+  for (upL_t i = 0; i < words; i++) out[i] = ~u64_t(0);
+  for (upL_t p = 0; p < paths.size(); p++) {
+    if (p == c) continue;
+    const u64_t* src = (const u64_t*)paths[p].data() + start;
+    for (upL_t i = 0; i < words; i++) out[i] ^= src[i];
+  }
+}
+
+////////////////////////////////////////////////////////////////////////////////
+// The whole configuration
+
+void L2_Descriptor::clear() {
+  groups.clear();
+  buffer_per_path = RAID_DEFAULT_BUFFER;
+  buffer_total = RAID_DEFAULT_BUFFER;
+}
+
+void L2_Descriptor::clear_keep_size() {
+  groups.clear();
+  buffer_total = buffer_per_path;
+}
+
+const char* L2_Descriptor::add_group(s32_t mode) {
+  if (groups.size() >= RAID_MAX_GROUPS) return "The maximum number of groups has been exceeded.";
+  groups.emplace_back(mode);
+  return nullptr;
+}
+
+const char* L2_Descriptor::add_path(upL_t g, const std::string& user_path) {
+  L1_Descriptor& group = groups[g];
+  if (group.paths.size() >= RAID_MAX_PATHS) return "The maximum number of paths per group has been exceeded.";
+  if (!check_output_path(user_path)) return "This path is not writable.";
+  std::string folder = "kqs-";
+  folder += char('0' + g / 10);
+  folder += char('0' + g % 10);
+  folder += "-" + std::to_string(group.paths.size());
+  group.paths.emplace_back(join_path(user_path, folder));
+  return nullptr;
+}
+
+void L2_Descriptor::LCM() {
+  u64_t L = 1, dmax = 1;
+  for (const L1_Descriptor& g : groups) {
+    u64_t d = g.data_paths();
+    if (d == 0) continue;
+    L = raid_lcm(L, d * RAID_SECTOR);
+    dmax = std::max(dmax, d);
+  }
+  u64_t c = L / dmax;
+  if (c == 0) return;
+  while (c < RAID_MIN_BLOCK) {
+    c *= 2;
+    L *= 2;
+  }
+  for (L1_Descriptor& g : groups) {
+    u64_t d = g.data_paths();
+    if (d != 0) g.block = L / d;
+  }
+}
+
+void L2_Descriptor::set_buffer_size(u64_t bytes_per_path) {
+  buffer_per_path = bytes_per_path;
+  buffer_total = 0;
+  for (L1_Descriptor& g : groups) {
+    if (g.data_paths() == 0) continue;
+    g.buffer_blocks = std::max<u64_t>(1, g.block == 0 ? 1 : bytes_per_path / g.block);
+    buffer_total += g.block * g.buffer_blocks * g.paths.size();
+  }
+}
+
+bool L2_Descriptor::is_valid() const {
+  if (groups.empty()) return false;
+  for (const L1_Descriptor& g : groups) {
+    if (g.data_paths() == 0) return false;
+  }
+  return true;
+}
+
+bool L2_Descriptor::is_single_path() const { return groups.size() == 1 && groups[0].paths.size() == 1; }
+
+u64_t L2_Descriptor::min_io(u64_t physical) const {
+  if (groups.empty()) return physical;
+  u64_t dmax = 1;
+  for (const L1_Descriptor& g : groups) dmax = std::max(dmax, g.data_paths());
+  return physical * groups.size() * dmax;
+}
+
+const char* L2_Descriptor::reset_default() {
+  clear_keep_size();
+  const char* error = add_group(RAID_0);
+  if (error == nullptr) error = add_path(0, "");
+  if (error != nullptr) {
+    clear();
+    return error;
+  }
+  LCM();
+  set_buffer_size(buffer_per_path);
+  return nullptr;
+}
+
+////////////////////////////////////////////////////////////////////////////////
+// Configuration text
+
+std::string L2_Descriptor::to_text(const SwapDescriptor& swap) const {
+  std::string text = "Raid-File 0/3 Settings";
+  append_crlf(text);
+  append_key_value_u(text, "    files          :", s64_t(groups.size()));
+  append_key_value_u(text, "    buffer_per_file:", s64_t(buffer_per_path));
+  append_key_value_u(text, "    buffer_total   :", s64_t(buffer_total));
+  append_key_value_u(text, "    minIO_logical  :", s64_t(swap.min_io_logical));
+  append_key_value_u(text, "    minIO_physical :", s64_t(swap.min_io_physical));
+  for (upL_t g = 0; g < groups.size(); g++) {
+    const L1_Descriptor& group = groups[g];
+    append_key_value_u(text, "    Drive:", s64_t(g));
+    append_key_value_u(text, "        type       :", group.mode);
+    append_key_value_u(text, "        files      :", s64_t(group.paths.size()));
+    append_key_value_u(text, "        failed     :", group.failed);
+    append_key_value_u(text, "        block      :", s64_t(group.block));
+    append_key_value_u(text, "        buffer_L   :", s64_t(group.buffer_blocks));
+    for (const L0_Descriptor& p : group.paths) {
+      append_key_value(text, "        Path       :", p.path);
+      append_key_value_u(text, "        Status     :", p.status);
+    }
+  }
+  append_crlf(text);
+  return text;
+}
+
+void L2_Descriptor::from_text(SwapDescriptor& swap, const char*& cursor) {
+  Serialization::skip_line(cursor);
+  groups.clear();
+  s64_t count = Serialization::read_int(cursor);
+  buffer_per_path = u64_t(Serialization::read_int(cursor));
+  buffer_total = u64_t(Serialization::read_int(cursor));
+  (void)Serialization::read_int(cursor);  // the logical size is derived again
+  u64_t physical = u64_t(Serialization::read_int(cursor));
+  for (s64_t g = 0; g < count; g++) {
+    Serialization::skip_line(cursor);
+    groups.emplace_back(s32_t(Serialization::read_int(cursor)));
+    L1_Descriptor& group = groups.back();
+    s64_t paths = Serialization::read_int(cursor);
+    group.failed = s32_t(Serialization::read_int(cursor));
+    group.block = u64_t(Serialization::read_int(cursor));
+    group.buffer_blocks = u64_t(Serialization::read_int(cursor));
+    for (s64_t p = 0; p < paths; p++) {
+      group.paths.emplace_back(Serialization::read_string(cursor), false);
+      group.paths.back().status = s32_t(Serialization::read_int(cursor));
+    }
+  }
+  Serialization::skip_line(cursor);
+  swap.set_min_io(physical);
+}
+
+void clear_path_folder(const std::string& folder) { clear_swap_directory(folder); }
+
+}  // namespace kzp

@@ -1,0 +1,124 @@
+// The Raid-File configuration: drive groups striped together, each a RAID 0
+// stripe set or a RAID 3 set (data paths plus one parity path). A path is a
+// folder on one drive.
+//
+//   L2_Descriptor        the whole storage: up to 64 groups, buffer sizes
+//     L1_Descriptor      one group: mode, up to 8 paths, block, buffer blocks
+//       L0_Descriptor    one path: its folder, status, I/O buffer
+//
+// Every group's stripe (data paths x block) is the same L bytes, so a swap
+// file's chunks of L bytes rotate over the groups (raid_file.h).
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+#include "platform/large_heap.h"
+#include "platform/types.h"
+
+namespace kzp {
+
+class L1_RaidFile;
+class SwapDescriptor;
+
+constexpr s32_t RAID_0 = 0;
+constexpr s32_t RAID_3 = 1;
+constexpr upL_t RAID_MAX_GROUPS = 64;
+constexpr upL_t RAID_MAX_PATHS = 8;
+constexpr u64_t RAID_DEFAULT_BUFFER = 67108864;  // 64 MiB per path
+constexpr u64_t RAID_MIN_BLOCK = 262144;
+constexpr u64_t RAID_SECTOR = 4096;
+
+class L0_Descriptor {
+ public:
+  std::string path;  // the path's folder: the user's path joined with kqs-GG-P
+  s32_t status = 0;  // 0 healthy; > 0 I/O errors seen (still used); < 0 failed
+  std::unique_ptr<LargeHeapBuffer> buffer;
+
+  // The folder is created on disk (an existing one is fine; a failure shows
+  // when files are created there).
+  explicit L0_Descriptor(const std::string& folder, bool create_folder = true);
+
+  // Returns any block held to its allocator, takes the given allocator (none:
+  // keep the current one) and allocates and touches bytes, aligned to 4096.
+  void allocate_buffer(BasicAllocator* allocator, u64_t bytes);
+  unsigned char* data() const { return (unsigned char*)buffer->data; }
+};
+
+class L1_Descriptor {
+ public:
+  s32_t mode = RAID_0;
+  std::vector<L0_Descriptor> paths;  // RAID 3: the last path holds the parity
+  s32_t failed = 0;                  // paths flagged as failed
+  u64_t block = 0;                   // bytes one path holds of one stripe
+  u64_t buffer_blocks = 0;           // blocks in each path buffer
+  std::set<L1_RaidFile*> open_files;
+
+  explicit L1_Descriptor(s32_t raid_mode) : mode(raid_mode) {}
+
+  u64_t data_paths() const;
+  u64_t stripe_bytes() const;
+  s32_t tolerance() const;
+  void print_open_files() const;
+
+  // Parity over 64-byte units of the path buffers, blocks [first, first + n):
+  // the parity block is NOT (XOR of the data blocks), so the XOR of all
+  // blocks of a stripe is all ones.
+  void compute_parity(u64_t first, u64_t n);
+  bool check_parity(u64_t first, u64_t n) const;
+  // Path c's blocks rebuilt from all the others (nothing for the parity path:
+  // reads do not rebuild parity).
+  void rebuild_path(u64_t first, u64_t n, u64_t c);
+};
+
+class L2_Descriptor {
+ public:
+  std::vector<L1_Descriptor> groups;
+  u64_t buffer_per_path = RAID_DEFAULT_BUFFER;
+  u64_t buffer_total = RAID_DEFAULT_BUFFER;
+
+  // No groups; buffer sizes back to 64 MiB (clear) or total = per path.
+  void clear();
+  void clear_keep_size();
+  // Error texts, or null on success; nothing changes on an error.
+  const char* add_group(s32_t mode);
+  const char* add_path(upL_t group, const std::string& user_path);
+  // The block rule: every group's block from its data paths (LCM of
+  // d x 4096 over the groups, doubled until the smallest block is at least
+  // 262144). Run after every change of the groups.
+  void LCM();
+  // Each group's buffer blocks (at least 1) and the total of all buffers.
+  void set_buffer_size(u64_t bytes_per_path);
+  bool is_valid() const;
+  bool is_single_path() const;
+  u64_t min_io(u64_t physical) const;
+  // The default path alone: one RAID 0 group on the working folder.
+  const char* reset_default();
+
+  // The configuration text kept with a computation's settings, and reading
+  // it back (groups, paths, statuses and sizes as they were; the logical
+  // minimum I/O is derived again from the physical one on the descriptor).
+  std::string to_text(const SwapDescriptor& swap) const;
+  void from_text(SwapDescriptor& swap, const char*& cursor);
+
+  // The settings display and the configuration menu (raid_menus.cpp).
+  void print(u64_t bytes_needed) const;
+  void print_group(const L1_Descriptor& group, u64_t bytes_per_group) const;
+  u64_t configure_menu(u64_t bytes_needed);
+  void quick_raid0();
+  void quick_raid3();
+  const char* menu_add_group();
+  const char* menu_add_path();
+  void menu_buffer_size();
+};
+
+// Removes the swap files an earlier run left in a path folder.
+void clear_path_folder(const std::string& folder);
+
+// Small helpers of the layout and of the fault masks.
+u64_t raid_gcd(u64_t a, u64_t b);
+u64_t raid_lcm(u64_t a, u64_t b);
+int lowest_bit(u64_t x);  // -1 for 0
+int bit_count(u64_t x);
+
+}  // namespace kzp

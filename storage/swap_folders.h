@@ -1,0 +1,25 @@
+// Folders that swap files and output go to: the writable test and the
+// clearing of swap files an earlier run left behind.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kzp {
+
+// Creates the probe file "pathcheck.ksf" in the folder (the working folder
+// when empty), closes and deletes it; answers whether it could be created.
+// A deletion that fails is reported and retried; a probe that cannot be
+// closed ends the program ("Unable to close file.").
+bool check_output_path(const std::string& folder);
+
+// All entry names of a folder (the working folder when empty). False when
+// the folder cannot be listed.
+bool list_directory(const std::string& folder, std::vector<std::string>& names);
+
+// Deletes the swap files ("kqr_" ... ".sf") left in a folder by an earlier
+// run. Checkpoint names ("kqr_checkpoint..."), other names, and files that a
+// live process holds (another computation on the same folder) are left alone.
+// A folder that cannot be listed prints "Unable to clear swap directory.".
+void clear_swap_directory(const std::string& folder);
+
+}  // namespace kzp

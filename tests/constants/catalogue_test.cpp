@@ -1,0 +1,274 @@
+// The catalogue: descriptors by ID with their names, colours and algorithm
+// texts, the parameter refusals, the Euler-Mascheroni exponent, the Log(n)
+// descriptor and the interactive constant menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "constants/runnable.h"
+#include "constants/series_leaves.h"
+#include "tests/platform/console_capture.h"
+
+namespace {
+
+using namespace tarnex;
+using kzp::s32_t;
+using kzp::u64_t;
+
+constexpr bool WIDE = sizeof(kzp::wtype) == 8;
+
+struct Expected {
+  u32_t id;
+  u64_t parameter;
+  const char* name;
+  const char* long_name;
+  char colour;
+  s32_t count;
+};
+
+TEST(Catalogue, DescriptorsByID) {
+  const std::vector<Expected> cases = {
+      {0, 2, "Sqrt(2)", "Square Root of 2", 'P', 1},
+      {1, 99, "Golden Ratio", "Golden Ratio", 'P', 1},
+      {2, 0, "e", "e", 'G', 2},
+      {3, 0, "Pi", "Pi", 'G', 2},
+      {4, 65535, "ArcCoth(65535)", "ArcCoth(65535)", 'G', 1},
+      {6, 0, "Zeta(3)", "Zeta(3) - Apery's Constant", 'G', 2},
+      {7, 0, "Lemniscate", "Lemniscate Constant", 'G', 2},
+      {8, 0, "Catalan", "Catalan's Constant", 'B', 2},
+      {9, 0, "Euler's Constant", "Euler-Mascheroni Constant", 'B', 2},
+      {10, 62, "Euler's Constant", "Euler-Mascheroni Constant (parameter override)", 'B', 2},
+  };
+  for (const Expected& c : cases) {
+    std::unique_ptr<Runnable> r = get_runnable(c.id, c.parameter, 1000);
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(r->get_name(), c.name);
+    EXPECT_EQ(r->get_long_name(), c.long_name);
+    EXPECT_EQ(r->get_color(), c.colour);
+    EXPECT_EQ(r->algorithm_count, c.count);
+    EXPECT_EQ(r->get_max_digits(), 1000000000000050ull);
+  }
+}
+
+void expect_refused(u32_t id, u64_t parameter, const char* message) {
+  try {
+    get_runnable(id, parameter, 100);
+    ADD_FAILURE() << "accepted ID " << id << " parameter " << parameter;
+  } catch (const InvalidConstantParameterException& e) {
+    EXPECT_STREQ(e.what(), message) << id << " " << parameter;
+    EXPECT_EQ(e.code, 0);
+  }
+}
+
+TEST(Catalogue, ParameterLimits) {
+  const char* square = "This is a perfect square.";
+  const char* range = "Parameter out of range";
+  for (u64_t n : {0ull, 1ull, 4ull, 16ull, 4294836225ull}) expect_refused(0, n, square);
+  const u64_t top_sqrt = WIDE ? 18446744073709551615ull : 4294967295ull;
+  EXPECT_NO_THROW(get_runnable(0, top_sqrt, 100));
+  EXPECT_NO_THROW(get_runnable(0, top_sqrt - 1, 100));
+  if (WIDE) {
+    expect_refused(0, 18446744065119617025ull, square);  // (2^32 - 1)^2
+  } else {
+    expect_refused(0, 4294967296ull, range);  // a radicand beyond one word is not cut
+  }
+  const u64_t top_arccoth = WIDE ? 4294967295ull : 65535;
+  EXPECT_NO_THROW(get_runnable(4, top_arccoth, 100));
+  expect_refused(4, top_arccoth + 1, range);
+  expect_refused(4, 1, range);
+  const u64_t top_log = WIDE ? 2147483647ull : 32767;
+  expect_refused(5, top_log + 1, range);
+  expect_refused(5, 1, range);
+  EXPECT_NO_THROW(get_runnable(10, 2, 100));
+  expect_refused(10, 63, range);
+  expect_refused(10, 1, range);
+  try {
+    get_runnable(11, 7, 100);
+    ADD_FAILURE();
+  } catch (const InvalidConstantException& e) {
+    EXPECT_EQ(e.detail, "    Constant ID: 11\n    Parameter:   7\n");
+    EXPECT_STREQ(e.title, "Invalid Constant ID");
+    EXPECT_STREQ(e.location, "get_runnable()");
+    EXPECT_EQ(e.code, 1);
+    // A copy keeps its own text.
+    InvalidConstantException copy = e;
+    EXPECT_STREQ(copy.what(), e.what());
+  }
+}
+
+TEST(Catalogue, AlgorithmTexts) {
+  std::unique_ptr<Runnable> sqrt2 = get_runnable(0, 2, 100);
+  EXPECT_EQ(sqrt2->get_algorithm(0, 1), "1st order Newton's Method");
+  EXPECT_EQ(sqrt2->get_algorithm(7, 1), "1st order Newton's Method");
+  std::unique_ptr<Runnable> pi = get_runnable(3, 0, 100);
+  EXPECT_EQ(pi->get_algorithm(0, 1), "Chudnovsky Formula      (fastest)\n");
+  EXPECT_EQ(pi->get_algorithm(1, 1), "Ramanujan's Formula     (~40% slower)\n");
+  EXPECT_EQ(pi->get_algorithm(2, 1).substr(0, 41), "Chudnovsky Formula      (reduced memory)\n");
+  EXPECT_EQ(pi->get_algorithm(4, 1), "");
+  EXPECT_EQ(get_runnable(2, 0, 1)->get_algorithm(1, 1), "Taylor Series of exp(-1)   (same speed)");
+  EXPECT_EQ(get_runnable(2, 0, 1)->get_algorithm(2, 1), "");
+  EXPECT_EQ(get_runnable(4, 3, 1)->get_algorithm(5, 1), "Taylor Series of ArcCoth(x)");
+  EXPECT_EQ(get_runnable(6, 0, 1)->get_algorithm(1, 1), "Amdeberhan-Zeilberger Formula (short)   (slightly slower)");
+  EXPECT_EQ(
+      get_runnable(7, 0, 1)->get_algorithm(1, 1),
+      "Sebah's Formula     (20% slower)\n\n            Lemniscate = 8 * ArcSinlemn(2/3) - 4 * ArcSinLemn(7/137)\n");
+  EXPECT_EQ(get_runnable(8, 0, 1)->get_algorithm(0, 1), "Lupas Formula       (fastest)");
+  std::unique_ptr<Runnable> euler = get_runnable(10, 20, 1);
+  EXPECT_EQ(euler->get_algorithm(0, 1), "Brent-McMillan with Refinement ( n = 2^19 )");
+  EXPECT_EQ(euler->get_algorithm(1, 1), "Brent-McMillan ( n = 2^20 )");
+  EXPECT_EQ(euler->get_algorithm(2, 1), "");
+}
+
+TEST(Catalogue, EulerExponentFromPrecision) {
+  // b: the smallest b >= 2 with 2^b >= (nats per word) words / 4 + 10.
+  const u64_t scale = WIDE ? 1 : 2;  // the same nats in 32-bit words
+  EXPECT_EQ(euler_exponent_for(0), 4);
+  EXPECT_EQ(euler_exponent_for(91 * scale), 10);
+  EXPECT_EQ(euler_exponent_for(92 * scale), 11);
+  EXPECT_EQ(euler_exponent_for(1000000 * scale), 24);
+  std::unique_ptr<Runnable> r = get_runnable(9, 0, 91 * scale);
+  EXPECT_EQ(static_cast<EulerGammaRunnable*>(r.get())->b, 10);
+  r->prepare(92 * scale);
+  EXPECT_EQ(static_cast<EulerGammaRunnable*>(r.get())->b, 11);
+  // The override keeps its parameter.
+  std::unique_ptr<Runnable> o = get_runnable(10, 7, 0);
+  o->prepare(1000000);
+  EXPECT_EQ(static_cast<EulerGammaRunnable*>(o.get())->b, 7);
+}
+
+TEST(Catalogue, EulerParameterTooSmallIsRefused) {
+  // Any exponent the catalogue chooses is enough.
+  for (u64_t w : {0ull, 91ull, 1000ull, 123456789ull}) EXPECT_TRUE(euler_parameter_suffices(euler_exponent_for(w), w));
+  EXPECT_TRUE(euler_parameter_suffices(62, 1000000000));
+  // 1000 64-bit words (44,361 nats) against b = 13 (32,768 nats).
+  const u64_t words = WIDE ? 1000 : 2000;
+  kzp_test::ScopedCapture capture;
+  try {
+    check_euler_parameter(13, words);
+    ADD_FAILURE() << "a too small parameter was accepted";
+  } catch (const InvalidConstantParameterException& e) {
+    EXPECT_STREQ(e.what(), "The current parameter is too small to meet the target precision.");
+  }
+  const std::string& text = capture.sink.text;
+  EXPECT_NE(text.find("The current parameter is too small to meet the target precision.\n"), std::string::npos);
+  EXPECT_NE(text.find("Target: 19,265\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Limit:  14,230\n"), std::string::npos) << text;
+  EXPECT_NO_THROW(check_euler_parameter(14, words));
+}
+
+TEST(Catalogue, LogDescriptor) {
+  kzp_test::ScopedCapture capture;
+  std::unique_ptr<Runnable> r = get_runnable(5, 10, 1000000);
+  LogRunnable* log = static_cast<LogRunnable*>(r.get());
+  EXPECT_EQ(r->get_name(), "Log(10)");
+  EXPECT_EQ(r->get_long_name(), "Log(10)");
+  EXPECT_EQ(r->algorithm_count, 2);
+  EXPECT_EQ(log->get_formula_name(0), "Machin (primary)");
+  EXPECT_EQ(log->get_formula_name(1), "Machin (secondary)");
+  EXPECT_EQ(log->get_formula_name(2), "");
+  EXPECT_EQ(log->get_formula_long_name(0), "Primary Machin-like Formula (4 terms)");
+  EXPECT_EQ(log->get_formula_long_name(5), "Secondary Machin-like Formula (4 terms)");
+  EXPECT_EQ(r->get_algorithm(0, 0).substr(0, 10), "Log[10] = ");
+  EXPECT_EQ(r->get_algorithm(2, 0), "");
+  EXPECT_NE(capture.sink.text.find("Generating Primary Formula...       "), std::string::npos);
+  EXPECT_NE(capture.sink.text.find("Generating Secondary Formula...     "), std::string::npos);
+  for (int i = 0; i < 2; i++) EXPECT_EQ(verify_log_formula(log->formulas[i], 10), 0);
+  // The largest n of this program is accepted.
+  EXPECT_NO_THROW(get_runnable(5, max_log_parameter(), 1000));
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        LogRunnable bad(1, 100);
+      },
+      ::testing::ExitedWithCode(1), "Parameter out of range");
+}
+
+// Feeds the console one answer per line.
+class Answers : public kzp::Console::InputSource {
+ public:
+  explicit Answers(std::string text) : text_(std::move(text)) {}
+  kzp::siL_t read(char* data, kzp::upL_t bytes) override {
+    const kzp::upL_t n = std::min<kzp::upL_t>(bytes, text_.size());
+    text_.copy(data, n);
+    text_.erase(0, n);
+    return (kzp::siL_t)n;
+  }
+
+ private:
+  std::string text_;
+};
+
+struct MenuRun {
+  kzp_test::ScopedCapture capture;
+  Answers answers;
+  u32_t id = 99;
+  u64_t parameter = 99;
+  std::unique_ptr<Runnable> runnable;
+  explicit MenuRun(const std::string& input) : answers(input) {
+    kzp::Console::set_input_source(&answers);
+    runnable = select_runnable(id, parameter, 100);
+    kzp::Console::set_input_source(nullptr);
+  }
+};
+
+TEST(ConstantMenu, ChoicesAndPrompts) {
+  {
+    MenuRun m("11\n3\n");  // 11 is out of range and asked again
+    EXPECT_EQ(m.id, 3u);
+    EXPECT_EQ(m.parameter, 0u);
+    EXPECT_EQ(m.runnable->get_name(), "Pi");
+    const std::string& t = m.capture.sink.text;
+    EXPECT_EQ(t.find("Compute a Constant: (in ascending order of difficulty to compute)\n\n"), 0u);
+    EXPECT_NE(t.find("  9         Euler-Mascheroni Constant   = 0.577215...       355. / 528.\n\n"), std::string::npos);
+    EXPECT_NE(t.find("Enter your choice:\noption: option: "), std::string::npos);
+  }
+  {
+    MenuRun m("0\n16\n1\n3\n");  // a perfect square, then 1 (below range), then 3
+    EXPECT_EQ(m.id, 0u);
+    EXPECT_EQ(m.parameter, 3u);
+    EXPECT_EQ(m.runnable->get_name(), "Sqrt(3)");
+    const std::string& t = m.capture.sink.text;
+    EXPECT_NE(t.find("This number is a perfect square.\nPlease choose something more interesting :)\n"),
+              std::string::npos);
+    EXPECT_EQ(t.find("perfect square", t.find("perfect square") + 20), std::string::npos);
+  }
+  {
+    MenuRun m("10\n63\n1\n62\n");
+    EXPECT_EQ(m.id, 10u);
+    EXPECT_EQ(m.parameter, 62u);
+    EXPECT_NE(m.capture.sink.text.find("Select a parameter:\nn = 2^"), std::string::npos);
+    EXPECT_EQ(m.runnable->get_algorithm(1, 0), "Brent-McMillan ( n = 2^62 )");
+  }
+  {
+    MenuRun m("4\n7\n");
+    EXPECT_EQ(m.runnable->get_name(), "ArcCoth(7)");
+    EXPECT_EQ(m.parameter, 7u);
+  }
+  for (const char* in : {"1\n", "2\n", "6\n", "7\n", "8\n", "9\n"}) {
+    MenuRun m(in);
+    EXPECT_EQ(m.parameter, 0u) << in;
+  }
+  try {
+    u64_t p = 5;
+    prompt_runnable(p, 12, 100);
+    ADD_FAILURE();
+  } catch (const InvalidConstantException& e) {
+    EXPECT_EQ(e.detail, "    Constant ID: 12\n    Parameter:   0\n");
+  }
+}
+
+TEST(Catalogue, NewtonFormulaFactories) {
+  kzp_test::ScopedCapture capture;
+  DigitCounts counts{10, 100, 0};
+  std::unique_ptr<ConstantFormula_B> f = get_runnable(0, 2, 10)->get_B(0, counts, 0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->get_name(), "Newton");
+  EXPECT_EQ(f->get_long_name(), "Newton's Method");
+  EXPECT_EQ(f->tasks, 1u);  // 0 is kept as 1
+  EXPECT_EQ(get_runnable(1, 0, 10)->get_B(3, counts, 4)->get_long_name(), "Newton's Method");
+  EXPECT_FALSE(get_runnable(0, 2, 10)->get_S(0, counts, 1, 0, 0));
+  EXPECT_NE(capture.sink.text.find("Runnable::get_S() - Function not implemented"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Swap storage in memory: a descriptor whose files are byte arrays, for the
+// logic above the disk layer.
+#pragma once
+#include <cstring>
+#include <vector>
+#include "storage/swap_file.h"
+
+namespace storage_test {
+
+class MemorySwapFile : public kzp::SwapFile {
+ public:
+  std::vector<unsigned char> bytes;
+  int transfers = 0;
+
+  MemorySwapFile(kzp::SwapDescriptor* d, kzp::u64_t size, const std::string& name)
+      : SwapFile(d, size, name), bytes(size_t(size), 0) {}
+
+  void read(kzp::u64_t offset, kzp::u64_t n, void* buffer) override {
+    check_read(offset, n);
+    descriptor->add_bytes_read(n);
+    transfers++;
+    std::memcpy(buffer, bytes.data() + offset, size_t(n));
+  }
+  void write(kzp::u64_t offset, kzp::u64_t n, const void* buffer) override {
+    check_write(offset, n);
+    descriptor->add_bytes_written(n);
+    transfers++;
+    std::memcpy(bytes.data() + offset, buffer, size_t(n));
+  }
+  void read_strided(kzp::u64_t offset, kzp::u64_t stride, kzp::u64_t count, kzp::u64_t block, void* buffer) override {
+    check_read_strided(offset, stride, count, block);
+    descriptor->add_bytes_read(count * block);
+    transfers++;
+    for (kzp::u64_t k = 0; k < count; k++)
+      std::memcpy((char*)buffer + k * block, bytes.data() + offset + k * stride, size_t(block));
+  }
+  void write_strided(kzp::u64_t offset, kzp::u64_t stride, kzp::u64_t count, kzp::u64_t block,
+                     const void* buffer) override {
+    check_write_strided(offset, stride, count, block);
+    descriptor->add_bytes_written(count * block);
+    transfers++;
+    for (kzp::u64_t k = 0; k < count; k++)
+      std::memcpy(bytes.data() + offset + k * stride, (const char*)buffer + k * block, size_t(block));
+  }
+};
+
+class MemoryDescriptor : public kzp::SwapDescriptor {
+ public:
+  bool allocate_buffers(kzp::BasicAllocator*) override { return true; }
+  std::unique_ptr<kzp::SwapFile> open_file(kzp::u64_t size, const std::string& name) override {
+    return std::make_unique<MemorySwapFile>(this, size, name);
+  }
+  std::unique_ptr<kzp::SwapFile> create_file(kzp::u64_t size, const std::string& name) override {
+    return std::make_unique<MemorySwapFile>(this, size, name);
+  }
+  const char* reset_default() override { return nullptr; }
+};
+
+}  // namespace storage_test

@@ -1,0 +1,100 @@
+// A fresh folder for one test, removed with everything in it afterwards.
+#pragma once
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace storage_test {
+
+inline void remove_tree(const std::string& path) {
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      remove_tree(path + "/" + name);
+    }
+    ::closedir(d);
+    ::rmdir(path.c_str());
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+class TempFolder {
+ public:
+  std::string path;
+  TempFolder() {
+    char name[] = "/tmp/tarnex-storage-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~TempFolder() { remove_tree(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Runs the body with the working folder set to the folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) {
+    char* here = ::getcwd(nullptr, 0);
+    saved_ = here;
+    std::free(here);
+    if (::chdir(folder.c_str()) != 0) std::abort();
+  }
+  ~InFolder() { (void)::chdir(saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+inline std::string read_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+inline bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+inline long long file_size(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+inline std::vector<std::string> list(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Standard input from /dev/null for the object's lifetime: no terminal, so
+// retries give up instead of waiting for a key.
+class NoTerminal {
+ public:
+  NoTerminal() {
+    saved_ = ::dup(0);
+    int fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(fd, 0);
+    ::close(fd);
+  }
+  ~NoTerminal() {
+    ::dup2(saved_, 0);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+}  // namespace storage_test
