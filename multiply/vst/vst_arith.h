@@ -13,13 +13,13 @@
 //             any integer |x| < 2^52
 //
 // Without a fused multiply-add (x87, and the baseline of the 64-bit program) the
-// same values come from the exact product of Dekker and Veltkamp: every fused
-// operation above either has an exactly representable result, which
-// (ph + c) + pl gives exactly, or is rounded to a grid (the constant C, or the
-// split constant of the CRT), which ph + C gives except where ph lies exactly
-// half-way between two grid points and the low part decides. So the portable
-// forms give the bits of the vector kernels. They need round-to-nearest and
-// 53-bit precision (corvo sets the x87 unit to it).
+// same values come from integer arithmetic: every fused operation above either
+// has an exactly representable integer result (computed modulo 2^64, which it
+// fits) or rounds a product of two doubles to a grid (the constant C, or the
+// split constant of the CRT), which the 106-bit product of the two mantissas
+// gives exactly, ties to even. So the portable forms give the bits of the vector
+// kernels. The one floating-point step left, hi = a*b, needs round-to-nearest
+// and 53-bit precision (corvo sets the x87 unit to it).
 #pragma once
 #include <cstring>
 #include "platform/types.h"
@@ -27,11 +27,11 @@
 
 namespace kzp::vst {
 
-constexpr double ROUND = 6755399441055744.0;             // 1.5*2^52, bits 0x4338000000000000
-constexpr double PACK = 4644337115725824.0;              // 2^52 + 2^47, bits 0x4330800000000000
-constexpr double TWO52 = 4503599627370496.0;             // 2^52
-constexpr double TWO48 = 281474976710656.0;              // 2^48
-constexpr double TWO_M48 = 1.0 / 281474976710656.0;      // 2^-48
+constexpr double ROUND = 6755399441055744.0;                          // 1.5*2^52, bits 0x4338000000000000
+constexpr double PACK = 4644337115725824.0;                           // 2^52 + 2^47, bits 0x4330800000000000
+constexpr double TWO52 = 4503599627370496.0;                          // 2^52
+constexpr double TWO48 = 281474976710656.0;                           // 2^48
+constexpr double TWO_M48 = 1.0 / 281474976710656.0;                   // 2^-48
 constexpr double SPLIT100 = 1.5 * 1267650600228229401496703205376.0;  // 1.5*2^100
 constexpr u64_t ROUND_BITS = 0x4338000000000000ull;
 constexpr u64_t EXP52_BITS = 0x4330000000000000ull;
@@ -48,46 +48,83 @@ inline double double_of(u64_t u) {
   return x;
 }
 
-// a*b = hi + lo exactly (no overflow or underflow in our ranges).
-inline void two_product(double a, double b, double& hi, double& lo) {
-  const double S = 134217729.0;  // 2^27 + 1
-  hi = a * b;
-  const double ta = S * a, tb = S * b;
-  const double ah = ta - (ta - a), bh = tb - (tb - b);
-  const double al = a - ah, bl = b - bh;
-  lo = ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
+// Integer views of integer-valued doubles, from their bits (no conversion
+// instruction, so no rounding-mode change on x87).
+inline u64_t mantissa_of(u64_t bits) { return (bits & ((u64_t(1) << 52) - 1)) | (u64_t(1) << 52); }
+// x mod 2^64 for an integer-valued x (|x| may pass 2^64).
+inline u64_t mod64(double x) {
+  const u64_t u = bits_of(x);
+  const int e = (int)((u >> 52) & 2047);
+  if (e == 0) return 0;
+  const int sh = e - 1075;  // x = mantissa * 2^sh
+  u64_t m = mantissa_of(u);
+  if (sh >= 64)
+    m = 0;
+  else if (sh >= 0)
+    m <<= sh;
+  else
+    m >>= -sh;  // exact: x is an integer
+  return (u >> 63) ? 0 - m : m;
+}
+inline s64_t to_int(double x) { return (s64_t)mod64(x); }
+
+// round(a*b / 2^g) to the nearest integer, ties to even, exactly, from the
+// 106-bit product of the two mantissas; |a*b| / 2^g below 2^62.
+inline s64_t round_product(double a, double b, int g) {
+  const u64_t ua = bits_of(a), ub = bits_of(b);
+  const int ea = (int)((ua >> 52) & 2047), eb = (int)((ub >> 52) & 2047);
+  if (ea == 0 || eb == 0) return 0;
+  u64_t hi;
+  const u64_t lo = mul_wide_portable(mantissa_of(ua), mantissa_of(ub), hi);
+  const int sh = 2150 + g - ea - eb;  // the product is (hi:lo) / 2^sh
+  u64_t q;
+  bool up;
+  if (sh <= 0) {
+    q = lo << -sh;  // only for small exact products (|a*b| < 2^62 here)
+    up = false;
+  } else if (sh < 64) {
+    q = (lo >> sh) | (hi << (64 - sh));
+    const u64_t r = lo & ((u64_t(1) << sh) - 1), half = u64_t(1) << (sh - 1);
+    up = r > half || (r == half && (q & 1));
+  } else if (sh == 64) {
+    q = hi;
+    up = lo > (u64_t(1) << 63) || (lo == (u64_t(1) << 63) && (q & 1));
+  } else if (sh < 128) {
+    const int t = sh - 64;
+    q = hi >> t;
+    const u64_t r = hi & ((u64_t(1) << t) - 1), half = u64_t(1) << (t - 1);
+    up = r > half || (r == half && (lo != 0 || (q & 1)));
+  } else {
+    q = 0;
+    up = sh == 128 && (hi > (u64_t(1) << 63) || (hi == (u64_t(1) << 63) && lo != 0));
+  }
+  if (up) q++;
+  return ((ua ^ ub) >> 63) ? -(s64_t)q : (s64_t)q;
 }
 
-// fma(a, b, c) when the exact result a*b + c is a double and c cancels the
-// product's high part (|a*b + c| far below |a*b| or both small integers).
-inline double fma_exact(double a, double b, double c) {
-  double ph, pl;
-  two_product(a, b, ph, pl);
-  return (ph + c) + pl;
-}
+// fma(a, b, c) for integer-valued a, b, c whose exact result a*b + c is below
+// 2^62 in magnitude: on 64-bit integers modulo 2^64, which the result fits.
+inline double fma_exact(double a, double b, double c) { return (double)(s64_t)(mod64(a) * mod64(b) + mod64(c)); }
 
-// fma(a, b, K) rounded on the grid of K = 1.5*2^e (grid step 2^(e-52)), for
-// |a*b| < 2^(e-1).
+// fma(a, b, K) on the grid of K = 1.5*2^e (grid step 2^(e-52)): K plus the
+// nearest multiple of the step to a*b (|a*b| < 2^(e-1)).
 inline double fma_grid(double a, double b, double K, double step) {
-  double ph, pl;
-  two_product(a, b, ph, pl);
-  double t = ph + K;
-  const double d = ph - (t - K);
-  if (d == 0.5 * step && pl > 0) t += step;
-  else if (d == -0.5 * step && pl < 0) t -= step;
-  return t;
+  int g = 0;
+  for (double s = step; s > 1.0; s *= 0.5) g++;
+  return K + (double)round_product(a, b, g) * step;
 }
 
+// The modular product and the normalisation: the rounded product hi as the
+// unit computes it, then the quotient and the residue on integers.
 inline double mulmod(double a, double b, double p, double h) {
-  double hi, lo;
-  two_product(a, b, hi, lo);
-  const double q = fma_grid(hi, h, ROUND, 1.0) - ROUND;
-  return lo + fma_exact(q, p, hi);
+  const double hi = a * b;
+  const s64_t q = round_product(hi, h, 0);
+  return (double)(s64_t)(mod64(a) * mod64(b) + (u64_t)q * mod64(p));
 }
 
 inline double reduce(double x, double p, double h) {
-  const double q = fma_grid(x, h, ROUND, 1.0) - ROUND;
-  return fma_exact(q, p, x);
+  const s64_t q = round_product(x, h, 0);
+  return (double)(s64_t)(mod64(x) + (u64_t)q * mod64(p));
 }
 
 // The 96-byte packed block of 16 balanced residues (|v| < 2^47): field

@@ -19,8 +19,8 @@ void split_run(const VST_TableEntry* e, u32_t L, u64_t count, u8_t* data, const 
   run_in_parallel_2d(*fw, t, 0, count, 0, tasks);
 }
 
-void square_block(const VST_TableEntry* e, u32_t L, u64_t count, u8_t* data, u8_t*, BasicParallelizer* fw,
-                  u64_t tasks, void* const scratch[2]) {
+void square_block(const VST_TableEntry* e, u32_t L, u64_t count, u8_t* data, u8_t*, BasicParallelizer* fw, u64_t tasks,
+                  void* const scratch[2]) {
   split_run(e, L, count, data, nullptr, false, fw, tasks, scratch);
   split_run(e, L, count, data, nullptr, true, fw, tasks, scratch);
 }
@@ -59,8 +59,8 @@ void inverse_pass(const VST_TableEntry* e, u32_t a, u64_t count, u8_t* data, u32
   level_pass(e, a, count, data, level, index, true, fw, tasks, scratch);
 }
 
-void forward_input(const VST_TableEntry* e, u32_t a, u64_t count, u64_t position, u8_t* data, u32_t level,
-                   u64_t index, u64_t, BasicParallelizer* fw, u64_t tasks, const VST_ForwardRecord* r) {
+void forward_input(const VST_TableEntry* e, u32_t a, u64_t count, u64_t position, u8_t* data, u32_t level, u64_t index,
+                   u64_t, BasicParallelizer* fw, u64_t tasks, const VST_ForwardRecord* r) {
   VST_FwdRecurseTask t;
   t.entry = e;
   t.flag = r->flag;
@@ -82,9 +82,8 @@ void forward_input(const VST_TableEntry* e, u32_t a, u64_t count, u64_t position
 u64_t inverse_output(const VST_TableEntry* e, u32_t a, u64_t count, u64_t position, u8_t* data, u32_t level,
                      u64_t index, u64_t, BasicParallelizer* fw, u64_t tasks, const VST_InverseRecord* r) {
   VST_OutputStage* stage = r->stage->bind(position, count << a);
-  const u64_t value =
-      VST_inverse_outer(e, r->flag, stage, 0, a, count, (double*)r->A, data, count, 1, level, index, 0, r->B, r->C, fw,
-                        tasks);
+  const u64_t value = VST_inverse_outer(e, r->flag, stage, 0, a, count, (double*)r->A, data, count, 1, level, index, 0,
+                                        r->B, r->C, fw, tasks);
   r->stage->close(r->split_levels);
   return value;
 }

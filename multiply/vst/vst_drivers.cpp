@@ -10,9 +10,7 @@ namespace {
 
 // Prime run j of a packed row position, and prime rows of a work area.
 u8_t* prime_run(const VST_TableEntry* e, u8_t* T, u32_t j) { return T + j * e->packed_row_vectors * 32; }
-const u8_t* prime_run(const VST_TableEntry* e, const u8_t* T, u32_t j) {
-  return T + j * e->packed_row_vectors * 32;
-}
+const u8_t* prime_run(const VST_TableEntry* e, const u8_t* T, u32_t j) { return T + j * e->packed_row_vectors * 32; }
 double* runs(const VST_TableEntry* e, double* W, u64_t n) { return W + n * e->row_stride * 4; }
 
 u64_t rows_of(u32_t a) { return (u64_t)1 << a; }
@@ -117,8 +115,8 @@ void VST_fwd_recurse(const VST_TableEntry* e, u8_t flag, const VST_InputStage* s
   }
 }
 
-u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u64_t position, u32_t n,
-                      double* work, u8_t* data, u64_t stride, u32_t d, u64_t index, void* area, void* row_area) {
+u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u64_t position, u32_t n, double* work,
+                      u8_t* data, u64_t stride, u32_t d, u64_t index, void* area, void* row_area) {
   const VST_Kernels& K = e->kernel_set();
   const u32_t T = e->outer_levels, D = e->max_depth;
   VST_TwiddleState st;
@@ -142,8 +140,8 @@ u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage
   setup(&st, area, e, d, P, index, W, W == 0 ? plain : flag ? VST_TW_REBASE : VST_TW_HALF_REBASE, 1);
   u64_t value = 0;
   for (u64_t i = 0; i < rows_of(Q); i++) {
-    value |= K.inv_tile(e, flag, stage, position + i * stride, P, work, vst_row(e, data, i * stride), stride << Q,
-                        &st, row_area);
+    value |= K.inv_tile(e, flag, stage, position + i * stride, P, work, vst_row(e, data, i * stride), stride << Q, &st,
+                        row_area);
     if (st.flag) K.rebase(&st, e);
   }
   return value;
@@ -151,8 +149,8 @@ u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage
 
 // ---- forward ----
 
-void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g,
-                       double* work, u8_t* T, void* area, void* rows, BasicParallelizer* framework, u64_t tasks) {
+void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
+                       u8_t* T, void* area, void* rows, BasicParallelizer* framework, u64_t tasks) {
   if (tasks <= 1) {
     VST_forward_steps(e, flag, stage, L, g, work, T, area, rows);
     e->kernel_set().fence();
@@ -185,8 +183,8 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
   run_in_parallel_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
 }
 
-void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g,
-                       double* work, u8_t* T, void* area, void* rows) {
+void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
+                       u8_t* T, void* area, void* rows) {
   const VST_Kernels& K = e->kernel_set();
   VST_TwiddleState st;
   setup(&st, area, e, L, g, 0, 0, flag ? VST_TW_PLAIN : VST_TW_HALF, 0);
@@ -235,8 +233,7 @@ void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, 
   }
   const u32_t g1 = a / 2, h1 = a - g1;
   for (u64_t i = 0; i < rows_of(h1); i++)
-    VST_fwd_pass_in(e, b, g1, runs(e, W, i * Wq), Wq << h1, vst_row(e, Tp, i * Tq), Tq << h1, D,
-                    j + (i << (D - a)));
+    VST_fwd_pass_in(e, b, g1, runs(e, W, i * Wq), Wq << h1, vst_row(e, Tp, i * Tq), Tq << h1, D, j + (i << (D - a)));
   for (u64_t i = 0; i < rows_of(g1); i++) VST_fwd_columns(e, b, h1, Wq, runs(e, W, (i << h1) * Wq), D - g1, j);
 }
 
@@ -250,15 +247,13 @@ void VST_fwd_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a,
   for (u64_t o = 0; o < rows_of(a); o += rows_of(h1)) VST_fwd_pass_out(e, b, h1, runs(e, W, o), vst_row(e, Tp, o));
 }
 
-void VST_fwd_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D,
-                     u64_t j) {
+void VST_fwd_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D, u64_t j) {
   if (a == 2 || a == 3) {
     e->kernel_set().fwd_rows[a - 2](b, W, q, D, j);
     return;
   }
   const u32_t g1 = a / 2, h1 = a - g1;
-  for (u64_t i = 0; i < rows_of(h1); i++)
-    VST_fwd_columns(e, b, g1, q << h1, runs(e, W, i * q), D, j + (i << (D - a)));
+  for (u64_t i = 0; i < rows_of(h1); i++) VST_fwd_columns(e, b, g1, q << h1, runs(e, W, i * q), D, j + (i << (D - a)));
   for (u64_t i = 0; i < rows_of(g1); i++) VST_fwd_columns(e, b, h1, q, runs(e, W, (i << h1) * q), D - g1, j);
 }
 
@@ -330,8 +325,10 @@ void VST_inverse_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA,
 void VST_inverse_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB) {
   const VST_Kernels& K = e->kernel_set();
   if (a == 2 || a == 3) {
-    if (TB) K.mul_table[a - 2](e, work, TA, TB);
-    else K.sqr_table[a - 2](e, work, TA);
+    if (TB)
+      K.mul_table[a - 2](e, work, TA, TB);
+    else
+      K.sqr_table[a - 2](e, work, TA);
     return;
   }
   const u32_t lo = a / 2, h = a - lo;
@@ -350,8 +347,10 @@ void VST_inv_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, 
                      const u8_t* TBp) {
   const VST_Kernels& K = e->kernel_set();
   if (a == 2 || a == 3) {
-    if (TBp) K.mul_rows[a - 2](e, b, W, TAp, TBp);
-    else K.sqr_rows[a - 2](e, b, W, TAp);
+    if (TBp)
+      K.mul_rows[a - 2](e, b, W, TAp, TBp);
+    else
+      K.sqr_rows[a - 2](e, b, W, TAp);
     return;
   }
   const u32_t g1 = a / 2, h1 = a - g1;
@@ -369,20 +368,17 @@ void VST_inv_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a,
   const u32_t g1 = a / 2, h1 = a - g1;
   for (u64_t i = 0; i < rows_of(g1); i++) VST_inv_columns(e, b, h1, Wq, runs(e, W, (i << h1) * Wq), D - g1, j);
   for (u64_t i = 0; i < rows_of(h1); i++)
-    VST_inv_pass_out(e, b, g1, runs(e, W, i * Wq), Wq << h1, vst_row(e, Tp, i * Tq), Tq << h1, D,
-                     j + (i << (D - a)));
+    VST_inv_pass_out(e, b, g1, runs(e, W, i * Wq), Wq << h1, vst_row(e, Tp, i * Tq), Tq << h1, D, j + (i << (D - a)));
 }
 
-void VST_inv_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D,
-                     u64_t j) {
+void VST_inv_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D, u64_t j) {
   if (a == 2 || a == 3) {
     e->kernel_set().inv_rows[a - 2](b, W, q, D, j);
     return;
   }
   const u32_t g1 = a / 2, h1 = a - g1;
   for (u64_t i = 0; i < rows_of(g1); i++) VST_inv_columns(e, b, h1, q, runs(e, W, (i << h1) * q), D - g1, j);
-  for (u64_t i = 0; i < rows_of(h1); i++)
-    VST_inv_columns(e, b, g1, q << h1, runs(e, W, i * q), D, j + (i << (D - a)));
+  for (u64_t i = 0; i < rows_of(h1); i++) VST_inv_columns(e, b, g1, q << h1, runs(e, W, i * q), D, j + (i << (D - a)));
 }
 
 u64_t VST_inverse_serial(const VST_TableEntry* e, VST_OutputStage* stage, u32_t L, double* work, const u8_t* TA,
@@ -432,8 +428,8 @@ u64_t VST_inverse_outer(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
   u64_t value = 0;
   if (g > e->outer_levels) {
     for (u64_t k = 0; k < d; k++)
-      value |= VST_inv_recurse(e, flag, stage, b + k * step, g, work, vst_row(e, T, k * step), stride, L, x + k, area,
-                               rows);
+      value |=
+          VST_inv_recurse(e, flag, stage, b + k * step, g, work, vst_row(e, T, k * step), stride, L, x + k, area, rows);
     return value;
   }
   VST_TwiddleState st;

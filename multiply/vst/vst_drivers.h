@@ -37,14 +37,14 @@ void VST_inv_levels(const VST_TableEntry* e, u32_t n, double* work, u8_t* data, 
                     void* area);
 void VST_fwd_recurse(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u64_t position, u32_t n,
                      double* work, u8_t* data, u64_t stride, u32_t d, u64_t index, void* area, void* row_area);
-u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u64_t position, u32_t n,
-                      double* work, u8_t* data, u64_t stride, u32_t d, u64_t index, void* area, void* row_area);
+u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u64_t position, u32_t n, double* work,
+                      u8_t* data, u64_t stride, u32_t d, u64_t index, void* area, void* row_area);
 
 // ---- forward ----
-void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g,
-                       double* work, u8_t* T, void* area, void* rows, BasicParallelizer* framework, u64_t tasks);
-void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g,
-                       double* work, u8_t* T, void* area, void* rows);
+void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
+                       u8_t* T, void* area, void* rows, BasicParallelizer* framework, u64_t tasks);
+void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
+                       u8_t* T, void* area, void* rows);
 void VST_forward_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, void* area);
 void VST_forward_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* T);
 void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u64_t Wq, const u8_t* Tp,

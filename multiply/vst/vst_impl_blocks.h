@@ -125,8 +125,10 @@ struct Blocks : Passes<O> {
                              bool reduce0) {
     const u64_t S = (u64_t)1 << (L - 3);
     const V w2 = iw(b, L - 2, c);
-    if (reduce0) B::template inv_sc<true>(pr, r.x[0], r.x[1], w2, nv);
-    else B::template inv_sc<false>(pr, r.x[0], r.x[1], w2, nv);
+    if (reduce0)
+      B::template inv_sc<true>(pr, r.x[0], r.x[1], w2, nv);
+    else
+      B::template inv_sc<false>(pr, r.x[0], r.x[1], w2, nv);
     for (int k = 2; k < 8; k += 2) B::template inv_sc<false>(pr, r.x[k], r.x[k + 1], w2, nv);
     B::template inv_sc<false>(pr, r.x[0], r.x[2], iw(b, L - 1, c), nv);
     B::template inv_sc<false>(pr, r.x[4], r.x[6], iw(b, L - 1, c), nv);
@@ -163,8 +165,7 @@ struct Blocks : Passes<O> {
   // The last forward level of rows x, y fused with the twiddle pass: x <- (x + y)
   // times record a's running twiddles, y <- (x - y) times record b's; both records
   // advanced by their steps every 8 points and written back.
-  static void butterfly2_tw(const P& pr, double* x, double* y, VST_TwiddleRecord* a, VST_TwiddleRecord* b,
-                            u64_t nv) {
+  static void butterfly2_tw(const P& pr, double* x, double* y, VST_TwiddleRecord* a, VST_TwiddleRecord* b, u64_t nv) {
     const V sa = O::load(a->v[0]), sb = O::load(b->v[0]);
     V a2 = O::load(a->v[2]), a3 = O::load(a->v[3]), b2 = O::load(b->v[2]), b3 = O::load(b->v[3]);
     for (u64_t i = 0; i < nv; i += 2) {

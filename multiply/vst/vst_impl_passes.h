@@ -395,8 +395,10 @@ struct TablePasses : Passes<O> {
     for (int k = 0; k < 8; k += 2) {
       unpack_multiply(b, first + k * ps, second + k * ps, x[k], spare);
       unpack_multiply(b, first + (k + 1) * ps, second + (k + 1) * ps, x[k + 1], spare);
-      if (k == 0) B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
-      else B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, s + 1, 0), nv);
+      if (k == 0)
+        B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
+      else
+        B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, s + 1, 0), nv);
     }
     inv_group_r8(b, pr, x, [](int) {});
   }
@@ -428,8 +430,10 @@ struct TablePasses : Passes<O> {
       for (int k = 0; k < 8; k += 2) {
         unpack_multiply(b, a + k * ps, bb + k * ps, x[k], spare);
         unpack_multiply(b, a + (k + 1) * ps, bb + (k + 1) * ps, x[k + 1], spare);
-        if (k == 0) B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
-        else B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, s + 1, 0), nv);
+        if (k == 0)
+          B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
+        else
+          B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, s + 1, 0), nv);
       }
       inv_group_r8(b, pr, x, [&](int k) { B::pack(pr, x[k], a + k * ps, nv); });
     }

@@ -87,8 +87,10 @@ struct RowKernels : Passes<O> {
       const u64_t dv = (u64_t)M << (L - 3);
       const double* tw = b->fwd_vector(L);
       for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
-        if (fwd_reduces(L)) B::template fwd_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-        else B::template fwd_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+        if (fwd_reduces(L))
+          B::template fwd_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+        else
+          B::template fwd_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
       }
     }
     if (M > 1)
@@ -115,8 +117,10 @@ struct RowKernels : Passes<O> {
       const u64_t dv = (u64_t)M << (L - 3);
       const double* tw = b->inv_vector(L);
       for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
-        if (inv_reduces(L)) B::template inv_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-        else B::template inv_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+        if (inv_reduces(L))
+          B::template inv_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+        else
+          B::template inv_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
       }
     }
   }

@@ -47,7 +47,8 @@ struct StageKernels : Passes<O> {
       const P pr = B::prime(b);
       const V c = O::set1(b->scale[k]);
       double* x = row + j * t->row_stride * 4;
-      for (u64_t i = 0; i < t->row_vectors; i++) O::store(x + 4 * i, O::reduce(O::mulmod(O::load(x + 4 * i), c, pr), pr));
+      for (u64_t i = 0; i < t->row_vectors; i++)
+        O::store(x + 4 * i, O::reduce(O::mulmod(O::load(x + 4 * i), c, pr), pr));
     }
   }
 

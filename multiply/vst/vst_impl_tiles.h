@@ -56,9 +56,12 @@ struct Tiles : Blocks<O> {
 
   static void fwd_pair(const P& pr, double* x, double* y, const V* w, bool rs, bool rd, u64_t nv) {
     if (w == nullptr) {
-      if (rs && rd) B::template fwd_one<true, true>(pr, x, y, nv);
-      else if (rs) B::template fwd_one<true, false>(pr, x, y, nv);
-      else B::template fwd_one<false, false>(pr, x, y, nv);
+      if (rs && rd)
+        B::template fwd_one<true, true>(pr, x, y, nv);
+      else if (rs)
+        B::template fwd_one<true, false>(pr, x, y, nv);
+      else
+        B::template fwd_one<false, false>(pr, x, y, nv);
     } else if (rs) {
       B::template fwd_sc<true>(pr, x, y, *w, nv);
     } else {
@@ -67,9 +70,12 @@ struct Tiles : Blocks<O> {
   }
   static void inv_pair(const P& pr, double* x, double* y, const V* w, bool rx, bool ry, u64_t nv) {
     if (w == nullptr) {
-      if (rx && ry) B::template inv_one<true, true>(pr, x, y, nv);
-      else if (rx) B::template inv_one<true, false>(pr, x, y, nv);
-      else B::template inv_one<false, false>(pr, x, y, nv);
+      if (rx && ry)
+        B::template inv_one<true, true>(pr, x, y, nv);
+      else if (rx)
+        B::template inv_one<true, false>(pr, x, y, nv);
+      else
+        B::template inv_one<false, false>(pr, x, y, nv);
     } else if (rx) {
       B::template inv_sc<true>(pr, x, y, *w, nv);
     } else {

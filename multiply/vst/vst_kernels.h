@@ -39,9 +39,9 @@ struct VST_TwiddleRecord {
 
 // The setups, by direction and form (Part of the twiddle-state kinds):
 enum VST_TwiddleKind : int {
-  VST_TW_PLAIN = 0,  // exponents l, no re-basing factor
-  VST_TW_REBASE = 1, // exponents l, re-basing factor for the cross-level exponent W
-  VST_TW_HALF = 2,   // exponents 2l + 1 (weighted transform)
+  VST_TW_PLAIN = 0,   // exponents l, no re-basing factor
+  VST_TW_REBASE = 1,  // exponents l, re-basing factor for the cross-level exponent W
+  VST_TW_HALF = 2,    // exponents 2l + 1 (weighted transform)
   VST_TW_HALF_REBASE = 3,
 };
 

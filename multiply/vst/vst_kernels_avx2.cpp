@@ -7,9 +7,9 @@ namespace kzp {
 
 namespace {
 
-#define VST_LIMB48(F)                                                      \
-  k.unpack_fields[F - 4] = limb48_unpack_f##F##_avx2;                      \
-  k.carry[F - 4] = limb48_carry_f##F##_avx2;                               \
+#define VST_LIMB48(F)                                                                                                  \
+  k.unpack_fields[F - 4] = limb48_unpack_f##F##_avx2;                                                                  \
+  k.carry[F - 4] = limb48_carry_f##F##_avx2;                                                                           \
   k.pack_words[F - 4] = limb48_pack_f##F##_avx2;
 
 VST_Kernels make_avx2() {

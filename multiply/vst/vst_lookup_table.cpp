@@ -69,8 +69,10 @@ bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& v
   while (hi - lo > 1) {
     const upL_t mid = (lo + hi) / 2;
     p = parameters_of(v[mid]);
-    if (p.capacity >= bits) hi = mid;
-    else lo = mid;
+    if (p.capacity >= bits)
+      hi = mid;
+    else
+      lo = mid;
   }
   if (hi == vector.count) return false;
   p = parameters_of(v[hi]);

@@ -26,9 +26,15 @@ struct VST_PortableOps {
   }
   static V set1(double x) { return {{x, x, x, x}}; }
   static V load4(double a, double b, double c, double d) { return {{a, b, c, d}}; }
-  static V add(const V& a, const V& b) { return {{a.l[0] + b.l[0], a.l[1] + b.l[1], a.l[2] + b.l[2], a.l[3] + b.l[3]}}; }
-  static V sub(const V& a, const V& b) { return {{a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3]}}; }
-  static V mul(const V& a, const V& b) { return {{a.l[0] * b.l[0], a.l[1] * b.l[1], a.l[2] * b.l[2], a.l[3] * b.l[3]}}; }
+  static V add(const V& a, const V& b) {
+    return {{a.l[0] + b.l[0], a.l[1] + b.l[1], a.l[2] + b.l[2], a.l[3] + b.l[3]}};
+  }
+  static V sub(const V& a, const V& b) {
+    return {{a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3]}};
+  }
+  static V mul(const V& a, const V& b) {
+    return {{a.l[0] * b.l[0], a.l[1] * b.l[1], a.l[2] * b.l[2], a.l[3] * b.l[3]}};
+  }
   static V neg(const V& a) { return {{-a.l[0], -a.l[1], -a.l[2], -a.l[3]}}; }
   static V mulmod(const V& a, const V& b, const Prime& P) {
     V r;

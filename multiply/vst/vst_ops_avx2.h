@@ -15,7 +15,7 @@ struct VST_Avx2Ops {
   };
   static constexpr bool VECTOR = true;
 
-  static Prime prime(const double* p4, const double* h4) { return {_mm256_load_pd(p4), _mm256_load_pd(h4)}; }
+  static Prime prime(const double* p4, const double* h4) { return {_mm256_loadu_pd(p4), _mm256_loadu_pd(h4)}; }
   static V load(const double* a) { return _mm256_loadu_pd(a); }
   static void store(double* a, V v) { _mm256_storeu_pd(a, v); }
   static V set1(double x) { return _mm256_set1_pd(x); }
@@ -50,9 +50,9 @@ struct VST_Avx2Ops {
     a = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(w0, m48), ex)), K);
     b = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(w1, m48), ex)), K);
     c = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(w2, m48), ex)), K);
-    const __m256i top = _mm256_or_si256(
-        _mm256_or_si256(_mm256_srli_epi64(w0, 48), _mm256_slli_epi64(_mm256_srli_epi64(w1, 48), 16)),
-        _mm256_slli_epi64(_mm256_srli_epi64(w2, 48), 32));
+    const __m256i top =
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi64(w0, 48), _mm256_slli_epi64(_mm256_srli_epi64(w1, 48), 16)),
+                        _mm256_slli_epi64(_mm256_srli_epi64(w2, 48), 32));
     d = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(top, ex)), K);
   }
   static void pack16(void* dst, V a, V b, V c, V d) {

@@ -23,6 +23,8 @@ static_assert(offsetof(VST_PrimeBlock, row_shift) == 10432);
 static_assert(offsetof(VST_PrimeBlock, row_forward) == 10464);
 static_assert(sizeof(VST_PrimeBlock) == VST_PRIME_BLOCK_BYTES);
 static_assert(sizeof(VST_RootPowerBlock) == VST_ROOT_POWER_BLOCK_BYTES);
+static_assert(offsetof(VST_TableEntry, modulus_scale) == 160);
+static_assert(offsetof(VST_TableEntry, kernels) == 2400);
 static_assert(sizeof(VST_TableEntry) == VST_ENTRY_BYTES);
 
 namespace {
@@ -128,7 +130,8 @@ VST_TableEntry* VST_TableEntry::init(const VST_PrimeSet* S, u32_t a, u32_t b) {
 u64_t VST_TableEntry::build_bytes(u32_t f, u32_t m, u32_t a, u32_t b) {
   if (b == 0) return 0;
   const u32_t D = vst_row_shift(m) + a;
-  return f * (VST_PRIME_BLOCK_BYTES + vst_level_area_bytes(m, D, b)) + (u64_t)((f + 3) / 4) * VST_ROOT_POWER_BLOCK_BYTES;
+  return f * (VST_PRIME_BLOCK_BYTES + vst_level_area_bytes(m, D, b)) +
+         (u64_t)((f + 3) / 4) * VST_ROOT_POWER_BLOCK_BYTES;
 }
 
 u64_t VST_TableEntry::build_bytes() const { return build_bytes(f, m, min_depth, max_depth); }
@@ -245,7 +248,7 @@ void VST_PrimeBlock_init_lane_vectors(VST_PrimeBlock* B) {
 void VST_PrimeBlock_init_power_rows(VST_PrimeBlock* B) {
   const PrimeMath pm(B);
   const u32_t K = B->kmax;
-  double (*rows[2])[8] = {B->fwd_power, B->inv_power};
+  double(*rows[2])[8] = {B->fwd_power, B->inv_power};
   for (int d = 0; d < 2; d++) {
     double* top = rows[d][K];
     const double w = B->root[d][K];

@@ -3,7 +3,8 @@
 //
 // The layouts are fixed byte formats shared by builders and kernels, the same in
 // both programs (pointers in 64-bit slots). Every 4-lane vector sits on a 32-byte
-// boundary when the build cursor does.
+// boundary when the build cursor does; the code assumes no alignment of them (a
+// misaligned table costs speed only).
 //
 // Memory that VST_TableEntry::build lays out from its cursor:
 //
@@ -39,10 +40,10 @@ using VST_RowMultiply = void (*)(const VST_PrimeBlock*, double*, const double*);
 // Level pointer table slots.
 constexpr u32_t VST_FWD_VECTOR = 0, VST_INV_VECTOR = 48, VST_FWD_SCALAR = 96, VST_INV_SCALAR = 144;
 
-struct alignas(32) VST_PrimeBlock {
+struct VST_PrimeBlock {
   double p[4];
-  double h[4];   // -1/p
-  double g[4];   // h*2^48
+  double h[4];  // -1/p
+  double g[4];  // h*2^48
   double p_scalar;
   u32_t m;
   u32_t kmax;
@@ -83,7 +84,7 @@ struct alignas(32) VST_PrimeBlock {
 
 // One group of four primes; lane q is prime 4g + q, lanes past the last prime
 // repeat the group's first prime.
-struct alignas(32) VST_RootPowerBlock {
+struct VST_RootPowerBlock {
   double p[4];
   double h[4];
   double g[4];
@@ -99,17 +100,17 @@ constexpr upL_t VST_ENTRY_STORAGE_BYTES = 24 * VST_ENTRY_BYTES;  // 59136
 struct VST_BlockPasses;
 
 // One entry: the block-pass object's address, then the entry data.
-struct alignas(32) VST_TableEntry {
+struct VST_TableEntry {
   Ptr64<const VST_BlockPasses> passes;
   u32_t f;
   u32_t groups;     // ceil(f/4)
   u32_t row_shift;  // s: 7, 6, 5, 5 for m = 1, 3, 5, 7
   u32_t unused0;
-  u64_t row_points;          // R = m*2^s
-  u64_t row_vectors;         // R/4
-  u64_t row_stride;          // R/4 + 1 (padded row, vectors)
-  u64_t data_row_stride;     // f*(R/4 + 1)
-  u64_t packed_row_vectors;  // 3R/16 (32-byte units of one prime's packed row)
+  u64_t row_points;               // R = m*2^s
+  u64_t row_vectors;              // R/4
+  u64_t row_stride;               // R/4 + 1 (padded row, vectors)
+  u64_t data_row_stride;          // f*(R/4 + 1)
+  u64_t packed_row_vectors;       // 3R/16 (32-byte units of one prime's packed row)
   u64_t packed_data_row_vectors;  // f*3R/16
   u32_t f2;
   u32_t min_depth;
@@ -124,7 +125,8 @@ struct alignas(32) VST_TableEntry {
   Ptr64<VST_RootPowerBlock> root_blocks;
   u32_t outer_levels;  // max depth - ceil(log2 f): the tile depth T
   u32_t unused2;
-  alignas(32) double modulus_scale[4];  // 2^(48f)/M
+  u64_t unused4[2];
+  double modulus_scale[4];  // 2^(48f)/M, on a 32-byte boundary of the entry
   double modulus[9];
   double basis[81];  // digit j of E_i at i*f + j
   double modulus_lo[9];
@@ -134,9 +136,9 @@ struct alignas(32) VST_TableEntry {
   u64_t row_capacity_bits;  // 24*(f-1)*R
   u32_t log2_m;             // ceil(log2 m)
   u32_t unused3;
-  u64_t scratch_rows;       // (R/4 + 1)*(2^max depth + 1) vectors
-  u64_t scratch_points;     // f*2^max depth twiddle records
-  u64_t data_row_stride2;   // f*(R/4 + 1)
+  u64_t scratch_rows;           // (R/4 + 1)*(2^max depth + 1) vectors
+  u64_t scratch_points;         // f*2^max depth twiddle records
+  u64_t data_row_stride2;       // f*(R/4 + 1)
   u64_t data_row_stride_bytes;  // 32*f*(R/4 + 1)
   // The kernel set the entry was built with (its row kernels, and the kernels
   // the drivers run over it); null until built.

@@ -15,15 +15,19 @@ void VST_FwdLevelsTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
   u64_t idx = index + (lo << W);
   if (L > entry->max_depth) {
     for (u64_t i = lo; i < hi; i++, d = vst_row(entry, d, step), idx += (u64_t)1 << W) {
-      if (inverse) VST_inv_levels(entry, L, w, d, stride, level, idx, tw);
-      else VST_fwd_levels(entry, L, w, d, stride, level, idx, tw);
+      if (inverse)
+        VST_inv_levels(entry, L, w, d, stride, level, idx, tw);
+      else
+        VST_fwd_levels(entry, L, w, d, stride, level, idx, tw);
     }
   } else {
     VST_TwiddleState st;
     K.twiddles(&st, tw, entry, level, L, idx, W, W != 0 ? VST_TW_REBASE : VST_TW_PLAIN, inverse ? 1 : 0);
     for (u64_t i = lo; i < hi; i++, d = vst_row(entry, d, step)) {
-      if (inverse) K.inv_block(entry, L, w, d, stride, &st);
-      else K.fwd_block(entry, L, w, d, stride, &st);
+      if (inverse)
+        K.inv_block(entry, L, w, d, stride, &st);
+      else
+        K.fwd_block(entry, L, w, d, stride, &st);
       if (st.flag) K.rebase(&st, entry);
     }
   }
@@ -34,8 +38,10 @@ void VST_FwdLevelsTask::run_slots(u64_t i, u64_t tlo, u64_t) {
   double* w = vst_slot_work(entry, work, tlo);
   void* tw = vst_slot_twiddles(entry, area, tlo);
   u8_t* d = vst_row(entry, data, i * step);
-  if (inverse) VST_inv_levels(entry, L, w, d, stride, level, index + (i << W), tw);
-  else VST_fwd_levels(entry, L, w, d, stride, level, index + (i << W), tw);
+  if (inverse)
+    VST_inv_levels(entry, L, w, d, stride, level, index + (i << W), tw);
+  else
+    VST_fwd_levels(entry, L, w, d, stride, level, index + (i << W), tw);
   entry->kernel_set().fence();
 }
 
@@ -74,8 +80,10 @@ void VST_SplitTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
   void* tw = vst_slot_twiddles(entry, area, slot);
   for (u64_t i = lo; i < hi; i++) {
     const u64_t at = i << L;
-    if (inverse) VST_inverse_split(entry, L, w, vst_row(entry, data, at), data2 ? vst_row(entry, data2, at) : nullptr, tw);
-    else VST_forward_split(entry, L, w, vst_row(entry, data, at), tw);
+    if (inverse)
+      VST_inverse_split(entry, L, w, vst_row(entry, data, at), data2 ? vst_row(entry, data2, at) : nullptr, tw);
+    else
+      VST_forward_split(entry, L, w, vst_row(entry, data, at), tw);
   }
   entry->kernel_set().fence();
 }

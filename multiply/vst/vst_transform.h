@@ -33,10 +33,10 @@ class VST_Transform final : public CrtTransform {
   NTT_Parameters params = {0, 0, 0, 0};
   const VST_TableEntry* entry = nullptr;
   BasicParallelizer* framework = nullptr;
-  u32_t levels = 0;    // L = k - s
-  s32_t outer = 0;     // g = min(table levels, L - 2)
-  s32_t task_bits = 0; // ceil(log2 tasks)
-  u64_t tasks = 1;     // min(2^(L-g), max(requested, 1))
+  u32_t levels = 0;     // L = k - s
+  s32_t outer = 0;      // g = min(table levels, L - 2)
+  s32_t task_bits = 0;  // ceil(log2 tasks)
+  u64_t tasks = 1;      // min(2^(L-g), max(requested, 1))
   u64_t requested_tasks = 1;
   u64_t work_bytes = 0;
   u64_t twiddle_bytes = 0;
@@ -97,9 +97,7 @@ class VST_Transform final : public CrtTransform {
   // 1 when value reaches 2^(k + ceil(log2 m)).
   void check_redundancy(u64_t value) const;
   // The whole transform in one task's work area.
-  bool serial() const {
-    return levels <= entry->outer_levels && levels <= entry->min_depth && tasks <= 1;
-  }
+  bool serial() const { return levels <= entry->outer_levels && levels <= entry->min_depth && tasks <= 1; }
 
  private:
   void construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks);

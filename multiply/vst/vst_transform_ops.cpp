@@ -42,9 +42,12 @@ u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
                               twiddle_area(scratch), rows, framework, tasks);
   }
   u32_t carry = 0;
-  if (finish == 0) stage->finish_linear();
-  else if (finish == 1) stage->finish_cyclic();
-  else carry = stage->finish_negacyclic() != 0 ? 1 : 0;
+  if (finish == 0)
+    stage->finish_linear();
+  else if (finish == 1)
+    stage->finish_cyclic();
+  else
+    carry = stage->finish_negacyclic() != 0 ? 1 : 0;
   check_redundancy(value);
   return carry;
 }

@@ -35,8 +35,8 @@ TEST(VstRegistryGmp, ProductsPastTheFftRowGoToVst) {
   std::mt19937_64 rng(64);
   struct Shape {
     upL_t na, nb;
-  } shapes[] = {{first / 2, first - first / 2}, {first - 1, 1}, {20000, 7}, {40000, 40000}, {100003, 77777},
-                {1 << 19, 1 << 19}};
+  } shapes[] = {
+      {first / 2, first - first / 2}, {first - 1, 1}, {20000, 7}, {40000, 40000}, {100003, 77777}, {1 << 19, 1 << 19}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE(testing::Message() << s.na << " x " << s.nb);
     const u64_t L = s.na + s.nb;
