@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include "app/identity.h"
 #include "app/modes.h"
 #include "platform/console.h"
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/system_info.h"
+#include "storage/checkpoint/resume.h"
 
 namespace tarnex {
 
@@ -86,10 +88,9 @@ void check_platform() {
 #endif
 }
 
-// To be wired to the checkpoint machinery after it lands: when
-// "tarnex Checkpoint File.txt" exists in the working folder, announce, resume
-// and finish that computation and answer true.
-bool resume_unfinished_computation() { return false; }
+// When "tarnex Checkpoint File.txt" exists in the working folder: announce,
+// verify, resume and finish that computation and answer true.
+bool resume_unfinished_computation() { return kzp::resume_from_checkpoint(full_version_text); }
 
 static void start_up(Arguments& args) {
   if (console_is_fresh()) set_console_size(80, 25);

@@ -48,7 +48,7 @@
 #include "platform/frameworks.h"
 #include "platform/framework_registry.h"
 #include "platform/mul_context.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include <thread>
 #include "platform/types.h"
 

@@ -214,12 +214,11 @@ std::string format_ratio(double num, double den) {
 
 int failures = 0;
 
-// The Newton tests' bound: a result to precision p is cut, never rounded, and
-// its steps' truncations may cost the guard words and a little of the last
-// word: relative error below 2^-(64 (p - 3)).
+// The Newton operations' bound: a result to precision p falls short of p
+// words by less than half a word, relative error below 2^-(64 (p - 1/2)).
 void check(const char* op, upL_t p, const char* run, const BigFloat<Word>& ours, mpfr_t want) {
   const double err = relative_error_log2(ours, want);
-  const double bound = -(double)BITS * ((double)p - 3);
+  const double bound = -(double)BITS * ((double)p - 0.5);
   if (!(err <= bound)) {
     failures++;
     std::fprintf(stderr, "\n*** WRONG %s (%s) at %llu words: relative error 2^%.1f, expected below 2^%.1f\n", op, run,

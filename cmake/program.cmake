@@ -7,7 +7,12 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-f
 
 if(TARNEX_PROGRAM STREQUAL "vesk")
   set(TARNEX_WORD_BITS 64)
-  add_compile_options(-march=x86-64-v3 -madx -mtune=generic)
+  # The program as a whole runs on any x86-64 processor, so that the start-up
+  # check can warn on one without AVX2 instead of dying of an illegal
+  # instruction. Only the kernel files (suffix _avx2) get the processor tier the
+  # program is made for: AVX2, FMA, BMI1/BMI2, LZCNT and ADX (TARNEX_KERNEL_FLAGS).
+  add_compile_options(-march=x86-64 -mtune=generic)
+  set(TARNEX_KERNEL_FLAGS -march=x86-64-v3 -madx -mtune=generic -DTARNEX_AVX2_FILE=1)
   add_compile_definitions(TARNEX_X64=1 TARNEX_PROGRAM_NAME="vesk")
 elseif(TARNEX_PROGRAM STREQUAL "corvo")
   set(TARNEX_WORD_BITS 32)
@@ -28,10 +33,21 @@ endif()
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
+# tarnex_kernel_files(<files>...): gives the kernel files among the files (suffix
+# _avx2.cpp, tests _avx2_test.cpp) the kernel flags. Source properties hold in the
+# folder that sets them, so every folder that builds a file sets them itself.
+function(tarnex_kernel_files)
+  foreach(f ${ARGN})
+    if(TARNEX_PROGRAM STREQUAL "vesk" AND f MATCHES "_avx2(_test)?\\.cpp$")
+      set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "${TARNEX_KERNEL_FLAGS}")
+    endif()
+  endforeach()
+endfunction()
+
 # tarnex_sources(<var> <dir>): the .cpp files of one folder that belong to this
 # program. Files ending in _x64.cpp or _avx2.cpp (tests: _x64_test.cpp,
 # _avx2_test.cpp) exist in vesk only; files ending in _x86.cpp (_x86_test.cpp) exist
-# in corvo only.
+# in corvo only. The _avx2 files get the kernel flags.
 function(tarnex_sources out dir)
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(kept "")
@@ -44,6 +60,7 @@ function(tarnex_sources out dir)
     endif()
     list(APPEND kept ${f})
   endforeach()
+  tarnex_kernel_files(${kept})
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 

@@ -3,7 +3,15 @@
 #include <cmath>
 
 #include "constants/formula_constants.h"
+#include "constants/arccoth.h"
+#include "constants/catalan.h"
+#include "constants/e.h"
+#include "constants/euler.h"
+#include "constants/lemniscate.h"
+#include "constants/log_machin.h"
+#include "constants/pi.h"
 #include "constants/sqrt.h"
+#include "constants/zeta3.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 
@@ -64,6 +72,10 @@ std::string ERunnable::get_algorithm(s32_t index, u64_t) const {
   }
 }
 
+std::unique_ptr<ConstantFormula_B> ERunnable::get_B(s32_t index, const DigitCounts& counts, u64_t tasks) const {
+  return std::make_unique<e_Taylor_B>(index != 0, counts, tasks);
+}
+
 std::string PiRunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
     case 0: return "Chudnovsky Formula      (fastest)\n";
@@ -80,8 +92,21 @@ std::string PiRunnable::get_algorithm(s32_t index, u64_t) const {
   }
 }
 
+std::unique_ptr<ConstantFormula_B> PiRunnable::get_B(s32_t index, const DigitCounts& counts, u64_t tasks) const {
+  switch (index) {
+    case 0: return std::make_unique<Pi_Chudnovsky_B>(Pi_Chudnovsky_formula(), counts, tasks);
+    case 1: return std::make_unique<Pi_Ramanujan_B>(Pi_Ramanujan_formula(), counts, tasks);
+    case 2: return std::make_unique<Pi_Chudnovsky_B>(Pi_Chudnovsky_reduced_formula(), counts, tasks);
+    case 3: return std::make_unique<Pi_Ramanujan_B>(Pi_Ramanujan_reduced_formula(), counts, tasks);
+    default: return nullptr;
+  }
+}
+
 std::string ArcCothRunnable::get_name() const { return "ArcCoth(" + std::to_string(n) + ")"; }
 std::string ArcCothRunnable::get_algorithm(s32_t, u64_t) const { return "Taylor Series of ArcCoth(x)"; }
+std::unique_ptr<ConstantFormula_B> ArcCothRunnable::get_B(s32_t, const DigitCounts& counts, u64_t tasks) const {
+  return std::make_unique<ArcCoth_Taylor_B>(n, counts, tasks);
+}
 
 std::string Zeta3Runnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
@@ -89,6 +114,11 @@ std::string Zeta3Runnable::get_algorithm(s32_t index, u64_t) const {
     case 1: return "Amdeberhan-Zeilberger Formula (short)   (slightly slower)";
     default: return "";
   }
+}
+
+std::unique_ptr<ConstantFormula_B> Zeta3Runnable::get_B(s32_t index, const DigitCounts& counts, u64_t tasks) const {
+  if (index != 0 && index != 1) return nullptr;
+  return std::make_unique<Zeta3_AZ_B>(index == 0, counts, tasks);
 }
 
 std::string LemniscateRunnable::get_algorithm(s32_t index, u64_t) const {
@@ -103,12 +133,24 @@ std::string LemniscateRunnable::get_algorithm(s32_t index, u64_t) const {
   }
 }
 
+std::unique_ptr<ConstantFormula_B> LemniscateRunnable::get_B(s32_t index, const DigitCounts& counts,
+                                                             u64_t tasks) const {
+  if (index != 0 && index != 1) return nullptr;
+  return std::make_unique<Lemniscate_B>(index == 1, counts, tasks);
+}
+
 std::string CatalanRunnable::get_algorithm(s32_t index, u64_t) const {
   switch (index) {
     case 0: return "Lupas Formula       (fastest)";
     case 1: return "Huvent's Formula    (20% slower)";
     default: return "";
   }
+}
+
+std::unique_ptr<ConstantFormula_B> CatalanRunnable::get_B(s32_t index, const DigitCounts& counts, u64_t tasks) const {
+  if (index == 0) return std::make_unique<Catalan_Lupas_B>(counts, tasks);
+  if (index == 1) return std::make_unique<Catalan_Huvent_B>(counts, tasks);
+  return nullptr;
 }
 
 std::string EulerGammaRunnable::get_algorithm(s32_t index, u64_t) const {
@@ -120,6 +162,13 @@ std::string EulerGammaRunnable::get_algorithm(s32_t index, u64_t) const {
 }
 
 void EulerGammaRunnable::prepare(u64_t words) { b = euler_exponent_for(words); }
+
+std::unique_ptr<ConstantFormula_B> EulerGammaRunnable::get_B(s32_t index, const DigitCounts& counts,
+                                                             u64_t tasks) const {
+  if (index == 0) return std::make_unique<EulerGamma_BM_B>(true, (u32_t)(b - 1), counts, tasks);
+  if (index == 1) return std::make_unique<EulerGamma_BM_B>(false, (u32_t)b, counts, tasks);
+  return nullptr;
+}
 
 s32_t euler_exponent_for(u64_t words) {
   const double x = 0.25 * nats_per_word * (double)words + 10;
@@ -152,6 +201,12 @@ std::string LogRunnable::get_name() const { return "Log(" + std::to_string(n) + 
 std::string LogRunnable::get_algorithm(s32_t index, u64_t words) const {
   if (index != 0 && index != 1) return "";
   return format_log_formula(n, formulas[index], words);
+}
+
+std::unique_ptr<ConstantFormula_B> LogRunnable::get_B(s32_t index, const DigitCounts& counts, u64_t tasks) const {
+  if (index != 0 && index != 1) return nullptr;
+  return std::make_unique<Log_Machin_B>(get_formula_name(index), get_formula_long_name(index), &formulas[index], counts,
+                                        tasks);
 }
 
 std::string LogRunnable::get_formula_name(s32_t index) const {

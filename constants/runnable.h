@@ -103,6 +103,7 @@ class ERunnable : public Runnable {
   ERunnable() : Runnable(2) {}
   std::string get_name() const override { return "e"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 class PiRunnable : public Runnable {
@@ -110,6 +111,7 @@ class PiRunnable : public Runnable {
   PiRunnable() : Runnable(2) {}
   std::string get_name() const override { return "Pi"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 class ArcCothRunnable : public Runnable {
@@ -117,6 +119,7 @@ class ArcCothRunnable : public Runnable {
   explicit ArcCothRunnable(u64_t n) : Runnable(1), n(n) {}
   std::string get_name() const override;
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
   u64_t n;
 };
 
@@ -128,6 +131,7 @@ class LogRunnable : public Runnable {
   std::string get_name() const override;
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   void prepare(u64_t words) override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
   // The names of the formula object of an algorithm.
   std::string get_formula_name(kzp::s32_t index) const;
   std::string get_formula_long_name(kzp::s32_t index) const;
@@ -145,6 +149,7 @@ class Zeta3Runnable : public Runnable {
   std::string get_name() const override { return "Zeta(3)"; }
   std::string get_long_name() const override { return "Zeta(3) - Apery's Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 class LemniscateRunnable : public Runnable {
@@ -153,6 +158,7 @@ class LemniscateRunnable : public Runnable {
   std::string get_name() const override { return "Lemniscate"; }
   std::string get_long_name() const override { return "Lemniscate Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 class CatalanRunnable : public Runnable {
@@ -162,6 +168,7 @@ class CatalanRunnable : public Runnable {
   std::string get_name() const override { return "Catalan"; }
   std::string get_long_name() const override { return "Catalan's Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
 };
 
 // Brent-McMillan with n = 2^b: b from the precision, or (the override) the
@@ -174,6 +181,8 @@ class EulerGammaRunnable : public Runnable {
   std::string get_long_name() const override { return "Euler-Mascheroni Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   void prepare(u64_t words) override;
+  // 0: with refinement (exponent b - 1), 1: plain (exponent b).
+  std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
   kzp::s32_t b;
 };
 

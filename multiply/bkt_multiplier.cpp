@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 #include "multiply/karatsuba.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "platform/mul_context.h"
 
 namespace kzp {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "platform/word_mul.h"
 
 namespace kzp {
@@ -15,15 +15,6 @@ namespace {
 
 template <typename W>
 constexpr bool IS64 = sizeof(W) == 8;
-
-template <typename W>
-upL_t threshold_sqr() {
-  return IS64<W> ? (upL_t)kzp_c64i_sqr_threshold : KZP_C32I_SQR_THRESHOLD;
-}
-template <typename W>
-upL_t threshold_mul() {
-  return IS64<W> ? (upL_t)kzp_c64i_mul_threshold : KZP_C32I_MUL_THRESHOLD;
-}
 
 // ---- Basecase ---------------------------------------------------------------
 
@@ -148,7 +139,7 @@ void add_into(W* dst, const W* src, upL_t n, W* end) {
 
 template <typename W>
 void kara_elm(W* out, const W* A, const W* B, upL_t n, W* scratch) {
-  const upL_t T = threshold_mul<W>();
+  const upL_t T = kzp_threshold_mul<W>();
   if (n < T || n == 1) {
     base_elm(out, A, B, n);
     return;
@@ -184,7 +175,7 @@ void kara_elm(W* out, const W* A, const W* B, upL_t n, W* scratch) {
 
 template <typename W>
 void kara_sqr(W* out, const W* A, upL_t n, W* scratch) {
-  if (n < threshold_sqr<W>() || n == 1) {
+  if (n < kzp_threshold_sqr<W>() || n == 1) {
     base_sqr(out, A, n);
     return;
   }
@@ -194,7 +185,7 @@ void kara_sqr(W* out, const W* A, upL_t n, W* scratch) {
   W* next = scratch + 2 * h;
   if constexpr (IS64<W>) {
     // The 64-bit family decides by the product threshold, also for squares.
-    if (c < threshold_mul<W>()) {
+    if (c < kzp_threshold_mul<W>()) {
       base_sqr(scratch, out, h);
       base_sqr(out, A, h);
       base_sqr(out + 2 * h, A + h, c);
@@ -217,7 +208,7 @@ void kara_mul(W* out, const W* A, upL_t na, const W* B, upL_t nb, W* scratch);
 // A piece of the longer operand (r words) times the shorter S (ns words).
 template <typename W>
 void piece_mul(W* out, const W* S, upL_t ns, const W* piece, upL_t r, W* scratch) {
-  if (r < threshold_mul<W>()) {
+  if (r < kzp_threshold_mul<W>()) {
     base_mul(out, S, ns, piece, r);
   } else {
     kara_mul(out, S, ns, piece, r, scratch);
@@ -247,7 +238,7 @@ void kara_mul(W* out, const W* A, upL_t na, const W* B, upL_t nb, W* scratch) {
     std::swap(L, S);
     std::swap(nl, ns);
   }
-  if (ns < threshold_mul<W>()) {
+  if (ns < kzp_threshold_mul<W>()) {
     base_mul(out, L, nl, S, ns);
     return;
   }
@@ -380,6 +371,13 @@ void kzb_MULB_c32i_sqrB(const u32_t* A, upL_t n, u32_t* out) {
     out[2 * i + 1] = (u32_t)t;
     carry = t >> 32;
   }
+}
+
+upL_t kzp_kscratch_mul(upL_t n) { return kzp_kscratch_sum(n, KZP_C32I_MUL_THRESHOLD); }
+upL_t kzp_kscratch_mul_unbalanced(upL_t a, upL_t b) {
+  upL_t m = std::min(a, b);
+  if (m < KZP_C32I_MUL_THRESHOLD) return 0;
+  return 2 * m + kzp_kscratch_sum(m, KZP_C32I_MUL_THRESHOLD);
 }
 
 }  // namespace kzp

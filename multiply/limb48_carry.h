@@ -2,9 +2,11 @@
 // form and the vector kernels run the same arithmetic, and the scalar pass that
 // joins two chains run side by side. Internal to the 48-bit limb kernels.
 #pragma once
+#include "platform/isa.h"
 #include "platform/types.h"
 
 namespace kzp::limb48 {
+TARNEX_ISA_BEGIN
 
 template <int F>
 struct Shape {
@@ -121,4 +123,5 @@ inline void join_chains(s64_t* limbs, u64_t P, u64_t q, int n, s64_t (*states)[S
   for (int t = 0; t < Sh::R; t++) record[t] = states[n - 1][t];
 }
 
+TARNEX_ISA_END
 }  // namespace kzp::limb48

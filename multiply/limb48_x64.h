@@ -9,11 +9,13 @@
 // two stray bytes of the one before, and the top store carries the upper bytes
 // of the limb below it.
 #pragma once
+#include "platform/isa.h"
 #include <immintrin.h>
 #include "multiply/limb48_carry.h"
 #include "platform/types.h"
 
 namespace kzp::limb48 {
+TARNEX_ISA_BEGIN
 
 // Arithmetic right shift of 64-bit lanes (no such instruction before AVX-512):
 // shift logically, then sign-extend from the bit where the sign landed.
@@ -157,4 +159,5 @@ inline void pack_pair(u64_t P, const s64_t* limbs, u8_t* stream, u64_t i) {
   store8(p1 + Sh::POINT_BYTES - 8, _mm_unpackhi_epi64(v, v));
 }
 
+TARNEX_ISA_END
 }  // namespace kzp::limb48

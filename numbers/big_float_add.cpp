@@ -4,7 +4,7 @@
 #include <cstring>
 #include "numbers/float_helpers.h"
 #include "numbers/digit_counts.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"
@@ -186,17 +186,36 @@ void BigFloat<W>::set_double(double x, s64_t e) {
   if (carry != 0) L++;
 }
 
+// A residual just below a power of W, the Newton steps' 1 - e:
+//
+//      position  -1   -2   -3   -4   -5
+//      words      F    F    0    0    v      value W^0 - (W^-2 - v W^-5)
+//      distance   0    0    F    F   ~v+1    = W^-2 - v W^-5
+//
+// Only the all-ones words go: the zero words below them belong to the
+// distance (they complement to all-ones words), and dropping them too would
+// lose a term as large as the distance itself. All the Newton residuals,
+// in memory and in swap, take their distance to the power here.
 template <typename W>
 void BigFloat<W>::strip_l1s_negate() {
   const W ones = (W) ~(W)0;
+  strip_top_zeros(*this);
+  if (L == 0) return;
   while (L > 0 && T[L - 1] == ones) L--;
-  while (L > 0 && T[L - 1] == 0) L--;
-  if (L == 0) {
-    make_zero(*this);
+  upL_t rest = L;
+  while (rest > 0 && T[rest - 1] == 0) rest--;
+  if (rest == 0) {
+    // Nothing but zeros below the all-ones words (at least one of them, the
+    // top word being non-zero): the distance is one unit of the lowest
+    // all-ones word.
+    T += L;
+    exp += (s64_t)L;
+    T[0] = 1;
+    L = 1;
     return;
   }
   for (upL_t i = 0; i < L; i++) T[i] = (W)~T[i];
-  kzp_carry_ripple_n(T, L, 1);
+  kzp_carry_ripple_n(T, L, 1);  // no carry out: the words below were not all zero
 }
 
 #define INSTANTIATE(W)                                                                                                 \

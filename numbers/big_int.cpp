@@ -1,6 +1,6 @@
 // BigInt: settings, conversions, comparison, left shift, signed sum and difference.
 #include <cstring>
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "multiply/registry.h"

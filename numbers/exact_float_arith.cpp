@@ -4,7 +4,7 @@
 #include <cstring>
 #include "multiply/registry.h"
 #include "numbers/hash61.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/errors.h"

@@ -43,19 +43,4 @@ struct FloatString {
   void check_truncate() const;
 };
 
-// The decimal text of a float to a number of radix words (see float_text.cpp).
-template <typename W>
-struct BigFloat;
-struct MulContext;
-
-// Digits of x (nonzero, normalized) scaled into one word: an integer word and
-// r words of the decimal radix (10^19 with 64-bit words, 10^9 with 32-bit ones)
-// computed to precision p, left in `out` over `buffer` (D * r + 26 characters).
-template <typename W>
-void to_string_dec(FloatString& out, const MulContext& ctx, char* buffer, const BigFloat<W>& x, upL_t p, upL_t r);
-// The characters the text needs; the scratch bytes of the conversion go to
-// `bytes`.
-template <typename W>
-upL_t to_string_dec_memory(upL_t& bytes, upL_t p, upL_t r, upL_t tasks);
-
 }  // namespace kzp

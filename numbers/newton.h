@@ -2,6 +2,11 @@
 // each a recursion on half the precision that ends in a double-precision start.
 // Results go into T; every temporary lies in the word array P (PL words), in
 // T's buffer and in the MulContext scratch.
+//
+// A result to precision p falls short of p words by less than half a word:
+// its relative error stays below W^-(p - 1/2) (in practice within a few units
+// of W^-p). A step whose estimate is too poor to reach that stops with its
+// convergence failure instead of handing back a shorter result.
 #pragma once
 #include "numbers/records.h"
 #include "platform/mul_context.h"

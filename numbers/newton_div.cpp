@@ -16,38 +16,11 @@ upL_t BigFloatR_div_P_psize(upL_t p) {
   return p + ((p + 1) & ~(upL_t)1) + 10;
 }
 
-template <typename W>
-void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p, W* P,
-                     upL_t PL, StatusLine* status) {
-  if (A.L == 0) {
-    make_zero(T);
-    return;
-  }
-  // Every temporary below lies in P: a shorter array would be overrun.
-  const upL_t need = BigFloatR_div_P_psize(p);
-  if (PL < need) buffer_too_small("BigFloatR_div_P()", PL, need);
+namespace newton {
 
-  if (p < 10) {
-    BigFloat<W> Y(P, p + 3);
-    BigFloatR_rcp_E(ctx, Y, B, p, P + p + 3, PL - (p + 3));
-    T.set_mul(ctx, A, Y, p);
-    return;
-  }
-  const upL_t C = (p + 1) / 2;
-  BigFloat<W> X0(P, C + 3);
-  BigFloat<W> X1(P + C + 3, C + 2);
-  BigFloat<W> X2(P + 2 * C + 5, C + 5);
-  {
-    StatusScope scope(status);
-    scope.push("0", 'R', 0);
-    BigFloatR_rcp_P(ctx, X0, B, C, P + C + 3, PL - (C + 3), status);
-  }
-  if (X0.L > C + 2) {
-    const upL_t drop = X0.L - (C + 2);
-    X0.T += drop;
-    X0.exp += (s64_t)drop;
-    X0.L = C + 2;
-  }
+template <typename W>
+void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& X0,
+              BigFloat<W>& X1, BigFloat<W>& X2, upL_t p, upL_t C, StatusLine* status) {
   {
     StatusScope scope(status);
     scope.push(" - 0M - ", 'T', 0);
@@ -71,19 +44,25 @@ void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
   BigFloat<W> V = A;
   cut_below(V, top);
 
-  const W x = word_at(T, top - 1);
-  const W y = word_at(V, top - 1);
+  // The remainder r = A - B X1 is small, but the words of B X1 at and above
+  // top are not formed: the words of V - T just below top are r itself when
+  // r >= 0 and W^top + r (all-ones words on top) when r < 0. Which one shows
+  // in the difference, not in the words at top - 1 alone: a dividend with zero
+  // words below top - 1 and a product just below it differ there by one.
+  // The swap form of the division takes its remainder the same way.
   const W ones = (W) ~(W)0;
-  if (x == y) {
-    X2.set_sub(V, T, C + 3);
-  } else if (x == ones && y == 0) {
-    X2.set_rsub(V, T, top, C + 3, A.sign);
-  } else if (x == 0 && y == ones) {
-    X2.set_rsub(T, V, top, C + 3, A.sign ? 0 : 1);
-  } else {
+  X2.set_rsub(V, T, top, C + 3, A.sign);
+  bool fits = true;
+  if (X2.L != 0 && X2.exp + (s64_t)X2.L == top) {
+    fits = X2.T[X2.L - 1] == ones;
+    if (fits) X2.set_rsub(T, V, top, C + 3, A.sign ? 0 : 1);
+  }
+  // The remainder relative to A is about the error of the estimate X0: the
+  // correction leaves about its square, which must reach p words.
+  if (!fits || (X2.L != 0 && !reaches(log_w(X2) - log_w(A), p))) {
     print_error("BigFloatR_div_P(): Convergence Failure");
-    Console::println_labelled_s("topA", (s64_t)x);
-    Console::println_labelled_s("topB", (s64_t)y);
+    Console::println_labelled_s("topA", (s64_t)word_at(T, top - 1));
+    Console::println_labelled_s("topB", (s64_t)word_at(V, top - 1));
     Console::newline();
     throw_code(2, "BigFloatR_div_P(): Computation Failed");
   }
@@ -93,13 +72,55 @@ void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
     scope.push_count(WordToDec<W>(C), 'Y', 1);
     T.set_mul(ctx, X2, X0, C);
   }
-  X0.set_BigFloat(T, p);
-  T.set_add(X1, X0, p);
+  BigFloat<W>& Y = X2;  // the remainder is spent: its buffer takes the correction
+  Y.set_BigFloat(T, p);
+  T.set_add(X1, Y, p);
 }
 
-template void BigFloatR_div_P<u32_t>(const MulContext&, BigFloat<u32_t>&, const BigFloat<u32_t>&,
-                                     const BigFloat<u32_t>&, upL_t, u32_t*, upL_t, StatusLine*);
-template void BigFloatR_div_P<u64_t>(const MulContext&, BigFloat<u64_t>&, const BigFloat<u64_t>&,
-                                     const BigFloat<u64_t>&, upL_t, u64_t*, upL_t, StatusLine*);
+}  // namespace newton
+
+template <typename W>
+void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, upL_t p, W* P,
+                     upL_t PL, StatusLine* status) {
+  if (A.L == 0) {
+    make_zero(T);
+    return;
+  }
+  // Every temporary below lies in P: a shorter array would be overrun.
+  const upL_t need = BigFloatR_div_P_psize(p);
+  if (PL < need) buffer_too_small("BigFloatR_div_P()", PL, need);
+
+  if (p < 10) {
+    BigFloat<W> Y(P, p + 3);
+    BigFloatR_rcp_E(ctx, Y, B, p, P + p + 3, PL - (p + 3));
+    T.set_mul(ctx, A, Y, p);
+    return;
+  }
+  const upL_t C = (p + 1) / 2;
+  BigFloat<W> X0(P, C + 3);
+  BigFloat<W> X1(P + C + 3, C + 2);
+  BigFloat<W> X2(P + 2 * C + 5, C + 5);
+  {
+    // The reciprocal to C + 1 words, one word of slack as in the reciprocal's
+    // own levels: the correction leaves about the square of the estimate's
+    // error, and an estimate of exactly C words would leave none of the p
+    // words to spare. It goes into T (p + 2 >= C + 4 words), with all of P as
+    // its scratch; X0 keeps its top C + 2 words.
+    StatusScope scope(status);
+    scope.push("0", 'R', 0);
+    BigFloatR_rcp_P(ctx, T, B, C + 1, P, PL, status);
+  }
+  X0.set_BigFloat(T, C);
+  div_step(ctx, T, A, B, X0, X1, X2, p, C, status);
+}
+
+#define INSTANTIATE(W)                                                                                                 \
+  template void newton::div_step<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&,           \
+                                    const BigFloat<W>&, BigFloat<W>&, BigFloat<W>&, upL_t, upL_t, StatusLine*);        \
+  template void BigFloatR_div_P<W>(const MulContext&, BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, upL_t, W*, \
+                                   upL_t, StatusLine*);
+INSTANTIATE(u32_t)
+INSTANTIATE(u64_t)
+#undef INSTANTIATE
 
 }  // namespace kzp

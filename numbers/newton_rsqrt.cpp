@@ -2,6 +2,7 @@
 // Y <- Y + Y(1 - xY^2)/2. From 10 words on the square of the estimate is formed
 // through a transform whose window ends just above the residual, and the
 // estimate's forward transform is kept for the correction product.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,110 @@ void keep_top(BigFloat<W>& X, upL_t n) {
 
 }  // namespace
 
+namespace newton {
+
+template <typename W>
+void invsqrt_step_E(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W>& X0, BigFloat<W>& X1, upL_t p,
+                    upL_t C) {
+  const s64_t m = X0.exp + 2 < 0 ? X0.exp + 2 : 0;
+  T.set_sqr(ctx, X0, p);
+  if (T.L != 0) T *= x;
+  BigFloat<W>& R = T;
+
+  const W e = (R.exp <= 0 && 0 < R.exp + (s64_t)R.L) ? word_at(R, 0) : (W)0;
+  if (e != 0) {
+    if (e != 1) {
+      const char* text = "BigFloatR_invsqrt_uW_E(): Convergence Failure";
+      convergence_failure(text, e, 0, text);
+    }
+    cut_below(R, m);
+    if (R.L != 0) {
+      if (!reaches(R, p)) {
+        const char* text = "BigFloatR_invsqrt_uW_E(): Over-Estimate -> Convergence Failure";
+        residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
+      }
+      halve(R);
+      X1.set_mul(ctx, R, X0, C);
+    } else {
+      make_zero(X1);
+    }
+    T.set_sub(X0, X1, p);
+  } else {
+    // x X0^2 = 1 - e: R becomes e (a product outside [1/W, 1) is no estimate).
+    const char* text = "BigFloatR_invsqrt_uW_E(): Under-Estimate -> Convergence Failure";
+    if (R.L != 0 && R.exp + (s64_t)R.L != 0)
+      residual_too_large(std::max<s64_t>(R.exp + (s64_t)R.L, 0), C, text, 0, text);
+    strip_l1s(R, "BigFloatR_invsqrt_uW_E(): strip_l1s() resulted in zero.");
+    if (!reaches(R, p)) residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
+    halve(R);
+    X1.set_mul(ctx, R, X0, C);
+    T.set_add(X0, X1, p);
+  }
+  round_up(T, p, "BigFloatR_invsqrt_uW_E()");
+}
+
+template <typename W>
+void invsqrt_step_P(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W>& X0, BigFloat<W>& X1, upL_t p,
+                    upL_t C, StatusLine* status) {
+  const s64_t m = X0.exp + 2 < 0 ? X0.exp + 2 : 0;
+
+  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+  BasicTransform* t = prepare_transform<W>(ctx, p + 6, storage);
+  TransformHelper h(ctx, *t);
+
+  typename BigFloat<W>::Transform x0;
+  {
+    StatusScope scope(status);
+    scope.push(" - 0S - ", 'T', 0);
+    scope.push_count(WordToDec<W>((u64_t)(-X0.exp)), 'Y', 1);
+    x0 = X0.forward_transform(h.extra, *t, h.buffer0, C);
+    // The square consumes its buffer: square a copy and keep x0 for later.
+    std::memcpy(h.buffer1, h.buffer0, (size_t)t->buffer_bytes);
+    typename BigFloat<W>::Transform copy = x0;
+    copy.buffer = h.buffer1;
+    T.set_inverse_fsqr(h.extra, copy, m, p);
+  }
+  if (T.L == 0) {
+    T.set_BigFloat(X0, p);
+    return;
+  }
+  T *= x;
+  const W d = word_at(T, m - 1);
+  cut_below(T, m);
+  const W ones = (W) ~(W)0;
+  const bool under = d == ones;
+  if (!under && d != 0) {
+    const char* text = "BigFloatR_invsqrt_uW_P(): Convergence Failure";
+    convergence_failure(text, d, 0, text);
+  }
+  // x X0^2 = 1 - e (the words from m - 1 up are all-ones) or 1 + e (they are
+  // zero): T becomes e.
+  if (under) strip_l1s(T, "BigFloatR_invsqrt_uW_P(): strip_l1s() resulted in zero.");
+  if (!reaches(T, p)) {
+    const char* text = under ? "BigFloatR_invsqrt_uW_P(): Under-Estimate -> Convergence Failure"
+                             : "BigFloatR_invsqrt_uW_P(): Over-Estimate -> Convergence Failure";
+    residual_too_large(T.exp + (s64_t)T.L, C, text, 0, text);
+  }
+  if (T.L != 0) {
+    halve(T);
+    StatusScope scope(status);
+    scope.push(under ? " - U1M - " : " - O1M - ", 'T', 0);
+    scope.push_count(WordToDec<W>(C), 'Y', 1);
+    typename BigFloat<W>::Transform r = T.forward_transform(h.extra, *t, h.buffer1, C);
+    X1.set_inverse_fmul(h.extra, r, x0, r.magnitude + x0.magnitude, C);
+  } else {
+    // A residual cut to zero: no correction.
+    make_zero(X1);
+  }
+  if (under)
+    T.set_add(X0, X1, p);
+  else
+    T.set_sub(X0, X1, p);
+  round_up(T, p, "BigFloatR_invsqrt_uW_P()");
+}
+
+}  // namespace newton
+
 template <typename W>
 void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p, W* P, upL_t PL) {
   if (p == 0) {
@@ -42,42 +147,7 @@ void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
 
   BigFloatR_invsqrt_uW_E(ctx, T, x, C, P, PL);
   X0.set_BigFloat(T, C);
-  const s64_t m = X0.exp + 2 < 0 ? X0.exp + 2 : 0;
-
-  T.set_sqr(ctx, X0, p);
-  if (T.L != 0) T *= x;
-  BigFloat<W>& R = T;
-
-  const W e = (R.exp <= 0 && 0 < R.exp + (s64_t)R.L) ? word_at(R, 0) : (W)0;
-  if (e != 0) {
-    if (e != 1) {
-      const char* text = "BigFloatR_invsqrt_uW_E(): Convergence Failure";
-      convergence_failure(text, e, 0, text);
-    }
-    cut_below(R, m);
-    if (R.L != 0) {
-      if (R.exp + (s64_t)R.L > 2 - (s64_t)C) {
-        const char* text = "BigFloatR_invsqrt_uW_E(): Over-Estimate -> Convergence Failure";
-        residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
-      }
-      halve(R);
-      X1.set_mul(ctx, R, X0, C);
-    } else {
-      make_zero(X1);
-    }
-    T.set_sub(X0, X1, p);
-  } else {
-    const bool negate = strip_l1s(R, "BigFloatR_invsqrt_uW_E(): strip_l1s() resulted in zero.");
-    if (R.exp + (s64_t)R.L > 2 - (s64_t)C) {
-      const char* text = "BigFloatR_invsqrt_uW_E(): Under-Estimate -> Convergence Failure";
-      residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
-    }
-    if (negate) R.strip_l1s_negate();
-    halve(R);
-    X1.set_mul(ctx, R, X0, C);
-    T.set_add(X0, X1, p);
-  }
-  round_up(T, p, "BigFloatR_invsqrt_uW_E()");
+  invsqrt_step_E(ctx, T, x, X0, X1, p, C);
 }
 
 template <typename W>
@@ -105,77 +175,18 @@ void BigFloatR_invsqrt_uW_P(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
     BigFloatR_invsqrt_uW_P(ctx, X0, x, C, T.base, T.AL, status);
     keep_top(X0, C + 2);
   }
-  const s64_t m = X0.exp + 2 < 0 ? X0.exp + 2 : 0;
-
-  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-  BasicTransform* t = prepare_transform<W>(ctx, p + 6, storage);
-  TransformHelper h(ctx, *t);
-
-  typename BigFloat<W>::Transform x0;
-  {
-    StatusScope scope(status);
-    scope.push(" - 0S - ", 'T', 0);
-    scope.push_count(WordToDec<W>((u64_t)(-X0.exp)), 'Y', 1);
-    x0 = X0.forward_transform(h.extra, *t, h.buffer0, C);
-    // The square consumes its buffer: square a copy and keep x0 for later.
-    std::memcpy(h.buffer1, h.buffer0, (size_t)t->buffer_bytes);
-    typename BigFloat<W>::Transform copy = x0;
-    copy.buffer = h.buffer1;
-    T.set_inverse_fsqr(h.extra, copy, m, p);
-  }
-  if (T.L == 0) {
-    T.set_BigFloat(X0, p);
-    return;
-  }
-  T *= x;
-  const W d = word_at(T, m - 1);
-  cut_below(T, m);
-  const W ones = (W) ~(W)0;
-  if (d == ones) {
-    const bool negate = strip_l1s(T, "BigFloatR_invsqrt_uW_P(): strip_l1s() resulted in zero.");
-    if (T.exp + (s64_t)T.L > 2 - (s64_t)C) {
-      const char* text = "BigFloatR_invsqrt_uW_P(): Under-Estimate -> Convergence Failure";
-      residual_too_large(T.exp + (s64_t)T.L, C, text, 0, text);
-    }
-    if (negate) T.strip_l1s_negate();
-    halve(T);
-    {
-      StatusScope scope(status);
-      scope.push(" - U1M - ", 'T', 0);
-      scope.push_count(WordToDec<W>(C), 'Y', 1);
-      typename BigFloat<W>::Transform r = T.forward_transform(h.extra, *t, h.buffer1, C);
-      X1.set_inverse_fmul(h.extra, r, x0, r.magnitude + x0.magnitude, C);
-    }
-    T.set_add(X0, X1, p);
-  } else if (d != 0) {
-    const char* text = "BigFloatR_invsqrt_uW_P(): Convergence Failure";
-    convergence_failure(text, d, 0, text);
-  } else {
-    if (T.L != 0 && T.exp + (s64_t)T.L > 2 - (s64_t)C) {
-      const char* text = "BigFloatR_invsqrt_uW_P(): Over-Estimate -> Convergence Failure";
-      residual_too_large(T.exp + (s64_t)T.L, C, text, 0, text);
-    }
-    if (T.L != 0) {
-      halve(T);
-      StatusScope scope(status);
-      scope.push(" - O1M - ", 'T', 0);
-      scope.push_count(WordToDec<W>(C), 'Y', 1);
-      typename BigFloat<W>::Transform r = T.forward_transform(h.extra, *t, h.buffer1, C);
-      X1.set_inverse_fmul(h.extra, r, x0, r.magnitude + x0.magnitude, C);
-    } else {
-      // A residual cut to zero: no correction.
-      make_zero(X1);
-    }
-    T.set_sub(X0, X1, p);
-  }
-  round_up(T, p, "BigFloatR_invsqrt_uW_P()");
+  invsqrt_step_P(ctx, T, x, X0, X1, p, C, status);
 }
 
-template void BigFloatR_invsqrt_uW_E<u32_t>(const MulContext&, BigFloat<u32_t>&, u32_t, upL_t, u32_t*, upL_t);
-template void BigFloatR_invsqrt_uW_E<u64_t>(const MulContext&, BigFloat<u64_t>&, u64_t, upL_t, u64_t*, upL_t);
-template void BigFloatR_invsqrt_uW_P<u32_t>(const MulContext&, BigFloat<u32_t>&, u32_t, upL_t, u32_t*, upL_t,
-                                            StatusLine*);
-template void BigFloatR_invsqrt_uW_P<u64_t>(const MulContext&, BigFloat<u64_t>&, u64_t, upL_t, u64_t*, upL_t,
-                                            StatusLine*);
+#define INSTANTIATE(W)                                                                                                 \
+  template void newton::invsqrt_step_E<W>(const MulContext&, BigFloat<W>&, W, const BigFloat<W>&, BigFloat<W>&, upL_t, \
+                                          upL_t);                                                                      \
+  template void newton::invsqrt_step_P<W>(const MulContext&, BigFloat<W>&, W, const BigFloat<W>&, BigFloat<W>&, upL_t, \
+                                          upL_t, StatusLine*);                                                         \
+  template void BigFloatR_invsqrt_uW_E<W>(const MulContext&, BigFloat<W>&, W, upL_t, W*, upL_t);                       \
+  template void BigFloatR_invsqrt_uW_P<W>(const MulContext&, BigFloat<W>&, W, upL_t, W*, upL_t, StatusLine*);
+INSTANTIATE(u32_t)
+INSTANTIATE(u64_t)
+#undef INSTANTIATE
 
 }  // namespace kzp

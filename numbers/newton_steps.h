@@ -1,49 +1,55 @@
-// The steps the Newton iterations share: the residual strip, the final
-// rounding, the halving and the failure reports.
+// The steps the Newton iterations share: the residual of an under-estimate,
+// the test that a step reaches its precision, the final rounding, the halving,
+// the failure reports, and the single steps themselves.
 #pragma once
+#include <cmath>
 #include <string>
 #include "numbers/float_helpers.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
+#include "platform/mul_context.h"
+#include "platform/status_line.h"
 
 namespace kzp {
 namespace newton {
 
-// Drops the top all-ones words, then the top zero words, of a residual that
-// lies just below a power of W, and answers true: the caller then negates
-// what is left. A residual whose all-ones words have nothing but zeros below
-// them lies exactly one unit of the lowest all-ones word below the power: it
-// becomes that unit (the negated value already) and the answer is false. Only
-// an empty residual is a breakdown.
+// The under-estimate's residual: A X = 1 - e leaves the words of A X just
+// below the power of W above them, all-ones words on top. Z becomes e, the
+// distance up to that power (BigFloat::strip_l1s_negate keeps the zero words
+// below the all-ones words, which belong to e). An empty residual is a
+// breakdown. The swap forms of the iterations take their residual through
+// here as well.
 template <typename W>
-bool strip_l1s(BigFloat<W>& Z, const char* fatal_text) {
-  if (Z.L == 0) {
-    make_zero(Z);
-    fatal_error(fatal_text);
-  }
-  const W ones = (W) ~(W)0;
-  const upL_t before = Z.L;
-  while (Z.L > 0 && Z.T[Z.L - 1] == ones) Z.L--;
-  upL_t rest = Z.L;
-  while (rest > 0 && Z.T[rest - 1] == 0) rest--;
-  if (rest == 0) {
-    if (Z.L == before) {  // no all-ones word: the residual is zero
-      make_zero(Z);
-      fatal_error(fatal_text);
-    }
-    const upL_t k = Z.L;
-    Z.T += k;
-    Z.exp += (s64_t)k;
-    Z.T[0] = 1;
-    Z.L = 1;
-    return false;
-  }
-  Z.L = rest;
-  return true;
+void strip_l1s(BigFloat<W>& Z, const char* fatal_text) {
+  if (Z.L == 0) fatal_error(fatal_text);
+  Z.strip_l1s_negate();
+}
+
+// log_W |Z| of a non-zero float, to a fraction of a word: the position of its
+// top word plus the weight of its top two words.
+template <typename W>
+double log_w(const BigFloat<W>& Z) {
+  constexpr int BITS = 8 * sizeof(W);
+  double top = (double)Z.T[Z.L - 1];
+  if (Z.L > 1) top += std::ldexp((double)Z.T[Z.L - 2], -BITS);
+  return (double)(Z.exp + (s64_t)Z.L - 1) + std::log2(top) / BITS;
+}
+
+// Whether a step whose estimate has the relative error e still reaches p
+// words: the step leaves an error of about e^2, and a result may fall short of
+// p words by less than half a word (the guard words absorb that), never more.
+// The reciprocal's and the division's estimates carry a word of slack, and
+// the inverse square root reads its residual a word lower, so e^2 lies a word
+// and more below this; a larger residual is a breakdown, reported as such and
+// never handed back as a result. A zero residual always reaches.
+inline bool reaches(double log_w_e, upL_t p) { return 2 * log_w_e <= 0.5 - (double)p; }
+template <typename W>
+bool reaches(const BigFloat<W>& e, upL_t p) {
+  return e.L == 0 || reaches(log_w(e), p);
 }
 
 // A Newton result longer than p words is pushed up by one unit of its lowest
@@ -119,6 +125,26 @@ template <typename W>
   Console::print_u(need);
   fatal_error(text);
 }
+
+// The single Newton steps, from an estimate X0 of at most C + 2 words (the
+// result to precision C) to T at precision p; X1 is the correction's buffer
+// (C + 2 words), X2 the division's remainder (C + 5 words). The recursions
+// call them; the swap forms of the iterations can take the same steps.
+template <typename W>
+void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0, BigFloat<W>& X1,
+                upL_t p, upL_t C);
+template <typename W>
+void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& X0, BigFloat<W>& X1,
+                upL_t p, upL_t C, StatusLine* status);
+template <typename W>
+void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& X0,
+              BigFloat<W>& X1, BigFloat<W>& X2, upL_t p, upL_t C, StatusLine* status);
+template <typename W>
+void invsqrt_step_E(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W>& X0, BigFloat<W>& X1, upL_t p,
+                    upL_t C);
+template <typename W>
+void invsqrt_step_P(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W>& X0, BigFloat<W>& X1, upL_t p,
+                    upL_t C, StatusLine* status);
 
 }  // namespace newton
 }  // namespace kzp

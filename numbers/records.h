@@ -114,10 +114,10 @@ struct BigInt {
   // this = |X| - |Y| for |X| >= |Y|; the sign is the caller's (1 for zero).
   void set_usub(const BigInt& X, const BigInt& Y);
 
-  // Hexadecimal and decimal texts inside the caller's buffer (the text may
-  // start a few bytes behind the buffer's start).
+  // The hexadecimal text inside the caller's buffer (the text may start a few
+  // bytes behind the buffer's start). The decimal text is the radix
+  // conversion's (radix/float_text.h).
   static char* format_hex(char* buffer, const BigInt& X);
-  static char* format_dec(const MulContext& ctx, char* buffer, const BigInt& X);
   // Debug dump: sign, L, buffer_size and the top words.
   void print() const;
 
@@ -242,8 +242,10 @@ struct BigFloat {
   void add_ip(W w, s64_t pos);
   // this = x * W^e exactly (not trimmed: low words may be zero).
   void set_double(double x, s64_t e);
-  // Drops the top all-ones and zero words, then replaces the rest by
-  // W^L - value.
+  // A non-zero value becomes its distance up to the power of W just above its
+  // top word: the top all-ones words are dropped and the rest, with the zero
+  // words right below them, replaced by W^L - value (a rest of only zeros
+  // becomes one unit of the lowest dropped word). Zero stays zero.
   void strip_l1s_negate();
 
   // Products to a precision (numbers/transform_products.h): a forward-transformed
@@ -266,7 +268,6 @@ struct BigFloat {
   void set_mul_uW(const BigFloat& A, W w);
 
   static char* format_hex(char* buffer, const BigFloat& X, upL_t digits);
-  static char* format_dec(const MulContext& ctx, char* buffer, const BigFloat& X, upL_t digits);
   // Debug dump: sign, mag, exp, L, buffer_size and the top words.
   void print() const;
 };

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/record_errors.h"
 #include "platform/word_mul.h"
 #include "platform/console.h"

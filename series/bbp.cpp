@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "numbers/transform_products.h"
+#include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/frameworks.h"
 #include "series/modular_check.h"
@@ -142,7 +143,7 @@ template <typename W>
 void P2B2_BSR(const BSS_P2B2_BBP<W>& s, const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q, ExactFloat<W>& T,
               u64_t a, u64_t b, upL_t n, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
-    P2B2_BSR_seq(s, ctx, P, Q, T, a, b);
+    P2B2_BSR_seq(s, sequential_context(ctx, merge_tasks), P, Q, T, a, b);
     return;
   }
   const u64_t m = inner_split(s.split_by_size(a, b), a, b);
@@ -199,6 +200,9 @@ void BSS_P2B2_BBP<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile* 
                             upL_t first_block, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& T1, BigFloat<W>& T2) const {
   const std::vector<PSRBlock>& blocks = plan.blocks;
   const upL_t K = blocks.size();
+  if (first_block >= K)
+    assertion_failure("Invalid Function Parameters:   ", "BSS_P2B2_BBP::B_PSR()",
+                      "No block of the plan is left to sum.");
   const u64_t N = plan.terms;
   const u64_t first_words = blocks[first_block].block_words;
   auto depth = [&](const PSRBlock& k) { return 2 * k.block_words >= first_words ? 1 : 0; };

@@ -12,9 +12,11 @@
 // only after its operands have been transformed.
 #include <algorithm>
 
+#include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "series/modular_check.h"
 #include "series/p2b3.h"
+#include "series/pair_product.h"
 #include "series/views.h"
 
 namespace tarnex {
@@ -140,7 +142,7 @@ void PSR_block_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigF
                      const BigFloat<W>& Pk, const BigFloat<W>& Qk, const BigFloat<W>& Rk, u64_t p, bool negative) {
   // T2 = P_k Q and Q = Q Q_k, Q transformed once. T2's buffer holds P_k, Q's
   // output its own input: each is transformed before the product is written.
-  T2.set_mul_pair(ctx, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk);
+  float_mul_pair(ctx, T2, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk);
   // T1 = R_k P over R_k's own buffer: the output may only alias the first
   // operand of a product, so R_k goes first.
   T1.set_fmul(ctx, Rk, P, (upL_t)p);
@@ -157,6 +159,9 @@ void BSS_P2B3_Type0<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile
                               BigFloat<W>& T2) const {
   const std::vector<PSRBlock>& blocks = plan.blocks;
   const upL_t K = blocks.size();
+  if (first_block >= K)
+    assertion_failure("Invalid Function Parameters:   ", "BSS_P2B3_Type0::B_PSR()",
+                      "No block of the plan is left to sum.");
   const u64_t N = plan.terms;
   const u64_t p0 = blocks[0].precision_first;
   const u64_t X = this->level_pad;

@@ -6,6 +6,7 @@
 
 #include "platform/frameworks.h"
 #include "series/p2b3.h"
+#include "series/pair_product.h"
 #include "series/views.h"
 
 namespace tarnex {
@@ -109,9 +110,10 @@ void P2B3_exact_merge(const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q,
                       bool negative) {
   // Every operand of a pair is transformed before the pair writes anything, so
   // the outputs may lie over the halves that were just consumed.
-  ExactFloat<W>::set_mul_pair(ctx, D, R, P2, R1, R2);
+  const s64_t zero = 0;
+  exact_mul_pair(ctx, D, R, P2, R1, R2);
   strip_low_zeros8(R);
-  ExactFloat<W>::set_mul_pair_exp(ctx, P, Q, P1, Q2, Q1, 0);
+  exact_mul_pair(ctx, P, Q, P1, Q2, Q1, &zero);
   strip_low_zeros8(Q);
   if (negative)
     P -= D;
@@ -141,7 +143,7 @@ template <typename W>
 void P2B3_BSR_exact(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q,
                     ExactFloat<W>& R, ExactFloat<W>& D, u64_t a, u64_t b, upL_t n, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
-    P2B3_BSR_exact_seq(s, ctx, P, Q, R, D, a, b);
+    P2B3_BSR_exact_seq(s, sequential_context(ctx, merge_tasks), P, Q, R, D, a, b);
     return;
   }
   const u64_t m = inner_split(s.split_by_size(a, b), a, b);
@@ -165,9 +167,9 @@ void P2B3_ASR_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFl
                     const BigFloat<W>& R2, BigFloat<W>& T, u64_t pl, u64_t pr, bool negative) {
   pl = std::min(pl, MAX_PRECISION);
   pr = std::min(pr, MAX_PRECISION);
-  T.set_mul_pair(ctx, (upL_t)pr, R, (upL_t)pl, P2, R1, R2);
+  float_mul_pair(ctx, T, (upL_t)pr, R, (upL_t)pl, P2, R1, R2);
   if (R.L != 0) strip_low_zeros8(R);
-  P.set_mul_pair(ctx, (upL_t)pl, Q, (upL_t)pl, P1, Q2, Q1);
+  float_mul_pair(ctx, P, (upL_t)pl, Q, (upL_t)pl, P1, Q2, Q1);
   if (Q.L != 0) strip_low_zeros8(Q);
   // The sum's destination must not overlap its operands: P's top words move to
   // the scratch first.
@@ -203,7 +205,7 @@ template <typename W>
 void P2B3_BSR_ASR(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFloat<W>& R,
                   BigFloat<W>& T, u64_t a, u64_t b, upL_t n, u64_t precision, u64_t full_precision, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
-    P2B3_BSR_ASR_seq(s, ctx, P, Q, R, T, a, b, precision, full_precision);
+    P2B3_BSR_ASR_seq(s, sequential_context(ctx, merge_tasks), P, Q, R, T, a, b, precision, full_precision);
     return;
   }
   const u64_t m = inner_split(s.split_by_size(a, b), a, b);

@@ -140,6 +140,9 @@ void BinarySplittingSeries<W>::MemoryRequirements(u64_t& scratch_bytes, u64_t& r
                                                   const PSRPlan& plan, upL_t first_block, upL_t tasks) const {
   const u64_t X = level_pad;
   const std::vector<PSRBlock>& blocks = plan.blocks;
+  if (first_block >= blocks.size())
+    assertion_failure("Invalid Function Parameters:   ", "BinarySplittingSeries::MemoryRequirements()",
+                      "No block of the plan is left to sum.");
   const PSRBlock& f = blocks[first_block];
   result_words = f.precision_first + X;
   scratch_bytes = series_mul_memory<W>(2 * ((f.block_words + f.precision_end) / 2 + X), tasks);

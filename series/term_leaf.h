@@ -124,4 +124,27 @@ void leaf_from_terms(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>
   R.hash = hash61_words(R.T, R.L, 0);
 }
 
+// P and Q of the terms [a, b) of a two-integer series whose term k is ±1/q(k)
+// times the term before it, q(k) one word: from the left,
+//   P = P q(k) ± 1,   Q = Q q(k),
+// the minus at odd distance from a in an alternating series.
+template <typename W, typename Term>
+void two_term_leaf(BasicInt<W>& P, BasicInt<W>& Q, u64_t a, u64_t b, bool alternating, Term&& q, const char* location) {
+  using namespace term_leaf_detail;
+  W one_word = 1;
+  BasicInt<W> one(&one_word, 1);
+  one.L = 1;
+  set_words(P, &one_word, 0, location);
+  const W first = q(a);
+  set_words(Q, &first, 1, location);
+  for (u64_t k = a + 1; k < b; k++) {
+    const W w = q(k);
+    mul_word(P, w, location);
+    add_to(P, one, alternating && ((k - a) & 1) != 0, location);
+    mul_word(Q, w, location);
+  }
+  P.hash = hash61_words(P.T, P.L, 0);
+  Q.hash = hash61_words(Q.T, Q.L, 0);
+}
+
 }  // namespace tarnex

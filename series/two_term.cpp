@@ -81,7 +81,7 @@ template <typename W>
 void E_Taylor_BSR(const BSS_TwoTerm<W>& s, const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q, ExactFloat<W>& T,
                   u64_t a, u64_t b, upL_t n, upL_t merge_tasks) {
   if (ctx.tasks <= 1 || b - a < FORK_TERMS) {
-    E_Taylor_BSR_seq(s, ctx, P, Q, T, a, b);
+    E_Taylor_BSR_seq(s, sequential_context(ctx, merge_tasks), P, Q, T, a, b);
     return;
   }
   const u64_t m = inner_split(s.split_by_size(a, b), a, b);

@@ -9,6 +9,7 @@
 #pragma once
 #include <algorithm>
 #include "numbers/records.h"
+#include "platform/mul_context.h"
 
 namespace tarnex {
 
@@ -68,6 +69,15 @@ inline upL_t fork_half(upL_t n) { return (n / 2) & ~(upL_t)7; }
 
 // The smaller count, as the product contexts take it.
 inline upL_t min_tasks(upL_t a, upL_t b) { return a < b ? a : b; }
+
+// The context of a range the parallel entry does not fork: it was handed twice
+// the run's tasks so that forks go a level deeper, but no product may use more
+// than the merges' cap (the scratch was sized for that many).
+inline MulContext sequential_context(const MulContext& ctx, upL_t merge_tasks) {
+  MulContext c = ctx;
+  if (c.tasks > merge_tasks) c.tasks = merge_tasks > 0 ? merge_tasks : 1;
+  return c;
+}
 
 // The subtraction of an alternating series: the lower part has an odd number of
 // terms.

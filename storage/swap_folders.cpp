@@ -48,16 +48,15 @@ bool ends_with(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// A swap file that a live process (this one included) still holds.
-bool held_by_a_writer(const std::string& path) {
+}  // namespace
+
+bool file_is_held(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return held;
 }
-
-}  // namespace
 
 void clear_swap_directory(const std::string& folder) {
   std::vector<std::string> names;
@@ -69,7 +68,7 @@ void clear_swap_directory(const std::string& folder) {
     if (name.size() < 7 || name.compare(0, 4, "kqr_") != 0 || !ends_with(name, ".sf")) continue;
     if (name.size() >= 18 && name.compare(4, 10, "checkpoint") == 0) continue;
     std::string path = join_path(folder, name);
-    if (held_by_a_writer(path)) continue;
+    if (file_is_held(path)) continue;
     (void)::unlink(path.c_str());
   }
 }

@@ -16,6 +16,9 @@ bool check_output_path(const std::string& folder);
 // the folder cannot be listed.
 bool list_directory(const std::string& folder, std::vector<std::string>& names);
 
+// True when a live process (this one included) holds the file for writing.
+bool file_is_held(const std::string& path);
+
 // Deletes the swap files ("kqr_" ... ".sf") left in a folder by an earlier
 // run. Checkpoint names ("kqr_checkpoint..."), other names, and files that a
 // live process holds (another computation on the same folder) are left alone.

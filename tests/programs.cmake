@@ -8,13 +8,17 @@ else()
   set(_tuning "Tuning:  Linux - x86\n")
 endif()
 
-# program_test(<name> CODE <n> [ARGS ...] [INPUT ...] [EXPECT ...] [REJECT ...])
+# program_test(<name> CODE <n> [ARGS ...] [INPUT ...] [EXPECT ...] [REJECT ...] [EMULATOR ...])
 function(program_test name)
-  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT;REJECT" ${ARGN})
+  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT;REJECT;EMULATOR" ${ARGN})
   list(JOIN P_ARGS "@@" args)
   list(JOIN P_EXPECT "@@" expect)
   list(JOIN P_REJECT "@@" reject)
-  set(defs "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  if(NOT DEFINED P_EMULATOR)
+    set(P_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  list(JOIN P_EMULATOR "@@" emulator)
+  set(defs "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>" "-DEMULATOR=${emulator}"
            "-DARGS=${args}" "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DREJECT=${reject}" "-DNAME=${name}")
   if(DEFINED P_INPUT)
     list(JOIN P_INPUT "@@" input)
@@ -32,6 +36,17 @@ program_test(about CODE 0 ARGS about
 program_test(about_quiet_plain CODE 0 ARGS pause:-1 colors:0 about x y
              EXPECT "${_about}" "${_disclaimer}" REJECT "${_escape}" "Enter your choice:")
 program_test(about_then_global_word_ignored CODE 0 ARGS about pause:1 EXPECT "${_about}")
+
+# On a processor without AVX2 (emulated) vesk reaches its feature check, warns
+# and goes on: nothing before the check may use the kernels' instructions.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  find_program(QEMU_X86_64 qemu-x86_64 REQUIRED)
+  program_test(old_processor_warns CODE 0 ARGS pause:-1 about EMULATOR ${QEMU_X86_64} -cpu Nehalem
+               EXPECT "Checking processor/OS features\\.\\.\\." "\nWarning:\n"
+                      "Proceeding may cause the program to crash\\." "${_about}")
+  program_test(new_processor_does_not_warn CODE 0 ARGS pause:-1 about
+               EXPECT "Checking processor/OS features\\.\\.\\." "${_about}" REJECT "Warning:")
+endif()
 
 # The main menu: one choice read from standard input, the chosen action, the end.
 program_test(menu_about CODE 0 INPUT 7
@@ -85,3 +100,30 @@ program_test(stress_nothing_fits CODE 0 ARGS stress -M:1K -T:0 BKT
 program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
              EXPECT "\nComponent Stress Tester\n" "   0  Start Stress-Testing!" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed")
+
+# Resuming an unfinished computation at start-up: the checkpoint in the
+# working folder is announced and verified before any mode word is looked at,
+# and left as it was.
+add_executable(checkpoint_fixture app/fixtures/checkpoint_fixture.cpp)
+target_link_libraries(checkpoint_fixture PRIVATE tarnex_app)
+function(resume_test name kind)
+  cmake_parse_arguments(P "" "CODE" "ARGS;EXPECT;REJECT" ${ARGN})
+  list(JOIN P_ARGS "@@" args)
+  list(JOIN P_EXPECT "@@" expect)
+  list(JOIN P_REJECT "@@" reject)
+  add_test(NAME program.resume_${name}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                   "-DFIXTURE=$<TARGET_FILE:checkpoint_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   "-DKIND=${kind}" "-DARGS=${args}" "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DREJECT=${reject}"
+                   "-DNAME=${name}" -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_resume.cmake)
+  set_tests_properties(program.resume_${name} PROPERTIES TIMEOUT 120)
+endfunction()
+set(_found "An unfinished computation has been found\\.\nResuming\\.\\.\\.\n")
+resume_test(valid valid CODE 1 ARGS about
+            EXPECT "${_found}" "cannot resume swap computations yet\\.\nThe checkpoint and its data files have been left untouched\\."
+            REJECT "${_about}")
+resume_test(corrupt corrupt CODE 1 EXPECT "${_found}(.|\n)*Checksum Mismatch\\. Checkpoint file is corrupted\\.")
+resume_test(other_version other-version CODE 1
+            EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
+            REJECT "Checksum")
+resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")

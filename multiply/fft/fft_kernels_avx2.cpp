@@ -18,16 +18,16 @@ struct CV {
   V r, i;
 };
 
-inline double from_bits(u64_t bits) { return std::bit_cast<double>(bits); }
+constexpr double from_bits(u64_t bits) { return std::bit_cast<double>(bits); }
 
-const double K_SQRT_HALF = from_bits(0x3fe6a09e667f3bcd);
-const double K_COS_PI8 = from_bits(0x3fed906bcf328d46);
-const double K_SIN_PI8 = from_bits(0x3fd87de2a6aea963);
-const double K_SQRT3_HALF = from_bits(0x3febb67ae8584caa);
-const double K_COS_2PI5 = from_bits(0x3fd3c6ef372fe950);
-const double K_COS_4PI5 = from_bits(0xbfe9e3779b97f4a8);
-const double K_SIN_2PI5 = from_bits(0x3fee6f0e134454ff);
-const double K_SIN_4PI5 = from_bits(0x3fe2cf2304755a5e);
+constexpr double K_SQRT_HALF = from_bits(0x3fe6a09e667f3bcd);
+constexpr double K_COS_PI8 = from_bits(0x3fed906bcf328d46);
+constexpr double K_SIN_PI8 = from_bits(0x3fd87de2a6aea963);
+constexpr double K_SQRT3_HALF = from_bits(0x3febb67ae8584caa);
+constexpr double K_COS_2PI5 = from_bits(0x3fd3c6ef372fe950);
+constexpr double K_COS_4PI5 = from_bits(0xbfe9e3779b97f4a8);
+constexpr double K_SIN_2PI5 = from_bits(0x3fee6f0e134454ff);
+constexpr double K_SIN_4PI5 = from_bits(0x3fe2cf2304755a5e);
 
 inline V bc(double x) { return _mm256_set1_pd(x); }
 inline CV load(const double* p) { return {_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
@@ -242,21 +242,18 @@ void FFT_forward_radix5(const double* br, const double* quarter5, double* T, u32
 namespace {
 
 // e^(-2*pi*i*j/16), j = 0..7: the roots of the leaves' decimation-in-time network.
+// Constant data: a kernel file runs no code before main.
 struct LeafRoots {
   Root r[8];
-  LeafRoots() {
-    const double h = K_SQRT_HALF, c = K_COS_PI8, s = K_SIN_PI8;
-    r[0] = {1.0, 0.0};
-    r[1] = {c, -s};
-    r[2] = {h, -h};
-    r[3] = {s, -c};
-    r[4] = {0.0, -1.0};
-    r[5] = {-s, -c};
-    r[6] = {-h, -h};
-    r[7] = {-c, -s};
-  }
 };
-const LeafRoots LEAF_ROOTS;
+constexpr LeafRoots LEAF_ROOTS = {{{1.0, 0.0},
+                                   {K_COS_PI8, -K_SIN_PI8},
+                                   {K_SQRT_HALF, -K_SQRT_HALF},
+                                   {K_SIN_PI8, -K_COS_PI8},
+                                   {0.0, -1.0},
+                                   {-K_SIN_PI8, -K_COS_PI8},
+                                   {-K_SQRT_HALF, -K_SQRT_HALF},
+                                   {-K_COS_PI8, -K_SIN_PI8}}};
 
 // A leaf of 2^t complex vectors (t = 3 or 4): pointwise step, then the plain
 // decimation-in-time transform from bit-reversed to plain order.

@@ -24,8 +24,8 @@ inline void copy_row(const N64_PrimeBlock* pb, u64_t* to, const u64_t* from) {
 // stores in vesk, which the writer fences before it returns.
 inline void store_row(const N64_PrimeBlock* pb, u64_t* to, const u64_t* from) {
 #if defined(TARNEX_X64)
-  for (u64_t v = 0; v < pb->row_vectors; v++)
-    _mm256_stream_si256((__m256i*)(to + 4 * v), _mm256_loadu_si256((const __m256i*)(from + 4 * v)));
+  for (u64_t v = 0; v < 2 * pb->row_vectors; v++)
+    _mm_stream_si128((__m128i*)(to + 2 * v), _mm_loadu_si128((const __m128i*)(from + 2 * v)));
 #else
   copy_row(pb, to, from);
 #endif

@@ -9,12 +9,14 @@
 // scratch, and the last pass writes the data rows with streaming stores. The
 // exported wrappers fence those stores before they return.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_kernels_impl.h"
 #include "multiply/ntt64/n64_twiddles.h"
 
 namespace kzp {
 namespace n64_block {
+TARNEX_ISA_BEGIN
 
 // The vector form of a stored twiddle with its companion; specialised for each
 // operations type next to its instantiation.
@@ -261,6 +263,7 @@ struct Kernels {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace n64_block
 }  // namespace kzp
 

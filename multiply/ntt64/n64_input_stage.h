@@ -9,7 +9,7 @@
 // bits 64q to 64q+63 of point k (the top plane of an even f only its last word).
 #pragma once
 #include <cstddef>
-#include "multiply/ntt32/input_stage.h"
+#include "multiply/input_stage.h"
 #include "multiply/ntt64/n64_table.h"
 
 namespace kzp {

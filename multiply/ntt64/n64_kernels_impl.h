@@ -2,10 +2,12 @@
 // operations type (N64_PortableOps or N64_Avx2Ops) and instantiated by
 // n64_kernels.cpp and n64_kernels_avx2.cpp.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/ntt64/n64_table.h"
 
 namespace kzp {
 namespace n64_impl {
+TARNEX_ISA_BEGIN
 
 template <class Ops>
 inline void fwd_bfly(const Ops& ops, u64_t* x, u64_t* y, const typename Ops::Tw& t) {
@@ -213,5 +215,6 @@ struct RowKernels {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace n64_impl
 }  // namespace kzp

@@ -4,6 +4,7 @@
 // radix splits of the block kernels over the same operations type, so a tile
 // computes exactly what the block kernels compute for the same levels.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/ntt64/n64_block_kernels_impl.h"
 #include "multiply/ntt64/n64_length_kernels.h"
 #include "multiply/ntt64/n64_tiles.h"
@@ -11,6 +12,7 @@
 
 namespace kzp {
 namespace n64_tiles {
+TARNEX_ISA_BEGIN
 
 [[noreturn]] inline void invalid_parameters() { assertion_failure("Invalid Function Parameters:   ", "", ""); }
 
@@ -242,6 +244,7 @@ struct Tiles {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace n64_tiles
 }  // namespace kzp
 

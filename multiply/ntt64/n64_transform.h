@@ -10,7 +10,7 @@
 // them. Lengths handed to the parameter search are in bits.
 #pragma once
 #include "multiply/multiplier.h"
-#include "multiply/ntt32/ntt_parameters.h"
+#include "multiply/ntt_parameters.h"
 #include "multiply/ntt64/n64_table.h"
 #include "platform/parallel.h"
 #include "platform/types.h"

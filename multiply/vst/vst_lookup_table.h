@@ -10,7 +10,7 @@
 #pragma once
 #include <memory>
 #include "multiply/lookup_tables.h"
-#include "multiply/ntt32/ntt_parameters.h"
+#include "multiply/ntt_parameters.h"
 #include "multiply/vst/vst_table.h"
 #include "platform/types.h"
 

@@ -21,7 +21,7 @@
 // or all zero, so that the carries from below reach the window as in the whole
 // product. vst_seam_area_bytes gives the size.
 #pragma once
-#include "multiply/ntt32/input_stage.h"
+#include "multiply/input_stage.h"
 #include "multiply/vst/vst_table.h"
 #include "platform/types.h"
 

@@ -17,7 +17,7 @@
 // them.
 #pragma once
 #include "multiply/multiplier.h"
-#include "multiply/ntt32/ntt_parameters.h"
+#include "multiply/ntt_parameters.h"
 #include "multiply/vst/vst_lookup_table.h"
 #include "multiply/vst/vst_table.h"
 #include "platform/parallel.h"

@@ -13,7 +13,8 @@
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
 #include "numbers/float_string.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
+#include "multiply/range_products.h"
 #include "numbers/newton.h"
 #include "numbers/powers.h"
 #include "numbers/records.h"
@@ -25,6 +26,7 @@
 #include "platform/mul_context.h"
 #include "platform/parallel.h"
 #include "platform/status_line.h"
+#include "radix/float_text.h"
 
 using namespace kzp;
 
@@ -398,7 +400,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return 0;                                                                                                          \
   }                                                                                                                    \
   int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x) {            \
-    *out = BigInt<W>::format_dec(in(ctx), buffer, in(x));                                                              \
+    *out = format_dec<W>(in(ctx), buffer, in(x));                                                                      \
     return 0;                                                                                                          \
   }                                                                                                                    \
   /* BigFloat */                                                                                                       \
@@ -514,7 +516,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,          \
                               size_t d) {                                                                              \
-    *out = BigFloat<W>::format_dec(in(ctx), buffer, in(x), d);                                                         \
+    *out = format_dec<W>(in(ctx), buffer, in(x), d);                                                                   \
     return 0;                                                                                                          \
   }                                                                                                                    \
   /* Newton functions and powers */                                                                                    \

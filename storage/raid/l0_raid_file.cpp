@@ -1,6 +1,7 @@
 // Per-path raid files.
 #include "storage/raid/l0_raid_file.h"
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -61,6 +62,11 @@ bool lock(int fd, bool exclusive) {
 
 }  // namespace
 
+std::mutex& raid_console_mutex() {
+  static std::mutex m;
+  return m;
+}
+
 void reset_raid_warnings() {
   valid_data_warned = false;
   buffered_warned = false;
@@ -112,7 +118,10 @@ L0_RaidFile::L0_RaidFile(u64_t block_bytes, u64_t blocks, const std::string& fil
 void L0_RaidFile::open_file(bool create, bool read_only) {
   int flags = create ? O_RDWR | O_CREAT : (read_only ? O_RDONLY : O_RDWR);
   int fd = open_direct(path, flags, direct);
-  if (fd >= 0 && !lock(fd, create || !read_only)) {
+  // Exclusive also when reading: a checkpoint's data opened by one run must
+  // not be taken up by a second run in the same folder, whose checkpoint
+  // writes would delete it.
+  if (fd >= 0 && !lock(fd, true)) {
     int error = errno;
     ::close(fd);
     fd = -1;
@@ -151,8 +160,14 @@ void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, char* buffer) 
     left -= u64_t(r);
   }
   if (code == 0) return;
-  print_error(write ? "Write Fault" : "Read Fault");
-  raid_error(code, path);
+  // The paths of a group fail on threads of their own: one report at a time.
+  kz_R03_exception error(error_code_text(code, true), utf8_to_utf16(path), code);
+  {
+    std::lock_guard<std::mutex> hold(raid_console_mutex());
+    print_error(write ? "Write Fault" : "Read Fault");
+    error.print();
+  }
+  error.raise();
 }
 
 void L0_RaidFile::read(u64_t first, u64_t blocks, void* buffer) { transfer(false, first, blocks, (char*)buffer); }

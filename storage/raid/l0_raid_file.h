@@ -7,11 +7,12 @@
 // to 4096. A file system that refuses O_DIRECT gets buffered I/O, with one
 // warning per process.
 //
-// A file created for writing is held exclusively (flock): a second live file
-// of the same name, in this process or another, fails to be created instead
-// of sharing the data. Files opened for reading share with other readers.
+// Every file is held exclusively (flock): a second live file of the same
+// name, in this process or another, fails to be created or opened instead of
+// sharing the data.
 #pragma once
 #include <functional>
+#include <mutex>
 #include <string>
 #include "platform/types.h"
 
@@ -60,6 +61,11 @@ class L0_RaidFile {
   void open_file(bool create, bool read_only);
   void transfer(bool write, u64_t first, u64_t blocks, char* buffer);
 };
+
+// Held while the raid layer reports to the console from its transfer threads
+// and while its dialogs wait for an answer: reports and dialogs of several
+// paths and groups come one after another.
+std::mutex& raid_console_mutex();
 
 // Forgets that the one-time warnings have been printed (tests).
 void reset_raid_warnings();

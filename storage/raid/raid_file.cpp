@@ -13,9 +13,6 @@ namespace kzp {
 
 namespace {
 
-// Dialogs of groups that fault in the same transfer run one after another.
-std::mutex dialog_mutex;
-
 // The raised thread priority of the transfer threads needs a right the
 // program does not hold here; asking for it on every transfer would print a
 // warning each time.
@@ -45,7 +42,7 @@ void print_labelled_mask(const char* label, u64_t mask) { Console::println_label
 // Dialogs
 
 int raid_fault_prompt(const std::string& file_path, s32_t tolerance) {
-  std::lock_guard<std::mutex> hold(dialog_mutex);
+  std::lock_guard<std::mutex> hold(raid_console_mutex());
   print_error("A Raid-File operation has failed.");
   Console::println_labelled("Path", file_path, 'Y');
   Console::newline();
@@ -271,7 +268,7 @@ void L1_RaidFile::rebuild(const Batch& batch, u64_t path, bool partial) {
 bool L1_RaidFile::verify_parity(u64_t blocks) {
   L1_Descriptor& grp = group();
   if (grp.check_parity(0, blocks)) return true;
-  std::lock_guard<std::mutex> hold(dialog_mutex);
+  std::lock_guard<std::mutex> hold(raid_console_mutex());
   print_error("A parity mismatch has been detected.", true);
   Console::println("This is a serious error because it has not been detected by hardware CRC.\n", ' ');
   Console::println("This error cannot be recovered because the program cannot determine", ' ');
@@ -293,7 +290,7 @@ int L1_RaidFile::process_raid_la(const Batch& batch, u64_t mask, bool partial) {
   if (grp.mode != RAID_3) return mask == 0 ? 1 : raid_fault_prompt(file_path(p), 0);
   if (grp.failed > 0 && mask != 0) return raid_fault_prompt(file_path(p), 0);
   if (grp.failed == 0 && bit_count(mask) > 1) {
-    std::lock_guard<std::mutex> hold(dialog_mutex);
+    std::lock_guard<std::mutex> hold(raid_console_mutex());
     print_labelled_mask(partial ? "kzd_rf2_process_raid_lp() -> ret" : "kzd_rf2_process_raid_la() -> ret", mask);
     print_error("I/O Read Faults have been detected in multiple drives.", true);
     Console::println("The program is not capable of handling multiple simultaneous I/O failures.\n", ' ');
@@ -313,7 +310,7 @@ int L1_RaidFile::process_raid_la(const Batch& batch, u64_t mask, bool partial) {
     return 0;
   }
   if (grp.failed == 0 && mask != 0) {
-    std::lock_guard<std::mutex> hold(dialog_mutex);
+    std::lock_guard<std::mutex> hold(raid_console_mutex());
     print_error("An I/O Read Fault has been detected. Recovering from parity.");
     Console::println_labelled("File", file_path(p), 'Y');
     Console::set_colour('w');

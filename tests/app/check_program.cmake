@@ -7,13 +7,14 @@
 #   REJECT     regular expressions the output must not match, separated by @@
 #   NAME       a name for the input file
 string(REPLACE "@@" ";" args "${ARGS}")
+string(REPLACE "@@" ";" emulator "${EMULATOR}")
 set(input_file /dev/null)
 if(DEFINED INPUT)
   string(REPLACE "@@" "\n" lines "${INPUT}")
   set(input_file "${CMAKE_CURRENT_BINARY_DIR}/${NAME}.input")
   file(WRITE "${input_file}" "${lines}\n")
 endif()
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
+execute_process(COMMAND ${emulator} ${PROGRAM} ${args}
                 INPUT_FILE "${input_file}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(failed "")

@@ -1,6 +1,7 @@
 // Runs a formula object the way a session does: lookup tables and a framework
-// for the run, a stack allocator of the formula's own estimate plus the
-// session's margin (an estimate that is too small ends the test), one compute.
+// for the run, a stack allocator of the formula's own estimate plus a small
+// margin for the allocator's own records (an estimate that falls short ends the
+// test with "Memory Allocation Failure."), one compute.
 #pragma once
 #include <memory>
 #include <string>
@@ -29,13 +30,14 @@ struct FormulaRun {
   kzp::RunContext ctx;
   kzp::BigFloat<wtype> out;
 
-  explicit FormulaRun(tarnex::ConstantFormula_B& f, const std::string& framework_key = "none") {
+  explicit FormulaRun(tarnex::ConstantFormula_B& f, const std::string& framework_key = "none",
+                      kzp::u64_t margin = 64 * 1024) {
     framework = kzp::make_parallelizer(framework_key);
     const kzp::u64_t p = f.counts.precision;
     ctx.tables = &kzp::lookup_tables_for_size((4 * p + 4096) * 8 * sizeof(wtype))->tables;
     ctx.framework = framework.get();
     ctx.tasks = (kzp::upL_t)f.tasks;
-    allocator = std::make_unique<kzp::StackAllocator>(nullptr, (kzp::upL_t)(f.memory_bytes + 0x100040));
+    allocator = std::make_unique<kzp::StackAllocator>(nullptr, (kzp::upL_t)(f.memory_bytes + margin));
     ctx.allocator = allocator.get();
     f.compute(out, ctx);
   }

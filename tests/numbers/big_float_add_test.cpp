@@ -156,22 +156,36 @@ TYPED_TEST(BigFloatAdd, WindowedDifferenceAndNegation) {
   EXPECT_EQ(Z.L, 0u);
   EXPECT_EQ(Z.sign, 1);
 
-  // 0.FFFF FFFF 0000 xxxx: the ones and zeros go, the rest is negated
-  std::vector<W> r = {5, 0, MAX, MAX};
-  BigFloat<W> R = view(r, -4);
-  R.strip_l1s_negate();
-  EXPECT_EQ(words(R), std::vector<W>{W(MAX - 4)});
-  EXPECT_EQ(R.exp, -4);
-  std::vector<W> r2 = {3, 1, MAX};
-  R = view(r2, -3);
-  R.strip_l1s_negate();
-  EXPECT_EQ(words(R), (std::vector<W>{W(MAX - 2), W(MAX - 1)}));
-  std::vector<W> ones(3, MAX);
-  R = view(ones, -3, 0);
+  // The distance up to the power of W above the top word. 0.FFFF FFFF 0000
+  // 0005 lies W^-2 - 5 W^-4 below one: the all-ones words go, the zero word
+  // below them stays and complements to an all-ones word.
+  struct Case {
+    std::vector<W> words;
+    s64_t exp;
+    std::vector<W> want;
+    s64_t want_exp;
+  };
+  const std::vector<Case> cases = {
+      {{5, 0, MAX, MAX}, -4, {W(MAX - 4), MAX}, -4},
+      {{3, 1, MAX}, -3, {W(MAX - 2), W(MAX - 1)}, -3},
+      {{7, 0, 0, MAX}, -4, {W(MAX - 6), MAX, MAX}, -4},
+      {{9, 2}, 0, {W(MAX - 8), W(MAX - 2)}, 0},  // no all-ones word: W^2 - value
+      // nothing but zeros below the all-ones words: one unit of the lowest
+      {{0, 0, MAX}, -3, {W(1)}, -1},
+      {{MAX, MAX, MAX}, -3, {W(1)}, -3},
+  };
+  for (const Case& c : cases) {
+    std::vector<W> buf = c.words;
+    BigFloat<W> R = view(buf, c.exp, 0);
+    R.strip_l1s_negate();
+    EXPECT_EQ(words(R), c.want) << c.words.size() << " words at " << c.exp;
+    EXPECT_EQ(R.exp, c.want_exp);
+    EXPECT_EQ(R.sign, 0);
+  }
+  std::vector<W> zero;
+  BigFloat<W> R = view(zero, -3);
   R.strip_l1s_negate();
   EXPECT_EQ(R.L, 0u);
-  EXPECT_EQ(R.exp, 0);
-  EXPECT_EQ(R.sign, 1);
 }
 
 TYPED_TEST(BigFloatAdd, AddWordInPlace) {

@@ -139,6 +139,149 @@ TYPED_TEST(NewtonIdentity, EvenPrecisionsKeepEveryWord) {
   }
 }
 
+TYPED_TEST(NewtonIdentity, NearPowersOfTheRadixKeepEveryWord) {
+  // Divisors just above or below a power of W: their reciprocals hold runs of
+  // W - 1 words, the under-estimates' residuals are all-ones words with zero
+  // words below them, and dropping those zero words cost the step its
+  // progress (W^6 + W^2 - 1 kept 8 words at p = 9 and 10, W^7 + W^2 - 1 kept
+  // 10 words or stopped with "Convergence Failure" from p = 23 on).
+  using W = TypeParam;
+  const W F = (W) ~(W)0;
+  const std::vector<std::vector<W>> operands = {
+      {F, F, 0, 0, 0, 0, 1}, {F, F, 0, 0, 0, 0, 0, 1}, {0, F, F, 0, 0, 0, 0, 0, 1}, {7, 0, 0, F, F, F, F}};
+  const upL_t pmax = sizeof(void*) == 4 ? 48 : 100;
+  std::mt19937_64 rng(23);
+  Context<W> c(2 * pmax + 32);
+  for (upL_t p = 1; p <= pmax; p++) {
+    for (const auto& a : operands) {
+      SCOPED_TRACE(testing::Message() << "p " << p << " words " << a.size());
+      OwnedFloat<W> A(a, -2, 1);
+      OwnedFloat<W> T(p + 3);
+      std::vector<W> P(BigFloatR_div_P_psize(p));
+      BigFloatR_rcp_P(c.ctx, T.f, A.f, p, P.data(), P.size(), nullptr);
+      EXPECT_LT(log_w_difference(schoolbook(T.words(), a), T.f.exp + A.f.exp, std::vector<W>{W(1)}, 0),
+                0.5 - (double)p);
+      // N / A against N, relative to N
+      auto n = random_float_words<W>(rng, p + 2, 0);
+      OwnedFloat<W> N(n, 3, 1);
+      BigFloatR_div_P(c.ctx, T.f, N.f, A.f, p, P.data(), P.size(), nullptr);
+      const double top_n = (double)(N.f.exp + (s64_t)n.size() - 1) + std::log2((double)n.back()) / (8 * sizeof(W));
+      EXPECT_LT(log_w_difference(schoolbook(T.words(), a), T.f.exp + A.f.exp, n, N.f.exp) - top_n, 0.5 - (double)p);
+    }
+  }
+}
+
+TYPED_TEST(NewtonIdentity, ShortDividendsOnEitherSideOfTheProduct) {
+  // A dividend whose words end at the remainder's top word: when B X1 lies
+  // just below it, the two differ there by one (the dividend's word y, the
+  // product's y - 1 over all-ones words) although the remainder is tiny. That
+  // is a sound division, not a convergence failure.
+  using W = TypeParam;
+  std::mt19937_64 rng(37);
+  Context<W> c(96);
+  for (upL_t p : {upL_t(10), upL_t(11), upL_t(16), upL_t(25), upL_t(40)}) {
+    const upL_t C = (p + 1) / 2;
+    for (int iter = 0; iter < 8; iter++) {
+      auto a = random_float_words<W>(rng, C - 2, 0);
+      a[0] |= 1;
+      auto b = random_float_words<W>(rng, p, 0);
+      OwnedFloat<W> A(a, 1, (u8_t)(iter & 1)), B(b, -4, 1), Q(p + 2);
+      std::vector<W> P(BigFloatR_div_P_psize(p));
+      SCOPED_TRACE(testing::Message() << "p " << p << " iter " << iter);
+      BigFloatR_div_P(c.ctx, Q.f, A.f, B.f, p, P.data(), P.size(), nullptr);
+      EXPECT_EQ(Q.f.sign, A.f.sign);
+      const double top_a = (double)(A.f.exp + (s64_t)a.size() - 1) + std::log2((double)a.back()) / (8 * sizeof(W));
+      EXPECT_LT(log_w_difference(schoolbook(Q.words(), b), Q.f.exp + B.f.exp, a, A.f.exp) - top_a, 0.5 - (double)p);
+    }
+  }
+}
+
+// X plus or minus one unit of 2^(bits/2) at `below` words under X's top word:
+// an estimate off by about W^-(below + 1/2), as X's top word is large.
+template <typename W>
+OwnedFloat<W> off_by(const BigFloat<W>& X, s64_t below, bool up) {
+  OwnedFloat<W> D(std::vector<W>{(W)((W)1 << (4 * sizeof(W)))}, X.exp + (s64_t)X.L - 1 - below, 1);
+  OwnedFloat<W> out(X.L + 3);
+  if (up)
+    out.f.set_add(X, D.f, X.L);
+  else
+    out.f.set_sub(X, D.f, X.L);
+  return out;
+}
+
+TYPED_TEST(NewtonIdentity, StepsFromPoorEstimatesReportTheFailure) {
+  // A step leaves about the square of its estimate's error. An estimate a
+  // half word too poor for p words still passes the window test of its
+  // residual; it must stop with the step's failure, never return a result
+  // short of p words. The good estimate beside it passes.
+  using W = TypeParam;
+  const upL_t pmax = 24;
+  Context<W> c(2 * pmax + 32);
+  std::mt19937_64 rng(31);
+  auto a = random_float_words<W>(rng, 20, 0);
+  a.back() = 1;  // 1/A: top word near W, so the perturbations below are relative
+  OwnedFloat<W> A(a, -3, 1), B(random_float_words<W>(rng, 30, 0), 2, 0);
+  auto failure = [](auto&& f) {
+    try {
+      f();
+    } catch (const kz_exception& e) {
+      return std::pair<s32_t, std::string>(e.code, e.what());
+    }
+    return std::pair<s32_t, std::string>(99, "no failure");
+  };
+  std::vector<W> P(BigFloatR_div_P_psize(pmax + 1));
+  for (upL_t p : {upL_t(8), pmax}) {
+    const upL_t C = (p + 1) / 2;
+    const bool plain = p < 10;
+    SCOPED_TRACE(testing::Message() << "p " << p);
+    OwnedFloat<W> est(C + 4), X0(C + 3), X1(C + 2), X2(C + 5), T(p + 4);
+    // The reciprocal and the division.
+    for (const BigFloat<W>* D : {&A.f, &B.f}) {
+      BigFloatR_rcp_P(c.ctx, est.f, *D, C + 1, P.data(), P.size(), nullptr);
+      X0.f.set_BigFloat(est.f, C);
+      auto step = [&](const BigFloat<W>& X) {
+        if (D == &B.f)
+          newton::div_step(c.ctx, T.f, A.f, B.f, X, X1.f, X2.f, p, C, nullptr);
+        else if (plain)
+          newton::rcp_step_E(c.ctx, T.f, A.f, X, X1.f, p, C);
+        else
+          newton::rcp_step_P(c.ctx, T.f, A.f, X, X1.f, p, C, nullptr);
+      };
+      step(X0.f);
+      if (D == &A.f)
+        EXPECT_LT(log_w_difference(schoolbook(T.words(), a), T.f.exp + A.f.exp, std::vector<W>{W(1)}, 0),
+                  0.5 - (double)p);
+      for (bool up : {true, false}) {
+        for (s64_t below : {(s64_t)C - 1, (s64_t)C / 2}) {
+          SCOPED_TRACE(testing::Message()
+                       << (D == &B.f ? "division" : "reciprocal") << " up " << up << " below " << below);
+          const OwnedFloat<W> poor = off_by(X0.f, below, up);
+          const auto r = failure([&] { step(poor.f); });
+          EXPECT_EQ(r.first, 2);
+          const std::string name = D == &B.f ? "BigFloatR_div_P()" : plain ? "_E()" : "BigFloatR_rcp_P()";
+          EXPECT_NE(r.second.find(name + ": Computation Failed"), std::string::npos) << r.second;
+        }
+      }
+    }
+    // The inverse square root: its failures carry their own text, code 0.
+    OwnedFloat<W> r0(C + 4);
+    BigFloatR_invsqrt_uW_P(c.ctx, r0.f, W(3), C, P.data(), P.size(), nullptr);
+    X0.f.set_BigFloat(r0.f, C);
+    for (bool up : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "inverse square root up " << up);
+      const OwnedFloat<W> poor = off_by(X0.f, (s64_t)C - 1, up);
+      const auto r = failure([&] {
+        if (plain)
+          newton::invsqrt_step_E(c.ctx, T.f, W(3), poor.f, X1.f, p, C);
+        else
+          newton::invsqrt_step_P(c.ctx, T.f, W(3), poor.f, X1.f, p, C, nullptr);
+      });
+      EXPECT_EQ(r.first, 0);
+      EXPECT_NE(r.second.find("Convergence Failure"), std::string::npos) << r.second;
+    }
+  }
+}
+
 TYPED_TEST(NewtonIdentity, TasksAndFrameworksGiveTheSameWords) {
   using W = TypeParam;
   std::mt19937_64 rng(5);

@@ -10,7 +10,7 @@
 
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
-#include "numbers/kernels.h"
+#include "numbers/words/kernels.h"
 #include "numbers/records.h"
 #include "platform/word_mul.h"
 #include "platform/framework_registry.h"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/exceptions.h"
+#include "series/evaluate.h"
 #include "series/modular_check.h"
 #include "series/views.h"
 #include "tests/platform/console_capture.h"
@@ -119,6 +120,33 @@ TYPED_TEST(P2B3Test, EngineGivesIdenticalWordsForEveryTaskCount) {
   }
 }
 
+// Truncated blocks give the sum of the all-exact plan to the plan's precision
+// (the quotients differ only in their last words).
+TYPED_TEST(P2B3Test, TruncatedBlocksAgreeWithExactBlocks) {
+  using W = TypeParam;
+  ArctanSeries<W> s(2, true);
+  const u64_t p = 240;
+  double factor = 1.0;
+  const PSRPlan plans[2] = {make_PSR_plan(s, p, 1.0), make_PSR_plan_limited(s, p, 0, 3, factor)};
+  ASSERT_TRUE(plans[1].blocks[plans[1].blocks.size() - 2].asr);
+  Runner<W> run(3);
+  std::vector<W> words[2];
+  BigFloat<W> quotient[2];
+  for (int i = 0; i < 2; i++) {
+    EngineBuffers<W> e(s, plans[i], run.rc);
+    s.B_PSR(e.ctx, nullptr, nullptr, plans[i], 0, e.P, e.Q, e.T1, e.T2);
+    words[i].resize(p + 3);
+    quotient[i] = BigFloat<W>(words[i].data(), p + 3);
+    kzp_test::ScopedCapture quiet;
+    divide_series_into_B(run.rc, quotient[i], e.P, e.Q, p);
+  }
+  std::vector<W> d(p + 8);
+  BigFloat<W> diff(d.data(), p + 8);
+  diff.set_sub(quotient[0], quotient[1], p + 2);
+  const s64_t top = quotient[0].exp + (s64_t)quotient[0].L;
+  EXPECT_TRUE(diff.L == 0 || diff.exp + (s64_t)diff.L <= top - (s64_t)p + 3);
+}
+
 // A block whose integers disagree with their hashes is computed again after
 // "Reattempting..."; the run goes on with the good block.
 TYPED_TEST(P2B3Test, FailedCheckIsRetriedAndTheRunGoesOn) {
@@ -185,6 +213,34 @@ TYPED_TEST(P2B3Test, NoTemporariesIsACapacityErrorNotAnOverrun) {
   } catch (const BufferTooSmallException& e) {
     EXPECT_NE(capture.sink.text.find("BSS_P2B3_Type0::B_PSR()"), std::string::npos);
   }
+}
+
+// Truncated halves whose cross products cancel exactly leave P zero with a
+// positive sign; Q and R are the plain products.
+TEST(SeriesAsrMerge, ExactCancellationIsAPositiveZero) {
+  Runner<u64_t> run(1);
+  std::vector<u64_t> scratch(1 << 12);
+  const MulContext ctx = run.rc.mul_context(scratch.data(), scratch.size() * 8);
+  // P1 Q2 = 2 * 3 = R1 P2 = 1 * 6.
+  u64_t w[6][2] = {{2}, {5}, {1}, {6}, {3}, {7}};
+  auto one = [](u64_t* x) {
+    BigFloat<u64_t> f(x, 2);
+    f.L = 1;
+    return f;
+  };
+  const BigFloat<u64_t> P1 = one(w[0]), Q1 = one(w[1]), R1 = one(w[2]), P2 = one(w[3]), Q2 = one(w[4]), R2 = one(w[5]);
+  u64_t p[8], q[8], r[8], t[8];
+  BigFloat<u64_t> P(p, 8), Q(q, 8), R(r, 8), T(t, 8);
+  P2B3_ASR_merge(ctx, P, Q, R, P1, Q1, R1, P2, Q2, R2, T, 4, 4, true);
+  EXPECT_EQ(P.L, 0u);
+  EXPECT_EQ(P.sign, 1);
+  ASSERT_EQ(Q.L, 1u);
+  EXPECT_EQ(Q.T[0], 15u);
+  ASSERT_EQ(R.L, 1u);
+  EXPECT_EQ(R.T[0], 7u);
+  P2B3_ASR_merge(ctx, P, Q, R, P1, Q1, R1, P2, Q2, R2, T, 4, 4, false);
+  ASSERT_EQ(P.L, 1u);
+  EXPECT_EQ(P.T[0], 12u);
 }
 
 // Records cut from a buffer never reach past it, however short the buffer.

@@ -71,6 +71,21 @@ TEST(SeriesPlan, OneTermBlocksAndASingleTerm) {
   expect_covers(plan);
 }
 
+// A series of no terms plans no block; asking for the memory of its first
+// block is a caller's error, not a read past the plan.
+TEST(SeriesPlan, NoTermsNoBlocks) {
+  Steep none(0);
+  const PSRPlan plan = make_PSR_plan(none, 1, 1.0);
+  EXPECT_TRUE(plan.blocks.empty());
+  u64_t s = 0, r = 0, t = 0;
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        none.MemoryRequirements(s, r, t, plan, 0, 1);
+      },
+      ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
+}
+
 // Stdin taken from /dev/null while the object lives: no terminal to wait on.
 class NoTerminal {
  public:

@@ -139,21 +139,7 @@ struct TaylorSeries : BSS_TwoTerm<W> {
   double CostAtIndex(double x) const override { return SizeAtIndex(x); }
   double PrecisionOfRange(u64_t a, u64_t b) const override { return lnfact((double)b) - lnfact((double)a); }
   void BSR_End(BasicInt<W>& P, BasicInt<W>& Q, u64_t a, u64_t b) const override {
-    using namespace term_leaf_detail;
-    const char* here = "TaylorSeries::BSR_End()";
-    W one_word = 1;
-    BasicInt<W> one(&one_word, 1);
-    one.L = 1;
-    set_words(P, &one_word, 0, here);
-    const W q = W(a + 1);
-    set_words(Q, &q, 1, here);
-    for (u64_t k = a + 1; k < b; k++) {
-      mul_word(P, W(k + 1), here);
-      add_to(P, one, this->alternating && ((k - a) & 1), here);
-      mul_word(Q, W(k + 1), here);
-    }
-    P.hash = hash61_words(P.T, P.L, 0);
-    Q.hash = hash61_words(Q.T, Q.L, 0);
+    two_term_leaf(P, Q, a, b, this->alternating, [](u64_t k) { return W(k + 1); }, "TaylorSeries::BSR_End()");
   }
 };
 

@@ -5,7 +5,7 @@
 #include "multiply/ntt64/n64_input_stage.h"
 #include <gtest/gtest.h>
 #include <vector>
-#include "../ntt32/guarded_words.h"
+#include "../guarded_words.h"
 #include "n64_fixture.h"
 #include "output_stage_harness.h"
 

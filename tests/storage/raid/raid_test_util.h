@@ -1,7 +1,9 @@
 // Raid-File storage over a test folder, and checks of what lands on disk.
 #pragma once
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include "storage/raid/raid_descriptor.h"
 #include "storage/raw_file.h"
@@ -73,10 +75,12 @@ class FaultScript {
     int code;
   };
   std::vector<Fault> faults;
-  int reads = 0, writes = 0;
+  std::atomic<int> reads{0}, writes{0};
 
+  // The hook runs on the path threads of a transfer.
   FaultScript() {
     kzp::L0_RaidFile::fault_hook = [this](const kzp::L0_RaidFile& f, bool write, kzp::u64_t, kzp::u64_t) {
+      std::lock_guard<std::mutex> hold(mutex_);
       (write ? writes : reads)++;
       for (Fault& fault : faults) {
         if (fault.times > 0 && fault.write == write && f.path.find(fault.path_part) != std::string::npos) {
@@ -88,6 +92,9 @@ class FaultScript {
     };
   }
   ~FaultScript() { kzp::L0_RaidFile::fault_hook = nullptr; }
+
+ private:
+  std::mutex mutex_;
 };
 
 }  // namespace storage_test
