@@ -21,11 +21,13 @@
 // kernels. The one floating-point step left, hi = a*b, needs round-to-nearest
 // and 53-bit precision (corvo sets the x87 unit to it).
 #pragma once
+#include "platform/isa.h"
 #include <cstring>
 #include "platform/types.h"
 #include "platform/word_mul.h"
 
 namespace kzp::vst {
+TARNEX_ISA_BEGIN
 
 constexpr double ROUND = 6755399441055744.0;                          // 1.5*2^52, bits 0x4338000000000000
 constexpr double PACK = 4644337115725824.0;                           // 2^52 + 2^47, bits 0x4330800000000000
@@ -205,4 +207,5 @@ struct Mont48 {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst

@@ -11,10 +11,12 @@
 // (unpacking), then the rest over contiguous groups, the last level fused with
 // the twiddle pass of the state's records (packing); inverse, the mirror.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_impl_common.h"
 #include "platform/errors.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
 template <class O>
 struct Blocks : Passes<O> {
@@ -394,4 +396,5 @@ struct Blocks : Passes<O> {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

@@ -7,11 +7,13 @@
 // (x, y) -> (x + w*y, x - w*y). Products are the exact modular product, sums and
 // differences plain unless a pass reduces them.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/vst/vst_table.h"
 #include "platform/types.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
 // Doubles of a prime row of a block (V + 1 vectors).
 inline u64_t row_doubles(const VST_PrimeBlock* b) { return b->row_stride * 4; }
@@ -117,4 +119,5 @@ struct Passes {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

@@ -5,9 +5,11 @@
 // decimation in time. The pass orders and the reduced sums are those that keep
 // every value inside the bounds of the exact product.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_impl_common.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
 template <class O>
 struct TablePasses : Passes<O> {
@@ -440,4 +442,5 @@ struct TablePasses : Passes<O> {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

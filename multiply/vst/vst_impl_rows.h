@@ -13,9 +13,11 @@
 // in time with the inverse roots), leaving R times the inverse in natural order,
 // unreduced (within a few p).
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_impl_common.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
 template <class O, u32_t M>
 struct RowKernels : Passes<O> {
@@ -143,4 +145,5 @@ struct RowKernels : Passes<O> {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

@@ -9,10 +9,12 @@
 // same way. Limbs S_0 .. S_(f-2) and S_(f-1) + S_f*2^48, all exact integers below
 // 2^51. The overflow word ORs top ^ (top >> 63) of every point's top limb.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_arith.h"
 #include "multiply/vst/vst_impl_common.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
 template <class O>
 struct StageKernels : Passes<O> {
@@ -99,4 +101,5 @@ struct StageKernels : Passes<O> {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

@@ -11,10 +11,12 @@
 // Work rows here are rows of all f primes (f*(V + 1) vectors); row steps count
 // them.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_impl_blocks.h"
 #include "multiply/vst/vst_stages.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
 template <class O>
 struct Tiles : Blocks<O> {
@@ -296,4 +298,5 @@ struct Tiles : Blocks<O> {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

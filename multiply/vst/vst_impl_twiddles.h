@@ -12,11 +12,13 @@
 // record on by the cross-level exponent W (W < 0: back to the stage's first
 // block). Inverse setups use t3, the inverse entries, and t0/t1 exchanged.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_arith.h"
 #include "multiply/vst/vst_impl_common.h"
 #include "platform/errors.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
 template <class O>
 struct Twiddles {
@@ -202,4 +204,5 @@ struct Twiddles {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

@@ -1,4 +1,6 @@
-// The portable kernel set: corvo's kernels and the reference of the AVX2 set.
+// The portable kernel set (corvo's kernels and the reference of the AVX2 set),
+// and the program's choice of set.
+#include "multiply/vst/vst_kernels.h"
 #include "multiply/limb48.h"
 #include "multiply/vst/vst_kernels_impl.h"
 #include "multiply/vst/vst_ops.h"
@@ -15,14 +17,14 @@ struct Limb48Portable {
 };
 
 template <int... F>
-void set_limb48(VST_Kernels& k) {
+constexpr void set_limb48(VST_Kernels& k) {
   ((k.unpack_fields[F - 4] = Limb48Portable<F>::unpack, k.carry[F - 4] = Limb48Portable<F>::carry,
     k.pack_words[F - 4] = Limb48Portable<F>::pack),
    ...);
 }
 
-VST_Kernels make_portable() {
-  VST_Kernels k = vst_impl::make_kernels<VST_PortableOps>("f64v0: Default ~ Corvo");
+constexpr VST_Kernels portable_table() {
+  VST_Kernels k = vst_impl::vst_kernel_table<VST_PortableOps>("f64v0: Default ~ Corvo");
   set_limb48<4, 5, 6, 7, 8, 9>(k);
   return k;
 }
@@ -30,12 +32,16 @@ VST_Kernels make_portable() {
 }  // namespace
 
 const VST_Kernels& vst_kernels_portable() {
-  static const VST_Kernels k = make_portable();
-  return k;
+  static constexpr VST_Kernels table = portable_table();
+  return table;
 }
 
-#if !defined(TARNEX_X64)
-const VST_Kernels& vst_kernels() { return vst_kernels_portable(); }
+const VST_Kernels& vst_kernels() {
+#if defined(TARNEX_X64)
+  return vst_kernels_avx2();
+#else
+  return vst_kernels_portable();
 #endif
+}
 
 }  // namespace kzp

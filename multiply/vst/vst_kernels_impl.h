@@ -1,6 +1,7 @@
 // The kernel set of one lane-operations type: every template instance in the
 // table that the drivers call. Included by the two instance files only.
 #pragma once
+#include "platform/isa.h"
 #include "multiply/vst/vst_impl_passes.h"
 #include "multiply/vst/vst_impl_rows.h"
 #include "multiply/vst/vst_impl_stages.h"
@@ -8,11 +9,12 @@
 #include "multiply/vst/vst_impl_twiddles.h"
 
 namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
 
-// Limb kernels of one f, from the function that serves all f (portable) or from
-// the per-f kernels (vector).
+// The table of one lane-operations type (the 48-bit limb kernels are filled in
+// by the instance file).
 template <class O>
-VST_Kernels make_kernels(const char* name) {
+constexpr VST_Kernels vst_kernel_table(const char* name) {
   VST_Kernels k{};
   k.name = name;
   k.rows[0] = {RowKernels<O, 1>::forward, RowKernels<O, 1>::square, RowKernels<O, 1>::multiply};
@@ -50,4 +52,5 @@ VST_Kernels make_kernels(const char* name) {
   return k;
 }
 
+TARNEX_ISA_END
 }  // namespace kzp::vst_impl

@@ -4,11 +4,13 @@
 // the AVX2 type (vst_ops_avx2.h, 64-bit program only), whose results are the same
 // bits.
 #pragma once
+#include "platform/isa.h"
 #include <cstring>
 #include "multiply/vst/vst_arith.h"
 #include "platform/types.h"
 
 namespace kzp {
+TARNEX_ISA_BEGIN
 
 struct VST_PortableOps {
   struct V {
@@ -120,4 +122,5 @@ struct VST_PortableOps {
   }
 };
 
+TARNEX_ISA_END
 }  // namespace kzp
