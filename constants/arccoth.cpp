@@ -44,6 +44,7 @@ template class Series_ArcCoth<kzp::u64_t>;
 ArcCoth_Taylor_B::ArcCoth_Taylor_B(u64_t x_, const DigitCounts& counts, u64_t tasks_)
     : ConstantFormula_B(counts, tasks_), x(x_) {
   memory_bytes = Series_ArcCoth<wtype>(x).B_Evaluate_memory(counts.precision, (upL_t)tasks_);
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& ArcCoth_Taylor_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {

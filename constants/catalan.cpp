@@ -60,6 +60,7 @@ template class Series_Catalan_Huvent<kzp::u64_t>;
 
 Catalan_Lupas_B::Catalan_Lupas_B(const DigitCounts& counts, u64_t tasks_) : ConstantFormula_B(counts, tasks_) {
   memory_bytes = Series_Catalan_Lupas<wtype>().B_Evaluate_memory(counts.precision, (upL_t)tasks_);
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& Catalan_Lupas_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
@@ -77,6 +78,7 @@ Catalan_Huvent_B::Catalan_Huvent_B(const DigitCounts& counts, u64_t tasks_) : Co
   const u64_t division = formula_mul_memory(p + 109, tasks_) + 2 * wb * (result + temp) +
                          wb * kzp::BigFloatR_div_P_psize((upL_t)(p + 100)) + wb * (p + 103);
   memory_bytes = std::max(sum, division);
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& Catalan_Huvent_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {

@@ -154,6 +154,7 @@ e_Taylor_B::e_Taylor_B(bool alternating_, const DigitCounts& counts, u64_t tasks
   const u64_t division =
       formula_mul_memory(p + 109, tasks_) + 2 * wb * W + wb * p + 816 + wb * (((p + 101) & ~(u64_t)1) + p + 110);
   memory_bytes = std::max(series, division);
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& e_Taylor_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {

@@ -207,6 +207,7 @@ EulerGamma_BM_B::EulerGamma_BM_B(bool refined_, u32_t exponent, const DigitCount
   const Series_ArcCoth<W> ln2_term(26);
   need = std::max(need, ln2_term.B_Evaluate_memory(p, t) + wb * (M1 + 2 * p + 8));
   memory_bytes = need + 4096;
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<W>& EulerGamma_BM_B::compute(BigFloat<W>& out, const RunContext& ctx) {

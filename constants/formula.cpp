@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/exceptions.h"
 #include "platform/log_file.h"
+#include "radix/digit_output.h"
 
 namespace tarnex {
 
@@ -16,6 +17,11 @@ u64_t formula_mul_memory(u64_t n, u64_t tasks, bool crt) {
   } catch (const kzp::kz_exception&) {
     throw kzp::kz_exception("Internal Error: Maximum Size Exceeded");
   }
+}
+
+void add_digit_output_need(u64_t& need, const DigitCounts& counts, u64_t tasks) {
+  // The result carries at most p + 3 words.
+  kzp::decimal_output_memory_B<wtype>(counts.precision + 4, counts.decimal, (upL_t)tasks, need);
 }
 
 kzp::OwnedBuffer working_block(const RunContext& ctx, u64_t bytes) {

@@ -81,6 +81,11 @@ class ConstantFormula_S : public ConstantFormula {
 // Exceeded".
 u64_t formula_mul_memory(u64_t n, u64_t tasks, bool crt = false);
 
+// Folds the memory of the decimal output of the result into need: the
+// conversion of the digits asked for beside the result's words. A conversion
+// that cannot be planned adds nothing (the run's own check refuses it).
+void add_digit_output_need(u64_t& need, const DigitCounts& counts, u64_t tasks);
+
 // A guarded working block of a step, 64-byte aligned, from the run's allocator
 // (or the heap); released, its guards checked, when the holder goes.
 kzp::OwnedBuffer working_block(const RunContext& ctx, u64_t bytes);

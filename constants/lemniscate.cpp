@@ -95,6 +95,7 @@ Lemniscate_B::Lemniscate_B(bool sebah_, const DigitCounts& counts, u64_t tasks_)
   const u64_t S = M + 2 * wb * W1 + 4 * wb * W2;
   const u64_t A = formula_mul_memory(w + 109, tasks_) + 2 * wb * (W1 + W2) + wb * (((w + 101) & ~(u64_t)1) + w + 110);
   memory_bytes = std::max(S, A) + wb * w;
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& Lemniscate_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {

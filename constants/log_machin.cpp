@@ -24,6 +24,7 @@ Log_Machin_B::Log_Machin_B(std::string name_, std::string long_name_, const Term
   const u64_t M2 = 2 * wb * (s1 + s2) + 800 + wb * W + formula_mul_memory(W + 109, tasks_) +
                    wb * kzp::BigFloatR_div_P_psize((upL_t)(W + 100)) + 2 * wb * (W + 4);
   memory_bytes = std::max(M1, M2);
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& Log_Machin_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {

@@ -117,6 +117,7 @@ Pi_Series_B::Pi_Series_B(const PiFormula& f, const DigitCounts& counts, u64_t ta
   const u64_t final_multiply = f.reduced_memory ? formula_mul_memory(2 * p + 200, t, true) + 3 * wb * p + 2448
                                                 : formula_mul_memory(2 * p + 200, t) + 2 * wb * p + 1648;
   memory_bytes = std::max({series, division, invsqrt, final_multiply});
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& Pi_Series_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {

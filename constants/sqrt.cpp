@@ -10,6 +10,7 @@ Sqrt_B::Sqrt_B(u64_t n, const DigitCounts& counts, u64_t tasks) : ConstantFormul
   const u64_t p = counts.precision;
   // The inverse square root's products and the result with its work area.
   memory_bytes = formula_mul_memory(p + 108, tasks) + 16 * p + 1688;
+  add_digit_output_need(memory_bytes, counts, tasks);
 }
 
 void Sqrt_B::scaled_invsqrt(BigFloat<wtype>& out, const RunContext& ctx, wtype x) const {

@@ -53,6 +53,7 @@ template class Series_Zeta3<kzp::u64_t>;
 Zeta3_AZ_B::Zeta3_AZ_B(bool long_series_, const DigitCounts& counts, u64_t tasks_)
     : ConstantFormula_B(counts, tasks_), long_series(long_series_) {
   memory_bytes = Series_Zeta3<wtype>(long_series).B_Evaluate_memory(counts.precision, (upL_t)tasks_);
+  add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
 BigFloat<wtype>& Zeta3_AZ_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {

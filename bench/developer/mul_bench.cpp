@@ -16,8 +16,8 @@
 // are the VST transform likewise. All four run only from 16384 words unless
 // named.
 //
-// Beside them the FLINT 3 peer (../shared/peers/flint3, or the program named
-// with --flint; none when it is missing) multiplies the same lengths on the same
+// Beside them the FLINT 3 peer (../shared/peers/flint3, or the program named by
+// TARNEX_FLINT3 or with --flint; none when it is missing) multiplies the same lengths on the same
 // thread counts in the same run: its best time, and FLINT time / our time for
 // the product (above 1: we are faster).
 //
@@ -108,17 +108,27 @@ MulContext& bench_context(Word* scratch, upL_t words) {
 const LookupTables* bench_tables = nullptr;
 upL_t scratch_for_bytes(upL_t bytes) { return (bytes + sizeof(Word) - 1) / sizeof(Word) + ALIGN_WORDS; }
 
-// The FFT alone.
+// The FFT alone, also past its registry row: the process's tables are built
+// for the registry's rows, so the FFT gets tables of its own, deep enough for
+// the longest FFT product of the run.
 const FFT_Multiplier64 fft_multiplier;
+LookupTableEntry fft_tables;
+// The longest operands the FFT multiplies (its longest product, in words, halved).
+constexpr upL_t FFT_LONGEST = FFT_MAX_BITS / 128;
+void build_fft_tables(upL_t n) {
+  LookupTableSet set;
+  fft_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
+  LookupTableBuffer::allocate_and_build(fft_tables, set);
+}
 upL_t fft_scratch(upL_t n, bool) { return scratch_for_bytes(fft_multiplier.get_memory(2 * n, 1)); }
 void fft_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
   MulContext& ctx = bench_context(scratch, fft_scratch(n, false));
-  ctx.tables = bench_tables;
+  ctx.tables = &fft_tables.tables;
   fft_multiplier.mul(ctx, out, a, n, b, n);
 }
 void fft_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   MulContext& ctx = bench_context(scratch, fft_scratch(n, true));
-  ctx.tables = bench_tables;
+  ctx.tables = &fft_tables.tables;
   fft_multiplier.sqr(ctx, out, a, n);
 }
 
@@ -526,7 +536,15 @@ Options parse_options(int argc, char** argv) {
 
 }  // namespace
 
+// Whether an algorithm runs at length n in this run.
+bool runs_at(const Options& opt, const Algorithm& alg, upL_t n) {
+  if (!opt.algorithms_named && alg.default_max_length != 0 && n > alg.default_max_length) return false;
+  if (!opt.algorithms_named && n < alg.default_min_length) return false;
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (std::getenv("TARNEX_FLINT3")) flint_path = std::getenv("TARNEX_FLINT3");
   Options opt = parse_options(argc, argv);
   // The registry's tables for the longest product, and N64's and VST's for the
   // rows that run them directly (the registry builds N64's only past VST's row).
@@ -539,6 +557,17 @@ int main(int argc, char** argv) {
     VST_reserve_table(set, bits);
     LookupTableBuffer::allocate_and_build(tables, set);
     bench_tables = &tables.tables;
+  }
+  for (const Algorithm* alg : opt.algorithms) {
+    if (alg->mul != fft_mul) continue;
+    upL_t longest = 0;
+    for (upL_t n : opt.lengths)
+      if (runs_at(opt, *alg, n)) longest = n;
+    if (longest > FFT_LONGEST) {
+      usage_error("fft multiplies operands of at most " + std::to_string(FFT_LONGEST) + " words, not " +
+                  std::to_string(longest));
+    }
+    if (longest != 0) build_fft_tables(longest);
   }
   pool = make_parallelizer(opt.framework);
   pool->start();
@@ -575,8 +604,7 @@ int main(int argc, char** argv) {
   } targets[] = {{"n64", (upL_t)1 << 18, 3, 1e30, 0}, {"n64-all", (upL_t)1 << 20, 10, 1e30, 0}};
   for (const Algorithm* alg : opt.algorithms) {
     for (upL_t n : opt.lengths) {
-      if (!opt.algorithms_named && alg->default_max_length != 0 && n > alg->default_max_length) continue;
-      if (!opt.algorithms_named && n < alg->default_min_length) continue;
+      if (!runs_at(opt, *alg, n)) continue;
       std::vector<Word> a(n), b(n);
       for (Word& w : a) w = rng();
       for (Word& w : b) w = rng();

@@ -1,17 +1,20 @@
 // The constants against FLINT 3 in the same run: each constant computed by its
 // first algorithm at each digit count, on one task and on every hardware
 // thread, beside the peer program computing the same constant with the same
-// thread count. Printed per run: our compute time, the peer's compute and
-// total (decimal text included) times, and the ratios peer / ours (above 1:
-// we are faster). Each figure is the best of a few runs.
+// thread count. Ours is timed as a computation runs it: the formula's compute,
+// then the verified decimal output into a digit text file (in a temporary
+// folder). Printed per run: our compute and total times, the peer's compute and
+// total (decimal text included), and the ratios peer / ours (above 1: we are
+// faster). Each figure is the best of a few runs.
 //
-// Every result of ours is checked against the peer's digits (its first and
-// last digits of the requested count); a mismatch is reported and makes the
+// Every decimal text of ours is compared with the peer's digits (all but the
+// last two, which the peer rounds); a mismatch is reported and makes the
 // program exit with 1.
 //
 // Usage: constants_bench [--quick] [--digits d1,d2,...] [--threads t1,t2,...]
 //                        [--constants pi,e,...] [--runs n] [--peer path]
-#include <gmp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "constants/runnable.h"
+#include "radix/digit_output.h"
 #include "multiply/lookup_tables.h"
 #include "platform/console.h"
 #include "platform/framework_registry.h"
@@ -55,22 +59,28 @@ DigitCounts counts_for(u64_t digits) {
 }
 
 struct Run {
-  double seconds = 0;
-  std::string digits;  // the decimal digits of the fraction, as many as asked
+  double compute = 0, total = 0;
+  std::string digits;  // the decimal digits after the point, as many as asked
 };
 
-// The first and last digits of the value's fraction from its words (exact
-// conversion of the fraction by repeated products by 10^k: slow, for checks).
-std::string fraction_digits(const BigFloat<wtype>& x, u64_t count);
+std::string read_file(const std::string& path) {
+  std::string text;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
 
-Run run_ours(const Constant& c, u64_t digits, upL_t threads, bool want_digits) {
+Run run_ours(const Constant& c, u64_t digits, upL_t threads, const std::string& folder, bool want_digits) {
   const DigitCounts counts = counts_for(digits);
-  kzp::Console::OutputSink* quiet = nullptr;
   struct Null : kzp::Console::OutputSink {
     void write(const char*, upL_t) override {}
     void set_attribute(int) override {}
   } null_sink;
-  quiet = kzp::Console::set_output_sink(&null_sink);
+  kzp::Console::OutputSink* previous = kzp::Console::set_output_sink(&null_sink);
   std::unique_ptr<Runnable> r = get_runnable(c.id, c.parameter, counts.precision);
   std::unique_ptr<ConstantFormula_B> f = r->get_B(0, counts, threads);
   std::unique_ptr<kzp::BasicParallelizer> framework =
@@ -79,42 +89,29 @@ Run run_ours(const Constant& c, u64_t digits, upL_t threads, bool want_digits) {
   ctx.tables = &kzp::lookup_tables_for_size((4 * counts.precision + 4096) * 8 * sizeof(wtype))->tables;
   ctx.framework = framework.get();
   ctx.tasks = threads;
-  kzp::StackAllocator arena(nullptr, (upL_t)(f->memory_bytes + (1 << 20)));
+  kzp::StackAllocator arena(nullptr, (upL_t)(f->memory_bytes + 0x100040));
   ctx.allocator = &arena;
   BigFloat<wtype> out;
+  Run run;
   const double t0 = now();
   f->compute(out, ctx);
-  Run run;
-  run.seconds = now() - t0;
-  kzp::Console::set_output_sink(quiet);
-  if (want_digits) run.digits = fraction_digits(out, digits);
+  run.compute = now() - t0;
+  kzp::OutputDigitStats stats;
+  kzp::DigitOutputSettings settings;
+  settings.path = folder;
+  kzp::write_decimal_B<wtype>(stats, digits, settings, "bench", "run", ctx, out);
+  run.total = now() - t0;
+  stats.reader.reset();
   kzp::aligned_free(out.base);
+  kzp::Console::set_output_sink(previous);
+  const std::string file = folder + "/bench - Dec - run.txt";
+  if (want_digits) {
+    const std::string text = read_file(file);
+    const size_t dot = text.find('.');
+    if (dot != std::string::npos) run.digits = text.substr(dot + 1, digits);
+  }
+  std::remove(file.c_str());
   return run;
-}
-
-std::string fraction_digits(const BigFloat<wtype>& x, u64_t count) {
-  // floor(fraction * 10^count) by GMP, written with leading zeros.
-  mpz_t f, ten;
-  mpz_init(f);
-  mpz_init(ten);
-  upL_t skip = 0;  // words at or above the radix point
-  while (skip < x.L && x.exp + (s64_t)(x.L - 1 - skip) >= 0) skip++;
-  const upL_t n = x.L - skip;
-  mpz_import(f, n, -1, sizeof(wtype), 0, 0, x.T);
-  // Words between the lowest stored word and the radix point that are not stored.
-  const s64_t top = x.exp + (s64_t)n;  // <= 0: zero words just below the point
-  mpz_ui_pow_ui(ten, 10, count);
-  mpz_mul(f, f, ten);
-  mpz_tdiv_q_2exp(f, f, (mp_bitcnt_t)(8 * sizeof(wtype) * (n - top)));
-  char* text = mpz_get_str(nullptr, 10, f);
-  std::string s(text);
-  void (*release)(void*, size_t);
-  mp_get_memory_functions(nullptr, nullptr, &release);
-  release(text, std::strlen(text) + 1);
-  mpz_clear(f);
-  mpz_clear(ten);
-  if (s.size() < count) s.insert(0, count - s.size(), '0');
-  return s;
 }
 
 struct PeerRun {
@@ -198,23 +195,26 @@ int main(int argc, char** argv) {
   }
   if (std::getenv("TARNEX_FLINT3")) peer = std::getenv("TARNEX_FLINT3");
   int status = 0;
-  std::printf("%-8s %10s %4s %10s %10s %10s %9s %9s  %s\n", "constant", "digits", "thr", "ours s", "peer comp",
-              "peer total", "comp x", "total x", "check");
+  const std::string folder = "/tmp/constants_bench_" + std::to_string((long long)getpid());
+  mkdir(folder.c_str(), 0700);
+  std::printf("%-8s %10s %4s %9s %9s %9s %9s %7s %7s  %s\n", "constant", "digits", "thr", "compute", "total",
+              "peer comp", "peer tot", "comp x", "total x", "check");
   for (const Constant& c : CONSTANTS) {
     if (!names.empty() && std::find(names.begin(), names.end(), c.peer_name) == names.end()) continue;
     for (u64_t d : digit_counts) {
       for (u64_t t : thread_counts) {
         Run best;
-        best.seconds = 1e30;
+        best.compute = best.total = 1e30;
         PeerRun peer_best;
         peer_best.compute = peer_best.total = 1e30;
         bool peer_ok = false;
         for (int k = 0; k < runs; k++) {
           // Digits are compared at the first run only (their text is slow).
           const bool want = check && k == 0;
-          Run r = run_ours(c, d, (upL_t)t, want);
+          Run r = run_ours(c, d, (upL_t)t, folder, want);
           if (want) best.digits = r.digits;
-          best.seconds = std::min(best.seconds, r.seconds);
+          best.compute = std::min(best.compute, r.compute);
+          best.total = std::min(best.total, r.total);
           PeerRun p = run_peer(peer, c, d, (upL_t)t, want);
           if (p.ok) {
             peer_ok = true;
@@ -228,19 +228,22 @@ int main(int argc, char** argv) {
           // The peer rounds its last digit: compare all but the last two.
           const size_t n = std::min(best.digits.size(), peer_best.digits.size());
           const size_t keep = n > 2 ? n - 2 : 0;
-          verdict = keep > 0 && best.digits.compare(0, keep, peer_best.digits, 0, keep) == 0 ? "ok" : "MISMATCH";
+          verdict = keep > 0 && best.digits.size() == d && best.digits.compare(0, keep, peer_best.digits, 0, keep) == 0
+                        ? "ok"
+                        : "MISMATCH";
           if (verdict != "ok") status = 1;
         }
         if (peer_ok)
-          std::printf("%-8s %10llu %4llu %10.3f %10.3f %10.3f %9.2f %9.2f  %s\n", c.peer_name, (unsigned long long)d,
-                      (unsigned long long)t, best.seconds, peer_best.compute, peer_best.total,
-                      peer_best.compute / best.seconds, peer_best.total / best.seconds, verdict.c_str());
+          std::printf("%-8s %10llu %4llu %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f  %s\n", c.peer_name, (unsigned long long)d,
+                      (unsigned long long)t, best.compute, best.total, peer_best.compute, peer_best.total,
+                      peer_best.compute / best.compute, peer_best.total / best.total, verdict.c_str());
         else
-          std::printf("%-8s %10llu %4llu %10.3f %10s %10s %9s %9s  %s\n", c.peer_name, (unsigned long long)d,
-                      (unsigned long long)t, best.seconds, "-", "-", "-", "-", "(no peer)");
+          std::printf("%-8s %10llu %4llu %9.3f %9.3f %9s %9s %7s %7s  %s\n", c.peer_name, (unsigned long long)d,
+                      (unsigned long long)t, best.compute, best.total, "-", "-", "-", "-", "(no peer)");
         std::fflush(stdout);
       }
     }
   }
+  rmdir(folder.c_str());
   return status;
 }
