@@ -89,7 +89,7 @@ VST_TableEntry* VST_TableEntry::init(const VST_PrimeSet* S, u32_t a, u32_t b) {
     s32_t count = (s32_t)b;
     for (u32_t x = f; x > 1; x = (x + 1) / 2) count--;
     if (count < 3) {
-      kz_exception e("Buffer is too small.", 1);
+      kz_exception e(1, "Buffer is too small.");
       e.title = "Generic Exception";
       e.action = ACTION_PRINT_THROW;
       e.fire();

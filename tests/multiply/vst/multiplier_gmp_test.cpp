@@ -6,6 +6,7 @@
 #include "multiply/crt.h"
 #include "multiply/registry.h"
 #include "platform/exceptions.h"
+#include "platform/hash61.h"
 #include "tests/numbers/gmp_util.h"
 #include "vst_product_util.h"
 
@@ -150,6 +151,30 @@ const LookupTableEntry& all_tables() {
   set.size = ~u64_t(0) - 1;
   LookupTableBuffer::allocate_and_build(tables, set);
   return tables;
+}
+
+// Products long enough that the row blocks after the outer levels pass the table
+// depth and go through the block transforms first; checked modulo 2^61 - 1 (a
+// wrong word changes the residue).
+TEST(VstMultiplierGmp, LongProductsThroughTheBlockTransforms) {
+  const WordMultiplier<u64_t>& m = vst<u64_t>();
+  const upL_t n = (upL_t)1 << 21;
+  std::mt19937_64 rng(21);
+  auto a = random_words<u64_t>(rng, n), b = random_words<u64_t>(rng, n);
+  u64_t ha = hash61_words64(a.data(), n, 0), hb = hash61_words64(b.data(), n, 0), hab = ha, hbb = hb;
+  mulmod61(hab, hb);
+  mulmod61(hbb, hb);
+  for (upL_t tasks : {1, 4}) {
+    ProductContext t((u64_t)2 * n * 64, m.get_memory(2 * n, tasks), tasks);
+    alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+    const VST_Transform* tr = static_cast<const VST_Transform*>(m.make_transform(t.ctx, storage, 2 * n));
+    ASSERT_GT(tr->levels - tr->outer, tr->entry->min_depth);
+    std::vector<u64_t> out(2 * n);
+    m.mul(t.ctx, out.data(), a.data(), n, b.data(), n);
+    EXPECT_EQ(hash61_words64(out.data(), 2 * n, 0), hab) << tasks << " tasks";
+    m.sqr(t.ctx, out.data(), b.data(), n);
+    EXPECT_EQ(hash61_words64(out.data(), 2 * n, 0), hbb) << tasks << " tasks";
+  }
 }
 
 // Every (f, m) pair of the tables at its smallest transform and one larger, as

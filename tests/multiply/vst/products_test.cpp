@@ -25,4 +25,25 @@ TEST(VstProducts, SmallProductsMatchTheSchoolbookProduct) {
   }
 }
 
+// Windows above word 0 hold the whole product's words, also where a carry or a
+// borrow runs through the words below the window into it.
+TEST(VstProducts, WindowsHoldTheWholeProductsWords) {
+  const WordMultiplier<u32_t>& m = vst<u32_t>();
+  const upL_t n = 7000;
+  std::vector<u32_t> a(n, ~0u), b(n, 0);
+  b[0] = 1, b[n / 2] = 1u << 9;  // long runs of ones and of zeros across the blocks
+  ProductContext t((u64_t)2 * n * 32, m.get_memory(2 * n, 4), 4);
+  std::vector<u32_t> full(2 * n);
+  m.mul(t.ctx, full.data(), a.data(), n, b.data(), n);
+  ASSERT_EQ(full, multest::naive_mul(a, b));
+  for (upL_t lo : {1u, 1000u, 3500u, 6999u, 9000u}) {
+    const upL_t hi = lo + 2000;
+    std::vector<u32_t> out(hi - lo + 1, 0x5a5a);
+    m.mul_range(t.ctx, out.data(), lo, hi, a.data(), n, b.data(), n);
+    EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, out.begin())) << lo;
+    EXPECT_EQ(out[hi - lo], 0x5a5au);
+  }
+  EXPECT_TRUE(t.tail_intact());
+}
+
 }  // namespace
