@@ -2,6 +2,8 @@
 #include "app/about.h"
 #include "app/identity.h"
 #include "bench/stress/stress_tester.h"
+#include "digits/bbp/bbp_extractor.h"
+#include "digits/viewer/digit_viewer.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/system_info.h"
@@ -14,7 +16,7 @@ using CommandLine::Arguments;
 int run_stress_mode(Arguments& args);
 
 // The words of the features built so far. The others (bench, benchio,
-// custom, bbp, digitviewer, validate) join this table as their features land;
+// custom, validate) join this table as their features land;
 // until then they are answered as any unknown word.
 int dispatch_mode(Arguments& args) {
   if (args.cursor >= args.count()) {
@@ -24,6 +26,8 @@ int dispatch_mode(Arguments& args) {
   const CommandLine::OptionTable<> modes = {
       {"about", run_about_mode},
       {"stress", run_stress_mode},
+      {"bbp", run_bbp_mode},
+      {"digitviewer", run_digitviewer_mode},
   };
   args.dispatch(modes, true);
   return 0;
@@ -31,6 +35,23 @@ int dispatch_mode(Arguments& args) {
 
 int run_about_mode(Arguments&) {
   print_about();
+  return 0;
+}
+
+// The BBP extractor with its defaults (offset 10^9, 32 digits, Plouffe's
+// formula, every processor); words after the mode word are ignored.
+static void bbp_menu() {
+  BBPDigitExtractor extractor;
+  extractor.menu();
+}
+
+int run_bbp_mode(Arguments&) {
+  bbp_menu();
+  return 0;
+}
+
+int run_digitviewer_mode(Arguments&) {
+  digit_viewer();
   return 0;
 }
 
@@ -104,14 +125,14 @@ void print_banner() {
 // answered as a choice out of range: the prompt simply comes again.
 using MenuAction = void (*)();
 static const MenuAction menu_actions[8] = {
-    nullptr,      // 0  Benchmark Pi
-    stress_menu,  // 1  Component Stress Tester
-    nullptr,      // 2  I/O Performance Analysis
-    nullptr,      // 3  Custom Compute a Constant
-    nullptr,      // 4  BBP Digit Extractor
-    nullptr,      // 5  Digit Viewer
-    nullptr,      // 6  Advanced Options
-    print_about,  // 7  About
+    nullptr,       // 0  Benchmark Pi
+    stress_menu,   // 1  Component Stress Tester
+    nullptr,       // 2  I/O Performance Analysis
+    nullptr,       // 3  Custom Compute a Constant
+    bbp_menu,      // 4  BBP Digit Extractor
+    digit_viewer,  // 5  Digit Viewer
+    nullptr,       // 6  Advanced Options
+    print_about,   // 7  About
 };
 
 void main_menu() {

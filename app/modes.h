@@ -14,5 +14,7 @@ void print_banner();
 void main_menu();
 
 int run_about_mode(kzp::CommandLine::Arguments& args);
+int run_bbp_mode(kzp::CommandLine::Arguments& args);
+int run_digitviewer_mode(kzp::CommandLine::Arguments& args);
 
 }  // namespace tarnex

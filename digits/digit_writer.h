@@ -35,6 +35,10 @@ class DigitWriter {
   // Completes the digit files and returns a reader over them (character mode).
   // buffer_bytes sizes a compressed reader's word buffer (0: 512 words).
   virtual std::unique_ptr<DigitReader> finish(u64_t buffer_bytes = 0) = 0;
+  // Completes the digit files as finish does, without reading them back: for
+  // output that is not a whole digit stream, such as a text file of a range
+  // that starts after the decimal point.
+  virtual void complete() { finish(); }
   // Stops without completing (see above); nothing after finish. Never throws.
   virtual void abandon() noexcept = 0;
   // Abandons an unfinished stream, then deletes every file it wrote.

@@ -125,7 +125,11 @@ void KQDReader::reload() {
 }
 
 bool KQDReader::check_range(u64_t first, u64_t end) {
-  bool all = true;
+  // A range typed while the total is unknown may reach 2^64 - 1: the list of
+  // missing files stops after a few, and so does the check (one missing file
+  // already decides it).
+  const u64_t most_listed = 20;
+  u64_t missing = 0;
   for (u64_t block = first / digits_per_file_; block < block_end(end, digits_per_file_); block++) {
     try {
       open_block(block);
@@ -138,11 +142,16 @@ bool KQDReader::check_range(u64_t first, u64_t end) {
         print_error("This digit stream does not have enough digits.");
         return false;
       }
-      if (all) print_error("The following needed files are missing or inaccessible:");
+      if (missing == 0) print_error("The following needed files are missing or inaccessible:");
+      if (missing == most_listed) {
+        Console::println("...");
+        return false;
+      }
       Console::println(name_ + std::to_string(block) + ".kqd");
-      all = false;
+      missing++;
     }
   }
+  const bool all = missing == 0;
   // The last block may have told the total only now.
   if (all && total_digits_ != 0 && total_digits_ < end) {
     print_error("This digit stream does not have enough digits.");

@@ -37,6 +37,8 @@ class KQDReader : public DigitReader {
   const std::string& name() const { return name_; }
   u64_t digits_per_file() const { return digits_per_file_; }
   upL_t search_path_count() const { return search_paths_.size(); }
+  // The folders block files are looked for in, in order ("" the working folder).
+  const std::vector<std::string>& search_paths() const { return search_paths_; }
   u64_t max_id_length() const { return max_id_length_; }
 
  private:

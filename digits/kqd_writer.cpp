@@ -69,12 +69,16 @@ void KQDWriter::write(u8_t* digits, upL_t n) {
   }
 }
 
-std::unique_ptr<DigitReader> KQDWriter::finish(u64_t buffer_bytes) {
+void KQDWriter::complete() {
   if (finished_ || abandoned_) digit_error("This file is already closed.", DIGIT_MISUSE);
   flush();
   current_.close();
   release_word_buffer();
   finished_ = true;
+}
+
+std::unique_ptr<DigitReader> KQDWriter::finish(u64_t buffer_bytes) {
+  complete();
   return std::make_unique<KQDReader>(block_name(first_block_id_), false, buffer_bytes);
 }
 

@@ -35,13 +35,17 @@ void TextWriter::write(u8_t* digits, upL_t n) {
   put(digits, n);
 }
 
-std::unique_ptr<DigitReader> TextWriter::finish(u64_t) {
+void TextWriter::complete() {
   if (finished_ || !file_.is_open()) digit_error("This file is already closed.", DIGIT_MISUSE);
   flush();
   if (!file_.flush()) digit_io_error("Error writing to file.\n" + path_);
   file_.close(false);
   rename_file_retry(partial_name(path_), path_);
   finished_ = true;
+}
+
+std::unique_ptr<DigitReader> TextWriter::finish(u64_t) {
+  complete();
   return std::make_unique<TextDigitReader>(path_, false, radix_);
 }
 

@@ -18,6 +18,7 @@ class TextWriter : public DigitWriter {
 
   void write(u8_t* digits, upL_t n) override;
   std::unique_ptr<DigitReader> finish(u64_t buffer_bytes = 0) override;
+  void complete() override;
   void abandon() noexcept override;
   void remove_files() noexcept override;
 

@@ -2,6 +2,7 @@
 #include "multiply/bkt_multiplier.h"
 #include "multiply/fft/fft_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
+#include "multiply/ntt64/n64_swap_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "platform/errors.h"
 
@@ -73,11 +74,19 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
 }
 
 const SwapMultiplier* get_multiplier_swap32(std::string code) {
+  if (code == "NTT64") {
+    static const N64_SwapMultiplier32 m;
+    return &m;
+  }
   if (!known(SWAP_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }
 
 const SwapMultiplier* get_multiplier_swap64(std::string code) {
+  if (code == "NTT64") {
+    static const N64_SwapMultiplier64 m;
+    return &m;
+  }
   if (!known(SWAP_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }

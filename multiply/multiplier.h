@@ -168,27 +168,8 @@ class WordMultiplier : public Multiplier {
 using Multiplier32 = WordMultiplier<u32_t>;
 using Multiplier64 = WordMultiplier<u64_t>;
 
-// An algorithm with operands in swap files. Only the sizing side is declared
-// here; the products over swap build on it.
-class SwapMultiplier {
- public:
-  const u64_t limit;
-  const char* const code;
-  const char* const long_name;
-
-  SwapMultiplier(u64_t limit, const char* code, const char* long_name)
-      : limit(limit), code(code), long_name(long_name) {}
-  SwapMultiplier(const SwapMultiplier&) = delete;
-  SwapMultiplier& operator=(const SwapMultiplier&) = delete;
-  virtual ~SwapMultiplier() = default;
-
-  virtual void reserve_table(LookupTableSet& set, u64_t bits) const = 0;
-  // Disk and work-memory bytes of one swap product of n words.
-  virtual void get_memory(u64_t& disk_bytes, u64_t& memory_bytes, upL_t n, upL_t min_io, upL_t tasks) const = 0;
-  virtual void get_memory_crt(u64_t& disk_bytes, u64_t& memory_bytes, upL_t n, upL_t min_io, upL_t tasks) const {
-    get_memory(disk_bytes, memory_bytes, n, min_io, tasks);
-  }
-};
+// An algorithm with operands in swap files (swap_multiplier.h).
+class SwapMultiplier;
 
 // Ends the process when an operand or an output window needs a longer
 // convolution than the transform offers (the report names the algorithm).

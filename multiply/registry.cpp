@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 #include "multiply/catalogue.h"
+#include "storage/swap_file.h"
 #include "platform/exceptions.h"
 
 namespace kzp {
@@ -201,6 +202,46 @@ void RamMul64_dispatch_mul_crt(const MulContext& ctx, u64_t* out, upL_t start, u
                                const u64_t* b, upL_t nb) {
   u64_t key = trim_mul_window(start, end, a, na, b, nb);
   ram64_registry().lookup(key).mul_crt(ctx, out, start, end, a, na, b, nb);
+}
+
+ftp_t* SwapMul32_dispatch_make(SwapTransformHolder& holder, upL_t n, u64_t memory, upL_t min_io, upL_t tasks) {
+  holder.transform = swap32_registry().lookup(n).make_transform(holder.storage, n, memory, min_io, tasks);
+  return holder.transform;
+}
+ftp_t* SwapMul64_dispatch_make(SwapTransformHolder& holder, upL_t n, u64_t memory, upL_t min_io, upL_t tasks) {
+  holder.transform = swap64_registry().lookup(n).make_transform(holder.storage, n, memory, min_io, tasks);
+  return holder.transform;
+}
+ftp_t* SwapMul64_dispatch_transform(SwapTransformHolder& holder, const LookupTables* tables, upL_t n, u64_t memory,
+                                    upL_t min_io, BasicParallelizer* framework, upL_t tasks) {
+  holder.transform =
+      swap64_registry().lookup(n).make_transform(holder.storage, tables, n, memory, min_io, framework, tasks);
+  return holder.transform;
+}
+ftp_t* SwapMul_dispatch_S5(SwapTransformHolder& holder, const SwapMulContext& ctx, upL_t n) {
+  return SwapMul64_dispatch_transform(holder, ctx.tables, n, ctx.scratch_bytes, ctx.descriptor->min_io_logical,
+                                      ctx.framework, ctx.tasks);
+}
+bool SwapMul64_dispatch_can_mul_fast(const SwapMulContext& ctx, upL_t n) {
+  return swap64_registry().lookup(n).can_mul_fast(ctx, n);
+}
+std::unique_ptr<SwapFile>& SwapMul_dispatch_sqr(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx,
+                                                const std::string& name, upL_t result_words, upL_t start, upL_t end,
+                                                const SwapRef& a, upL_t n) {
+  swap64_registry().lookup(2 * (u64_t)n).sqr(out, ctx, name, result_words, start, end, a, n);
+  return out;
+}
+std::unique_ptr<SwapFile>& SwapMul_dispatch_mul(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx,
+                                                const std::string& name, upL_t result_words, upL_t start, upL_t end,
+                                                const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb) {
+  swap64_registry().lookup((u64_t)na + nb).mul(out, ctx, name, result_words, start, end, a, na, b, nb);
+  return out;
+}
+std::unique_ptr<SwapFile>& SwapMul_dispatch_mul_crt(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx,
+                                                    const std::string& name, upL_t result_words, upL_t start, upL_t end,
+                                                    const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb) {
+  swap64_registry().lookup((u64_t)na + nb).mul_crt(out, ctx, name, result_words, start, end, a, na, b, nb);
+  return out;
 }
 
 template <typename Registry>

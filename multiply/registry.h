@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "multiply/multiplier.h"
+#include "multiply/swap_multiplier.h"
 #include "platform/types.h"
 
 namespace kzp {
@@ -135,6 +136,27 @@ inline void RamMul_dispatch_mul_range(const MulContext& c, u64_t* o, upL_t s, up
                                       const u64_t* b, upL_t nb) {
   RamMul64_dispatch_mul_range(c, o, s, e, a, na, b, nb);
 }
+
+// Dispatchers over "Swap: 32-bit Word" and "Swap: 64-bit Word". The transform
+// dispatchers build the swap transform of an n-word product in the holder; the
+// products write the window [start, end) into a new file of result_words words
+// under name, handed to out.
+ftp_t* SwapMul32_dispatch_make(SwapTransformHolder& holder, upL_t n, u64_t memory, upL_t min_io, upL_t tasks);
+ftp_t* SwapMul64_dispatch_make(SwapTransformHolder& holder, upL_t n, u64_t memory, upL_t min_io, upL_t tasks);
+ftp_t* SwapMul64_dispatch_transform(SwapTransformHolder& holder, const LookupTables* tables, upL_t n, u64_t memory,
+                                    upL_t min_io, BasicParallelizer* framework, upL_t tasks);
+// The transform a product of n words over the context's swap storage runs on.
+ftp_t* SwapMul_dispatch_S5(SwapTransformHolder& holder, const SwapMulContext& ctx, upL_t n);
+bool SwapMul64_dispatch_can_mul_fast(const SwapMulContext& ctx, upL_t n);
+std::unique_ptr<SwapFile>& SwapMul_dispatch_sqr(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx,
+                                                const std::string& name, upL_t result_words, upL_t start, upL_t end,
+                                                const SwapRef& a, upL_t n);
+std::unique_ptr<SwapFile>& SwapMul_dispatch_mul(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx,
+                                                const std::string& name, upL_t result_words, upL_t start, upL_t end,
+                                                const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb);
+std::unique_ptr<SwapFile>& SwapMul_dispatch_mul_crt(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx,
+                                                    const std::string& name, upL_t result_words, upL_t start, upL_t end,
+                                                    const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb);
 
 // The work-area bytes any product of up to n words needs through a RAM registry
 // (each algorithm asked at the largest length it may serve); with crt, the needs

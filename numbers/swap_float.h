@@ -10,6 +10,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "multiply/swap_context.h"
 #include "platform/mul_context.h"
 #include "platform/types.h"
 #include "numbers/records.h"
@@ -19,16 +20,6 @@
 namespace kzp {
 
 class StatusLine;
-
-// The resources of every swap-float operation: a MulContext (whose scratch is
-// the one buffer the words pass through), the swap storage and the status line.
-struct SwapMulContext : MulContext {
-  SwapDescriptor* descriptor = nullptr;
-  StatusLine* status = nullptr;
-
-  u64_t* buffer() const { return static_cast<u64_t*>(scratch); }
-  upL_t buffer_words() const { return scratch_bytes / 8; }
-};
 
 struct SwapFloat {
   SwapRef T;

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -99,6 +100,28 @@ void Thread::start(int priority, BasicAction& action_, u64_t index_) {
   // A thread that has already ended (ESRCH) needs no priority.
   if (setpriority(PRIO_PROCESS, id_t(tid), nice) != 0 && errno != ESRCH)
     print_error("Warning: Unable to set thread priority.");
+}
+
+bool Thread::try_start(BasicAction& action_, u64_t index_, upL_t stack_bytes) {
+  action = &action_;
+  index = index_;
+  started = false;
+  tid_.store(0, std::memory_order_relaxed);
+  pthread_attr_t attributes;
+  pthread_attr_t* attr = nullptr;
+  if (stack_bytes != 0) {
+    if (pthread_attr_init(&attributes) != 0) thread_failure(errno, "Unable to create thread.");
+    attr = &attributes;
+    upL_t bytes = stack_bytes < (upL_t)PTHREAD_STACK_MIN ? (upL_t)PTHREAD_STACK_MIN : stack_bytes;
+    int rc = pthread_attr_setstacksize(attr, bytes);
+    if (rc != 0) thread_failure(rc, "Unable to create thread.");
+  }
+  int rc = pthread_create(&handle, attr, &Thread::entry, this);
+  if (attr != nullptr) pthread_attr_destroy(attr);
+  if (rc == EAGAIN || rc == ENOMEM) return false;
+  if (rc != 0) thread_failure(rc, "Unable to create thread.");
+  started = true;
+  return true;
 }
 
 void Thread::join() {

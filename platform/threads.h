@@ -28,6 +28,12 @@ class Thread {
   // priority alone. A refused or unknown priority prints a warning and the thread
   // runs at its default priority. Failure to create the thread ends the program.
   void start(int priority, BasicAction& action, u64_t index);
+  // Starts the thread at the caller's priority with a stack of stack_bytes (0:
+  // the system's default). False, with nothing started, when the system has no
+  // room for another thread just now (too many threads, too little address
+  // space), so that the caller may wait for one of its own threads to end and
+  // try again; any other failure ends the program.
+  bool try_start(BasicAction& action, u64_t index, upL_t stack_bytes);
   // Waits for the thread when it was started; nothing otherwise.
   void join();
   // Waits for the thread to end and releases its handle.

@@ -127,3 +127,28 @@ resume_test(other_version other-version CODE 1
             EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
             REJECT "Checksum")
 resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")
+
+# The BBP extractor and the digit viewer.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_bbp_offset 1000000)
+  set(_bbp_digits "16\\^-1000001\n\n  6c65e52c b4593500 50e4bb17 8f4c67a0 ")
+  set(_bbp_terms "1,000,048")
+else()
+  set(_bbp_offset 10000)
+  set(_bbp_digits "16\\^-10001\n\n  8ac8fcfb 8016cbdb 8bbc1f47 6982c711 ")
+  set(_bbp_terms "10,048")
+endif()
+program_test(bbp_mode CODE 0 ARGS pause:-1 colors:0 bbp ignored words INPUT 2 ${_bbp_offset} 0
+             EXPECT "tarnex BBP v2\\.0\\.4\n" "Terms Needed: +${_bbp_terms}\n" "${_bbp_digits}")
+program_test(menu_bbp CODE 0 ARGS pause:-1 colors:0 INPUT 4 1 1 2 ${_bbp_offset} 0
+             EXPECT "Formula:  Bellard's 7-term BBP\n" "${_bbp_digits}")
+program_test(bbp_end_of_input CODE 1 ARGS pause:-1 bbp INPUT 2 EXPECT "Unexpected end of input\\.")
+program_test(menu_digit_viewer CODE 1 ARGS pause:-1 colors:0 INPUT 5 no-such-file.txt
+             EXPECT "tarnex Digit Viewer v2\\.3\\.306\n" "no-such-file\\.txt")
+add_executable(viewer_fixture digits/viewer/fixtures/viewer_fixture.cpp)
+target_link_libraries(viewer_fixture PRIVATE tarnex_digits)
+add_test(NAME program.digitviewer_sessions
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
+set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)

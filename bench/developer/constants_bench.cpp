@@ -13,6 +13,7 @@
 //
 // Usage: constants_bench [--quick] [--digits d1,d2,...] [--threads t1,t2,...]
 //                        [--constants pi,e,...] [--runs n] [--peer path]
+//                        [--no-check] [--verbose]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
 #include "platform/stack_allocator.h"
+#include "platform/status_line.h"
 #include "platform/threads.h"
 
 using namespace tarnex;
@@ -74,13 +76,17 @@ std::string read_file(const std::string& path) {
   return text;
 }
 
+// With verbose, the computation's own console lines and step times are shown.
+bool verbose = false;
+
 Run run_ours(const Constant& c, u64_t digits, upL_t threads, const std::string& folder, bool want_digits) {
   const DigitCounts counts = counts_for(digits);
   struct Null : kzp::Console::OutputSink {
     void write(const char*, upL_t) override {}
     void set_attribute(int) override {}
   } null_sink;
-  kzp::Console::OutputSink* previous = kzp::Console::set_output_sink(&null_sink);
+  kzp::Console::OutputSink* previous = verbose ? nullptr : kzp::Console::set_output_sink(&null_sink);
+  kzp::StatusLine status(1.0, false, 79);
   std::unique_ptr<Runnable> r = get_runnable(c.id, c.parameter, counts.precision);
   std::unique_ptr<ConstantFormula_B> f = r->get_B(0, counts, threads);
   std::unique_ptr<kzp::BasicParallelizer> framework =
@@ -91,6 +97,7 @@ Run run_ours(const Constant& c, u64_t digits, upL_t threads, const std::string& 
   ctx.tasks = threads;
   kzp::StackAllocator arena(nullptr, (upL_t)(f->memory_bytes + 0x100040));
   ctx.allocator = &arena;
+  if (verbose) ctx.status = &status;
   BigFloat<wtype> out;
   Run run;
   const double t0 = now();
@@ -103,7 +110,7 @@ Run run_ours(const Constant& c, u64_t digits, upL_t threads, const std::string& 
   run.total = now() - t0;
   stats.reader.reset();
   kzp::aligned_free(out.base);
-  kzp::Console::set_output_sink(previous);
+  if (!verbose) kzp::Console::set_output_sink(previous);
   const std::string file = folder + "/bench - Dec - run.txt";
   if (want_digits) {
     const std::string text = read_file(file);
@@ -185,10 +192,12 @@ int main(int argc, char** argv) {
       peer = argv[++i];
     } else if (a == "--no-check") {
       check = false;
+    } else if (a == "--verbose") {
+      verbose = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--quick] [--digits d,...] [--threads t,...] [--constants c,...] "
-                   "[--runs n] [--peer path] [--no-check]\n",
+                   "[--runs n] [--peer path] [--no-check] [--verbose]\n",
                    argv[0]);
       return 2;
     }

@@ -1,6 +1,11 @@
 #include "multiply/ntt64/n64_block_passes.h"
+#if defined(TARNEX_X64)
+#include <immintrin.h>
+#endif
 #include "multiply/ntt64/n64_block_kernels.h"
+#include "multiply/ntt64/n64_inverse.h"
 #include "multiply/ntt64/n64_levels.h"
+#include "multiply/ntt64/n64_swap_stages.h"
 #include "multiply/ntt64/n64_tasks.h"
 #include "multiply/ntt64/n64_twiddles.h"
 #include "platform/console.h"
@@ -110,6 +115,69 @@ void n64_forward_input(const N64_TableEntry* e, u32_t g, u64_t C, const N64_RowL
   r.input_row = (u64_t*)context.row_buffer;
   run_in_parallel_2d(framework, r, 0, C, 0, slots);
 }
+
+namespace {
+
+// The pipeline hands a batch's buffers to the calling thread after the compute
+// thread that ran an operation is joined; the kernels' streaming stores are
+// not ordered by that.
+inline void fence() {
+#if defined(TARNEX_X64)
+  _mm_sfence();
+#endif
+}
+
+// The one block-pass object, at the head of every table entry.
+class N64_EntryBlockPasses final : public N64_BlockPasses {
+ public:
+  constexpr N64_EntryBlockPasses() = default;
+
+  void square_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, const void*, BasicParallelizer& framework,
+                    u64_t slots, const N64_PassContext& context) const override {
+    n64_square_block(e, L, n, T, framework, slots, context);
+    fence();
+  }
+  void multiply_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* A, u64_t* B, const void*,
+                      BasicParallelizer& framework, u64_t slots, const N64_PassContext& context) const override {
+    n64_multiply_block(e, L, n, A, B, framework, slots, context);
+    fence();
+  }
+  void forward_pass(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, u32_t a, u64_t c0, const void*,
+                    BasicParallelizer& framework, u64_t slots, const N64_PassContext& context) const override {
+    n64_forward_pass(e, L, n, T, a, c0, framework, slots, context);
+    fence();
+  }
+  void inverse_pass(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* T, u32_t a, u64_t c0, const void*,
+                    BasicParallelizer& framework, u64_t slots, const N64_PassContext& context) const override {
+    n64_inverse_pass(e, L, n, T, a, c0, framework, slots, context);
+    fence();
+  }
+  void forward_input(const N64_TableEntry* e, u32_t g, u64_t C, const u32_t* source, u64_t* T, u32_t a, u64_t c0,
+                     const void*, BasicParallelizer& framework, u64_t slots,
+                     const N64_PassContext& context) const override {
+    // The stage points at the batch before any task runs.
+    const N64_RowLoader stage = context.source->set_source(source, C << g);
+    n64_forward_input(e, g, C, stage, T, a, c0, framework, slots, context);
+    fence();
+  }
+  u64_t inverse_output(const N64_TableEntry* e, u32_t g, u64_t C, void* target, u64_t* T, u32_t a, u64_t c0,
+                       const void*, BasicParallelizer& framework, u64_t slots,
+                       const N64_PassContext& context) const override {
+    N64_OutputStage* stage = context.target->set_target((u32_t*)target, C << g, c0);
+    const u64_t top =
+        N64_inverse_outer(e, context.cyclic, n64_row_storer(stage), 0, g, C, (u64_t*)context.block_scratch, T, C, a, c0,
+                          context.twiddle_work, (u64_t*)context.row_buffer, &framework, slots);
+    context.target->merge_seams(context.finish);
+    fence();
+    return top;
+  }
+};
+
+constexpr N64_EntryBlockPasses entry_block_passes;
+
+}  // namespace
+
+const N64_BlockPasses* n64_block_passes = &entry_block_passes;
 
 #if defined(TARNEX_X64)
 void NTT64_print_kernel_label() { Console::println_labelled("NTT64\t", "i64v2: x64 AVX2 ~ Vesk", 'P'); }

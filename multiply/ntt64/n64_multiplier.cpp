@@ -10,18 +10,15 @@ namespace kzp {
 
 namespace {
 
-// The table storage of a context: its built N64 table, or the global storage
-// (sizes only) when the context has none, so that the shared operations can
-// still report that the tables are too small.
-void* context_storage(const MulContext& ctx) {
-  if (ctx.tables != nullptr && ctx.tables->tables[TABLE_N64] != nullptr) return ctx.tables->tables[TABLE_N64];
-  return N64_global_table_storage();
-}
-
 // The half-length transform of an entry has at least 4 row levels.
 bool has_half(const N64_TuningEntry& e) { return (s32_t)e.k - 1 >= (s32_t)n64_row_shift(e.m) + 4; }
 
 }  // namespace
+
+void* N64_table_storage(const LookupTables* tables) {
+  if (tables != nullptr && tables->tables[TABLE_N64] != nullptr) return tables->tables[TABLE_N64];
+  return N64_global_table_storage();
+}
 
 // Entries without a half length are passed over, the same ones the CRT memory
 // estimate passes over, so the estimate covers the transform chosen.
@@ -73,7 +70,7 @@ BasicTransform* N64_Multiplier<W>::make_transform(void* storage, upL_t n, upL_t 
 template <typename W>
 BasicTransform* N64_Multiplier<W>::make_transform(const MulContext& ctx, void* storage, upL_t n) const {
   if (storage == nullptr) return nullptr;
-  return new (storage) N64_Transform(context_storage(ctx), (u64_t)n << WORD_SHIFT, ctx.framework, ctx.tasks);
+  return new (storage) N64_Transform(N64_table_storage(ctx.tables), (u64_t)n << WORD_SHIFT, ctx.framework, ctx.tasks);
 }
 
 template <typename W>
@@ -94,7 +91,7 @@ void N64_Multiplier<W>::mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t h
     e.fire();
     throw e;  // not reached: the action throws
   }
-  N64_Transform t(context_storage(ctx), half, ctx.framework, ctx.tasks);
+  N64_Transform t(N64_table_storage(ctx.tables), half, ctx.framework, ctx.tasks);
   CRT_mulp(t, out, lo, hi, a, na, b, nb, ctx.scratch);
 }
 

@@ -21,6 +21,11 @@ class N64_TableSlot final : public LookupTable {
 // has 4 row levels, halved. False past the last entry.
 bool N64_crt_parameters(NTT_Parameters& half, u64_t bits);
 
+// The N64 table storage of built tables, or the global storage (sizes only)
+// when there are none, so that the shared operations can still report that the
+// tables are too small.
+void* N64_table_storage(const LookupTables* tables);
+
 // Configures the set's N64 table for products of bits bits when it serves less.
 void N64_reserve_table(LookupTableSet& set, u64_t bits);
 

@@ -44,8 +44,6 @@ static_assert(offsetof(N64_TableEntry, bits_per_row) == 312);
 static_assert(offsetof(N64_TableEntry, all_primes_stride_bytes) == 352);
 static_assert(sizeof(N64_TableEntry) == N64_ENTRY_BYTES);
 
-const N64_BlockPasses* n64_block_passes = nullptr;
-
 namespace {
 
 [[noreturn]] void invalid_parameters() { assertion_failure("Invalid Function Parameters:   ", "", ""); }

@@ -183,8 +183,8 @@ struct N64_TuningVector {
 // The primary and secondary tuning vectors; filled at start-up by the parameter
 // search that owns them. configure reads them for every limit but all ones.
 extern N64_TuningVector n64_tuning_vectors[2];
-// The block-pass interface installed in every entry (null until the block passes
-// install it).
+// The block-pass object installed at the head of every entry (defined with the
+// block passes).
 extern const N64_BlockPasses* n64_block_passes;
 
 class N64_LookupTable {

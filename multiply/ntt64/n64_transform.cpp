@@ -42,15 +42,14 @@ u32_t ceil_log2(u64_t n) {
   return c;
 }
 
-// The primary vector, then the secondary one; code -4 when neither reaches bits.
-NTT_Parameters search_both(u64_t bits) {
+}  // namespace
+
+NTT_Parameters N64_search_parameters(u64_t bits) {
   NTT_Parameters p = {0, 0, 0, 0};
   if (N64_tuning_primary.count != 0 && N64_get_parameters(p, bits, N64_tuning_primary)) return p;
   if (N64_get_parameters(p, bits, N64_tuning_secondary)) return p;
   no_parameters();
 }
-
-}  // namespace
 
 bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const N64_TuningVector& vector) {
   const N64_TuningEntry* v = vector.entries;
@@ -125,12 +124,12 @@ N64_Transform::N64_Transform(const NTT_Parameters& p, u64_t tasks) {
 }
 
 N64_Transform::N64_Transform(u64_t bits, u64_t tasks) {
-  construct(search_both(bits), N64_global_table_storage(), nullptr, tasks);
+  construct(N64_search_parameters(bits), N64_global_table_storage(), nullptr, tasks);
   length_bits = bits;
 }
 
 N64_Transform::N64_Transform(void* table_storage, u64_t bits, BasicParallelizer* fw, u64_t tasks) {
-  construct(search_both(bits), table_storage, fw, tasks);
+  construct(N64_search_parameters(bits), table_storage, fw, tasks);
   length_bits = bits;
 }
 
@@ -174,7 +173,9 @@ bool N64_Transform::same_parameters(const BasicTransform& other) const {
   return params.f == o.params.f && params.m == o.params.m && params.k == o.params.k;
 }
 
-void N64_Transform::check_redundancy(u64_t top) const {
+void N64_Transform::check_redundancy(u64_t top) const { n64_check_redundancy(top, params, entry); }
+
+void n64_check_redundancy(u64_t top, const NTT_Parameters& params, const N64_TableEntry* entry) {
   const u64_t bound = (u64_t)1 << ((u32_t)(params.k + (s32_t)entry->log2_m) & 63);
   if (top < bound) return;
   print_error(std::string("Redundancy Check Failed:  ") + "Coefficient is too large.");

@@ -33,6 +33,13 @@ constexpr u64_t N64_LIMIT_BITS = 0x3800000000000000ull;
 // Fills p from the first entry whose capacity is at least bits; false when no
 // entry reaches bits (p then holds nothing meaningful). vector must not be empty.
 bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const N64_TuningVector& vector);
+// The primary vector, then the secondary one; code -4 (printed and thrown) when
+// neither reaches bits.
+NTT_Parameters N64_search_parameters(u64_t bits);
+// The redundancy check of a product: code 1 ("Redundancy Check Failed:  "
+// "Coefficient is too large.") when the OR of the row tops reaches
+// 2^(k + ceil(log2 m)).
+void n64_check_redundancy(u64_t top, const NTT_Parameters& params, const N64_TableEntry* entry);
 // Scratch bytes + two buffers of every entry up to the one the search chooses
 // for bits (the largest of them); 0 for an empty vector.
 u64_t N64_get_memory(const N64_TuningVector& vector, u64_t bits, u64_t tasks);

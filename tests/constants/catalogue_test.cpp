@@ -258,17 +258,92 @@ TEST(ConstantMenu, ChoicesAndPrompts) {
   }
 }
 
-TEST(Catalogue, NewtonFormulaFactories) {
+struct Built {
+  u32_t id;
+  u64_t parameter;
+  s32_t index;
+  const char* name;  // empty: no formula for this index
+  const char* long_name;
+};
+
+TEST(Catalogue, FormulaFactoriesAndNames) {
+  const std::vector<Built> cases = {
+      {0, 2, 0, "Newton", "Newton's Method"},
+      {0, 2, 7, "Newton", "Newton's Method"},
+      {1, 0, 3, "Newton", "Newton's Method"},
+      {2, 0, 0, "exp(1)", "Taylor Series of exp(1)"},
+      {2, 0, 1, "exp(-1)", "Taylor Series of exp(-1)"},
+      {2, 0, 5, "exp(-1)", "Taylor Series of exp(-1)"},
+      {3, 0, 0, "Chudnovsky", "Chudnovsky Formula"},
+      {3, 0, 1, "Ramanujan", "Ramanujan's Formula"},
+      {3, 0, 2, "Chudnovsky", "Chudnovsky Formula (reduced memory)"},
+      {3, 0, 3, "Ramanujan", "Ramanujan's Formula (reduced memory)"},
+      {3, 0, 4, "", ""},
+      {4, 7, 3, "Taylor", "Taylor Series"},
+      {5, 10, 0, "Machin (primary)", "Primary Machin-like Formula (4 terms)"},
+      {5, 10, 1, "Machin (secondary)", "Secondary Machin-like Formula (4 terms)"},
+      {5, 10, 2, "", ""},
+      {6, 0, 0, "AZ (long)", "Amdeberhan-Zeilberger (long)"},
+      {6, 0, 1, "AZ (short)", "Amdeberhan-Zeilberger (short)"},
+      {6, 0, 2, "", ""},
+      {7, 0, 0, "Gauss", "Gauss Formula"},
+      {7, 0, 1, "Sebah", "Sebah's formula"},
+      {8, 0, 0, "Lupas", "Lupas Formula"},
+      {8, 0, 1, "Huvent", "Huvent's Formula"},
+      {8, 0, -1, "", ""},
+      {10, 10, 0, "Brent-McMillan (refined)", "Brent-McMillan with Refinement ( n = 2^9 )"},
+      {10, 10, 1, "Brent-McMillan", "Brent-McMillan ( n = 2^10 )"},
+      {10, 10, 2, "", ""},
+  };
   kzp_test::ScopedCapture capture;
-  DigitCounts counts{10, 100, 0};
-  std::unique_ptr<ConstantFormula_B> f = get_runnable(0, 2, 10)->get_B(0, counts, 0);
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->get_name(), "Newton");
-  EXPECT_EQ(f->get_long_name(), "Newton's Method");
-  EXPECT_EQ(f->tasks, 1u);  // 0 is kept as 1
-  EXPECT_EQ(get_runnable(1, 0, 10)->get_B(3, counts, 4)->get_long_name(), "Newton's Method");
+  const DigitCounts counts{10, 100, 0};
+  for (const Built& c : cases) {
+    std::unique_ptr<Runnable> r = get_runnable(c.id, c.parameter, 10);
+    std::unique_ptr<ConstantFormula_B> f = r->get_B(c.index, counts, 0);
+    SCOPED_TRACE(std::to_string(c.id) + " index " + std::to_string(c.index));
+    if (*c.name == 0) {
+      EXPECT_FALSE(f);
+      continue;
+    }
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->get_name(), c.name);
+    EXPECT_EQ(f->get_long_name(), c.long_name);
+    EXPECT_EQ(f->tasks, 1u);  // 0 is kept as 1
+    EXPECT_EQ(f->counts.decimal, 100u);
+    EXPECT_GT(f->memory_bytes, 0u);
+  }
+  // No formula prints nothing; swap formulas are not built in memory's place.
+  EXPECT_EQ(capture.sink.text.find("Function not implemented"), std::string::npos);
   EXPECT_FALSE(get_runnable(0, 2, 10)->get_S(0, counts, 1, 0, 0));
   EXPECT_NE(capture.sink.text.find("Runnable::get_S() - Function not implemented"), std::string::npos);
+}
+
+TEST(Catalogue, MemoryEstimatesGrowWithTheDigits) {
+  // The decimal output joins every estimate: more digits at the same
+  // precision ask for more memory.
+  for (u32_t id : {0u, 3u, 7u}) {
+    std::unique_ptr<Runnable> r = get_runnable(id, 2, 1000);
+    const u64_t few = r->get_B(0, {1000, 100, 0}, 1)->memory_bytes;
+    const u64_t many = r->get_B(0, {1000, 100000, 0}, 1)->memory_bytes;
+    EXPECT_GT(many, few) << id;
+  }
+}
+
+TEST(LogFormulaScreen, ShowsBothFormulasForAnyN) {
+  kzp_test::ScopedCapture capture;
+  Answers answers("10\n1000000\n");
+  kzp::Console::set_input_source(&answers);
+  print_log_formula();
+  kzp::Console::set_input_source(nullptr);
+  const std::string& t = capture.sink.text;
+  EXPECT_EQ(t.find("\nLog(n)\nn = "), 0u) << t;
+  EXPECT_NE(t.find("\nDecimal Digits\ndec = "), std::string::npos);
+  const size_t primary = t.find("Primary Formula:\n\n        Log[10] = \n");
+  const size_t secondary = t.find("Secondary Formula:\n\n        Log[10] = \n");
+  ASSERT_NE(primary, std::string::npos) << t;
+  ASSERT_NE(secondary, std::string::npos) << t;
+  EXPECT_NE(t.find("                    + 478 * ArcCoth[251]\n", primary), std::string::npos);
+  EXPECT_NE(t.find("                    + 180 * ArcCoth[99]\n", secondary), std::string::npos);
 }
 
 }  // namespace

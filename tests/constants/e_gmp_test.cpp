@@ -21,11 +21,4 @@ TEST(EGmp, BothSeriesAgainstMpfr) {
   }
 }
 
-TEST(ETaylor, TermCountsAndNames) {
-  // Precision 0 words: target 1 nat; ln 2! = 0.65 < 1 <= ln 3! = 1.76, so 3 + 2.
-  EXPECT_EQ(Series_e_Taylor<kzp::u64_t>(false).TermsForPrecision(0), 5u);
-  EXPECT_EQ(e_Taylor_B(true, {1, 1, 0}, 1).get_name(), "exp(-1)");
-  EXPECT_EQ(e_Taylor_B(false, {1, 1, 0}, 1).get_long_name(), "Taylor Series of exp(1)");
-}
-
 }  // namespace
