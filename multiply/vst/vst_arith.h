@@ -15,11 +15,11 @@
 // Without a fused multiply-add (x87, and the baseline of the 64-bit program) the
 // same values come from integer arithmetic: every fused operation above either
 // has an exactly representable integer result (computed modulo 2^64, which it
-// fits) or rounds a product of two doubles to a grid (the constant C, or the
-// split constant of the CRT), which the 106-bit product of the two mantissas
-// gives exactly, ties to even. So the portable forms give the bits of the vector
-// kernels. The one floating-point step left, hi = a*b, needs round-to-nearest
-// and 53-bit precision (corvo sets the x87 unit to it).
+// fits) or rounds a product to a grid (the constant C, or the split constant of
+// the CRT), which the exact product of the two integers or mantissas gives,
+// ties to even; the rounded product hi = a*b is the exact product rounded to 53
+// bits the same way. So the portable forms give the bits of the vector kernels,
+// and never touch the x87 unit (slow wherever it is emulated).
 #pragma once
 #include "platform/isa.h"
 #include <cstring>
@@ -52,10 +52,11 @@ inline double double_of(u64_t u) {
 
 // Integer views of integer-valued doubles, from their bits (no conversion
 // instruction, so no rounding-mode change on x87).
-inline u64_t mantissa_of(u64_t bits) { return (bits & ((u64_t(1) << 52) - 1)) | (u64_t(1) << 52); }
-// x mod 2^64 for an integer-valued x (|x| may pass 2^64).
-inline u64_t mod64(double x) {
-  const u64_t u = bits_of(x);
+[[gnu::always_inline]] inline u64_t mantissa_of(u64_t bits) {
+  return (bits & ((u64_t(1) << 52) - 1)) | (u64_t(1) << 52);
+}
+// x mod 2^64 for an integer-valued x (|x| may pass 2^64), from its bits.
+[[gnu::always_inline]] inline u64_t int_of_bits(u64_t u) {
   const int e = (int)((u >> 52) & 2047);
   if (e == 0) return 0;
   const int sh = e - 1075;  // x = mantissa * 2^sh
@@ -68,65 +69,103 @@ inline u64_t mod64(double x) {
     m >>= -sh;  // exact: x is an integer
   return (u >> 63) ? 0 - m : m;
 }
+inline u64_t mod64(double x) { return int_of_bits(bits_of(x)); }
 inline s64_t to_int(double x) { return (s64_t)mod64(x); }
 
-// round(a*b / 2^g) to the nearest integer, ties to even, exactly, from the
-// 106-bit product of the two mantissas; |a*b| / 2^g below 2^62.
-inline s64_t round_product(double a, double b, int g) {
-  const u64_t ua = bits_of(a), ub = bits_of(b);
-  const int ea = (int)((ua >> 52) & 2047), eb = (int)((ub >> 52) & 2047);
-  if (ea == 0 || eb == 0) return 0;
-  u64_t hi;
-  const u64_t lo = mul_wide_portable(mantissa_of(ua), mantissa_of(ub), hi);
-  const int sh = 2150 + g - ea - eb;  // the product is (hi:lo) / 2^sh
+// ---- integer forms on signed 64-bit values (the portable lanes) ----
+
+// round((hi:lo) / 2^sh) to the nearest integer, ties to even; 1 <= sh <= 127 and
+// the result below 2^64.
+[[gnu::always_inline]] inline u64_t shift_round(u64_t hi, u64_t lo, int sh) {
   u64_t q;
   bool up;
-  if (sh <= 0) {
-    q = lo << -sh;  // only for small exact products (|a*b| < 2^62 here)
-    up = false;
-  } else if (sh < 64) {
+  if (sh < 64) {
     q = (lo >> sh) | (hi << (64 - sh));
     const u64_t r = lo & ((u64_t(1) << sh) - 1), half = u64_t(1) << (sh - 1);
     up = r > half || (r == half && (q & 1));
   } else if (sh == 64) {
     q = hi;
     up = lo > (u64_t(1) << 63) || (lo == (u64_t(1) << 63) && (q & 1));
-  } else if (sh < 128) {
+  } else {
     const int t = sh - 64;
     q = hi >> t;
     const u64_t r = hi & ((u64_t(1) << t) - 1), half = u64_t(1) << (t - 1);
     up = r > half || (r == half && (lo != 0 || (q & 1)));
-  } else {
-    q = 0;
-    up = sh == 128 && (hi > (u64_t(1) << 63) || (hi == (u64_t(1) << 63) && lo != 0));
   }
-  if (up) q++;
-  return ((ua ^ ub) >> 63) ? -(s64_t)q : (s64_t)q;
+  return up ? q + 1 : q;
 }
 
-// fma(a, b, c) for integer-valued a, b, c whose exact result a*b + c is below
-// 2^62 in magnitude: on 64-bit integers modulo 2^64, which the result fits.
-inline double fma_exact(double a, double b, double c) { return (double)(s64_t)(mod64(a) * mod64(b) + mod64(c)); }
+[[gnu::always_inline]] inline int bit_length(u64_t x) { return x == 0 ? 0 : 64 - __builtin_clzll(x); }
 
-// fma(a, b, K) on the grid of K = 1.5*2^e (grid step 2^(e-52)): K plus the
-// nearest multiple of the step to a*b (|a*b| < 2^(e-1)).
-inline double fma_grid(double a, double b, double K, double step) {
-  int g = 0;
-  for (double s = step; s > 1.0; s *= 0.5) g++;
-  return K + (double)round_product(a, b, g) * step;
+// (hi:lo) rounded to 53 significant bits as IEEE doubles round: M * 2^e.
+[[gnu::always_inline]] inline void round53(u64_t hi, u64_t lo, u64_t& M, int& e) {
+  const int n = hi != 0 ? 64 + bit_length(hi) : bit_length(lo);
+  if (n <= 53) {
+    M = lo, e = 0;
+    return;
+  }
+  e = n - 53;
+  M = shift_round(hi, lo, e);
+  if (M >> 53) M >>= 1, e++;
 }
 
-// The modular product and the normalisation: the rounded product hi as the
-// unit computes it, then the quotient and the residue on integers.
+// A double as sign, 53-bit mantissa and exponent: d = (neg ? -1 : 1) * m * 2^x.
+struct Split {
+  u64_t m;
+  int x;
+  bool neg;
+};
+inline Split split_double(double d) {
+  const u64_t u = bits_of(d);
+  return {mantissa_of(u), (int)((u >> 52) & 2047) - 1075, (u >> 63) != 0};
+}
+
+// round(+-M*2^e * d) to the nearest integer, ties to even, exactly (|result|
+// below 2^62).
+[[gnu::always_inline]] inline s64_t round_times(u64_t M, int e, bool neg, const Split& d) {
+  if (M == 0) return 0;
+  u64_t hi;
+  const u64_t lo = mul_wide_portable(M, d.m, hi);
+  const int sh = -(e + d.x);
+  const u64_t q = sh <= 0 ? lo << -sh : sh >= 128 ? 0 : shift_round(hi, lo, sh);
+  return neg != d.neg ? -(s64_t)q : (s64_t)q;
+}
+
+[[gnu::always_inline]] inline u64_t magnitude(s64_t x) { return x < 0 ? 0 - (u64_t)x : (u64_t)x; }
+
+// The exact modular product on integers: the product rounded as the unit rounds
+// it, the quotient from it, the residue modulo 2^64 (which it fits).
+[[gnu::always_inline]] inline s64_t mulmod_int(s64_t a, s64_t b, s64_t p, const Split& h) {
+  u64_t hi;
+  const u64_t lo = mul_wide_portable(magnitude(a), magnitude(b), hi);
+  u64_t M;
+  int e;
+  round53(hi, lo, M, e);
+  const s64_t q = round_times(M, e, (a < 0) != (b < 0), h);
+  return (s64_t)((u64_t)a * (u64_t)b + (u64_t)q * (u64_t)p);
+}
+[[gnu::always_inline]] inline s64_t reduce_int(s64_t x, s64_t p, const Split& h) {
+  const s64_t q = round_times(magnitude(x), 0, x < 0, h);
+  return (s64_t)((u64_t)x + (u64_t)q * (u64_t)p);
+}
+// The bits of the double of an integer below 2^53 in magnitude.
+[[gnu::always_inline]] inline u64_t bits_of_int(s64_t v) {
+  if (v == 0) return 0;
+  const u64_t u = magnitude(v);
+  const int n = bit_length(u);
+  const u64_t m = u << (53 - n);
+  return (v < 0 ? u64_t(1) << 63 : 0) | ((u64_t)(1022 + n) << 52) | (m & ((u64_t(1) << 52) - 1));
+}
+inline double double_of_int(s64_t v) { return double_of(bits_of_int(v)); }
+
+// The modular product and the normalisation on integer-valued doubles, through
+// the integer forms (so the rounded product is the one the unit computes, even
+// where the compiler evaluates doubles in extended precision).
 inline double mulmod(double a, double b, double p, double h) {
-  const double hi = a * b;
-  const s64_t q = round_product(hi, h, 0);
-  return (double)(s64_t)(mod64(a) * mod64(b) + (u64_t)q * mod64(p));
+  return double_of_int(mulmod_int(to_int(a), to_int(b), to_int(p), split_double(h)));
 }
-
 inline double reduce(double x, double p, double h) {
-  const s64_t q = round_product(x, h, 0);
-  return (double)(s64_t)(mod64(x) + (u64_t)q * mod64(p));
+  return double_of_int(reduce_int(to_int(x), to_int(p), split_double(h)));
 }
 
 // The 96-byte packed block of 16 balanced residues (|v| < 2^47): field

@@ -204,7 +204,8 @@ struct Blocks : Passes<O> {
     if (g <= 3) {
       const int n = 1 << g;
       Rows r(b, work, s, n);
-      for (int k = 0; k < n; k++) B::unpack(packed + k * ps * pb, r.x[k], nv);
+      for (int k = 0; k < n; k++)
+        B::unpack(packed + k * ps * pb, r.x[k], nv, k + 1 < n ? packed + (k + 1) * ps * pb : nullptr);
       const P pr = B::prime(b);
       if (g == 2) {
         if (col == 0) {
@@ -290,7 +291,8 @@ struct Blocks : Passes<O> {
       if (row <= 3) {
         // the whole block: unpack, then the inner part (which packs)
         Rows r(b, work, 1, 1 << row);
-        for (int k = 0; k < (1 << row); k++) B::unpack(pk + k * c * pb, r.x[k], b->row_vectors);
+        for (int k = 0; k < (1 << row); k++)
+          B::unpack(pk + k * c * pb, r.x[k], b->row_vectors, k + 1 < (1 << row) ? pk + (k + 1) * c * pb : nullptr);
         fwd_block_inner(t, b, row, work, 1, pk, c, rec);
         continue;
       }
@@ -311,8 +313,8 @@ struct Blocks : Passes<O> {
       const int n = 1 << g;
       Rows r(b, work, s, n);
       for (int k = 0; k < n; k += 2) {
-        B::unpack(packed + k * ps * pb, r.x[k], nv);
-        B::unpack(packed + (k + 1) * ps * pb, r.x[k + 1], nv);
+        B::unpack(packed + k * ps * pb, r.x[k], nv, packed + (k + 1) * ps * pb);
+        B::unpack(packed + (k + 1) * ps * pb, r.x[k + 1], nv, k + 2 < n ? packed + (k + 2) * ps * pb : nullptr);
         pair_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
       }
       if (g == 2) {

@@ -102,9 +102,11 @@ struct Passes {
 
   // A packed run of nv vectors (nv/4 blocks) into a prime row, and back (every
   // value reduced first; streaming stores).
-  static void unpack(const u8_t* packed, double* row, u64_t nv) {
+  // next: the packed run unpacked after this one (or null), fetched meanwhile.
+  static void unpack(const u8_t* packed, double* row, u64_t nv, const u8_t* next = nullptr) {
     for (u64_t i = 0; i < nv; i += 4) {
       V a, b, c, d;
+      if (next != nullptr) O::prefetch_nt(next + 24 * i), O::prefetch_nt(next + 24 * i + 64);
       O::unpack16(packed + 24 * i, a, b, c, d);
       O::store(row + 4 * i, a), O::store(row + 4 * i + 4, b);
       O::store(row + 4 * i + 8, c), O::store(row + 4 * i + 12, d);

@@ -64,10 +64,10 @@ struct TablePasses : Passes<O> {
     const u32_t L = b->row_shift + d;
     double* x[4];
     for (int k = 0; k < 4; k++) x[k] = rows + k * rs;
-    B::unpack(packed, x[0], nv);
-    B::unpack(packed + 2 * ps, x[2], nv);
+    B::unpack(packed, x[0], nv, packed + 2 * ps);
+    B::unpack(packed + 2 * ps, x[2], nv, packed + ps);
     B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, L, e), nv);
-    B::unpack(packed + ps, x[1], nv);
+    B::unpack(packed + ps, x[1], nv, packed + 3 * ps);
     B::unpack(packed + 3 * ps, x[3], nv);
     B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, L, e + ((u64_t)1 << (d - 2))), nv);
     B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, L - 1, e), nv);
@@ -81,10 +81,11 @@ struct TablePasses : Passes<O> {
     const u32_t L = b->row_shift + d;
     double* x[8];
     for (int k = 0; k < 8; k++) x[k] = rows + k * rs;
-    static const int order[4] = {0, 2, 1, 3};
-    for (int i : order) {
-      B::unpack(packed + i * ps, x[i], nv);
-      B::unpack(packed + (i + 4) * ps, x[i + 4], nv);
+    static const int order[5] = {0, 2, 1, 3, -1};
+    for (int o = 0; o < 4; o++) {
+      const int i = order[o], nx = order[o + 1];
+      B::unpack(packed + i * ps, x[i], nv, packed + (i + 4) * ps);
+      B::unpack(packed + (i + 4) * ps, x[i + 4], nv, nx >= 0 ? packed + nx * ps : nullptr);
       B::template fwd_tw<false>(pr, x[i], x[i + 4], ftw(b, L, e + i * u), nv);
     }
     B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, L - 1, e + u), nv);
@@ -154,11 +155,12 @@ struct TablePasses : Passes<O> {
       u8_t* pk = packed + J * run_bytes(t);
       double* x[4];
       for (int k = 0; k < 4; k++) x[k] = scratch + k * rs;
-      B::unpack(pk, x[0], nv);
-      B::unpack(pk + 2 * ps, x[2], nv);
+      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
+      B::unpack(pk, x[0], nv, pk + 2 * ps);
+      B::unpack(pk + 2 * ps, x[2], nv, pk + ps);
       B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-      B::unpack(pk + ps, x[1], nv);
-      B::unpack(pk + 3 * ps, x[3], nv);
+      B::unpack(pk + ps, x[1], nv, pk + 3 * ps);
+      B::unpack(pk + 3 * ps, x[3], nv, next_prime);
       B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
       B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
       finish(b, pr, x[0], pk);
@@ -178,9 +180,10 @@ struct TablePasses : Passes<O> {
       u8_t* pk = packed + J * run_bytes(t);
       double* x[8];
       for (int k = 0; k < 8; k++) x[k] = scratch + k * rs;
+      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
       for (int k = 0; k < 4; k++) {
-        B::unpack(pk + k * ps, x[k], nv);
-        B::unpack(pk + (k + 4) * ps, x[k + 4], nv);
+        B::unpack(pk + k * ps, x[k], nv, pk + (k + 4) * ps);
+        B::unpack(pk + (k + 4) * ps, x[k + 4], nv, k < 3 ? pk + (k + 1) * ps : next_prime);
         B::template fwd_tw<false>(pr, x[k], x[k + 4], ftw(b, s + 3, k), nv);
       }
       B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
@@ -205,14 +208,14 @@ struct TablePasses : Passes<O> {
   // ---- inverse ----
 
   // Unpack packed row j of the prime into scratch row j and square it.
-  static void unpack_square(const VST_PrimeBlock* b, const u8_t* packed, double* row) {
-    B::unpack(packed, row, b->row_vectors);
+  static void unpack_square(const VST_PrimeBlock* b, const u8_t* packed, double* row, const u8_t* next) {
+    B::unpack(packed, row, b->row_vectors, next);
     b->square_kernel()(b, row);
   }
   static void unpack_multiply(const VST_PrimeBlock* b, const u8_t* first, const u8_t* second, double* row,
-                              double* spare) {
-    B::unpack(first, row, b->row_vectors);
-    B::unpack(second, spare, b->row_vectors);
+                              double* spare, const u8_t* next) {
+    B::unpack(first, row, b->row_vectors, second);
+    B::unpack(second, spare, b->row_vectors, next);
     b->multiply_kernel()(b, row, spare);
   }
 
@@ -245,8 +248,8 @@ struct TablePasses : Passes<O> {
     double* x[4];
     for (int k = 0; k < 4; k++) x[k] = scratch + k * rs;
     for (int k = 0; k < 4; k += 2) {
-      unpack_square(b, data + k * ps, x[k]);
-      unpack_square(b, data + (k + 1) * ps, x[k + 1]);
+      unpack_square(b, data + k * ps, x[k], data + (k + 1) * ps);
+      unpack_square(b, data + (k + 1) * ps, x[k + 1], data + (k + 2) * ps);
       B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, b->row_shift + 1, 0), nv);
     }
     B::template inv_tw<false>(pr, x[0], x[2], itw(b, b->row_shift + 2, 0), nv);
@@ -258,8 +261,8 @@ struct TablePasses : Passes<O> {
     double* x[8];
     for (int k = 0; k < 8; k++) x[k] = scratch + k * rs;
     for (int k = 0; k < 8; k += 2) {
-      unpack_square(b, data + k * ps, x[k]);
-      unpack_square(b, data + (k + 1) * ps, x[k + 1]);
+      unpack_square(b, data + k * ps, x[k], data + (k + 1) * ps);
+      unpack_square(b, data + (k + 1) * ps, x[k + 1], data + (k + 2) * ps);
       B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, b->row_shift + 1, 0), nv);
     }
     inv_group_r8(b, pr, x, [](int) {});
@@ -287,8 +290,8 @@ struct TablePasses : Passes<O> {
       double* x[8];
       for (int k = 0; k < 8; k++) x[k] = scratch + k * rs;
       for (int k = 0; k < 8; k += 2) {
-        unpack_square(b, pk + k * ps, x[k]);
-        unpack_square(b, pk + (k + 1) * ps, x[k + 1]);
+        unpack_square(b, pk + k * ps, x[k], pk + (k + 1) * ps);
+        unpack_square(b, pk + (k + 1) * ps, x[k + 1], k < 6 ? pk + (k + 2) * ps : nullptr);
         B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, b->row_shift + 1, 0), nv);
       }
       inv_group_r8(b, pr, x, [&](int k) { B::pack(pr, x[k], pk + k * ps, nv); });
@@ -380,7 +383,8 @@ struct TablePasses : Passes<O> {
     for (int k = 0; k < 4; k++) x[k] = scratch + k * rs;
     double* spare = scratch + 4 * rs;
     const u32_t s = b->row_shift;
-    for (int k = 0; k < 4; k++) unpack_multiply(b, first + k * ps, second + k * ps, x[k], spare), (void)0;
+    for (int k = 0; k < 4; k++)
+      unpack_multiply(b, first + k * ps, second + k * ps, x[k], spare, k < 3 ? first + (k + 1) * ps : nullptr);
     B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
     B::template inv_tw<false>(pr, x[2], x[3], itw(b, s + 1, 0), nv);
     B::template inv_tw<false>(pr, x[0], x[2], itw(b, s + 2, 0), nv);
@@ -395,8 +399,9 @@ struct TablePasses : Passes<O> {
     double* spare = scratch + 8 * rs;
     const u32_t s = b->row_shift;
     for (int k = 0; k < 8; k += 2) {
-      unpack_multiply(b, first + k * ps, second + k * ps, x[k], spare);
-      unpack_multiply(b, first + (k + 1) * ps, second + (k + 1) * ps, x[k + 1], spare);
+      unpack_multiply(b, first + k * ps, second + k * ps, x[k], spare, first + (k + 1) * ps);
+      unpack_multiply(b, first + (k + 1) * ps, second + (k + 1) * ps, x[k + 1], spare,
+                      k < 6 ? first + (k + 2) * ps : nullptr);
       if (k == 0)
         B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
       else
@@ -430,8 +435,8 @@ struct TablePasses : Passes<O> {
       double* spare = scratch + 8 * rs;
       const u32_t s = b->row_shift;
       for (int k = 0; k < 8; k += 2) {
-        unpack_multiply(b, a + k * ps, bb + k * ps, x[k], spare);
-        unpack_multiply(b, a + (k + 1) * ps, bb + (k + 1) * ps, x[k + 1], spare);
+        unpack_multiply(b, a + k * ps, bb + k * ps, x[k], spare, a + (k + 1) * ps);
+        unpack_multiply(b, a + (k + 1) * ps, bb + (k + 1) * ps, x[k + 1], spare, k < 6 ? a + (k + 2) * ps : nullptr);
         if (k == 0)
           B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
         else

@@ -3,14 +3,16 @@
 // limb arrays (output).
 //
 // CRT of one point with residues x_i: Y = sum_i x_i E_i as digit sums S_0 .. S_f
-// (48 bits apart; every digit product split exactly into a multiple of 2^48 and a
-// remainder by rounding on the grid of 1.5*2^100), a quotient estimate
-// n = -round(c*t), t = S_f + S_(f-1)*2^-48, c = 2^(48f)/M, then Z = Y + n*M the
-// same way. Limbs S_0 .. S_(f-2) and S_(f-1) + S_f*2^48, all exact integers below
-// 2^51. The overflow word ORs top ^ (top >> 63) of every point's top limb.
+// (48 bits apart; every digit product d*x split exactly into H*2^48 + L, H the
+// nearest integer to d*x/2^48), a quotient estimate n = -round(c*t),
+// t = S_f + S_(f-1)*2^-48 rounded to a double, c = 2^(48f)/M, then Z = Y + n*M
+// the same way. Limbs S_0 .. S_(f-2) and S_(f-1) + S_f*2^48, all exact integers
+// below 2^51. The overflow word ORs top ^ (top >> 63) of every point's top limb.
+//
+// Input fold of one point from its top field down: x = next + (x*2^48 + q*p),
+// q the nearest integer to x*g, g = -2^48/p.
 #pragma once
 #include "platform/isa.h"
-#include "multiply/vst/vst_arith.h"
 #include "multiply/vst/vst_impl_common.h"
 
 namespace kzp::vst_impl {
@@ -26,18 +28,13 @@ struct StageKernels : Passes<O> {
   static void reduce(const VST_TableEntry* t, double* row, const s64_t* planes) {
     constexpr u32_t U = F / 2;  // fields of a point
     const u64_t R = t->row_points, nv = t->row_vectors;
-    const V two48 = O::set1(vst::TWO48);
     for (u32_t j = 0; j < F; j++) {
       const VST_PrimeBlock* b = t->prime_block(j);
-      const V p = O::load(b->p), g = O::load(b->g);
+      const typename O::Fold fold = O::fold_constants(b->p, b->g);
       double* out = row + j * t->row_stride * 4;
       for (u64_t i = 0; i < nv; i++) {
         V x = O::from_fields(planes + (U - 1) * R + 4 * i);
-        for (int a = (int)U - 2; a >= 0; a--) {
-          const V q = O::sub(O::fma_grid(x, g, vst::ROUND, 1.0), O::set1(vst::ROUND));
-          const V br = O::fma_exact(q, p, O::mul(x, two48));
-          x = O::add(O::from_fields(planes + a * R + 4 * i), br);
-        }
+        for (int a = (int)U - 2; a >= 0; a--) x = O::fold48(x, O::from_fields(planes + a * R + 4 * i), fold);
         O::store(out + 4 * i, x);
       }
     }
@@ -54,16 +51,10 @@ struct StageKernels : Passes<O> {
     }
   }
 
-  // d*x = H + L exactly, H a multiple of 2^48.
-  static void split(const V& d, const V& x, V& H, V& L) {
-    H = O::sub(O::fma_grid(d, x, vst::SPLIT100, vst::TWO48), O::set1(vst::SPLIT100));
-    L = O::fma_exact(d, x, O::neg(H));
-  }
-
   template <u32_t F>
   static u64_t crt(const VST_TableEntry* t, const double* row, s64_t* limbs) {
     const u64_t R = t->row_points, nv = t->row_vectors, w = t->row_stride * 4;
-    const V m48 = O::set1(vst::TWO_M48), c = O::load(t->modulus_scale);
+    const typename O::Quotient quot = O::quotient_constants(t->modulus_scale);
     u64_t overflow = 0;
     for (u64_t i = 0; i < nv; i++) {
       V S[F + 1];
@@ -72,20 +63,19 @@ struct StageKernels : Passes<O> {
         const V x = O::load(row + j * w + 4 * i);
         for (u32_t k = 0; k < F; k++) {
           V H, L;
-          split(O::set1(t->basis[j * F + k]), x, H, L);
+          O::split48(O::set1(t->basis[j * F + k]), x, H, L);
           S[k] = O::add(S[k], L);
-          S[k + 1] = O::add(S[k + 1], O::mul(H, m48));
+          S[k + 1] = O::add(S[k + 1], H);
         }
       }
-      const V tq = O::add(O::mul(S[F - 1], m48), S[F]);
-      const V n = O::sub(O::fma_grid(O::neg(tq), c, vst::ROUND, 1.0), O::set1(vst::ROUND));
+      const V n = O::quotient(S[F - 1], S[F], quot);
       for (u32_t k = 0; k < F; k++) {
         V H, L;
-        split(O::set1(t->modulus[k]), n, H, L);
+        O::split48(O::set1(t->modulus[k]), n, H, L);
         S[k] = O::add(S[k], L);
-        S[k + 1] = O::add(S[k + 1], O::mul(H, m48));
+        S[k + 1] = O::add(S[k + 1], H);
       }
-      S[F - 1] = O::add(O::mul(S[F], O::set1(vst::TWO48)), S[F - 1]);
+      S[F - 1] = O::top_limb(S[F], S[F - 1]);
       for (u32_t k = 0; k < F; k++) O::to_int64(limbs + k * R + 4 * i, S[k]);
       const s64_t* top = limbs + (F - 1) * R + 4 * i;
       for (int l = 0; l < 4; l++) overflow |= (u64_t)(top[l] ^ (top[l] >> 63));

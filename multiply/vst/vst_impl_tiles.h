@@ -271,8 +271,8 @@ struct Tiles : Blocks<O> {
       const u8_t* pk = data + q * run_bytes(t);
       VST_TwiddleRecord* rec = Bk::records(st, q);
       for (u32_t k = 0; k < n; k += 2) {
-        B::unpack(pk + k * ts * pb, x[k], nv);
-        B::unpack(pk + (k + 1) * ts * pb, x[k + 1], nv);
+        B::unpack(pk + k * ts * pb, x[k], nv, pk + (k + 1) * ts * pb);
+        B::unpack(pk + (k + 1) * ts * pb, x[k + 1], nv, k + 2 < n ? pk + (k + 2) * ts * pb : nullptr);
         Bk::pair_tw(pr, x[k], x[k + 1], rec + k, rec + k + 1, nv);
       }
       if (c == 2) {

@@ -36,9 +36,31 @@ struct VST_Avx2Ops {
     const V q = _mm256_sub_pd(_mm256_fmadd_pd(x, P.h, C), C);
     return _mm256_fmadd_pd(q, P.p, x);
   }
-  static V fma_exact(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
-  static V fma_grid(V a, V b, double K, double) { return _mm256_fmadd_pd(a, b, _mm256_set1_pd(K)); }
-  static V mulmod_lanes(V a, V b, V p, V h) { return mulmod(a, b, Prime{p, h}); }
+  struct Fold {
+    __m256d p, g;
+  };
+  static Fold fold_constants(const double* p4, const double* g4) { return {_mm256_loadu_pd(p4), _mm256_loadu_pd(g4)}; }
+  static V fold48(V x, V next, const Fold& F) {
+    const V C = _mm256_set1_pd(vst::ROUND);
+    const V q = _mm256_sub_pd(_mm256_fmadd_pd(x, F.g, C), C);
+    return _mm256_add_pd(next, _mm256_fmadd_pd(q, F.p, _mm256_mul_pd(x, _mm256_set1_pd(vst::TWO48))));
+  }
+  static void split48(V d, V x, V& H, V& L) {
+    const V C2 = _mm256_set1_pd(vst::SPLIT100);
+    const V h = _mm256_sub_pd(_mm256_fmadd_pd(d, x, C2), C2);
+    L = _mm256_fmsub_pd(d, x, h);
+    H = _mm256_mul_pd(h, _mm256_set1_pd(vst::TWO_M48));
+  }
+  struct Quotient {
+    __m256d c;
+  };
+  static Quotient quotient_constants(const double* c4) { return {_mm256_loadu_pd(c4)}; }
+  static V quotient(V Sfm1, V Sf, const Quotient& Q) {
+    const V C = _mm256_set1_pd(vst::ROUND);
+    const V t = _mm256_add_pd(_mm256_mul_pd(Sfm1, _mm256_set1_pd(vst::TWO_M48)), Sf);
+    return _mm256_sub_pd(_mm256_fnmadd_pd(t, Q.c, C), C);
+  }
+  static V top_limb(V Sf, V Sfm1) { return _mm256_fmadd_pd(Sf, _mm256_set1_pd(vst::TWO48), Sfm1); }
 
   static void unpack16(const void* src, V& a, V& b, V& c, V& d) {
     const __m256i* s = (const __m256i*)src;

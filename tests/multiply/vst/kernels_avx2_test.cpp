@@ -19,9 +19,14 @@ using PO = VST_PortableOps;
 using AO = VST_Avx2Ops;
 
 bool same(const PO::V& a, AO::V b) {
-  double x[4];
-  AO::store(x, b);
-  return std::memcmp(a.l, x, 32) == 0;
+  double x[4], y[4];
+  PO::store(x, a);
+  AO::store(y, b);
+  return std::memcmp(x, y, 32) == 0;
+}
+
+double uniform(std::mt19937_64& rng, int bits) {  // an integer in (-2^bits, 2^bits)
+  return (double)((s64_t)(rng() >> (63 - bits)) - ((s64_t)1 << bits));
 }
 
 TEST(VstOpsAvx2, LaneOperationsGiveThePortableBits) {
@@ -54,8 +59,29 @@ TEST(VstOpsAvx2, LaneOperationsGiveThePortableBits) {
       ASSERT_TRUE(same(A, VA) && same(B, VB));
       // the split of a digit product (a digit below 2^47 times a value below
       // 2^51) on the grid of 2^48
-      ASSERT_TRUE(
-          same(PO::fma_grid(pb, px, vst::SPLIT100, vst::TWO48), AO::fma_grid(vb, vx, vst::SPLIT100, vst::TWO48)));
+      PO::V H, L;
+      AO::V VH, VL;
+      PO::split48(pb, px, H, L);
+      AO::split48(vb, vx, VH, VL);
+      ASSERT_TRUE(same(H, VH) && same(L, VL));
+      // the input fold onto a 48-bit field of a value as the fold leaves it
+      const double g4[4] = {-vst::TWO48 / p, -vst::TWO48 / p, -vst::TWO48 / p, -vst::TWO48 / p};
+      double y[4], field[4], sf[4], sl[4], c4[4], top[4];
+      for (int l = 0; l < 4; l++) {
+        y[l] = (double)(rng() >> 16) + uniform(rng, 46);  // a field plus a remainder
+        field[l] = (double)(rng() >> 16);
+        sf[l] = uniform(rng, 44);
+        sl[l] = uniform(rng, 50);
+        top[l] = uniform(rng, 2);
+      }
+      const double c = 1 + (double)(rng() >> 11) * 0x1p-47;  // in [1, 64), as in every lane
+      for (double& x : c4) x = c;
+      ASSERT_TRUE(same(PO::fold48(PO::load(y), PO::load(field), PO::fold_constants(p4, g4)),
+                       AO::fold48(AO::load(y), AO::load(field), AO::fold_constants(p4, g4))));
+      // the quotient estimate from the top two digit sums, and the top limb
+      ASSERT_TRUE(same(PO::quotient(PO::load(sl), PO::load(sf), PO::quotient_constants(c4)),
+                       AO::quotient(AO::load(sl), AO::load(sf), AO::quotient_constants(c4))));
+      ASSERT_TRUE(same(PO::top_limb(PO::load(top), PO::load(sl)), AO::top_limb(AO::load(top), AO::load(sl))));
     }
   }
   alignas(32) u64_t w[12];

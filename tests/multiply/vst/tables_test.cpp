@@ -37,7 +37,9 @@ TEST(VstPrimeSets, WorkedValuesAndCrtData) {
       const u64_t N = (u64_t)m << S->kmax;
       for (u32_t i = 0; i < f; i++) {
         const Zp z(S->primes[i]);
-        if (i > 0) EXPECT_LT(S->primes[i], S->primes[i - 1]);
+        if (i > 0) {
+          EXPECT_LT(S->primes[i], S->primes[i - 1]);
+        }
         EXPECT_EQ((z.p - 1) % N, 0u);
         EXPECT_LE(std::abs(S->roots[i]), (double)(z.p - 1) / 2);
         EXPECT_EQ(z.pow(z.of(S->roots[i]), N), 1u);
