@@ -32,6 +32,8 @@ class OptionTable {
 
   OptionTable(std::initializer_list<std::pair<const std::string, Handler>> rows) : rows_(rows) {}
 
+  // Adds a row or replaces the handler of its key.
+  void add(const std::string& key, Handler handler) { rows_[key] = handler; }
   Handler find(const std::string& key) const {
     auto it = rows_.find(key);
     return it == rows_.end() ? nullptr : it->second;
@@ -84,6 +86,23 @@ class Arguments {
 s64_t parse_scaled_int(const std::string& text);      // [-]digits[K|M|B|T], decimal multipliers
 u64_t parse_plain_decimal(const std::string& text);   // digits
 u64_t parse_suffixed_count(const std::string& text);  // digits[K|M|B|T]
+
+// Strict readers for the options of the modes: the whole value must have the
+// form and the number must fit; anything else (an empty value, a sign, an
+// unknown unit, trailing text, an overflow) answers false and leaves value.
+bool read_count(const std::string& text, u64_t& value);           // digits
+bool read_suffixed_count(const std::string& text, u64_t& value);  // digits[k|m|b|t|K|M|B|T] (10^3 .. 10^12)
+// A byte count: digits, an optional fraction, optional blanks and a binary
+// unit K, M, G, T, P or E (either case; a following "B" or "iB" is allowed),
+// at most 2^63 - 1 bytes. Without a unit no fraction is allowed.
+bool read_byte_size(const std::string& text, u64_t& value);
+
+// The value of the current argument read by one of the strict readers and
+// consumed; a value that does not read ends the program with "Invalid <what>:
+// <argument>" (exit code 1).
+u64_t take_count(Arguments& args, const char* what);
+u64_t take_suffixed_count(Arguments& args, const char* what);
+u64_t take_byte_size(Arguments& args, const char* what);
 
 }  // namespace CommandLine
 }  // namespace kzp

@@ -19,8 +19,5 @@ const std::string full_version_text = version_text + " (" + target_machine + ")"
 
 const std::string mode_name_ram = "Ram Only";
 const std::string mode_name_swap = "Swap Mode";
-const std::u16string checksum_key_w = u"Checksum:   ";
-const std::string checksum0_key = "Checksum0: ";
-const std::string checksum1_key = "Checksum1: ";
 
 }  // namespace tarnex

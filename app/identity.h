@@ -2,6 +2,7 @@
 // before the entry runs and never changed.
 #pragma once
 #include <string>
+#include "bench/validation/validation_keys.h"
 
 namespace tarnex {
 
@@ -16,8 +17,7 @@ extern const std::string full_version_text;   // version_text (target_machine); 
 
 extern const std::string mode_name_ram;
 extern const std::string mode_name_swap;
-extern const std::u16string checksum_key_w;
-extern const std::string checksum0_key;
-extern const std::string checksum1_key;
+// The keys of the checksum lines (checksum0_key, checksum1_key,
+// checksum_key_w) belong to the validation files.
 
 }  // namespace tarnex

@@ -1,6 +1,11 @@
 #include "app/modes.h"
 #include "app/about.h"
+#include "app/advanced_options.h"
+#include "app/benchmark.h"
+#include "app/custom.h"
 #include "app/identity.h"
+#include "app/startup.h"
+#include "bench/validation/validator.h"
 #include "bench/stress/stress_tester.h"
 #include "digits/bbp/bbp_extractor.h"
 #include "digits/viewer/digit_viewer.h"
@@ -14,10 +19,10 @@ using namespace kzp;
 using CommandLine::Arguments;
 
 int run_stress_mode(Arguments& args);
+int run_validate_mode(Arguments& args);
 
-// The words of the features built so far. The others (bench, benchio,
-// custom, validate) join this table as their features land;
-// until then they are answered as any unknown word.
+// The words of the features built so far. The other (benchio) joins this
+// table when its feature lands; until then it is answered as any unknown word.
 int dispatch_mode(Arguments& args) {
   if (args.cursor >= args.count()) {
     main_menu();
@@ -25,9 +30,12 @@ int dispatch_mode(Arguments& args) {
   }
   const CommandLine::OptionTable<> modes = {
       {"about", run_about_mode},
-      {"stress", run_stress_mode},
+      {"bench", run_bench_mode},
       {"bbp", run_bbp_mode},
+      {"custom", run_custom_mode},
       {"digitviewer", run_digitviewer_mode},
+      {"stress", run_stress_mode},
+      {"validate", run_validate_mode},
   };
   args.dispatch(modes, true);
   return 0;
@@ -36,6 +44,14 @@ int dispatch_mode(Arguments& args) {
 int run_about_mode(Arguments&) {
   print_about();
   return 0;
+}
+
+// A file that fails validation ends the run with exit code 1, so that a
+// script can tell.
+int run_validate_mode(Arguments&) {
+  const int passed = validate_benchmark();
+  if (!passed) set_run_failed();
+  return passed ? 0 : 1;
 }
 
 // The BBP extractor with its defaults (offset 10^9, 32 digits, Plouffe's
@@ -59,22 +75,23 @@ int run_digitviewer_mode(Arguments&) {
 
 namespace {
 
+// Sizes and counts are read strictly: a value that is not a number of the
+// option's form ends the program instead of being read as 0 or 1 byte.
 int on_stress_M(StressTester& tester, Arguments& args) {
-  const std::string& value = args.take_value();
-  // A negative size is a mistake, not a request for all the memory there is.
-  if (value.find_first_not_of(' ') != std::string::npos && value[value.find_first_not_of(' ')] == '-')
-    fatal_error("Invalid memory size: " + value);
-  tester.memory = Environment::parse_bytes(value);
+  tester.memory = CommandLine::take_byte_size(args, "memory size");
   return 0;
 }
 
 int on_stress_T(StressTester& tester, Arguments& args) {
-  tester.set_threads(CommandLine::parse_plain_decimal(args.take_value()));
+  const u64_t at = args.cursor;
+  const u64_t n = CommandLine::take_count(args, "thread count");
+  if (n > STRESS_MAX_THREADS) fatal_error("Invalid thread count: " + args.arguments[at]);
+  tester.set_threads(n);
   return 0;
 }
 
 int on_stress_D(StressTester& tester, Arguments& args) {
-  tester.seconds = CommandLine::parse_plain_decimal(args.take_value());
+  tester.seconds = CommandLine::take_count(args, "duration");
   return 0;
 }
 
@@ -103,7 +120,10 @@ int run_stress_mode(Arguments& args) {
       args.dispatch(stress_options, tester, true);
   }
   if (!tester.any_enabled()) tester.enable_all();
-  tester.run();
+  if (!tester.run()) {
+    set_run_failed();
+    return 1;
+  }
   return 0;
 }
 
@@ -124,15 +144,27 @@ void print_banner() {
 // One action per menu entry; an entry whose feature is not built yet is
 // answered as a choice out of range: the prompt simply comes again.
 using MenuAction = void (*)();
+static void benchmark_menu() {
+  BenchmarkSession session;
+  session.benchmark_menu();
+}
+
+static void custom_menu() {
+  CustomComputation custom;
+  custom.menu_loop();
+}
+
+static void advanced_menu() { advanced_options_menu().run(false); }
+
 static const MenuAction menu_actions[8] = {
-    nullptr,       // 0  Benchmark Pi
-    stress_menu,   // 1  Component Stress Tester
-    nullptr,       // 2  I/O Performance Analysis
-    nullptr,       // 3  Custom Compute a Constant
-    bbp_menu,      // 4  BBP Digit Extractor
-    digit_viewer,  // 5  Digit Viewer
-    nullptr,       // 6  Advanced Options
-    print_about,   // 7  About
+    benchmark_menu,  // 0  Benchmark Pi
+    stress_menu,     // 1  Component Stress Tester
+    nullptr,         // 2  I/O Performance Analysis
+    custom_menu,     // 3  Custom Compute a Constant
+    bbp_menu,        // 4  BBP Digit Extractor
+    digit_viewer,    // 5  Digit Viewer
+    advanced_menu,   // 6  Advanced Options
+    print_about,     // 7  About
 };
 
 void main_menu() {

@@ -6,6 +6,7 @@
 #include <exception>
 #include "app/identity.h"
 #include "app/modes.h"
+#include "bench/validation/validation_keys.h"
 #include "platform/console.h"
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
@@ -20,6 +21,7 @@ using CommandLine::Arguments;
 using CommandLine::parse_scaled_int;
 
 s32_t pause_setting = 0;
+int run_exit_code = 0;
 
 bool console_is_fresh() { return !kzp::console_not_fresh; }
 
@@ -47,11 +49,17 @@ int on_height(Arguments& args) {
   return 0;
 }
 
+// The keys of the validation checksums are a setting rather than a constant
+// of the program: "checksumkey:P0,P1[,G]" in hexadecimal.
+int on_checksumkey(Arguments& args) {
+  const u64_t at = args.cursor;
+  if (const char* error = set_validation_keys(args.take_value()))
+    fatal_error("Invalid checksum key: " + args.arguments[at] + "\n" + error);
+  return 0;
+}
+
 const CommandLine::OptionTable<> global_options = {
-    {"pause", on_pause},
-    {"colors", on_colors},
-    {"PII", on_PII},
-    {"height", on_height},
+    {"pause", on_pause}, {"colors", on_colors}, {"PII", on_PII}, {"height", on_height}, {"checksumkey", on_checksumkey},
 };
 
 }  // namespace tarnex
@@ -103,8 +111,10 @@ static void start_up(Arguments& args) {
 
 int run_protected(Arguments& args, void (*body)(Arguments&)) {
   int exit_code = 0;
+  run_exit_code = 0;
   try {
     body(args);
+    exit_code = run_exit_code;
   } catch (const kz_exception& e) {
     e.print();
     exit_code = 1;

@@ -13,6 +13,11 @@ namespace tarnex {
 // description's PII flag.)
 extern kzp::s32_t pause_setting;  // > 0 always pause at the end; 0 only on a fresh console; < 0 never
 
+// The exit code of a run that ended without an exception: 0 unless a mode
+// reported that it could not do what it was asked (set_run_failed).
+extern int run_exit_code;
+inline void set_run_failed() { run_exit_code = 1; }
+
 // The console's cursor stood in the top left corner when the program started.
 bool console_is_fresh();
 
@@ -21,6 +26,7 @@ int on_pause(kzp::CommandLine::Arguments& args);
 int on_colors(kzp::CommandLine::Arguments& args);
 int on_PII(kzp::CommandLine::Arguments& args);
 int on_height(kzp::CommandLine::Arguments& args);
+int on_checksumkey(kzp::CommandLine::Arguments& args);
 
 // Asks the terminal for a window of width x height characters; false when
 // there is no terminal or the size is not positive.

@@ -47,7 +47,7 @@ ArcCoth_Taylor_B::ArcCoth_Taylor_B(u64_t x_, const DigitCounts& counts, u64_t ta
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& ArcCoth_Taylor_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& ArcCoth_Taylor_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   return Series_ArcCoth<wtype>(x).B_Evaluate(out, ctx, counts.precision, 1, x, 1);
 }
 

@@ -24,7 +24,7 @@ class ArcCoth_Taylor_B : public ConstantFormula_B {
   ArcCoth_Taylor_B(u64_t x, const DigitCounts& counts, u64_t tasks);
   std::string get_name() const override { return "Taylor"; }
   std::string get_long_name() const override { return "Taylor Series"; }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
   u64_t x;
 };
 

@@ -63,7 +63,7 @@ Catalan_Lupas_B::Catalan_Lupas_B(const DigitCounts& counts, u64_t tasks_) : Cons
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& Catalan_Lupas_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& Catalan_Lupas_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   return Series_Catalan_Lupas<wtype>().B_Evaluate(out, ctx, counts.precision, 19, 18, 1);
 }
 
@@ -81,7 +81,7 @@ Catalan_Huvent_B::Catalan_Huvent_B(const DigitCounts& counts, u64_t tasks_) : Co
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& Catalan_Huvent_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& Catalan_Huvent_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   using W = wtype;
   const upL_t p = (upL_t)counts.precision;
   const Series_Catalan_Huvent<W> series;

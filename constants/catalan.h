@@ -32,7 +32,7 @@ class Catalan_Lupas_B : public ConstantFormula_B {
   Catalan_Lupas_B(const DigitCounts& counts, u64_t tasks);
   std::string get_name() const override { return "Lupas"; }
   std::string get_long_name() const override { return "Lupas Formula"; }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
 };
 
 class Catalan_Huvent_B : public ConstantFormula_B {
@@ -40,7 +40,7 @@ class Catalan_Huvent_B : public ConstantFormula_B {
   Catalan_Huvent_B(const DigitCounts& counts, u64_t tasks);
   std::string get_name() const override { return "Huvent"; }
   std::string get_long_name() const override { return "Huvent's Formula"; }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
 };
 
 }  // namespace tarnex

@@ -157,7 +157,7 @@ e_Taylor_B::e_Taylor_B(bool alternating_, const DigitCounts& counts, u64_t tasks
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& e_Taylor_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& e_Taylor_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   using W = wtype;
   const upL_t p = (upL_t)counts.precision;
   const Series_e_Taylor<W> series(alternating != 0);

@@ -37,7 +37,7 @@ class e_Taylor_B : public ConstantFormula_B {
   std::string get_long_name() const override {
     return alternating ? "Taylor Series of exp(-1)" : "Taylor Series of exp(1)";
   }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
   u8_t alternating;
 };
 

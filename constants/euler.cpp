@@ -210,7 +210,7 @@ EulerGamma_BM_B::EulerGamma_BM_B(bool refined_, u32_t exponent, const DigitCount
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<W>& EulerGamma_BM_B::compute(BigFloat<W>& out, const RunContext& ctx) {
+BigFloat<W>& EulerGamma_BM_B::compute_value(BigFloat<W>& out, const RunContext& ctx) {
   const u64_t p = counts.precision;
   const upL_t pw = (upL_t)p;
   check_euler_parameter(refined ? b + 1 : b, p);

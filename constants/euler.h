@@ -101,7 +101,7 @@ class EulerGamma_BM_B : public ConstantFormula_B {
   EulerGamma_BM_B(bool refined, u32_t exponent, const DigitCounts& counts, u64_t tasks);
   std::string get_name() const override { return refined ? "Brent-McMillan (refined)" : "Brent-McMillan"; }
   std::string get_long_name() const override;
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
   bool refined;
   u32_t b;
 };

@@ -4,9 +4,21 @@
 #include "platform/console.h"
 #include "platform/exceptions.h"
 #include "platform/log_file.h"
+#include "platform/stack_allocator.h"
 #include "radix/digit_output.h"
 
 namespace tarnex {
+
+BigFloat<wtype>& ConstantFormula_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+  compute_value(out, ctx);
+  void* moved = kzp::StackAllocator::shift_down(out.base, 64);
+  if (moved != out.base) {
+    wtype* base = static_cast<wtype*>(moved);
+    out.T = base + (out.T - out.base);
+    out.base = base;
+  }
+  return out;
+}
 
 u64_t formula_mul_memory(u64_t n, u64_t tasks, bool crt) {
   try {

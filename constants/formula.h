@@ -56,10 +56,17 @@ class ConstantFormula_B : public ConstantFormula {
   // A task count of 0 is kept as 1.
   ConstantFormula_B(const DigitCounts& counts, u64_t tasks) : ConstantFormula(counts), tasks(tasks ? tasks : 1) {}
 
-  virtual BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) = 0;
+  // Computes the constant into out, whose words it takes from the context's
+  // allocator; they stay allocated for the caller, moved down to the lowest
+  // free place of the arena so that the digit output finds the room above
+  // them in one piece.
+  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx);
 
   u64_t tasks;
   u64_t memory_bytes = 0;  // filled by the concrete constructor
+
+ protected:
+  virtual BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) = 0;
 };
 
 // Over swap files: sized for a memory budget (0 on the first, sizing call).

@@ -98,7 +98,7 @@ Lemniscate_B::Lemniscate_B(bool sebah_, const DigitCounts& counts, u64_t tasks_)
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& Lemniscate_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& Lemniscate_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   const Series_ArcSinlemn<wtype> first(sebah ? 2 : 1, sebah ? 3 : 2);
   const Series_ArcSinlemn<wtype> second(7, sebah ? 137 : 23);
   return Lemniscate_sum_B(out, ctx, counts.precision, first, second, sebah);

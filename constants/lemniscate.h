@@ -32,7 +32,7 @@ class Lemniscate_B : public ConstantFormula_B {
   Lemniscate_B(bool sebah, const DigitCounts& counts, u64_t tasks);
   std::string get_name() const override { return sebah ? "Sebah" : "Gauss"; }
   std::string get_long_name() const override { return sebah ? "Sebah's formula" : "Gauss Formula"; }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
   bool sebah;
 };
 

@@ -27,7 +27,7 @@ Log_Machin_B::Log_Machin_B(std::string name_, std::string long_name_, const Term
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& Log_Machin_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& Log_Machin_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   const u64_t p = counts.precision;
   const u64_t x0 = formula->slot[0].key;
   const s64_t c0 = formula->slot[0].value;

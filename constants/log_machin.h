@@ -16,7 +16,7 @@ class Log_Machin_B : public ConstantFormula_B {
                u64_t tasks);
   std::string get_name() const override { return name; }
   std::string get_long_name() const override { return long_name; }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
 
   std::string name, long_name;
   const TermList* formula;

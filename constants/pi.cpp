@@ -120,7 +120,7 @@ Pi_Series_B::Pi_Series_B(const PiFormula& f, const DigitCounts& counts, u64_t ta
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& Pi_Series_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& Pi_Series_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   using W = wtype;
   const upL_t p = (upL_t)counts.precision;
   const BSS_P2B3_Type0<W>& series = *formula->series;

@@ -45,7 +45,7 @@ const PiFormula& Pi_Ramanujan_reduced_formula();
 class Pi_Series_B : public ConstantFormula_B {
  public:
   Pi_Series_B(const PiFormula& formula, const DigitCounts& counts, u64_t tasks);
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
   const PiFormula* formula;
 };
 

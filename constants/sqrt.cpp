@@ -30,13 +30,13 @@ void Sqrt_B::scaled_invsqrt(BigFloat<wtype>& out, const RunContext& ctx, wtype x
   out *= x;
 }
 
-BigFloat<wtype>& Sqrt_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& Sqrt_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   scaled_invsqrt(out, ctx, (wtype)n);
   kzp::StatusScope(ctx.status).print_time('T');
   return out;
 }
 
-BigFloat<wtype>& GoldenRatio_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& GoldenRatio_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   scaled_invsqrt(out, ctx, 5);
   // Halve (one word down, times 2^(W-1)) and add one half.
   kzp::LogFile::log(ctx.log, "Shifting");

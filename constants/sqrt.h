@@ -13,7 +13,7 @@ class Sqrt_B : public ConstantFormula_B {
   Sqrt_B(u64_t n, const DigitCounts& counts, u64_t tasks);
   std::string get_name() const override { return "Newton"; }
   std::string get_long_name() const override { return "Newton's Method"; }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
   u64_t n;
 
  protected:
@@ -24,7 +24,7 @@ class Sqrt_B : public ConstantFormula_B {
 class GoldenRatio_B : public Sqrt_B {
  public:
   GoldenRatio_B(const DigitCounts& counts, u64_t tasks) : Sqrt_B(0, counts, tasks) {}
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
 };
 
 }  // namespace tarnex

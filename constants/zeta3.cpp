@@ -56,7 +56,7 @@ Zeta3_AZ_B::Zeta3_AZ_B(bool long_series_, const DigitCounts& counts, u64_t tasks
   add_digit_output_need(memory_bytes, counts, tasks_);
 }
 
-BigFloat<wtype>& Zeta3_AZ_B::compute(BigFloat<wtype>& out, const RunContext& ctx) {
+BigFloat<wtype>& Zeta3_AZ_B::compute_value(BigFloat<wtype>& out, const RunContext& ctx) {
   const Series_Zeta3<wtype> series(long_series);
   if (long_series) return series.B_Evaluate(out, ctx, counts.precision, 12463, 10368, 1);
   return series.B_Evaluate(out, ctx, counts.precision, 77, 64, 1);

@@ -28,7 +28,7 @@ class Zeta3_AZ_B : public ConstantFormula_B {
   std::string get_long_name() const override {
     return long_series ? "Amdeberhan-Zeilberger (long)" : "Amdeberhan-Zeilberger (short)";
   }
-  BigFloat<wtype>& compute(BigFloat<wtype>& out, const RunContext& ctx) override;
+  BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
   bool long_series;
 };
 

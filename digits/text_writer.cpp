@@ -1,4 +1,5 @@
 #include "digits/text_writer.h"
+#include <fcntl.h>
 #include "digits/digit_errors.h"
 #include "digits/text_digit_reader.h"
 #include "platform/text.h"
@@ -26,6 +27,11 @@ TextWriter::~TextWriter() { abandon(); }
 
 void TextWriter::put(const u8_t* bytes, upL_t n) {
   if (file_.write(bytes, n) != n) digit_io_error("Error writing to file.\n" + path_);
+  // The disk starts on what was just written while the next digits are made,
+  // so that the flush at the end finds little left to do. Only a hint: a
+  // failure shows in that flush.
+  (void)::sync_file_range(file_.handle, (off_t)bytes_written_, (off_t)n, SYNC_FILE_RANGE_WRITE);
+  bytes_written_ += n;
 }
 
 void TextWriter::write(u8_t* digits, upL_t n) {

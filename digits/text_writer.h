@@ -31,6 +31,7 @@ class TextWriter : public DigitWriter {
   RawFile file_;
   DigitByteKernel convert_ = nullptr;
   bool finished_ = false;
+  u64_t bytes_written_ = 0;
 
   void put(const u8_t* bytes, upL_t n);
 };

@@ -40,6 +40,9 @@ struct SwapFloat {
 
 class SwapFloatO : public Checkpointing::Checkpointable, public SwapFloat {
  public:
+  // One forward-transformed float (swap_float_mul.h).
+  struct Transform;
+
   // The file this float owns, or none. delete_on_destruction (the
   // Checkpointable's flag) decides whether destroying it deletes the data.
   std::unique_ptr<SwapFile> swap_file;

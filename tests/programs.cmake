@@ -55,7 +55,7 @@ program_test(menu_about CODE 0 INPUT 7
                     "${_about}"
              REJECT "Enter your choice:.*Enter your choice:")
 # Out of range, and entries not available in this build, ask again.
-program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 0 -3 abc 7 7
+program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 2 -3 2 7 7
              EXPECT "(option: option: option: option: option: )" "${_about}" REJECT "option: option: option: option: option: option: " "${_about}.*${_about}")
 program_test(menu_end_of_input CODE 1 INPUT 99
              EXPECT "Unexpected end of input\\." REJECT "${_about}")
@@ -91,7 +91,7 @@ else()
                   EXPECT "Iteration: 0" "BKT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
                   REJECT "Failed" "not available" "Stopping test")
 endif()
-program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -1G" REJECT "Reserving")
+program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
 # Nothing fits: every row is skipped and the test ends instead of looping.
 program_test(stress_nothing_fits CODE 0 ARGS stress -M:1K -T:0 BKT
@@ -128,6 +128,97 @@ resume_test(other_version other-version CODE 1
             REJECT "Checksum")
 resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")
 
+# Sizes and counts of every mode are read strictly: a value that is not a
+# number of the option's form ends the run with exit code 1 before anything starts.
+foreach(case
+    "stress@@-M:1Q@@BKT|Invalid memory size: -M:1Q"
+    "stress@@-M:@@BKT|Invalid memory size: -M:\n"
+    "stress@@-M:99999999999999999999999|Invalid memory size: -M:9+\n"
+    "stress@@-T:-5|Invalid thread count: -T:-5"
+    "stress@@-D:abc|Invalid duration: -D:abc"
+    "bench@@-TD:-2@@25m|Invalid task decomposition: -TD:-2"
+    "bench@@-TD:65537@@25m|Invalid task decomposition: -TD:65537"
+    "custom@@pi@@-TD:x|Invalid task decomposition: -TD:x"
+    "custom@@pi@@-dec:abc|Invalid digit count: -dec:abc"
+    "custom@@pi@@-hex:-1|Invalid digit count: -hex:-1"
+    "custom@@pi@@-minIO:-1|Invalid minimum I/O size: -minIO:-1"
+    "custom@@pi@@-M:1Q|Invalid memory size: -M:1Q"
+    "custom@@pi@@-algorithm:one|Invalid algorithm: -algorithm:one"
+    "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 words)
+  list(GET parts 1 message)
+  string(REPLACE "@@" ";" words "${words}")
+  string(MAKE_C_IDENTIFIER "strict_${words}" name)
+  program_test(${name} CODE 1 ARGS pause:-1 ${words} EXPECT "${message}"
+               REJECT "Reserving" "Begin Computation" "Current Settings")
+endforeach()
+# A stress test whose memory cannot be had does not start: exit code 1.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  program_test(stress_memory_refused CODE 1 ARGS stress -M:7E BKT
+               EXPECT "Large heap allocation failed\\." REJECT "Iteration: 0")
+else()
+  program_test(stress_beyond_address_space CODE 1 ARGS stress -M:3G BKT
+               EXPECT "Cannot Start: 64-bit is required to use more than 2GB of memory\\." REJECT "Reserving")
+endif()
+
+# bench: the size words, the framework and task options.
+program_test(bench_without_size CODE 1 ARGS bench -TD:1 -PF:none EXPECT "\nNo benchmark size selected\.\n")
+program_test(bench_unknown_option CODE 1 ARGS bench -td:4 25m EXPECT "Invalid Parameter: -td\n")
+
+# custom: the constant word first, then the options; refusals print their
+# message, and a command line that cannot be carried out computes nothing.
+program_test(custom_perfect_square CODE 1 ARGS custom sqrt:4
+             EXPECT "Error: This is a perfect square\.\n\n" REJECT "Current Settings")
+program_test(custom_brent_needs_a_parameter CODE 1 ARGS custom brent
+             EXPECT "Error: Parameter out of range\n" REJECT "Current Settings")
+program_test(custom_unknown_constant CODE 1 ARGS custom pie
+             EXPECT "Skipping unrecognized command: pie\n" REJECT "Current Settings")
+program_test(custom_constant_word_first CODE 1 ARGS custom -dec:1b pi
+             EXPECT "Skipping unrecognized command: -dec:1b\n" REJECT "Current Settings")
+program_test(custom_swap_options_in_ram_mode CODE 1 ARGS custom pi -dec:50 -M:4G -swap:raid0 D:\\
+             EXPECT "Error: # of digits is out of range\n" "Error: Option -M is not supported for this mode\.\n"
+                    "Error: Option -swap is not supported for this mode\.\n" "Invalid Parameter: D\n"
+             REJECT "Current Settings")
+program_test(custom_swap_mode_unavailable CODE 1 ARGS custom pi -mode:swap
+             EXPECT "Error: Swap Mode is not available in this version\." REJECT "Current Settings")
+program_test(custom_output_path_needs_its_argument CODE 1 ARGS custom pi -o
+             EXPECT "Uncaught std exception: Expected more parameters\." REJECT "Current Settings")
+program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -C:1000000 -hex:0 -C:100000 -o /nonexistent/x
+                                                -mode:swap
+             EXPECT "Error: Too few digits to compress\\.\n(.|\n)*Error: Too few digits per file\\.\n"
+                    "Error: Unable to write to path\\.\n" REJECT "Current Settings")
+
+# validate: the path on standard input; a failed or missing file is exit code 1.
+program_test(validate_missing_file CODE 1 ARGS validate INPUT /nonexistent/run
+             EXPECT "Benchmark Validator" "Unable to open file: /nonexistent/run\.txt" REJECT "Validation Passed")
+
+# The main menu's Advanced Options and the custom computation's mode screen.
+program_test(menu_compilation_options CODE 0 INPUT 6 3
+             EXPECT "Advanced Options\n" "Benchmark Validator" "Global Feature Controls" "Modules Library"
+                    "    c64i_mul: Basecase - Karatsuba +[0-9]+ iwords\n")
+program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
+             EXPECT "Custom Compute a Constant" "Select a Mode:\n" " 1      Ram Only  "
+                    "Error: Swap Mode is not available in this version\." "Custom Compute a Constant.*Custom Compute"
+                    "Unexpected end of input\.")
+
+# The documented benchmark: a validation file that the validator passes, and
+# fails once one byte is changed. (Under emulation the benchmark's smallest
+# size takes minutes: corvo writes its file from a small custom run.)
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_validate_args "bench@@1M")
+else()
+  set(_validate_args "custom@@pi@@-dec:20000@@-hex:0")
+endif()
+add_test(NAME program.bench_validate
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${_validate_args}"
+                 "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/bench_validate"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_bench_validate.cmake)
+set_tests_properties(program.bench_validate PROPERTIES TIMEOUT 300)
+program_test(checksum_key_malformed CODE 1 ARGS checksumkey:12 about
+             EXPECT "Invalid checksum key: checksumkey:12\n" REJECT "${_about}")
+
 # The BBP extractor and the digit viewer.
 if(TARNEX_PROGRAM STREQUAL "vesk")
   set(_bbp_offset 1000000)
@@ -152,3 +243,42 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+# The benchmark from the main menu: single-threaded, the power-of-two sizes,
+# 1M digits (option 20) runs without a framework.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  program_test(menu_benchmark_single_threaded CODE 0 ARGS pause:-1 colors:0 INPUT 0 0 0 20
+               EXPECT "Select a Benchmark Type:" "Option      Decimal Digits          Approx\\. Memory Needed"
+                      "  0     I prefer SuperPi sizes\\.\\.\\. \\(1M, 2M, 4M\\.\\.\\.\\)"
+                      " 20    1M   - +1,048,576 " "Multi-Threading: +None \\(No Multi-threading\\)"
+                      "Decimal Digits: +1,048,576\n" "Validation File: Pi - ")
+  set_tests_properties(program.menu_benchmark_single_threaded PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
+
+# component_bench: every size once (0 seconds) within a small memory cap.
+function(component_bench_test name)
+  cmake_parse_arguments(P "" "CODE" "ARGS;INPUT;EXPECT" ${ARGN})
+  list(JOIN P_ARGS "@@" args)
+  list(JOIN P_INPUT "@@" input)
+  list(JOIN P_EXPECT "@@" expect)
+  add_test(NAME component_bench.${name}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:component_bench>"
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}" "-DINPUT=${input}"
+                   "-DCODE=${P_CODE}" "-DEXPECT=${expect}" "-DNAME=component_bench_${name}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_program.cmake)
+  set_tests_properties(component_bench.${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endfunction()
+# corvo runs the portable kernels under an emulator: a smaller cap, fewer sizes.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_component_memory 24M)
+else()
+  set(_component_memory 3M)
+endif()
+component_bench_test(n64 CODE 0 ARGS n64 INPUT ${_component_memory} 2 0
+                     EXPECT "Parallelizer: Push Pool  ->  2 / "
+                            "\nf = 5 \\| m = 1 \\| k = 11 \\| cbitlen = +262,144 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                            "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  component_bench_test(fft CODE 0 ARGS fft INPUT 0 16M 3 0
+                       EXPECT "\ncbitlen = +[0-9,]+ \\| tds/inst =  1/ 3 \\| secs = [0-9.e-]+\n" "Insufficient Memory\n$")
+endif()
+component_bench_test(unknown_member CODE 2 ARGS n32 EXPECT "Usage: component_bench")

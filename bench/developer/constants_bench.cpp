@@ -212,6 +212,10 @@ int main(int argc, char** argv) {
     if (!names.empty() && std::find(names.begin(), names.end(), c.peer_name) == names.end()) continue;
     for (u64_t d : digit_counts) {
       for (u64_t t : thread_counts) {
+        // The row's first columns before the runs: a run that ends the program
+        // leaves them as the record of where it stopped.
+        std::printf("%-8s %10llu %4llu ", c.peer_name, (unsigned long long)d, (unsigned long long)t);
+        std::fflush(stdout);
         Run best;
         best.compute = best.total = 1e30;
         PeerRun peer_best;
@@ -243,12 +247,10 @@ int main(int argc, char** argv) {
           if (verdict != "ok") status = 1;
         }
         if (peer_ok)
-          std::printf("%-8s %10llu %4llu %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f  %s\n", c.peer_name, (unsigned long long)d,
-                      (unsigned long long)t, best.compute, best.total, peer_best.compute, peer_best.total,
-                      peer_best.compute / best.compute, peer_best.total / best.total, verdict.c_str());
+          std::printf("%9.3f %9.3f %9.3f %9.3f %7.2f %7.2f  %s\n", best.compute, best.total, peer_best.compute,
+                      peer_best.total, peer_best.compute / best.compute, peer_best.total / best.total, verdict.c_str());
         else
-          std::printf("%-8s %10llu %4llu %9.3f %9.3f %9s %9s %7s %7s  %s\n", c.peer_name, (unsigned long long)d,
-                      (unsigned long long)t, best.compute, best.total, "-", "-", "-", "-", "(no peer)");
+          std::printf("%9.3f %9.3f %9s %9s %7s %7s  %s\n", best.compute, best.total, "-", "-", "-", "-", "(no peer)");
         std::fflush(stdout);
       }
     }

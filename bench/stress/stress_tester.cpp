@@ -242,9 +242,9 @@ u64_t StressTester::run_component(const Multiplier64& multiplier, void* working,
 
 //  Continuous test
 
-void StressTester::run() {
+bool StressTester::run() {
   // A working memory beyond the address space could only be reserved in part.
-  if (!Environment::check_address_space(0, memory)) return;
+  if (!Environment::check_address_space(0, memory)) return false;
   set_idle_priority();
   default_allocator->prepare();
   Console::newline();
@@ -287,6 +287,7 @@ void StressTester::run() {
     }
   }
   working.release();
+  return true;
 }
 
 }  // namespace tarnex

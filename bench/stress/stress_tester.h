@@ -44,7 +44,9 @@ class StressTester {
   // The interactive screen; returns after the test it starts has ended.
   void menu();
   // The continuous test over the chosen rows; returns when a stop rule fires.
-  void run();
+  // False when the test could not start (the memory asked for is beyond the
+  // address space).
+  bool run();
   // Tests one component on the working memory. Answers the number of failures
   // (0: passed or skipped); ran tells whether any product was attempted.
   kzp::u64_t run_component(const kzp::Multiplier64& multiplier, void* working, kzp::u64_t memory_bytes,

@@ -1,4 +1,5 @@
-// The conversion dispatchers and the shared precondition check.
+// The conversion dispatchers, the program's choice of the conversion kernels and
+// the shared precondition check.
 #include "multiply/fft/convert.h"
 #include "platform/errors.h"
 
@@ -12,22 +13,15 @@ void check_width(int b) {
   if (b < H32V2_MIN_BITS || b > H32V2_MAX_BITS) invalid_parameters();
 }
 
-#if defined(TARNEX_X64)
-using UnpackKernel = void (*)(u32_t*, u64_t, const u32_t*, u64_t);
-using PackKernel = void (*)(const u32_t*, u64_t, u32_t*, u64_t);
-
-const UnpackKernel UNPACK_KERNELS[] = {
-    h32v2_unpack_9,  h32v2_unpack_10, h32v2_unpack_11, h32v2_unpack_12, h32v2_unpack_13,
-    h32v2_unpack_14, h32v2_unpack_15, h32v2_unpack_16, h32v2_unpack_17, h32v2_unpack_18,
-    h32v2_unpack_19, h32v2_unpack_20, h32v2_unpack_21,
-};
-const PackKernel PACK_KERNELS[] = {
-    h32v2_pack_9,  h32v2_pack_10, h32v2_pack_11, h32v2_pack_12, h32v2_pack_13, h32v2_pack_14, h32v2_pack_15,
-    h32v2_pack_16, h32v2_pack_17, h32v2_pack_18, h32v2_pack_19, h32v2_pack_20, h32v2_pack_21,
-};
-#endif
-
 }  // namespace
+
+const H32v2_Kernels& h32v2_kernels() {
+#if defined(TARNEX_X64)
+  return h32v2_kernels_avx2();
+#else
+  return h32v2_kernels_portable();
+#endif
+}
 
 void h32v2_check(int b, u64_t N, u64_t L) {
   // The case split comes first: only when the words reach into the high stream
@@ -41,20 +35,12 @@ void h32v2_check(int b, u64_t N, u64_t L) {
 
 void h32v2_unpack(int b, u32_t* points, u64_t N, const u32_t* words, u64_t L) {
   check_width(b);
-#if defined(TARNEX_X64)
-  UNPACK_KERNELS[b - H32V2_MIN_BITS](points, N, words, L);
-#else
-  h32v2_unpack_portable(b, points, N, words, L);
-#endif
+  h32v2_kernels().unpack[b - H32V2_MIN_BITS](points, N, words, L);
 }
 
 void h32v2_pack(int b, const u32_t* points, u64_t N, u32_t* words, u64_t L) {
   check_width(b);
-#if defined(TARNEX_X64)
-  PACK_KERNELS[b - H32V2_MIN_BITS](points, N, words, L);
-#else
-  h32v2_pack_portable(b, points, N, words, L);
-#endif
+  h32v2_kernels().pack[b - H32V2_MIN_BITS](points, N, words, L);
 }
 
 }  // namespace kzp

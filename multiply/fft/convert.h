@@ -30,7 +30,8 @@ namespace kzp {
 constexpr int H32V2_MIN_BITS = 9;
 constexpr int H32V2_MAX_BITS = 21;
 
-// The kernel of width b (9 to 21); any other width is an assertion report.
+// The kernel of width b (9 to 21) of the program's table; any other width is an
+// assertion report.
 void h32v2_unpack(int b, u32_t* points, u64_t N, const u32_t* words, u64_t L);
 void h32v2_pack(int b, const u32_t* points, u64_t N, u32_t* words, u64_t L);
 
@@ -38,41 +39,29 @@ void h32v2_pack(int b, const u32_t* points, u64_t N, u32_t* words, u64_t L);
 // report ("Invalid Function Parameters:   ") when one fails.
 void h32v2_check(int b, u64_t N, u64_t L);
 
-// Plain scalar forms of every width, straight from the bit-stream definition.
-// The 32-bit program converts through them; the vector kernels are measured
-// against them.
+// Plain scalar forms of every width, straight from the bit-stream definition:
+// the portable table's kernels and the reference of the vector ones.
 void h32v2_unpack_portable(int b, u32_t* points, u64_t N, const u32_t* words, u64_t L);
 void h32v2_pack_portable(int b, const u32_t* points, u64_t N, u32_t* words, u64_t L);
 
-#if defined(TARNEX_X64)
-// The AVX2 kernels, one per width and direction.
-void h32v2_unpack_9(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_10(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_11(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_12(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_13(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_14(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_15(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_16(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_17(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_18(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_19(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_20(u32_t* points, u64_t N, const u32_t* words, u64_t L);
-void h32v2_unpack_21(u32_t* points, u64_t N, const u32_t* words, u64_t L);
+// The kernel table of the conversions: one kernel per width b at index b - 9,
+// each checking its own preconditions. The portable table runs the scalar forms
+// (the 32-bit program's), the AVX2 table one vector kernel per width and
+// direction (vesk's). h32v2_kernels() is the program's choice (convert.cpp).
+using H32v2_Unpack = void (*)(u32_t* points, u64_t N, const u32_t* words, u64_t L);
+using H32v2_Pack = void (*)(const u32_t* points, u64_t N, u32_t* words, u64_t L);
+constexpr int H32V2_WIDTHS = H32V2_MAX_BITS - H32V2_MIN_BITS + 1;
+struct H32v2_Kernels {
+  const char* name;  // "portable" or "AVX2"
+  const H32v2_Unpack* unpack;
+  const H32v2_Pack* pack;
+};
+const H32v2_Kernels& h32v2_kernels();
+const H32v2_Kernels& h32v2_kernels_portable();
+const H32v2_Kernels& h32v2_kernels_avx2();
 
-void h32v2_pack_9(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_10(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_11(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_12(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_13(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_14(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_15(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_16(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_17(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_18(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_19(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_20(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-void h32v2_pack_21(const u32_t* points, u64_t N, u32_t* words, u64_t L);
-#endif
+// The AVX2 kernels of the widths, written apart from the scalar forms (vesk only).
+extern const H32v2_Unpack h32v2_unpack_avx2[H32V2_WIDTHS];
+extern const H32v2_Pack h32v2_pack_avx2[H32V2_WIDTHS];
 
 }  // namespace kzp

@@ -14,6 +14,9 @@
 // Sub-block k of a block fills "run" k: F/4 consecutive slot vectors, the low
 // halves for the low stream and the high halves for the high stream.
 #pragma once
+#if !defined(TARNEX_AVX2_FILE)
+#error "vector code: only kernel files (_avx2) include this header"
+#endif
 #include <immintrin.h>
 #include <cstring>
 #include <type_traits>

@@ -165,18 +165,9 @@ void pack_kernel(const u32_t* points, u64_t N, u32_t* words, u64_t L) {
 }  // namespace
 }  // namespace h32v2
 
-void h32v2_pack_9(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<9>(p, N, w, L); }
-void h32v2_pack_10(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<10>(p, N, w, L); }
-void h32v2_pack_11(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<11>(p, N, w, L); }
-void h32v2_pack_12(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<12>(p, N, w, L); }
-void h32v2_pack_13(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<13>(p, N, w, L); }
-void h32v2_pack_14(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<14>(p, N, w, L); }
-void h32v2_pack_15(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<15>(p, N, w, L); }
-void h32v2_pack_16(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<16>(p, N, w, L); }
-void h32v2_pack_17(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<17>(p, N, w, L); }
-void h32v2_pack_18(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<18>(p, N, w, L); }
-void h32v2_pack_19(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<19>(p, N, w, L); }
-void h32v2_pack_20(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<20>(p, N, w, L); }
-void h32v2_pack_21(const u32_t* p, u64_t N, u32_t* w, u64_t L) { h32v2::pack_kernel<21>(p, N, w, L); }
-
+const H32v2_Pack h32v2_pack_avx2[H32V2_WIDTHS] = {
+    h32v2::pack_kernel<9>,  h32v2::pack_kernel<10>, h32v2::pack_kernel<11>, h32v2::pack_kernel<12>,
+    h32v2::pack_kernel<13>, h32v2::pack_kernel<14>, h32v2::pack_kernel<15>, h32v2::pack_kernel<16>,
+    h32v2::pack_kernel<17>, h32v2::pack_kernel<18>, h32v2::pack_kernel<19>, h32v2::pack_kernel<20>,
+    h32v2::pack_kernel<21>};
 }  // namespace kzp

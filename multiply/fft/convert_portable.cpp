@@ -60,4 +60,31 @@ void h32v2_pack_portable(int b, const u32_t* points, u64_t N, u32_t* words, u64_
   }
 }
 
+namespace {
+
+// The scalar forms as kernels of one width each.
+template <int B>
+void unpack_width(u32_t* points, u64_t N, const u32_t* words, u64_t L) {
+  h32v2_unpack_portable(B, points, N, words, L);
+}
+template <int B>
+void pack_width(const u32_t* points, u64_t N, u32_t* words, u64_t L) {
+  h32v2_pack_portable(B, points, N, words, L);
+}
+
+constexpr H32v2_Unpack UNPACK[H32V2_WIDTHS] = {unpack_width<9>,  unpack_width<10>, unpack_width<11>, unpack_width<12>,
+                                               unpack_width<13>, unpack_width<14>, unpack_width<15>, unpack_width<16>,
+                                               unpack_width<17>, unpack_width<18>, unpack_width<19>, unpack_width<20>,
+                                               unpack_width<21>};
+constexpr H32v2_Pack PACK[H32V2_WIDTHS] = {
+    pack_width<9>,  pack_width<10>, pack_width<11>, pack_width<12>, pack_width<13>, pack_width<14>, pack_width<15>,
+    pack_width<16>, pack_width<17>, pack_width<18>, pack_width<19>, pack_width<20>, pack_width<21>};
+
+}  // namespace
+
+const H32v2_Kernels& h32v2_kernels_portable() {
+  static constexpr H32v2_Kernels table = {"portable", UNPACK, PACK};
+  return table;
+}
+
 }  // namespace kzp

@@ -214,18 +214,16 @@ void unpack_kernel(u32_t* points, u64_t N, const u32_t* words, u64_t L) {
 }  // namespace
 }  // namespace h32v2
 
-void h32v2_unpack_9(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<9>(p, N, w, L); }
-void h32v2_unpack_10(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<10>(p, N, w, L); }
-void h32v2_unpack_11(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<11>(p, N, w, L); }
-void h32v2_unpack_12(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<12>(p, N, w, L); }
-void h32v2_unpack_13(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<13>(p, N, w, L); }
-void h32v2_unpack_14(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<14>(p, N, w, L); }
-void h32v2_unpack_15(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<15>(p, N, w, L); }
-void h32v2_unpack_16(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<16>(p, N, w, L); }
-void h32v2_unpack_17(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<17>(p, N, w, L); }
-void h32v2_unpack_18(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<18>(p, N, w, L); }
-void h32v2_unpack_19(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<19>(p, N, w, L); }
-void h32v2_unpack_20(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<20>(p, N, w, L); }
-void h32v2_unpack_21(u32_t* p, u64_t N, const u32_t* w, u64_t L) { h32v2::unpack_kernel<21>(p, N, w, L); }
+const H32v2_Unpack h32v2_unpack_avx2[H32V2_WIDTHS] = {
+    h32v2::unpack_kernel<9>,  h32v2::unpack_kernel<10>, h32v2::unpack_kernel<11>, h32v2::unpack_kernel<12>,
+    h32v2::unpack_kernel<13>, h32v2::unpack_kernel<14>, h32v2::unpack_kernel<15>, h32v2::unpack_kernel<16>,
+    h32v2::unpack_kernel<17>, h32v2::unpack_kernel<18>, h32v2::unpack_kernel<19>, h32v2::unpack_kernel<20>,
+    h32v2::unpack_kernel<21>};
+
+// The AVX2 table: both directions (the pack kernels stand in convert_pack_avx2.cpp).
+const H32v2_Kernels& h32v2_kernels_avx2() {
+  static constexpr H32v2_Kernels table = {"AVX2", h32v2_unpack_avx2, h32v2_pack_avx2};
+  return table;
+}
 
 }  // namespace kzp

@@ -1,4 +1,4 @@
-// AVX2/FMA passes of the floating-point FFT.
+// AVX2/FMA passes of the floating-point FFT: vesk's kernel table.
 //
 // Exactness: the results are rounded to integers at the very end, so every pass
 // keeps its rounding errors small: complex products are fused into the sums they
@@ -9,6 +9,7 @@
 #include "multiply/fft/fft_kernels.h"
 
 namespace kzp {
+namespace fft_avx2 {
 
 namespace {
 
@@ -466,6 +467,26 @@ u32_t FFT_finish_inverse(const FFT_QuartetDescriptor* desc, const double* T, u32
     return 1;
   }
   return 0;
+}
+
+}  // namespace fft_avx2
+
+const FFT_Kernels& fft_kernels_avx2() {
+  using namespace fft_avx2;
+  static constexpr FFT_Kernels table = {
+      "AVX2",
+      FFT_forward_first_pass,
+      FFT_forward_segment,
+      FFT_forward_cyclic,
+      FFT_forward_negacyclic,
+      FFT_forward_radix3,
+      FFT_forward_radix5,
+      FFT_inverse_cyclic,
+      FFT_inverse_radix3,
+      FFT_inverse_radix5,
+      FFT_finish_inverse,
+  };
+  return table;
 }
 
 }  // namespace kzp

@@ -24,32 +24,34 @@ const FFT_QuartetDescriptor* checked_quartet(const FFT_Transform& t) {
 }
 
 void forward_passes(const FFT_Transform& t, const FFT_QuartetDescriptor* desc, double* T, const u32_t* P) {
+  const FFT_Kernels& K = fft_kernels();
   const int m = t.params.m, k = t.params.k;
   const u32_t t0 = u32_t(k - 3);
-  FFT_forward_first_pass(desc, T, P, m, k);
+  K.forward_first_pass(desc, T, P, m, k);
   const FFT_TableHeader* h = t.table;
   if (m == 1) {
-    FFT_forward_cyclic(h->bit_reversed, T, t0);
+    K.forward_cyclic(h->bit_reversed, T, t0);
   } else if (m == 3) {
-    FFT_forward_radix3(h->bit_reversed, h->quarter[1], T, t0);
+    K.forward_radix3(h->bit_reversed, h->quarter[1], T, t0);
   } else {
-    FFT_forward_radix5(h->bit_reversed, h->quarter[2], T, t0);
+    K.forward_radix5(h->bit_reversed, h->quarter[2], T, t0);
   }
 }
 
 u32_t inverse_passes(const FFT_Transform& t, const FFT_QuartetDescriptor* desc, double* A, const double* B, u32_t* P,
                      FFT_Pointwise op) {
+  const FFT_Kernels& K = fft_kernels();
   const int m = t.params.m, k = t.params.k;
   const u32_t t0 = u32_t(k - 3);
   const FFT_TableHeader* h = t.table;
   if (m == 1) {
-    FFT_inverse_cyclic(h->quarter[0], A, B, t0, op);
+    K.inverse_cyclic(h->quarter[0], A, B, t0, op);
   } else if (m == 3) {
-    FFT_inverse_radix3(h->quarter[0], h->quarter[1], A, B, t0, op);
+    K.inverse_radix3(h->quarter[0], h->quarter[1], A, B, t0, op);
   } else {
-    FFT_inverse_radix5(h->quarter[0], h->quarter[2], A, B, t0, op);
+    K.inverse_radix5(h->quarter[0], h->quarter[2], A, B, t0, op);
   }
-  return FFT_finish_inverse(desc, A, P, m, k, t.params.b);
+  return K.finish_inverse(desc, A, P, m, k, t.params.b);
 }
 
 void inverse_window(const FFT_Transform& t, double* A, const double* B, u32_t* out, u64_t start, u64_t end, u32_t* P,

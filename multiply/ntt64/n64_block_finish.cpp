@@ -1,9 +1,7 @@
 #include "multiply/ntt64/n64_block_finish.h"
 #include <cstring>
-#if defined(TARNEX_X64)
-#include <immintrin.h>
-#endif
 #include "multiply/ntt64/n64_kernels.h"
+#include "multiply/ntt64/n64_leaves.h"
 
 namespace kzp {
 
@@ -21,20 +19,11 @@ inline void copy_row(const N64_PrimeBlock* pb, u64_t* to, const u64_t* from) {
 }
 
 // A finished inverse row into the transform buffer (32-byte aligned): streaming
-// stores in vesk, which the writer fences before it returns.
+// stores where the kernels have them, which the writer fences before it returns.
 inline void store_row(const N64_PrimeBlock* pb, u64_t* to, const u64_t* from) {
-#if defined(TARNEX_X64)
-  for (u64_t v = 0; v < 2 * pb->row_vectors; v++)
-    _mm_stream_si128((__m128i*)(to + 2 * v), _mm_loadu_si128((const __m128i*)(from + 2 * v)));
-#else
-  copy_row(pb, to, from);
-#endif
+  n64_kernels().store_row(to, from, pb->row_vectors);
 }
-inline void store_fence() {
-#if defined(TARNEX_X64)
-  _mm_sfence();
-#endif
-}
+inline void store_fence() { n64_kernels().fence(); }
 
 // Forward leaf of 2 or 3 levels on padded rows (d, e).
 inline void fwd_leaf(const N64_PrimeBlock* pb, u32_t L, u64_t ss, u64_t* s, u32_t d, u64_t col) {

@@ -1,4 +1,5 @@
-// Block kernels of the 64-bit NTT: the forward (decimation-in-frequency) and
+// Block kernels of the 64-bit NTT (by name, through the program's kernel table
+// n64_kernels.h): the forward (decimation-in-frequency) and
 // inverse (decimation-in-time) transform of one block of 2^c rows of the
 // transform buffer for every prime, with the column twiddles of a twiddle state.
 //
@@ -63,21 +64,9 @@ void NTT64_inv_twiddle_level(const N64_PrimeBlock* b, u64_t* outA, u64_t* outB, 
 void NTT64_inv_twiddle_level_pf(const N64_PrimeBlock* b, u64_t* outA, u64_t* outB, const u64_t* inA, const u64_t* inB,
                                 N64_TwiddleRecord* rec, const u64_t* nextA, const u64_t* nextB);
 
-// Whole blocks through one instance: the portable form (corvo's kernels and the
-// reference of the vector form) and the AVX2 form.
-void n64_fwd_block_portable(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
-                            const N64_TwiddleState* st);
-void n64_inv_block_portable(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
-                            const N64_TwiddleState* st);
-#if defined(TARNEX_X64)
-void n64_fwd_block_avx2(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
-                        const N64_TwiddleState* st);
-void n64_inv_block_avx2(const N64_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t g,
-                        const N64_TwiddleState* st);
-#endif
-
 namespace n64_block {
-// The block-depth check of the block kernels: c in [2, block depth].
+// The block-depth check of the block kernels: c in [2, block depth] (otherwise
+// the fatal report).
 void check_levels(const N64_TableEntry* e, u32_t c);
 }  // namespace n64_block
 

@@ -1,6 +1,6 @@
 // Forward and inverse block kernels of the 64-bit NTT, written once over a vector
-// operations type (N64_PortableOps or N64_Avx2Ops) and instantiated by
-// n64_block_kernels.cpp and n64_block_kernels_avx2.cpp.
+// operations type (N64_PortableOps or N64_Avx2Ops); the kernel tables take their
+// instances (n64_kernels_impl.h).
 //
 // A block is 2^c rows of the transform buffer; row r of prime i lies at
 // data + (r*g*f*C + i*C)*4 words (g the row spacing in row groups, C = R/4). The
@@ -10,18 +10,13 @@
 // exported wrappers fence those stores before they return.
 #pragma once
 #include "platform/isa.h"
-#include "multiply/ntt64/n64_kernels.h"
-#include "multiply/ntt64/n64_kernels_impl.h"
+#include "multiply/ntt64/n64_block_kernels.h"
+#include "multiply/ntt64/n64_leaves_impl.h"
 #include "multiply/ntt64/n64_twiddles.h"
 
 namespace kzp {
 namespace n64_block {
 TARNEX_ISA_BEGIN
-
-// The vector form of a stored twiddle with its companion; specialised for each
-// operations type next to its instantiation.
-template <class Ops>
-typename Ops::Tw shoup(const N64_ShoupTwiddle& t);
 
 template <class Ops>
 struct Kernels {
@@ -112,7 +107,7 @@ struct Kernels {
   static void fwd_twiddle_level(const Ops& ops, const N64_PrimeBlock* b, const u64_t* inA, const u64_t* inB,
                                 u64_t* outA, u64_t* outB, N64_TwiddleRecord* rec) {
     const u64_t C = b->row_vectors;
-    Tw sA = shoup<Ops>(rec[0].step), sB = shoup<Ops>(rec[1].step);
+    Tw sA = Ops::shoup(rec[0].step), sB = Ops::shoup(rec[1].step);
     V a0 = ops.run_enter(Ops::load(rec[0].running)), a1 = ops.run_enter(Ops::load(rec[0].running + 4));
     V b0 = ops.run_enter(Ops::load(rec[1].running)), b1 = ops.run_enter(Ops::load(rec[1].running + 4));
     for (u64_t v = 0; v < 4 * C; v += 8) {
@@ -134,7 +129,7 @@ struct Kernels {
   static void inv_twiddle_level(const Ops& ops, const N64_PrimeBlock* b, u64_t* outA, u64_t* outB, const u64_t* inA,
                                 const u64_t* inB, N64_TwiddleRecord* rec) {
     const u64_t C = b->row_vectors;
-    Tw sA = shoup<Ops>(rec[0].step), sB = shoup<Ops>(rec[1].step);
+    Tw sA = Ops::shoup(rec[0].step), sB = Ops::shoup(rec[1].step);
     V a0 = ops.run_enter(Ops::load(rec[0].running)), a1 = ops.run_enter(Ops::load(rec[0].running + 4));
     V b0 = ops.run_enter(Ops::load(rec[1].running)), b1 = ops.run_enter(Ops::load(rec[1].running + 4));
     for (u64_t v = 0; v < 4 * C; v += 8) {
@@ -266,83 +261,3 @@ struct Kernels {
 TARNEX_ISA_END
 }  // namespace n64_block
 }  // namespace kzp
-
-// The exported kernels of the build over one operations type: included once, by
-// the file whose instance the build runs (the AVX2 one in vesk, the portable one
-// in corvo). Data strides of the exported inner kernels count row groups.
-#define N64_DEFINE_BLOCK_EXPORTS(OPS)                                                                                  \
-  namespace {                                                                                                          \
-  using BK = n64_block::Kernels<OPS>;                                                                                  \
-  u64_t group_words(const N64_TableEntry* e, u64_t g) { return e->all_primes_vectors * 4 * g; }                        \
-  }                                                                                                                    \
-  void NTT64_fwd_block(const N64_TableEntry* e, u32_t c, u64_t* s, u64_t* d, u64_t g, const N64_TwiddleState* st) {    \
-    n64_block::check_levels(e, c);                                                                                     \
-    BK::fwd_block(e, c, s, d, g, st);                                                                                  \
-    OPS::fence();                                                                                                      \
-  }                                                                                                                    \
-  void NTT64_fwd_block_r8(const N64_TableEntry* e, u64_t* s, u64_t* d, u64_t g, const N64_TwiddleState* st) {          \
-    NTT64_fwd_block(e, 3, s, d, g, st);                                                                                \
-  }                                                                                                                    \
-  void NTT64_inv_block(const N64_TableEntry* e, u32_t c, u64_t* s, u64_t* d, u64_t g, const N64_TwiddleState* st) {    \
-    n64_block::check_levels(e, c);                                                                                     \
-    BK::inv_block(e, c, s, d, g, st);                                                                                  \
-    OPS::fence();                                                                                                      \
-  }                                                                                                                    \
-  void NTT64_inv_block_r8(const N64_TableEntry* e, u64_t* s, u64_t* d, u64_t g, const N64_TwiddleState* st) {          \
-    NTT64_inv_block(e, 3, s, d, g, st);                                                                                \
-  }                                                                                                                    \
-  void NTT64_fwd_gather_levels(const N64_TableEntry* e, const N64_PrimeBlock* b, u32_t a, u64_t* s, u64_t ss,          \
-                               const u64_t* d, u64_t ds, u32_t L, u64_t idx) {                                         \
-    BK::fwd_gather(b, a, s, ss, d, group_words(e, ds), L, idx);                                                        \
-  }                                                                                                                    \
-  void NTT64_fwd_gather_r8(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, const u64_t* d,       \
-                           u64_t ds, u32_t L) {                                                                        \
-    BK::fwd_gather(b, 3, s, ss, d, group_words(e, ds), L, 0);                                                          \
-  }                                                                                                                    \
-  void NTT64_fwd_gather_r8_tw(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, const u64_t* d,    \
-                              u64_t ds, u32_t L, u64_t idx) {                                                          \
-    BK::fwd_gather(b, 3, s, ss, d, group_words(e, ds), L, idx);                                                        \
-  }                                                                                                                    \
-  void NTT64_fwd_scatter_levels(const N64_TableEntry* e, const N64_PrimeBlock* b, u32_t a, u64_t* s, u64_t ss,         \
-                                u64_t* d, u64_t ds, N64_TwiddleRecord* rec) {                                          \
-    BK::fwd_scatter(b, a, s, ss, d, group_words(e, ds), rec);                                                          \
-    OPS::fence();                                                                                                      \
-  }                                                                                                                    \
-  void NTT64_fwd_scatter_r8(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, u64_t* d, u64_t ds,  \
-                            N64_TwiddleRecord* rec) {                                                                  \
-    NTT64_fwd_scatter_levels(e, b, 3, s, ss, d, ds, rec);                                                              \
-  }                                                                                                                    \
-  void NTT64_fwd_twiddle_level(const N64_PrimeBlock* b, const u64_t* inA, const u64_t* inB, u64_t* outA, u64_t* outB,  \
-                               N64_TwiddleRecord* rec) {                                                               \
-    BK::fwd_twiddle_level(OPS(b), b, inA, inB, outA, outB, rec);                                                       \
-    OPS::fence();                                                                                                      \
-  }                                                                                                                    \
-  void NTT64_inv_gather_levels(const N64_TableEntry* e, const N64_PrimeBlock* b, u32_t a, u64_t* s, u64_t ss,          \
-                               const u64_t* d, u64_t ds, N64_TwiddleRecord* rec) {                                     \
-    BK::inv_gather(b, a, s, ss, d, group_words(e, ds), rec);                                                           \
-  }                                                                                                                    \
-  void NTT64_inv_gather_r8(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, const u64_t* d,       \
-                           u64_t ds, N64_TwiddleRecord* rec) {                                                         \
-    BK::inv_gather(b, 3, s, ss, d, group_words(e, ds), rec);                                                           \
-  }                                                                                                                    \
-  void NTT64_inv_scatter_levels(const N64_TableEntry* e, const N64_PrimeBlock* b, u32_t a, u64_t* s, u64_t ss,         \
-                                u64_t* d, u64_t ds, u32_t L, u64_t idx) {                                              \
-    BK::inv_scatter(b, a, s, ss, d, group_words(e, ds), L, idx);                                                       \
-    OPS::fence();                                                                                                      \
-  }                                                                                                                    \
-  void NTT64_inv_scatter_r8(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, u64_t* d, u64_t ds,  \
-                            u32_t L) {                                                                                 \
-    NTT64_inv_scatter_levels(e, b, 3, s, ss, d, ds, L, 0);                                                             \
-  }                                                                                                                    \
-  void NTT64_inv_scatter_r8_tw(const N64_TableEntry* e, const N64_PrimeBlock* b, u64_t* s, u64_t ss, u64_t* d,         \
-                               u64_t ds, u32_t L, u64_t idx) {                                                         \
-    NTT64_inv_scatter_levels(e, b, 3, s, ss, d, ds, L, idx);                                                           \
-  }                                                                                                                    \
-  void NTT64_inv_twiddle_level(const N64_PrimeBlock* b, u64_t* outA, u64_t* outB, const u64_t* inA, const u64_t* inB,  \
-                               N64_TwiddleRecord* rec) {                                                               \
-    BK::inv_twiddle_level(OPS(b), b, outA, outB, inA, inB, rec);                                                       \
-  }                                                                                                                    \
-  void NTT64_inv_twiddle_level_pf(const N64_PrimeBlock* b, u64_t* outA, u64_t* outB, const u64_t* inA,                 \
-                                  const u64_t* inB, N64_TwiddleRecord* rec, const u64_t*, const u64_t*) {              \
-    BK::inv_twiddle_level(OPS(b), b, outA, outB, inA, inB, rec);                                                       \
-  }

@@ -1,4 +1,5 @@
 #include "multiply/ntt64/n64_crt_output.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include <cmath>
 #include <cstring>
 
@@ -108,36 +109,31 @@ u64_t crt_row(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* r
   return top;
 }
 
-const N64_CrtKernel portable[7] = {crt_row<3>, crt_row<4>, crt_row<5>, crt_row<6>, crt_row<7>, crt_row<8>, crt_row<9>};
-
 }  // namespace
 
-N64_CrtKernel n64_crt_kernel_portable(u32_t f) { return f >= 3 && f <= 9 ? portable[f - 3] : nullptr; }
-
-#if !defined(TARNEX_X64)
-N64_CrtKernel n64_crt_kernel(u32_t f) { return n64_crt_kernel_portable(f); }
-#endif
+const N64_CrtKernel n64_crt_kernels_portable[7] = {crt_row<3>, crt_row<4>, crt_row<5>, crt_row<6>,
+                                                   crt_row<7>, crt_row<8>, crt_row<9>};
 
 u64_t NTT64_crt_f3(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
-  return n64_crt_kernel(3)(e, k, x, o);
+  return n64_kernels().crt[0](e, k, x, o);
 }
 u64_t NTT64_crt_f4(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
-  return n64_crt_kernel(4)(e, k, x, o);
+  return n64_kernels().crt[1](e, k, x, o);
 }
 u64_t NTT64_crt_f5(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
-  return n64_crt_kernel(5)(e, k, x, o);
+  return n64_kernels().crt[2](e, k, x, o);
 }
 u64_t NTT64_crt_f6(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
-  return n64_crt_kernel(6)(e, k, x, o);
+  return n64_kernels().crt[3](e, k, x, o);
 }
 u64_t NTT64_crt_f7(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
-  return n64_crt_kernel(7)(e, k, x, o);
+  return n64_kernels().crt[4](e, k, x, o);
 }
 u64_t NTT64_crt_f8(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
-  return n64_crt_kernel(8)(e, k, x, o);
+  return n64_kernels().crt[5](e, k, x, o);
 }
 u64_t NTT64_crt_f9(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* x, u64_t* o) {
-  return n64_crt_kernel(9)(e, k, x, o);
+  return n64_kernels().crt[6](e, k, x, o);
 }
 
 }  // namespace kzp

@@ -33,12 +33,7 @@ u64_t NTT64_crt_f6(const N64_TableEntry* e, const N64_CrtConstants* k, const u64
 u64_t NTT64_crt_f7(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* residues, u64_t* out);
 u64_t NTT64_crt_f8(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* residues, u64_t* out);
 u64_t NTT64_crt_f9(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* residues, u64_t* out);
-// The kernel of prime count f (3 to 9) of the build, null for any other f.
-N64_CrtKernel n64_crt_kernel(u32_t f);
-// The instances: portable (corvo's kernels and the reference) and AVX2.
-N64_CrtKernel n64_crt_kernel_portable(u32_t f);
-#if defined(TARNEX_X64)
-N64_CrtKernel n64_crt_kernel_avx2(u32_t f);
-#endif
+// The named kernels run the program's table (n64_kernels.h), which holds them
+// for f = 3 to 9.
 
 }  // namespace kzp

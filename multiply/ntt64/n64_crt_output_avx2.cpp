@@ -2,6 +2,7 @@
 // in each 64-bit lane, the same columns and the same rounding as the portable form.
 #include <immintrin.h>
 #include "multiply/ntt64/n64_crt_output.h"
+#include "multiply/ntt64/n64_kernels.h"
 
 namespace kzp {
 
@@ -125,11 +126,9 @@ u64_t crt_row(const N64_TableEntry* e, const N64_CrtConstants* k, const u64_t* r
 
 #undef N64_UNROLL
 
-const N64_CrtKernel avx2[7] = {crt_row<3>, crt_row<4>, crt_row<5>, crt_row<6>, crt_row<7>, crt_row<8>, crt_row<9>};
-
 }  // namespace
 
-N64_CrtKernel n64_crt_kernel_avx2(u32_t f) { return f >= 3 && f <= 9 ? avx2[f - 3] : nullptr; }
-N64_CrtKernel n64_crt_kernel(u32_t f) { return n64_crt_kernel_avx2(f); }
+const N64_CrtKernel n64_crt_kernels_avx2[7] = {crt_row<3>, crt_row<4>, crt_row<5>, crt_row<6>,
+                                               crt_row<7>, crt_row<8>, crt_row<9>};
 
 }  // namespace kzp

@@ -1,5 +1,6 @@
 // Input stages: the classes, their factory and the portable kernels.
 #include "multiply/ntt64/n64_input_stage.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include <cstring>
 #include <new>
 #include "multiply/ntt64/n64_residue.h"
@@ -47,12 +48,6 @@ void reduce_portable(const N64_TableEntry* e, u64_t* destination, const u64_t* w
   }
 }
 
-const N64_InputKernels portable[7] = {
-    {unpack_portable<3>, reduce_portable<3>}, {unpack_portable<4>, reduce_portable<4>},
-    {unpack_portable<5>, reduce_portable<5>}, {unpack_portable<6>, reduce_portable<6>},
-    {unpack_portable<7>, reduce_portable<7>}, {unpack_portable<8>, reduce_portable<8>},
-    {unpack_portable<9>, reduce_portable<9>}};
-
 template <u32_t F>
 N64_InputStage* build(void* storage, const N64_TableEntry* entry, const u32_t* operand, u64_t length) {
   static_assert(sizeof(N64_InputStageF<F>) <= sizeof(N64_InputStageStorage));
@@ -61,20 +56,19 @@ N64_InputStage* build(void* storage, const N64_TableEntry* entry, const u32_t* o
 
 }  // namespace
 
-N64_InputKernels n64_input_kernels_portable(u32_t f) {
-  return f >= 3 && f <= 9 ? portable[f - 3] : N64_InputKernels{nullptr, nullptr};
-}
-#if !defined(TARNEX_X64)
-N64_InputKernels n64_input_kernels(u32_t f) { return n64_input_kernels_portable(f); }
-#endif
+const N64_InputKernels n64_input_kernels_portable[7] = {
+    {unpack_portable<3>, reduce_portable<3>}, {unpack_portable<4>, reduce_portable<4>},
+    {unpack_portable<5>, reduce_portable<5>}, {unpack_portable<6>, reduce_portable<6>},
+    {unpack_portable<7>, reduce_portable<7>}, {unpack_portable<8>, reduce_portable<8>},
+    {unpack_portable<9>, reduce_portable<9>}};
 
 template <u32_t F>
 void N64_InputStageF<F>::reduce(void* destination, const void* work) const {
-  n64_input_kernels(F).reduce(entry, (u64_t*)destination, (const u64_t*)work);
+  n64_kernels().input[F - 3].reduce(entry, (u64_t*)destination, (const u64_t*)work);
 }
 template <u32_t F>
 void N64_InputStageF<F>::unpack(void* work, const u32_t* source) const {
-  n64_input_kernels(F).unpack(entry, (u64_t*)work, source);
+  n64_kernels().input[F - 3].unpack(entry, (u64_t*)work, source);
 }
 template class N64_InputStageF<3>;
 template class N64_InputStageF<4>;

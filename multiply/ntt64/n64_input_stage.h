@@ -20,13 +20,7 @@ struct N64_InputKernels {
   void (*unpack)(const N64_TableEntry* e, u64_t* work, const u32_t* source);
   void (*reduce)(const N64_TableEntry* e, u64_t* destination, const u64_t* work);
 };
-// The kernels of the build for f = 3 to 9 (null members for any other f), and
-// the two instances: portable (corvo's and the reference) and AVX2.
-N64_InputKernels n64_input_kernels(u32_t f);
-N64_InputKernels n64_input_kernels_portable(u32_t f);
-#if defined(TARNEX_X64)
-N64_InputKernels n64_input_kernels_avx2(u32_t f);
-#endif
+// The kernel tables (n64_kernels.h) hold them for f = 3 to 9.
 
 class N64_InputStage : public InputStage {
  public:

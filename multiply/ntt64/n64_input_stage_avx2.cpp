@@ -3,6 +3,7 @@
 #include <immintrin.h>
 #include <cstring>
 #include "multiply/ntt64/n64_input_stage.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_lanes_avx2.h"
 
 namespace kzp {
@@ -96,16 +97,11 @@ void reduce_avx2(const N64_TableEntry* e, u64_t* destination, const u64_t* work)
   }
 }
 
-const N64_InputKernels avx2[7] = {{unpack_avx2<3>, reduce_avx2<3>}, {unpack_avx2<4>, reduce_avx2<4>},
-                                  {unpack_avx2<5>, reduce_avx2<5>}, {unpack_avx2<6>, reduce_avx2<6>},
-                                  {unpack_avx2<7>, reduce_avx2<7>}, {unpack_avx2<8>, reduce_avx2<8>},
-                                  {unpack_avx2<9>, reduce_avx2<9>}};
-
 }  // namespace
 
-N64_InputKernels n64_input_kernels_avx2(u32_t f) {
-  return f >= 3 && f <= 9 ? avx2[f - 3] : N64_InputKernels{nullptr, nullptr};
-}
-N64_InputKernels n64_input_kernels(u32_t f) { return n64_input_kernels_avx2(f); }
+const N64_InputKernels n64_input_kernels_avx2[7] = {{unpack_avx2<3>, reduce_avx2<3>}, {unpack_avx2<4>, reduce_avx2<4>},
+                                                    {unpack_avx2<5>, reduce_avx2<5>}, {unpack_avx2<6>, reduce_avx2<6>},
+                                                    {unpack_avx2<7>, reduce_avx2<7>}, {unpack_avx2<8>, reduce_avx2<8>},
+                                                    {unpack_avx2<9>, reduce_avx2<9>}};
 
 }  // namespace kzp

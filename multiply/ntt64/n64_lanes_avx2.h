@@ -4,6 +4,9 @@
 // stores are the unaligned forms: a table block that is not 32-byte aligned is
 // reported when it is built and must still work (it only costs speed).
 #pragma once
+#if !defined(TARNEX_AVX2_FILE)
+#error "vector code: only kernel files (_avx2) include this header"
+#endif
 #include <immintrin.h>
 #include "multiply/ntt64/n64_table.h"
 

@@ -70,20 +70,4 @@ u64_t NTT64_inv_out8_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_
 u64_t NTT64_inv_out8_n_tw(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t dst_row, u64_t dst_step,
                           u64_t* src, u64_t src_step, u32_t g, u64_t index, void* stage_scratch);
 
-// The portable splitters (corvo's kernels, and the reference of the AVX2 ones).
-void n64_fwd_unrolled_portable(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t src_row,
-                               u64_t src_step, u32_t d, u64_t* dest, u64_t dest_step, u32_t g, u64_t index,
-                               void* stage_scratch);
-u64_t n64_inv_unrolled_portable(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t dst_row,
-                                u64_t dst_step, u32_t d, u64_t* src, u64_t src_step, u32_t g, u64_t index,
-                                void* stage_scratch);
-#if defined(TARNEX_X64)
-void n64_fwd_unrolled_avx2(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t src_row,
-                           u64_t src_step, u32_t d, u64_t* dest, u64_t dest_step, u32_t g, u64_t index,
-                           void* stage_scratch);
-u64_t n64_inv_unrolled_avx2(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t dst_row,
-                            u64_t dst_step, u32_t d, u64_t* src, u64_t src_step, u32_t g, u64_t index,
-                            void* stage_scratch);
-#endif
-
 }  // namespace kzp

@@ -1,6 +1,7 @@
 // Output stages: the row operation, the finishes, the seam adders, the factory
 // and the portable kernels.
 #include "multiply/ntt64/n64_output_stage.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -52,12 +53,6 @@ void pack_portable(const N64_TableEntry* e, const u64_t* limbs, u32_t* destinati
     for (u32_t t = 0; t < F - 1; t++) destination[(F - 1) * k + t] = (u32_t)(limbs[(t / 2) * R + k] >> (32 * (t & 1)));
 }
 
-const N64_OutputKernels portable[7] = {
-    {normalise_portable<3>, pack_portable<3>}, {normalise_portable<4>, pack_portable<4>},
-    {normalise_portable<5>, pack_portable<5>}, {normalise_portable<6>, pack_portable<6>},
-    {normalise_portable<7>, pack_portable<7>}, {normalise_portable<8>, pack_portable<8>},
-    {normalise_portable<9>, pack_portable<9>}};
-
 template <u32_t F>
 N64_OutputStage* build(void* storage) {
   static_assert(sizeof(N64_OutputStageF<F>) <= sizeof(N64_OutputStageStorage));
@@ -66,12 +61,11 @@ N64_OutputStage* build(void* storage) {
 
 }  // namespace
 
-N64_OutputKernels n64_output_kernels_portable(u32_t f) {
-  return f >= 3 && f <= 9 ? portable[f - 3] : N64_OutputKernels{nullptr, nullptr};
-}
-#if !defined(TARNEX_X64)
-N64_OutputKernels n64_output_kernels(u32_t f) { return n64_output_kernels_portable(f); }
-#endif
+const N64_OutputKernels n64_output_kernels_portable[7] = {
+    {normalise_portable<3>, pack_portable<3>}, {normalise_portable<4>, pack_portable<4>},
+    {normalise_portable<5>, pack_portable<5>}, {normalise_portable<6>, pack_portable<6>},
+    {normalise_portable<7>, pack_portable<7>}, {normalise_portable<8>, pack_portable<8>},
+    {normalise_portable<9>, pack_portable<9>}};
 
 s32_t NTT_add_seam4(const N64_SeamRecord*, const N64_Window& w, u64_t s, u64_t e, const u32_t* slot, s32_t carry) {
   return add_seam_window<4>(w, s, e, slot, carry);
@@ -156,9 +150,9 @@ u64_t N64_OutputStage::convert_row(u64_t* X, u64_t i, u64_t* Y) {
   const u32_t f = entry->f, K = seam_words(f);
   u64_t top;
   if (scaled_for == scale_index && scaled_crt.basis.get() == scaled_basis) {
-    top = n64_crt_kernel(f)(entry, &scaled_crt, X, Y);
+    top = n64_crt_kernel_of(n64_kernels(), f)(entry, &scaled_crt, X, Y);
   } else {
-    n64_output_kernels(f).normalise(entry, X, scale_index);
+    n64_output_kernels_of(n64_kernels(), f).normalise(entry, X, scale_index);
     top = crt_row(X, Y, i);
   }
   const u32_t shift = seams->depth - seams->chunk_shift;
@@ -312,11 +306,11 @@ template class N64_OutputStageBase<10>;
 
 template <u32_t F>
 u64_t N64_OutputStageF<F>::crt_row(u64_t* X, u64_t* Y, u64_t) {
-  return n64_crt_kernel(F)(this->entry, n64_crt_constants(this->entry), X, Y);
+  return n64_kernels().crt[F - 3](this->entry, n64_crt_constants(this->entry), X, Y);
 }
 template <u32_t F>
 void N64_OutputStageF<F>::pack_row(const u64_t* Y, u32_t* destination) {
-  n64_output_kernels(F).pack(this->entry, Y, destination);
+  n64_kernels().output[F - 3].pack(this->entry, Y, destination);
 }
 template <u32_t F>
 void N64_OutputStageF<F>::carry_row(u64_t* Y, u64_t* carry_in, u64_t* carry_out) {

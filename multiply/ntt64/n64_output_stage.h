@@ -59,11 +59,7 @@ struct N64_OutputKernels {
   void (*normalise)(const N64_TableEntry* e, u64_t* rows, u32_t k);
   void (*pack)(const N64_TableEntry* e, const u64_t* limbs, u32_t* destination);
 };
-N64_OutputKernels n64_output_kernels(u32_t f);
-N64_OutputKernels n64_output_kernels_portable(u32_t f);
-#if defined(TARNEX_X64)
-N64_OutputKernels n64_output_kernels_avx2(u32_t f);
-#endif
+// The kernel tables (n64_kernels.h) hold them for f = 3 to 9.
 // The carry chain of one row (f limb arrays of R words at limbs): adds the
 // K-word signed carry at slot to the first point, keeps the low w bits of every
 // point in its limbs and leaves the carry out of the row in slot.

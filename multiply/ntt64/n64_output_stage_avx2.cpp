@@ -3,6 +3,7 @@
 #include <cstring>
 #include "multiply/ntt64/n64_lanes_avx2.h"
 #include "multiply/ntt64/n64_output_stage.h"
+#include "multiply/ntt64/n64_kernels.h"
 
 namespace kzp {
 
@@ -51,16 +52,11 @@ void pack_avx2(const N64_TableEntry* e, const u64_t* limbs, u32_t* destination) 
   }
 }
 
-const N64_OutputKernels avx2[7] = {{normalise_avx2<3>, pack_avx2<3>}, {normalise_avx2<4>, pack_avx2<4>},
-                                   {normalise_avx2<5>, pack_avx2<5>}, {normalise_avx2<6>, pack_avx2<6>},
-                                   {normalise_avx2<7>, pack_avx2<7>}, {normalise_avx2<8>, pack_avx2<8>},
-                                   {normalise_avx2<9>, pack_avx2<9>}};
-
 }  // namespace
 
-N64_OutputKernels n64_output_kernels_avx2(u32_t f) {
-  return f >= 3 && f <= 9 ? avx2[f - 3] : N64_OutputKernels{nullptr, nullptr};
-}
-N64_OutputKernels n64_output_kernels(u32_t f) { return n64_output_kernels_avx2(f); }
+const N64_OutputKernels n64_output_kernels_avx2[7] = {
+    {normalise_avx2<3>, pack_avx2<3>}, {normalise_avx2<4>, pack_avx2<4>}, {normalise_avx2<5>, pack_avx2<5>},
+    {normalise_avx2<6>, pack_avx2<6>}, {normalise_avx2<7>, pack_avx2<7>}, {normalise_avx2<8>, pack_avx2<8>},
+    {normalise_avx2<9>, pack_avx2<9>}};
 
 }  // namespace kzp

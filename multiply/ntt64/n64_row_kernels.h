@@ -13,15 +13,8 @@ struct N64_RowKernels {
   N64_RowMultiply multiply;
 };
 
-// The kernels of row radix m (1, 3, 5, 7), null for any other m: the vector
-// kernels in vesk, the portable ones in corvo.
-const N64_RowKernels* n64_row_kernels(u32_t m);
-const N64_RowKernels* n64_row_kernels_portable(u32_t m);
-#if defined(TARNEX_X64)
-const N64_RowKernels* n64_row_kernels_avx2(u32_t m);
-#endif
-
-// The twelve kernels by name.
+// The twelve kernels by name, through the program's kernel table
+// (n64_kernels.h); the table also lists them by m (n64_row_kernels_of).
 void NTT64_row_fwd_m1(const N64_PrimeBlock* b, u64_t* work, u64_t* out);
 void NTT64_row_fwd_m3(const N64_PrimeBlock* b, u64_t* work, u64_t* out);
 void NTT64_row_fwd_m5(const N64_PrimeBlock* b, u64_t* work, u64_t* out);

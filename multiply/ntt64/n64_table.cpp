@@ -1,7 +1,7 @@
 #include "multiply/ntt64/n64_table.h"
 #include <cstring>
 #include "multiply/ntt64/n64_residue.h"
-#include "multiply/ntt64/n64_row_kernels.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 
@@ -340,7 +340,7 @@ char* N64_TableEntry::build(char* cursor) {
     b->row_points = (u64_t)b->m << A;
     b->row_vectors = b->row_points / 4;
     b->row_stride = b->row_vectors + 1;
-    const N64_RowKernels* k = n64_row_kernels((u32_t)b->m);
+    const N64_RowKernels* k = n64_row_kernels_of(n64_kernels(), (u32_t)b->m);
     b->row_forward.set(k ? (void*)k->forward : nullptr);
     b->row_square.set(k ? (void*)k->square : nullptr);
     b->row_multiply.set(k ? (void*)k->multiply : nullptr);

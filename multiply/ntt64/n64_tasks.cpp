@@ -4,9 +4,7 @@
 #include "multiply/ntt64/n64_recurse.h"
 #include "multiply/ntt64/n64_tiles.h"
 #include "multiply/ntt64/n64_twiddles.h"
-#if defined(TARNEX_X64)
-#include <immintrin.h>
-#endif
+#include "multiply/ntt64/n64_kernels.h"
 
 namespace kzp {
 
@@ -14,11 +12,7 @@ namespace {
 // The kernels write the transform buffer with streaming stores, which the
 // framework's completion signal does not order: every task fences before it
 // returns, whatever its callees did.
-inline void task_fence() {
-#if defined(TARNEX_X64)
-  _mm_sfence();
-#endif
-}
+inline void task_fence() { n64_kernels().fence(); }
 }  // namespace
 
 void N64_ForwardTileAction::run_indices(u64_t lo, u64_t hi, u64_t slot) {

@@ -67,18 +67,4 @@ u64_t NTT64_inv_tile8(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t
 u64_t NTT64_inv_tile8_n(const N64_TableEntry* e, const N64_RowStorer& stage, u64_t col, u64_t* tile, const u64_t* data,
                         u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
 
-// The portable tiles (corvo's kernels, and the reference of the AVX2 ones).
-void n64_fwd_tile_portable(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t col, u32_t c,
-                           u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
-u64_t n64_inv_tile_portable(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t col, u32_t c,
-                            u64_t* tile, const u64_t* data, u64_t stride, const N64_TwiddleState* state,
-                            void* stage_scratch);
-#if defined(TARNEX_X64)
-void n64_fwd_tile_avx2(const N64_TableEntry* e, bool cyclic, const N64_RowLoader& stage, u64_t col, u32_t c,
-                       u64_t* tile, u64_t* data, u64_t stride, const N64_TwiddleState* state, void* stage_scratch);
-u64_t n64_inv_tile_avx2(const N64_TableEntry* e, bool cyclic, const N64_RowStorer& stage, u64_t col, u32_t c,
-                        u64_t* tile, const u64_t* data, u64_t stride, const N64_TwiddleState* state,
-                        void* stage_scratch);
-#endif
-
 }  // namespace kzp

@@ -1,4 +1,5 @@
 #include "multiply/ntt64/n64_twiddles.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_residue.h"
 #include "platform/errors.h"
 
@@ -148,27 +149,21 @@ void n64_twiddles_advance_portable(const N64_TwiddleState* st, const N64_TableEn
   }
 }
 
-#if defined(TARNEX_X64)
-#define N64_ROOT_POW n64_root_pow_avx2
-#define N64_ADVANCE n64_twiddles_advance_avx2
-#else
-#define N64_ROOT_POW n64_root_pow_portable
-#define N64_ADVANCE n64_twiddles_advance_portable
-#endif
-
 void NTT64_root_pow_t0(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
-  N64_ROOT_POW(0, b, g, a, e, out);
+  n64_kernels().root_pow(0, b, g, a, e, out);
 }
 void NTT64_root_pow_t1(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
-  N64_ROOT_POW(1, b, g, a, e, out);
+  n64_kernels().root_pow(1, b, g, a, e, out);
 }
 void NTT64_root_pow_t2(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
-  N64_ROOT_POW(2, b, g, a, e, out);
+  n64_kernels().root_pow(2, b, g, a, e, out);
 }
 void NTT64_root_pow_t3(const N64_RootPowerBlock* b, u64_t g, u32_t a, u64_t e, u64_t* out) {
-  N64_ROOT_POW(3, b, g, a, e, out);
+  n64_kernels().root_pow(3, b, g, a, e, out);
 }
-void n64_twiddles_advance(const N64_TwiddleState* st, const N64_TableEntry* e) { N64_ADVANCE(st, e); }
+void n64_twiddles_advance(const N64_TwiddleState* st, const N64_TableEntry* e) {
+  n64_kernels().twiddles_advance(st, e);
+}
 
 void NTT64_twiddles_fwd(N64_TwiddleState* st, void* work, const N64_TableEntry* e, u32_t b, u32_t c, u64_t B) {
   build_state(st, work, e, b, c, B, 0, Kind::Cyclic, 0);

@@ -25,11 +25,6 @@ void NTT64_root_pow_t0(const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, 
 void NTT64_root_pow_t1(const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);
 void NTT64_root_pow_t2(const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);
 void NTT64_root_pow_t3(const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);
-// The portable form (corvo's kernel, and the reference of the vector form).
-void n64_root_pow_portable(u32_t table, const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);
-#if defined(TARNEX_X64)
-void n64_root_pow_avx2(u32_t table, const N64_RootPowerBlock* blocks, u64_t groups, u32_t a, u64_t e, u64_t* out);
-#endif
 
 struct N64_TwiddleRecord {
   N64_ShoupTwiddle step;
@@ -68,9 +63,5 @@ void NTT64_twiddles_inv_nw(N64_TwiddleState* state, void* work, const N64_TableE
 // Moves a state with the advance flag on: every running twiddle times its record's
 // advance factor.
 void n64_twiddles_advance(const N64_TwiddleState* state, const N64_TableEntry* entry);
-void n64_twiddles_advance_portable(const N64_TwiddleState* state, const N64_TableEntry* entry);
-#if defined(TARNEX_X64)
-void n64_twiddles_advance_avx2(const N64_TwiddleState* state, const N64_TableEntry* entry);
-#endif
 
 }  // namespace kzp

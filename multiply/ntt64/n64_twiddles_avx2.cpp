@@ -2,6 +2,7 @@
 // powers) or four points (advance) to a vector.
 #include "multiply/ntt64/n64_lanes_avx2.h"
 #include "multiply/ntt64/n64_twiddles.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include "platform/errors.h"
 
 namespace kzp {

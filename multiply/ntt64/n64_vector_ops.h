@@ -25,6 +25,10 @@ struct N64_PortableOps {
   static void stream(u64_t* a, const V& v) { store(a, v); }
   static void fence() {}
   static Tw pair(const N64_TwiddlePair& t) { return {{t.w, t.w, t.w, t.w}, {t.c, t.c, t.c, t.c}}; }
+  // A stored twiddle with its companion.
+  static Tw shoup(const N64_ShoupTwiddle& t) {
+    return {{t.w[0], t.w[1], t.w[2], t.w[3]}, {t.c[0], t.c[1], t.c[2], t.c[3]}};
+  }
   static Tw group(const N64_TwiddleGroup& g) {
     return {{g.w[0], g.w[1], g.w[2], g.w[3]}, {g.c[0], g.c[1], g.c[2], g.c[3]}};
   }

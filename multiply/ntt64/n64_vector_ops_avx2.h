@@ -1,6 +1,9 @@
 // The vector operations of the kernels on AVX2: the same values as
 // N64_PortableOps, four lanes per instruction.
 #pragma once
+#if !defined(TARNEX_AVX2_FILE)
+#error "vector code: only kernel files (_avx2) include this header"
+#endif
 #include "multiply/ntt64/n64_lanes_avx2.h"
 
 namespace kzp {
@@ -24,6 +27,10 @@ struct N64_Avx2Ops {
     return make(_mm256_set1_epi64x((long long)t.w), _mm256_set1_epi64x((long long)t.c));
   }
   static Tw group(const N64_TwiddleGroup& g) { return make(load(g.w), load(g.c)); }
+  // A stored twiddle with its companion, their swapped forms stored beside them.
+  static Tw shoup(const N64_ShoupTwiddle& t) {
+    return {N64_Lanes::load(t.w), N64_Lanes::load(t.w_sw), N64_Lanes::load(t.c), N64_Lanes::load(t.c_sw)};
+  }
 
   V add_mod(V a, V b) const { return n64v_add_mod(a, b, k); }
   V sub_mod(V a, V b) const { return n64v_sub_mod(a, b, k); }

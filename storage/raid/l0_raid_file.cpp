@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <climits>
+#include <vector>
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
@@ -143,21 +146,50 @@ L0_RaidFile::~L0_RaidFile() {
   if (::unlink(path.c_str()) != 0) print_error("L0_RaidFile::~L0_RaidFile(): Unable to delete file.");
 }
 
-void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, char* buffer) {
+void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, unsigned char* const* addresses) {
   if (blocks == 0 || !open_) return;
   int code = fault_hook ? fault_hook(*this, write, first, blocks) : 0;
-  u64_t offset = first * block, left = blocks * block;
-  while (code == 0 && left > 0) {
-    size_t n = size_t(std::min(left, max_transfer));
-    ssize_t r = write ? ::pwrite(handle, buffer, n, off_t(offset)) : ::pread(handle, buffer, n, off_t(offset));
+  // Blocks that follow each other in memory make one piece; a call takes as
+  // many pieces as the system allows, up to the largest transfer.
+  std::vector<iovec> pieces;
+  for (u64_t b = 0; b < blocks; b++) {
+    if (!pieces.empty() && (unsigned char*)pieces.back().iov_base + pieces.back().iov_len == addresses[b] &&
+        pieces.back().iov_len + block <= max_transfer) {
+      pieces.back().iov_len += block;
+    } else {
+      pieces.push_back(iovec{addresses[b], size_t(block)});
+    }
+  }
+  u64_t offset = first * block;
+  size_t next = 0;
+  while (code == 0 && next < pieces.size()) {
+    size_t count = 0;
+    u64_t bytes = 0;
+    while (next + count < pieces.size() && count < size_t(IOV_MAX) &&
+           (count == 0 || bytes + pieces[next + count].iov_len <= max_transfer)) {
+      bytes += pieces[next + count].iov_len;
+      count++;
+    }
+    ssize_t r = write ? ::pwritev(handle, &pieces[next], int(count), off_t(offset))
+                      : ::preadv(handle, &pieces[next], int(count), off_t(offset));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       code = r < 0 ? errno : EIO;  // nothing moved: the end of the file
       break;
     }
-    buffer += r;
     offset += u64_t(r);
-    left -= u64_t(r);
+    // Past the pieces that moved whole; a piece moved in part goes on from there.
+    for (u64_t left = u64_t(r); left > 0;) {
+      iovec& v = pieces[next];
+      if (left >= v.iov_len) {
+        left -= v.iov_len;
+        next++;
+      } else {
+        v.iov_base = (unsigned char*)v.iov_base + left;
+        v.iov_len -= size_t(left);
+        left = 0;
+      }
+    }
   }
   if (code == 0) return;
   // The paths of a group fail on threads of their own: one report at a time.
@@ -170,9 +202,30 @@ void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, char* buffer) 
   error.raise();
 }
 
-void L0_RaidFile::read(u64_t first, u64_t blocks, void* buffer) { transfer(false, first, blocks, (char*)buffer); }
+namespace {
+// The addresses of consecutive blocks of one buffer.
+std::vector<unsigned char*> consecutive(const void* buffer, u64_t blocks, u64_t block) {
+  std::vector<unsigned char*> a(blocks);
+  for (u64_t b = 0; b < blocks; b++) a[b] = (unsigned char*)buffer + b * block;
+  return a;
+}
+}  // namespace
 
-void L0_RaidFile::write(u64_t first, u64_t blocks, const void* buffer) { transfer(true, first, blocks, (char*)buffer); }
+void L0_RaidFile::read(u64_t first, u64_t blocks, void* buffer) {
+  transfer(false, first, blocks, consecutive(buffer, blocks, block).data());
+}
+
+void L0_RaidFile::write(u64_t first, u64_t blocks, const void* buffer) {
+  transfer(true, first, blocks, consecutive(buffer, blocks, block).data());
+}
+
+void L0_RaidFile::read_blocks(u64_t first, u64_t blocks, unsigned char* const* addresses) {
+  transfer(false, first, blocks, addresses);
+}
+
+void L0_RaidFile::write_blocks(u64_t first, u64_t blocks, unsigned char* const* addresses) {
+  transfer(true, first, blocks, addresses);
+}
 
 void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
   if (!open_) {

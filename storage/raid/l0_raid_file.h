@@ -42,6 +42,10 @@ class L0_RaidFile {
   bool is_open() const { return open_; }
   void read(u64_t first, u64_t blocks, void* buffer);
   void write(u64_t first, u64_t blocks, const void* buffer);
+  // The same, each block at its own address (consecutive blocks of the file
+  // from scattered memory, moved with as few system calls as they allow).
+  void read_blocks(u64_t first, u64_t blocks, unsigned char* const* addresses);
+  void write_blocks(u64_t first, u64_t blocks, unsigned char* const* addresses);
   // Moves the file to the new path (replacing a file of that name) and opens
   // it again, read only when asked. Failures of the move raise the Raid-File
   // exception unprinted.
@@ -59,7 +63,7 @@ class L0_RaidFile {
 
  private:
   void open_file(bool create, bool read_only);
-  void transfer(bool write, u64_t first, u64_t blocks, char* buffer);
+  void transfer(bool write, u64_t first, u64_t blocks, unsigned char* const* addresses);
 };
 
 // Held while the raid layer reports to the console from its transfer threads

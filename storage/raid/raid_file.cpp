@@ -1,6 +1,7 @@
 // Raid-File I/O and fault recovery.
 #include "storage/raid/raid_file.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include "platform/console.h"
@@ -131,11 +132,24 @@ bool StripeIterator::next(StripeRun& run) {
 ////////////////////////////////////////////////////////////////////////////////
 // Group files
 
+// The stripe runs of one batch and where each of their blocks lives in memory.
+// A data block that an element covers whole, at an address that unbuffered
+// I/O can take, moves straight between the file and the caller's buffer;
+// every other block (parity, blocks an element covers in part) goes through
+// the path's buffer, at the run's position there.
 struct L1_RaidFile::Batch {
   std::vector<StripeRun> runs;
   std::vector<u64_t> pos;  // block position of each run in the path buffers
   u64_t blocks = 0;
   bool partial = false;
+  // blocks x paths: the address of block q of path p at [q * paths + p], and
+  // whether it is in the caller's buffer.
+  std::vector<unsigned char*> at;
+  std::vector<bool> direct;
+  upL_t paths = 0;
+  // The parity of a whole read, checked while the blocks came in: 1 holds,
+  // 0 a mismatch, -1 not checked.
+  int parity_checked = -1;
 
   void add(const StripeRun& r) {
     runs.push_back(r);
@@ -148,7 +162,10 @@ struct L1_RaidFile::Batch {
     pos.clear();
     blocks = 0;
     partial = false;
+    parity_checked = -1;
   }
+  unsigned char* address(u64_t q, upL_t p) const { return at[q * paths + p]; }
+  bool is_direct(u64_t q, upL_t p) const { return direct[q * paths + p]; }
 };
 
 std::string L1_RaidFile::file_path(upL_t p) const { return join_path(group().paths[p].path, name); }
@@ -202,26 +219,104 @@ bool L1_RaidFile::sync() {
   return ok;
 }
 
+namespace {
+
+// Parity works in pieces of 4 KiB that stay in the first-level cache while
+// every block is folded in; the word loops vectorize.
+constexpr upL_t PIECE_WORDS = 512;
+
+// out = NOT (XOR of the n blocks of `bytes` at in[]).
+void not_xor(unsigned char* out, unsigned char* const* in, upL_t n, u64_t bytes) {
+  u64_t* o = (u64_t*)out;
+  const upL_t words = upL_t(bytes / 8);
+  for (upL_t at = 0; at < words; at += PIECE_WORDS) {
+    const upL_t k = std::min(PIECE_WORDS, words - at);
+    u64_t acc[PIECE_WORDS];
+    for (upL_t i = 0; i < k; i++) acc[i] = ~u64_t(0);
+    for (upL_t b = 0; b < n; b++) {
+      const u64_t* x = (const u64_t*)in[b] + at;
+      for (upL_t i = 0; i < k; i++) acc[i] ^= x[i];
+    }
+    for (upL_t i = 0; i < k; i++) o[at + i] = acc[i];
+  }
+}
+
+// The XOR of the n blocks is all ones.
+bool parity_holds(unsigned char* const* in, upL_t n, u64_t bytes) {
+  const upL_t words = upL_t(bytes / 8);
+  for (upL_t at = 0; at < words; at += PIECE_WORDS) {
+    const upL_t k = std::min(PIECE_WORDS, words - at);
+    u64_t acc[PIECE_WORDS];
+    for (upL_t i = 0; i < k; i++) acc[i] = ~u64_t(0);
+    for (upL_t b = 0; b < n; b++) {
+      const u64_t* x = (const u64_t*)in[b] + at;
+      for (upL_t i = 0; i < k; i++) acc[i] ^= x[i];
+    }
+    u64_t bad = 0;
+    for (upL_t i = 0; i < k; i++) bad |= acc[i];
+    if (bad != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void L1_RaidFile::map_blocks(Batch& batch, u64_t offset, u64_t stride, u64_t E, const char* buffer) {
+  L1_Descriptor& grp = group();
+  const u64_t B = grp.block, d = grp.data_paths(), L = grp.stripe_bytes(), G = config.groups.size();
+  batch.paths = grp.paths.size();
+  batch.at.assign(batch.blocks * batch.paths, nullptr);
+  batch.direct.assign(batch.blocks * batch.paths, false);
+  for (upL_t r = 0; r < batch.runs.size(); r++) {
+    const StripeRun& run = batch.runs[r];
+    const u64_t t = offset + run.element * stride;
+    for (u64_t q = 0; q < run.count; q++) {
+      const u64_t position = batch.pos[r] + q, s = run.first + q;
+      for (upL_t p = 0; p < batch.paths; p++) {
+        unsigned char* own = grp.paths[p].data() + position * B;
+        const u64_t bs = (s * G + g) * L + u64_t(p) * B;
+        if (p < d && bs >= t && bs + B <= t + E) {
+          unsigned char* user = (unsigned char*)buffer + run.element * E + (bs - t);
+          if ((uintptr_t(user) & (RAID_SECTOR - 1)) == 0) {
+            batch.at[position * batch.paths + p] = user;
+            batch.direct[position * batch.paths + p] = true;
+            continue;
+          }
+        }
+        batch.at[position * batch.paths + p] = own;
+      }
+    }
+  }
+}
+
 void L1_RaidFile::read_paths(const Batch& batch, bool partial_only, u64_t& mask) {
   L1_Descriptor& grp = group();
-  const u64_t B = grp.block;
   std::vector<s32_t> codes(grp.paths.size(), 0);
   run_per_index(grp.paths.size(), [&](u64_t p) {
     if (grp.paths[p].status < 0) return;
-    unsigned char* buffer = grp.paths[p].data();
     L0_RaidFile& file = *files[p];
+    std::vector<unsigned char*> addresses;
     try {
       for (upL_t r = 0; r < batch.runs.size(); r++) {
         const StripeRun& run = batch.runs[r];
         const u64_t at = batch.pos[r];
         if (!partial_only) {
-          file.read(run.first, run.count, buffer + at * B);
+          addresses.resize(run.count);
+          for (u64_t q = 0; q < run.count; q++) addresses[q] = batch.address(at + q, p);
+          file.read_blocks(run.first, run.count, addresses.data());
           continue;
         }
-        if (run.partial_start) file.read(run.first, 1, buffer + at * B);
-        // A run of one stripe that is partial at both ends needs it once.
-        if (run.partial_end && !(run.partial_start && run.count == 1))
-          file.read(run.first + run.count - 1, 1, buffer + (at + run.count - 1) * B);
+        // The blocks an element covers in part, for their old bytes; a block
+        // covered whole is all new.
+        const u64_t last = at + run.count - 1;
+        if (run.partial_start && !batch.is_direct(at, p)) {
+          unsigned char* a = batch.address(at, p);
+          file.read_blocks(run.first, 1, &a);
+        }
+        if (run.partial_end && !(run.partial_start && run.count == 1) && !batch.is_direct(last, p)) {
+          unsigned char* a = batch.address(last, p);
+          file.read_blocks(run.first + run.count - 1, 1, &a);
+        }
       }
     } catch (const kz_exception& e) {
       codes[p] = e.code != 0 ? e.code : -1;  // printed where it was raised
@@ -232,16 +327,85 @@ void L1_RaidFile::read_paths(const Batch& batch, bool partial_only, u64_t& mask)
   }
 }
 
+// A whole read of a healthy RAID 3 group with its parity check running
+// behind the transfers: every path reads in pieces and publishes how far it
+// has come; the group's thread, and each path's thread once its reads are
+// done, take the next stripes whose blocks all paths hold and check them.
+void L1_RaidFile::read_paths_checked(Batch& batch, u64_t& mask) {
+  L1_Descriptor& grp = group();
+  const upL_t n = grp.paths.size();
+  const u64_t piece = std::max<u64_t>(1, (4u << 20) / grp.block);  // blocks a path reads at a time
+  const u64_t share = 4;                                           // stripes a checker takes at a time
+  std::vector<std::atomic<u64_t>> done(n);                         // blocks of the batch each path holds, in order
+  for (auto& d : done) d = 0;
+  std::vector<s32_t> codes(n, 0);
+  std::atomic<u64_t> progress{0}, next{0};
+  std::atomic<bool> stopped{false}, mismatch{false};
+  auto publish = [&](upL_t p, u64_t blocks) {
+    done[p].store(blocks, std::memory_order_release);
+    progress.fetch_add(1, std::memory_order_acq_rel);
+    progress.notify_all();
+  };
+  auto check = [&] {
+    for (;;) {
+      const u64_t lo = next.fetch_add(share);
+      if (lo >= batch.blocks) return;
+      const u64_t hi = std::min(lo + share, batch.blocks);
+      for (;;) {
+        const u64_t seen = progress.load(std::memory_order_acquire);
+        if (stopped.load(std::memory_order_acquire)) return;
+        u64_t ready = batch.blocks;
+        for (upL_t q = 0; q < n; q++) ready = std::min(ready, done[q].load(std::memory_order_acquire));
+        if (ready >= hi) break;
+        progress.wait(seen, std::memory_order_acquire);
+      }
+      for (u64_t q = lo; q < hi; q++) {
+        if (!parity_holds(&batch.at[q * batch.paths], batch.paths, grp.block)) mismatch = true;
+      }
+    }
+  };
+  run_per_index(n + 1, [&](u64_t p) {
+    if (p < n) {
+      L0_RaidFile& file = *files[p];
+      std::vector<unsigned char*> addresses;
+      try {
+        for (upL_t r = 0; r < batch.runs.size(); r++) {
+          const StripeRun& run = batch.runs[r];
+          for (u64_t q = 0; q < run.count; q += piece) {
+            const u64_t k = std::min(piece, run.count - q), at = batch.pos[r] + q;
+            addresses.resize(k);
+            for (u64_t b = 0; b < k; b++) addresses[b] = batch.address(at + b, p);
+            file.read_blocks(run.first + q, k, addresses.data());
+            publish(p, at + k);
+          }
+        }
+      } catch (const kz_exception& e) {
+        codes[p] = e.code != 0 ? e.code : -1;  // printed where it was raised
+        stopped.store(true, std::memory_order_release);
+        publish(p, 0);
+        return;
+      }
+    }
+    check();
+  });
+  for (upL_t p = 0; p < n; p++) {
+    if (codes[p] != 0) mask |= u64_t(1) << p;
+  }
+  batch.parity_checked = mask != 0 ? -1 : (mismatch ? 0 : 1);
+}
+
 void L1_RaidFile::write_paths(const Batch& batch, u64_t& mask) {
   L1_Descriptor& grp = group();
-  const u64_t B = grp.block;
   std::vector<s32_t> codes(grp.paths.size(), 0);
   run_per_index(grp.paths.size(), [&](u64_t p) {
     if (grp.paths[p].status < 0) return;
-    const unsigned char* buffer = grp.paths[p].data();
+    std::vector<unsigned char*> addresses;
     try {
       for (upL_t r = 0; r < batch.runs.size(); r++) {
-        files[p]->write(batch.runs[r].first, batch.runs[r].count, buffer + batch.pos[r] * B);
+        const StripeRun& run = batch.runs[r];
+        addresses.resize(run.count);
+        for (u64_t q = 0; q < run.count; q++) addresses[q] = batch.address(batch.pos[r] + q, p);
+        files[p]->write_blocks(run.first, run.count, addresses.data());
       }
     } catch (const kz_exception& e) {
       codes[p] = e.code != 0 ? e.code : -1;
@@ -252,22 +416,62 @@ void L1_RaidFile::write_paths(const Batch& batch, u64_t& mask) {
   }
 }
 
+// Path c's block at position q from all the others (nothing for the parity
+// path: reads do not rebuild parity).
+void L1_RaidFile::rebuild_block(const Batch& batch, u64_t q, upL_t c) {
+  if (c + 1 >= batch.paths) return;
+  std::vector<unsigned char*> others;
+  for (upL_t p = 0; p < batch.paths; p++) {
+    if (p != c) others.push_back(batch.address(q, p));
+  }
+  not_xor(batch.address(q, c), others.data(), others.size(), group().block);
+}
+
 void L1_RaidFile::rebuild(const Batch& batch, u64_t path, bool partial) {
-  L1_Descriptor& grp = group();
   if (!partial) {
-    grp.rebuild_path(0, batch.blocks, path);
+    for (u64_t q = 0; q < batch.blocks; q++) rebuild_block(batch, q, upL_t(path));
     return;
   }
+  // Only the old bytes that a write keeps; a block covered whole is new.
+  auto rebuild_old = [&](u64_t q) {
+    if (!batch.is_direct(q, upL_t(path))) rebuild_block(batch, q, upL_t(path));
+  };
   for (upL_t r = 0; r < batch.runs.size(); r++) {
     const StripeRun& run = batch.runs[r];
-    if (run.partial_start) grp.rebuild_path(batch.pos[r], 1, path);
-    if (run.partial_end) grp.rebuild_path(batch.pos[r] + run.count - 1, 1, path);
+    const u64_t first = batch.pos[r], last = first + run.count - 1;
+    if (run.partial_start) rebuild_old(first);
+    if (run.partial_end && !(run.partial_start && last == first)) rebuild_old(last);
   }
 }
 
-bool L1_RaidFile::verify_parity(u64_t blocks) {
+// Parity of a batch on one thread per path (the paths' threads are done by
+// then), each over its own share of the blocks.
+template <typename Body>
+void L1_RaidFile::for_block_shares(const Batch& batch, Body body) {
+  const u64_t shares = std::min<u64_t>(batch.paths, batch.blocks);
+  run_per_index(shares, [&](u64_t k) {
+    for (u64_t q = batch.blocks * k / shares; q < batch.blocks * (k + 1) / shares; q++) body(q);
+  });
+}
+
+void L1_RaidFile::compute_parity(const Batch& batch) {
+  const upL_t d = upL_t(group().data_paths());
+  const u64_t B = group().block;
+  for_block_shares(batch, [&](u64_t q) { not_xor(batch.address(q, d), &batch.at[q * batch.paths], d, B); });
+}
+
+bool L1_RaidFile::verify_parity(const Batch& batch) {
   L1_Descriptor& grp = group();
-  if (grp.check_parity(0, blocks)) return true;
+  std::atomic<bool> holds{true};
+  if (batch.parity_checked >= 0) {
+    holds = batch.parity_checked == 1;  // checked while the blocks came in
+  } else {
+    for_block_shares(batch, [&](u64_t q) {
+      if (holds.load(std::memory_order_relaxed) && !parity_holds(&batch.at[q * batch.paths], batch.paths, grp.block))
+        holds = false;
+    });
+  }
+  if (holds) return true;
   std::lock_guard<std::mutex> hold(raid_console_mutex());
   print_error("A parity mismatch has been detected.", true);
   Console::println("This is a serious error because it has not been detected by hardware CRC.\n", ' ');
@@ -327,7 +531,7 @@ int L1_RaidFile::process_raid_la(const Batch& batch, u64_t mask, bool partial) {
     }
     return 1;
   }
-  return partial ? 1 : (verify_parity(batch.blocks) ? 1 : 0);
+  return partial ? 1 : (verify_parity(batch) ? 1 : 0);
 }
 
 // Write faults of one batch. Answers 0 when the batch is to be written again.
@@ -344,6 +548,8 @@ int L1_RaidFile::process_write_faults(u64_t mask) {
   return (mask & ~(u64_t(1) << p)) != 0 ? 0 : 1;
 }
 
+// The bytes of the elements between the caller's buffer and the blocks that
+// go through the path buffers.
 void L1_RaidFile::copy(const Batch& batch, u64_t offset, u64_t stride, u64_t E, char* buffer, bool in) {
   L1_Descriptor& grp = group();
   const u64_t B = grp.block, d = grp.data_paths(), L = grp.stripe_bytes(), G = config.groups.size();
@@ -354,9 +560,8 @@ void L1_RaidFile::copy(const Batch& batch, u64_t offset, u64_t stride, u64_t E, 
       // Two runs in one stripe: the later one carries the earlier one's bytes.
       const StripeRun& prev = batch.runs[r - 1];
       if (run.first < prev.first + prev.count && prev.partial_end && run.partial_start) {
-        for (u64_t j = 0; j < d; j++) {
-          unsigned char* b = grp.paths[j].data();
-          std::memcpy(b + P * B, b + (P - 1) * B, size_t(B));
+        for (upL_t j = 0; j < d; j++) {
+          if (!batch.is_direct(P, j)) std::memcpy(batch.address(P, j), batch.address(P - 1, j), size_t(B));
         }
       }
     }
@@ -364,11 +569,12 @@ void L1_RaidFile::copy(const Batch& batch, u64_t offset, u64_t stride, u64_t E, 
     char* user = buffer + run.element * E;
     for (u64_t q = 0; q < run.count; q++) {
       const u64_t s = run.first + q;
-      for (u64_t j = 0; j < d; j++) {
+      for (upL_t j = 0; j < d; j++) {
+        if (batch.is_direct(P + q, j)) continue;  // moved straight to or from the file
         const u64_t bs = (s * G + g) * L + j * B;
         const u64_t lo = std::max(bs, t), hi = std::min(bs + B, t + E);
         if (lo >= hi) continue;
-        unsigned char* path_bytes = grp.paths[j].data() + (P + q) * B + (lo - bs);
+        unsigned char* path_bytes = batch.address(P + q, j) + (lo - bs);
         if (in) {
           std::memcpy(path_bytes, user + (lo - t), size_t(hi - lo));
         } else {
@@ -387,10 +593,15 @@ void L1_RaidFile::read(u64_t offset, u64_t stride, u64_t E, u64_t N, char* buffe
   auto finish = [&] {
     if (batch.blocks == 0) return;
     multifault_attempts_ = 0;
+    map_blocks(batch, offset, stride, E, buffer);
     u64_t mask;
     do {
       mask = 0;
-      read_paths(batch, false, mask);
+      if (grp.mode == RAID_3 && grp.failed == 0) {
+        read_paths_checked(batch, mask);
+      } else {
+        read_paths(batch, false, mask);
+      }
     } while (process_raid_la(batch, mask, false) == 0);
     copy(batch, offset, stride, E, buffer, false);
     batch.clear();
@@ -412,6 +623,7 @@ void L1_RaidFile::write(u64_t offset, u64_t stride, u64_t E, u64_t N, const char
   auto finish = [&] {
     if (batch.blocks == 0) return;
     multifault_attempts_ = 0;
+    map_blocks(batch, offset, stride, E, buffer);
     u64_t mask;
     if (batch.partial) {
       // The blocks that the elements cover only in part: old bytes first.
@@ -422,7 +634,7 @@ void L1_RaidFile::write(u64_t offset, u64_t stride, u64_t E, u64_t N, const char
     }
     copy(batch, offset, stride, E, (char*)buffer, true);
     do {
-      if (grp.mode == RAID_3) grp.compute_parity(0, batch.blocks);
+      if (grp.mode == RAID_3) compute_parity(batch);
       mask = 0;
       write_paths(batch, mask);
     } while (process_write_faults(mask) == 0);

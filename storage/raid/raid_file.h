@@ -75,11 +75,17 @@ class L1_RaidFile {
  private:
   friend class L2_RaidFile;
   struct Batch;
+  void map_blocks(Batch& batch, u64_t offset, u64_t stride, u64_t E, const char* buffer);
   void read_paths(const Batch& batch, bool partial_only, u64_t& mask);
+  void read_paths_checked(Batch& batch, u64_t& mask);
   void write_paths(const Batch& batch, u64_t& mask);
   int process_raid_la(const Batch& batch, u64_t mask, bool partial);
   int process_write_faults(u64_t mask);
-  bool verify_parity(u64_t blocks);
+  template <typename Body>
+  void for_block_shares(const Batch& batch, Body body);
+  void compute_parity(const Batch& batch);
+  bool verify_parity(const Batch& batch);
+  void rebuild_block(const Batch& batch, u64_t q, upL_t c);
   void rebuild(const Batch& batch, u64_t path, bool partial);
   void copy(const Batch& batch, u64_t offset, u64_t stride, u64_t E, char* buffer, bool in);
   std::string file_path(upL_t p) const;

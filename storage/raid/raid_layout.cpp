@@ -61,47 +61,6 @@ void L1_Descriptor::print_open_files() const {
   for (const L1_RaidFile* f : open_files) Console::println(f->name, ' ');
 }
 
-// Parity in 64-byte units: eight words at a time, which the compiler keeps in
-// vector registers.
-void L1_Descriptor::compute_parity(u64_t first, u64_t n) {
-  const upL_t words = upL_t(n * block / 8), start = upL_t(first * block / 8);
-  const upL_t d = upL_t(data_paths());
-  u64_t* parity = (u64_t*)paths[d].data() + start;
-  for (upL_t i = 0; i < words; i++) parity[i] = ~u64_t(0);
-  for (upL_t p = 0; p < d; p++) {
-    const u64_t* src = (const u64_t*)paths[p].data() + start;
-    for (upL_t i = 0; i < words; i++) parity[i] ^= src[i];
-  }
-}
-
-bool L1_Descriptor::check_parity(u64_t first, u64_t n) const {
-  const upL_t words = upL_t(n * block / 8), start = upL_t(first * block / 8);
-  const upL_t units = 512;  // words checked between tests of the result
-  for (upL_t at = 0; at < words; at += units) {
-    upL_t end = std::min(words, at + units);
-    u64_t bad = 0;
-    for (upL_t i = at; i < end; i++) {
-      u64_t x = ~u64_t(0);
-      for (const L0_Descriptor& p : paths) x ^= ((const u64_t*)p.data())[start + i];
-      bad |= x;
-    }
-    if (bad != 0) return false;
-  }
-  return true;
-}
-
-void L1_Descriptor::rebuild_path(u64_t first, u64_t n, u64_t c) {
-  if (c + 1 >= paths.size()) return;
-  const upL_t words = upL_t(n * block / 8), start = upL_t(first * block / 8);
-  u64_t* out = (u64_t*)paths[c].data() + start;
-  for (upL_t i = 0; i < words; i++) out[i] = ~u64_t(0);
-  for (upL_t p = 0; p < paths.size(); p++) {
-    if (p == c) continue;
-    const u64_t* src = (const u64_t*)paths[p].data() + start;
-    for (upL_t i = 0; i < words; i++) out[i] ^= src[i];
-  }
-}
-
 ////////////////////////////////////////////////////////////////////////////////
 // The whole configuration
 

@@ -60,15 +60,6 @@ class L1_Descriptor {
   u64_t stripe_bytes() const;
   s32_t tolerance() const;
   void print_open_files() const;
-
-  // Parity over 64-byte units of the path buffers, blocks [first, first + n):
-  // the parity block is NOT (XOR of the data blocks), so the XOR of all
-  // blocks of a stripe is all ones.
-  void compute_parity(u64_t first, u64_t n);
-  bool check_parity(u64_t first, u64_t n) const;
-  // Path c's blocks rebuilt from all the others (nothing for the parity path:
-  // reads do not rebuild parity).
-  void rebuild_path(u64_t first, u64_t n, u64_t c);
 };
 
 class L2_Descriptor {

@@ -124,3 +124,52 @@ TEST(CommandLineDeathTest, UnknownRequiredKeyIsFatalWithItsKey) {
       },
       testing::ExitedWithCode(1), "Invalid Parameter: -td\n");
 }
+
+TEST(CommandLine, StrictReadersRefuseWhatIsNotANumber) {
+  struct Case {
+    const char* text;
+    bool ok;
+    unsigned long long value;
+  };
+  const Case counts[] = {{"0", true, 0},
+                         {"65536", true, 65536},
+                         {"", false, 0},
+                         {"-2", false, 0},
+                         {"abc", false, 0},
+                         {"8x", false, 0},
+                         {"+3", false, 0},
+                         {"18446744073709551615", true, ~0ull},
+                         {"18446744073709551616", false, 0}};
+  for (const auto& c : counts) {
+    kzp::u64_t v = 7;
+    EXPECT_EQ(read_count(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : 7) << c.text;
+  }
+  const Case suffixed[] = {{"25m", true, 25000000}, {"1b", true, 1000000000}, {"2T", true, 2000000000000ull},
+                           {"100", true, 100},      {"1.5b", false, 0},       {"25mm", false, 0},
+                           {"-1m", false, 0},       {"m", false, 0},          {"18446744073709552t", false, 0}};
+  for (const auto& c : suffixed) {
+    kzp::u64_t v = 7;
+    EXPECT_EQ(read_suffixed_count(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : 7) << c.text;
+  }
+  const Case sizes[] = {{"1G", true, 1ull << 30},
+                        {"2.5gb", true, 5ull << 29},
+                        {"768MB", true, 768ull << 20},
+                        {"4 KiB", true, 4096},
+                        {"100", true, 100},
+                        {"7E", true, 7ull << 60},
+                        {"8E", false, 0},  // 2^63 does not fit
+                        {"99999999999999999999999", false, 0},
+                        {"1Q", false, 0},
+                        {"", false, 0},
+                        {"-1", false, 0},
+                        {"1.5", false, 0},  // a fraction of a byte
+                        {"1.G", false, 0},
+                        {"1GX", false, 0}};
+  for (const auto& c : sizes) {
+    kzp::u64_t v = 7;
+    EXPECT_EQ(read_byte_size(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : 7) << c.text;
+  }
+}

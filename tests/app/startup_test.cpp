@@ -125,12 +125,12 @@ TEST_F(StartUp, PauseValueIsTruncatedTo32Bits) {
 
 TEST_F(StartUp, GlobalOptionHandlersNeedTheirArgument) {
   using Handler = int (*)(Arguments&);
-  for (Handler h : {tarnex::on_pause, tarnex::on_colors, tarnex::on_PII, tarnex::on_height}) {
+  for (Handler h : {tarnex::on_pause, tarnex::on_colors, tarnex::on_PII, tarnex::on_height, tarnex::on_checksumkey}) {
     Arguments args(std::vector<std::string>{"prog", "x"});
     args.cursor = 2;
     EXPECT_THROW(h(args), kzp::CommandLine::CommandLineException);
   }
-  EXPECT_EQ(tarnex::global_options.size(), 4u);
+  EXPECT_EQ(tarnex::global_options.size(), 5u);
 }
 
 TEST_F(StartUp, ConsoleSizeNeedsATerminalAndPositiveSizes) {
@@ -154,8 +154,8 @@ TEST_F(StartUp, AboutModeIgnoresLaterWordsAndExitsZero) {
 }
 
 TEST_F(StartUp, MainMenuRunsOneActionAndAsksAgainForOthers) {
-  // 9 is out of range, 0 is not available in this build yet: both ask again.
-  EXPECT_EQ(run({}, "9\n0\n-1\n7\n7\n"), 0);
+  // 9 is out of range, 2 is not available in this build yet: both ask again.
+  EXPECT_EQ(run({}, "9\n2\n-1\n7\n7\n"), 0);
   EXPECT_EQ(count_of(output, "Enter your choice:"), 1);
   EXPECT_EQ(count_of(output, "option: "), 4);
   EXPECT_EQ(count_of(output, about_line), 1);

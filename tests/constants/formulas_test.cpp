@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "constants/runnable.h"
+#include "radix/digit_output.h"
 #include "formula_run.h"
 #include "reference_values.h"
 #include "tests/platform/console_capture.h"
@@ -123,5 +129,53 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{5, 32749, "log32749", false}, Case{5, 32767, "log32767", true}, Case{6, 0, "zeta3", true},
                       Case{7, 0, "lemniscate", true}, Case{8, 0, "catalan", true}, Case{9, 0, "euler", true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.reference); });
+
+}  // namespace
+
+namespace {
+
+TEST(FormulasEuler, TooSmallAParameterIsRefusedBeforeAnyWork) {
+  // n = 2^4 reaches 64 nats: far from 1,000 digits.
+  kzp_test::ScopedCapture capture;
+  const DigitCounts counts = consttest::counts_for_digits(1000);
+  std::unique_ptr<Runnable> r = get_runnable(10, 4, counts.precision);
+  for (int i = 0; i < 2; i++) {
+    std::unique_ptr<ConstantFormula_B> f = r->get_B(i, counts, 1);
+    EXPECT_THROW(consttest::FormulaRun run(*f), InvalidConstantParameterException);
+  }
+  EXPECT_EQ(capture.sink.text.find("Summing"), std::string::npos);
+  EXPECT_NE(capture.sink.text.find("The current parameter is too small to meet the target precision."),
+            std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Each constant's estimate holds through its decimal output: the arena is the
+// estimate and a small margin, the output converts, checks and writes its
+// digits beside the result.
+TEST(FormulasMemory, EstimatesHoldThroughTheDecimalOutput) {
+  const u64_t digits = sizeof(wtype) == 8 ? 100000 : 5000;
+  const std::string folder = "/tmp/tarnex_constants_test_" + std::to_string((long long)getpid());
+  mkdir(folder.c_str(), 0700);
+  kzp_test::ScopedCapture quiet;
+  const DigitCounts counts = consttest::counts_for_digits(digits);
+  for (u32_t id = 0; id <= 9; id++) {
+    std::unique_ptr<Runnable> r = get_runnable(id, id == 0 ? 2 : id == 4 ? 3 : id == 5 ? 10 : 0, counts.precision);
+    for (int i = 0; i < r->algorithm_count; i++) {
+      std::unique_ptr<ConstantFormula_B> f = r->get_B(i, counts, 2);
+      consttest::FormulaRun run(*f, "cppasync");
+      kzp::OutputDigitStats stats;
+      kzp::DigitOutputSettings settings;
+      settings.path = folder;
+      kzp::write_decimal_B<wtype>(stats, digits, settings, "constant", std::to_string(id), run.ctx, run.out);
+      ASSERT_TRUE(stats.reader) << id;
+      stats.reader.reset();
+      std::remove((folder + "/constant - Dec - " + std::to_string(id) + ".txt").c_str());
+    }
+  }
+  rmdir(folder.c_str());
+}
 
 }  // namespace

@@ -16,14 +16,9 @@ namespace {
 
 constexpr u32_t POISON = 0xA5A5A5A5u;
 
-using UnpackKernel = void (*)(u32_t*, u64_t, const u32_t*, u64_t);
-using PackKernel = void (*)(const u32_t*, u64_t, u32_t*, u64_t);
-const UnpackKernel UNPACK[] = {h32v2_unpack_9,  h32v2_unpack_10, h32v2_unpack_11, h32v2_unpack_12, h32v2_unpack_13,
-                               h32v2_unpack_14, h32v2_unpack_15, h32v2_unpack_16, h32v2_unpack_17, h32v2_unpack_18,
-                               h32v2_unpack_19, h32v2_unpack_20, h32v2_unpack_21};
-const PackKernel PACK[] = {h32v2_pack_9,  h32v2_pack_10, h32v2_pack_11, h32v2_pack_12, h32v2_pack_13,
-                           h32v2_pack_14, h32v2_pack_15, h32v2_pack_16, h32v2_pack_17, h32v2_pack_18,
-                           h32v2_pack_19, h32v2_pack_20, h32v2_pack_21};
+// The AVX2 table against the portable forms.
+const H32v2_Unpack* const UNPACK = h32v2_kernels_avx2().unpack;
+const H32v2_Pack* const PACK = h32v2_kernels_avx2().pack;
 
 u64_t max_words(int b, u64_t N) { return N * b / 32; }
 

@@ -83,9 +83,9 @@ inline std::vector<u32_t> square_measured(kzp::FFT_Transform& t, const std::vect
   const auto op = kzp::FFT_Pointwise::square;
   const auto* h = t.table;
   const kzp::u32_t t0 = kzp::u32_t(k - 3);
-  if (m == 1) kzp::FFT_inverse_cyclic(h->quarter[0], TA, nullptr, t0, op);
-  if (m == 3) kzp::FFT_inverse_radix3(h->quarter[0], h->quarter[1], TA, nullptr, t0, op);
-  if (m == 5) kzp::FFT_inverse_radix5(h->quarter[0], h->quarter[2], TA, nullptr, t0, op);
+  if (m == 1) kzp::fft_kernels_avx2().inverse_cyclic(h->quarter[0], TA, nullptr, t0, op);
+  if (m == 3) kzp::fft_kernels_avx2().inverse_radix3(h->quarter[0], h->quarter[1], TA, nullptr, t0, op);
+  if (m == 5) kzp::fft_kernels_avx2().inverse_radix5(h->quarter[0], h->quarter[2], TA, nullptr, t0, op);
   const auto& desc = h->quartet[kzp::fft_radix_index(m)];
   const double* level = desc.levels[k + 1];
   const double s = desc.scale[k];
@@ -106,7 +106,7 @@ inline std::vector<u32_t> square_measured(kzp::FFT_Transform& t, const std::vect
       for (double x : {v.real() * s, v.imag() * s}) *worst = std::max(*worst, std::fabs(x - std::nearbyint(x)));
     }
   }
-  const u32_t top_word = kzp::FFT_finish_inverse(&desc, TA, buf.P.data(), m, k, b);
+  const u32_t top_word = kzp::fft_kernels_avx2().finish_inverse(&desc, TA, buf.P.data(), m, k, b);
   if (top) *top = top_word;
   std::vector<u32_t> out(out_words ? out_words : 2 * a.size());
   kzp::h32v2_pack(b, buf.P.data(), N, out.data(), out.size());

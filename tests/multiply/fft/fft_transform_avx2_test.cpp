@@ -83,7 +83,7 @@ TEST(FftForward, SegmentsEvaluateAtTheirRoots) {
       std::vector<double> seg(8 * n);
       for (auto& x : seg) x = dist(rng);
       const std::vector<double> in = seg;
-      kzp::FFT_forward_segment(br, seg.data(), t, u);
+      kzp::fft_kernels_avx2().forward_segment(br, seg.data(), t, u);
       for (u64_t p = 0; p < n; p++) {
         // rho = r_(u*2^t+p)^4 with r_w = e^(i*pi/2*beta(w)), beta the bits of w after the point.
         const u64_t w = u * n + p;
@@ -102,7 +102,7 @@ TEST(FftForward, SegmentsEvaluateAtTheirRoots) {
   // Vector 1 set in a cyclic segment of 8: the eighth roots in bit-reversed order.
   std::vector<double> seg(64, 0.0);
   for (int q = 0; q < 4; q++) set_lane(seg.data(), 1, q, 1.0);
-  kzp::FFT_forward_cyclic(br, seg.data(), 3);
+  kzp::fft_kernels_avx2().forward_cyclic(br, seg.data(), 3);
   const int f[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int p = 0; p < 8; p++)
     EXPECT_NEAR(std::abs(lane(seg.data(), p, 2) - std::polar(1.0, 2 * PI * f[p] / 8)), 0, 1e-15);
@@ -122,7 +122,7 @@ TEST(FftInverse, CyclicMatchesTheDirectSum) {
       for (auto& x : A) x = dist(rng);
       for (auto& x : B) x = dist(rng);
       const std::vector<double> A0 = A, B0 = B;
-      kzp::FFT_inverse_cyclic(roots, A.data(), B.data(), t, op);
+      kzp::fft_kernels_avx2().inverse_cyclic(roots, A.data(), B.data(), t, op);
       EXPECT_EQ(B, B0);
       for (int q = 0; q < 4; q++) {
         for (u64_t e = 0; e < n; e++) {
@@ -153,11 +153,14 @@ TEST(FftInverse, SingleValuesGiveTheirRoots) {
       std::vector<double> T(8 * L, 0.0);
       for (int q = 0; q < 4; q++) set_lane(T.data(), P, q, 1.0);
       const u32_t t0 = u32_t(k - 3);
-      if (m == 1) kzp::FFT_inverse_cyclic(h->quarter[0], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
+      if (m == 1)
+        kzp::fft_kernels_avx2().inverse_cyclic(h->quarter[0], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
       if (m == 3)
-        kzp::FFT_inverse_radix3(h->quarter[0], h->quarter[1], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
+        kzp::fft_kernels_avx2().inverse_radix3(h->quarter[0], h->quarter[1], T.data(), nullptr, t0,
+                                               kzp::FFT_Pointwise::none);
       if (m == 5)
-        kzp::FFT_inverse_radix5(h->quarter[0], h->quarter[2], T.data(), nullptr, t0, kzp::FFT_Pointwise::none);
+        kzp::fft_kernels_avx2().inverse_radix5(h->quarter[0], h->quarter[2], T.data(), nullptr, t0,
+                                               kzp::FFT_Pointwise::none);
       const s64_t f = (frequency(m, k, P) % s64_t(L) + s64_t(L)) % s64_t(L);
       for (u64_t e = 0; e < L; e++) {
         const C want = std::polar(1.0, -2 * PI * double((e * f) % L) / double(L));
@@ -333,12 +336,12 @@ Carried carry_through(const Shape& s, const std::vector<s64_t>& coeffs) {
   std::vector<double> T(N);
   const auto* h = t.table;
   const auto* desc = &h->quartet[kzp::fft_radix_index(m)];
-  kzp::FFT_forward_first_pass(desc, T.data(), P.data(), m, k);
-  kzp::FFT_forward_cyclic(h->bit_reversed, T.data(), u32_t(k - 3));
-  kzp::FFT_inverse_cyclic(h->quarter[0], T.data(), nullptr, u32_t(k - 3), kzp::FFT_Pointwise::none);
+  kzp::fft_kernels_avx2().forward_first_pass(desc, T.data(), P.data(), m, k);
+  kzp::fft_kernels_avx2().forward_cyclic(h->bit_reversed, T.data(), u32_t(k - 3));
+  kzp::fft_kernels_avx2().inverse_cyclic(h->quarter[0], T.data(), nullptr, u32_t(k - 3), kzp::FFT_Pointwise::none);
   std::fill(P.begin(), P.end(), 0xdeadbeef);
   Carried out;
-  out.top = kzp::FFT_finish_inverse(desc, T.data(), P.data(), m, k, b);
+  out.top = kzp::fft_kernels_avx2().finish_inverse(desc, T.data(), P.data(), m, k, b);
   for (u64_t p = 0; p < N; p++) out.points.push_back(P[slot(p)]);
   return out;
 }

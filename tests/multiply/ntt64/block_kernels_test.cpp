@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_block_kernels.h"
 #include "multiply/ntt64/n64_levels.h"
 #include "multiply/ntt64/n64_twiddles.h"
@@ -242,13 +243,13 @@ TEST(N64BlockKernels, PortableAndAvx2Agree) {
         if (inv) {
           NTT64_twiddles_inv(&sx, X.work.v, e, c + 1, c, 1);
           NTT64_twiddles_inv(&sy, Y.work.v, e, c + 1, c, 1);
-          n64_inv_block_portable(e, c, X.scratch.v, X.data.v, 2, &sx);
-          n64_inv_block_avx2(e, c, Y.scratch.v, Y.data.v, 2, &sy);
+          n64_kernels_portable().inv_block(e, c, X.scratch.v, X.data.v, 2, &sx);
+          n64_kernels_avx2().inv_block(e, c, Y.scratch.v, Y.data.v, 2, &sy);
         } else {
           NTT64_twiddles_fwd(&sx, X.work.v, e, c + 1, c, 1);
           NTT64_twiddles_fwd(&sy, Y.work.v, e, c + 1, c, 1);
-          n64_fwd_block_portable(e, c, X.scratch.v, X.data.v, 2, &sx);
-          n64_fwd_block_avx2(e, c, Y.scratch.v, Y.data.v, 2, &sy);
+          n64_kernels_portable().fwd_block(e, c, X.scratch.v, X.data.v, 2, &sx);
+          n64_kernels_avx2().fwd_block(e, c, Y.scratch.v, Y.data.v, 2, &sy);
         }
         ASSERT_EQ(0, std::memcmp(X.data.v, Y.data.v, X.data.n * 8)) << s.f << " " << s.m << " " << c << " " << inv;
         ASSERT_EQ(0, std::memcmp(X.work.v, Y.work.v, 320 * (s.f << c)));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_crt_output.h"
 #include "n64_naive.h"
 
@@ -51,8 +52,8 @@ TEST(N64CrtOutputGmp, ExactRecombinationForEverySet) {
             u64_t p = s->primes[r];
             res[r * stride + n] = kind == 0 ? rng.below(p) : kind == 1 ? p - 1 : (n + r) % 2 ? p - 1 : 0;
           }
-        u64_t tops[2] = {n64_crt_kernel_portable(f)(&e, n64_crt_constants(&e), res, out),
-                         n64_crt_kernel_avx2(f)(&e, n64_crt_constants(&e), res, out2)};
+        u64_t tops[2] = {n64_crt_kernel_of(n64_kernels_portable(), f)(&e, n64_crt_constants(&e), res, out),
+                         n64_crt_kernel_of(n64_kernels_avx2(), f)(&e, n64_crt_constants(&e), res, out2)};
         ASSERT_EQ(0, std::memcmp(out, out2, f * R * 8));
         u64_t want_top = 0;
         bool skipped = false;

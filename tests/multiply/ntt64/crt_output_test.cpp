@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_crt_output.h"
 #include "n64_fixture.h"
 #include "n64_naive.h"
@@ -98,9 +99,9 @@ std::vector<u64_t> random_value(const N64_TableEntry* e, Rng& rng) {
 }
 
 std::vector<N64_CrtKernel> kernels(u32_t f) {
-  std::vector<N64_CrtKernel> k = {n64_crt_kernel_portable(f), n64_crt_kernel(f)};
+  std::vector<N64_CrtKernel> k = {n64_crt_kernel_of(n64_kernels_portable(), f), n64_crt_kernel_of(n64_kernels(), f)};
 #if defined(TARNEX_X64)
-  k.push_back(n64_crt_kernel_avx2(f));
+  k.push_back(n64_crt_kernel_of(n64_kernels_avx2(), f));
 #endif
   return k;
 }
@@ -170,8 +171,8 @@ TEST(N64CrtOutput, PortableAndAvx2Agree) {
     Row a(&e), b(&e);
     for (u64_t r = 0; r < f; r++)
       for (u64_t n = 0; n < a.R; n++) a.residues[r * a.stride + n] = rng.below(e.set.get()->primes[r]);
-    u64_t ta = n64_crt_kernel_portable(f)(&e, n64_crt_constants(&e), a.residues, a.out);
-    u64_t tb = n64_crt_kernel_avx2(f)(&e, n64_crt_constants(&e), a.residues, b.out);
+    u64_t ta = n64_crt_kernel_of(n64_kernels_portable(), f)(&e, n64_crt_constants(&e), a.residues, a.out);
+    u64_t tb = n64_crt_kernel_of(n64_kernels_avx2(), f)(&e, n64_crt_constants(&e), a.residues, b.out);
     EXPECT_EQ(ta, tb);
     ASSERT_EQ(0, std::memcmp(a.out, b.out, f * a.R * 8)) << f;
   }

@@ -2,6 +2,7 @@
 // of 32*(f-1) bits, each reduced modulo each prime by plain arithmetic; every f
 // and m, operands ending inside a row and inside a point, rows beyond the end,
 // no read at or beyond the operand's last word, and both kernel sets.
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_input_stage.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -112,7 +113,7 @@ TEST(N64InputStage, ThreePrimeUnpackIsACopy) {
   Rng rng(9);
   for (auto& w : words) w = (u32_t)rng.next();
   std::vector<u64_t> work(W / 2);
-  for (auto kernels : {n64_input_kernels(3), n64_input_kernels_portable(3)}) {
+  for (auto kernels : {n64_input_kernels_of(n64_kernels(), 3), n64_input_kernels_of(n64_kernels_portable(), 3)}) {
     kernels.unpack(be.entry, work.data(), words.data());
     EXPECT_EQ(std::memcmp(work.data(), words.data(), W * 4), 0);
   }
@@ -129,7 +130,7 @@ TEST(N64InputStage, PortableKernelsAgainstDirectResidues) {
     const u64_t W = e->row_points * (f - 1);
     std::vector<u32_t> words = operand_words(e, 2 * W, rng);
     std::vector<u64_t> dst(N64_InputStage::destination_bytes(e) / 8), work(N64_InputStage::work_bytes(e) / 8);
-    const N64_InputKernels k = n64_input_kernels_portable(f);
+    const N64_InputKernels k = n64_input_kernels_of(n64_kernels_portable(), f);
     for (u64_t i = 0; i < 2; i++) {
       k.unpack(e, work.data(), words.data() + i * W);
       k.reduce(e, dst.data(), work.data());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include "multiply/ntt64/n64_kernels.h"
+#include "multiply/ntt64/n64_leaves.h"
 #include "n64_fixture.h"
 #include "n64_naive.h"
 
@@ -187,8 +188,8 @@ TEST(N64Leaves, VectorFormsEqualThePortableOnes) {
       for (int kind = 0; kind < 3; kind++) {
         Rows x(16, S.C), y(16, S.C);
         for (u64_t i = 0; i < 16 * x.stride; i++) x.v[i] = y.v[i] = rng.below(inv ? 2 * S.p : S.p);
-        n64_leaf_avx2(radix, inv, kind, S.b, x.v, 2, 6, 3);
-        n64_leaf_portable(radix, inv, kind, S.b, y.v, 2, 6, 3);
+        n64_kernels_avx2().leaf(radix, inv, kind, S.b, x.v, 2, 6, 3);
+        n64_kernels_portable().leaf(radix, inv, kind, S.b, y.v, 2, 6, 3);
         ASSERT_EQ(std::memcmp(x.v, y.v, 16 * x.stride * 8), 0) << radix << inv << kind;
       }
 }

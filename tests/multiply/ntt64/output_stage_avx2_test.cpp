@@ -2,6 +2,7 @@
 // and write nothing past their rows.
 #include <gtest/gtest.h>
 #include <vector>
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_input_stage.h"
 #include "multiply/ntt64/n64_output_stage.h"
 #include "n64_fixture.h"
@@ -28,7 +29,8 @@ TEST(N64StageKernels, Avx2MatchesPortable) {
     std::vector<u32_t> words(W);
     for (u64_t i = 0; i < W; i++) words[i] = i % 7 == 0 ? ~0u : (u32_t)rng.next();
     std::vector<u64_t> work[2], dst[2];
-    const N64_InputKernels in[2] = {n64_input_kernels_portable(f), n64_input_kernels_avx2(f)};
+    const N64_InputKernels in[2] = {n64_input_kernels_of(n64_kernels_portable(), f),
+                                    n64_input_kernels_of(n64_kernels_avx2(), f)};
     for (int v = 0; v < 2; v++) {
       work[v].assign(N64_InputStage::work_bytes(e) / 8, 0);
       dst[v].assign(rows, 0x1234);
@@ -45,7 +47,8 @@ TEST(N64StageKernels, Avx2MatchesPortable) {
     std::vector<u64_t> limbs(f * R);
     for (auto& x : limbs) x = rng.next();
     std::vector<u32_t> packed[2];
-    const N64_OutputKernels out[2] = {n64_output_kernels_portable(f), n64_output_kernels_avx2(f)};
+    const N64_OutputKernels out[2] = {n64_output_kernels_of(n64_kernels_portable(), f),
+                                      n64_output_kernels_of(n64_kernels_avx2(), f)};
     for (int v = 0; v < 2; v++) {
       out[v].normalise(e, X[v].data(), 9);
       packed[v].assign(W + 16, 0xCDCDCDCDu);

@@ -1,7 +1,7 @@
 // Row kernels against a naive transform of length R and a naive cyclic convolution.
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include "multiply/ntt64/n64_row_kernels.h"
+#include "multiply/ntt64/n64_kernels.h"
 #include "n64_fixture.h"
 #include "n64_naive.h"
 
@@ -51,7 +51,7 @@ void check_rows(u32_t f, u32_t m, Rng& rng, bool all_primes) {
     }
     std::vector<std::vector<u64_t>> spectra;
     for (int set = 0; set < 2; set++) {
-      const N64_RowKernels* k = set == 0 ? n64_row_kernels(m) : n64_row_kernels_portable(m);
+      const N64_RowKernels* k = n64_row_kernels_of(set == 0 ? n64_kernels() : n64_kernels_portable(), m);
       ASSERT_EQ((void*)k->forward, set == 0 ? b->row_forward.get() : (void*)k->forward);
       Row work(4 * (C + 1)), t1(R), t2(R);
       std::vector<std::vector<u64_t>> outs;

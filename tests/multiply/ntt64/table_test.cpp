@@ -2,6 +2,7 @@
 // against powers of the set's roots computed independently.
 #include <gtest/gtest.h>
 #include "multiply/ntt64/n64_kernels.h"
+#include "multiply/ntt64/n64_leaves.h"
 #include "multiply/ntt64/n64_table.h"
 #include "platform/exceptions.h"
 #include "n64_fixture.h"

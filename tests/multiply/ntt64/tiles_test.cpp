@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_length_kernels.h"
 #include "multiply/ntt64/n64_tiles.h"
 #include "multiply/ntt64/n64_twiddles.h"
@@ -437,8 +438,8 @@ TEST(N64Tiles, PortableAndAvx2Agree) {
         N64_TwiddleState tx, ty;
         (neg ? NTT64_twiddles_fwd_n : NTT64_twiddles_fwd)(&tx, sx.records.v, e, c + 1, c, 1);
         (neg ? NTT64_twiddles_fwd_n : NTT64_twiddles_fwd)(&ty, sy.records.v, e, c + 1, c, 1);
-        n64_fwd_tile_portable(e, !neg, n64_row_loader(&lx), 1, c, sx.tile.v, X.row(1), 2, &tx, sx.stage.v);
-        n64_fwd_tile_avx2(e, !neg, n64_row_loader(&ly), 1, c, sy.tile.v, Y.row(1), 2, &ty, sy.stage.v);
+        n64_kernels_portable().fwd_tile(e, !neg, n64_row_loader(&lx), 1, c, sx.tile.v, X.row(1), 2, &tx, sx.stage.v);
+        n64_kernels_avx2().fwd_tile(e, !neg, n64_row_loader(&ly), 1, c, sy.tile.v, Y.row(1), 2, &ty, sy.stage.v);
         ASSERT_EQ(0, std::memcmp(X.buf.v, Y.buf.v, X.buf.n * 8));
         ASSERT_EQ(0, std::memcmp(sx.records.v, sy.records.v, 320 * (s.f << c)));
         ASSERT_EQ(0, std::memcmp(sx.tile.v, sy.tile.v, (rows * e->all_primes_stride * 4) * 8));
@@ -446,8 +447,10 @@ TEST(N64Tiles, PortableAndAvx2Agree) {
         (neg ? NTT64_twiddles_inv_n : NTT64_twiddles_inv)(&tx, sx.records.v, e, c + 1, c, 1);
         (neg ? NTT64_twiddles_inv_n : NTT64_twiddles_inv)(&ty, sy.records.v, e, c + 1, c, 1);
         Collector cx(e, sx.stage.v, total, total), cy(e, sy.stage.v, total, total);
-        u64_t ox = n64_inv_tile_portable(e, !neg, n64_row_storer(&cx), 1, c, sx.tile.v, X.row(1), 2, &tx, sx.stage.v);
-        u64_t oy = n64_inv_tile_avx2(e, !neg, n64_row_storer(&cy), 1, c, sy.tile.v, Y.row(1), 2, &ty, sy.stage.v);
+        u64_t ox = n64_kernels_portable().inv_tile(e, !neg, n64_row_storer(&cx), 1, c, sx.tile.v, X.row(1), 2, &tx,
+                                                   sx.stage.v);
+        u64_t oy =
+            n64_kernels_avx2().inv_tile(e, !neg, n64_row_storer(&cy), 1, c, sy.tile.v, Y.row(1), 2, &ty, sy.stage.v);
         ASSERT_EQ(ox, oy);
         ASSERT_EQ(cx.log, cy.log);
         ASSERT_EQ(cx.rows, cy.rows);
@@ -460,12 +463,12 @@ TEST(N64Tiles, PortableAndAvx2Agree) {
         Buf scratch(e->all_primes_stride * 4);
         Loader lx{&op, scratch.v, {}}, ly{&op, scratch.v, {}};
         TileBuf A(e, 1ull << d), B(e, 1ull << d);
-        n64_fwd_unrolled_portable(e, !neg, n64_row_loader(&lx), 0, 1, d, A.row(0), 1, d + 2, 3, scratch.v);
-        n64_fwd_unrolled_avx2(e, !neg, n64_row_loader(&ly), 0, 1, d, B.row(0), 1, d + 2, 3, scratch.v);
+        n64_kernels_portable().fwd_unrolled(e, !neg, n64_row_loader(&lx), 0, 1, d, A.row(0), 1, d + 2, 3, scratch.v);
+        n64_kernels_avx2().fwd_unrolled(e, !neg, n64_row_loader(&ly), 0, 1, d, B.row(0), 1, d + 2, 3, scratch.v);
         ASSERT_EQ(0, std::memcmp(A.b.v, B.b.v, A.b.n * 8)) << d << " " << neg;
         Collector cx(e, scratch.v, 1ull << d, 1ull << d), cy(e, scratch.v, 1ull << d, 1ull << d);
-        n64_inv_unrolled_portable(e, !neg, n64_row_storer(&cx), 0, 1, d, A.row(0), 1, d + 2, 3, scratch.v);
-        n64_inv_unrolled_avx2(e, !neg, n64_row_storer(&cy), 0, 1, d, B.row(0), 1, d + 2, 3, scratch.v);
+        n64_kernels_portable().inv_unrolled(e, !neg, n64_row_storer(&cx), 0, 1, d, A.row(0), 1, d + 2, 3, scratch.v);
+        n64_kernels_avx2().inv_unrolled(e, !neg, n64_row_storer(&cy), 0, 1, d, B.row(0), 1, d + 2, 3, scratch.v);
         ASSERT_EQ(cx.rows, cy.rows) << d << " " << neg;
       }
   }

@@ -1,6 +1,7 @@
 // Root powers and twiddle states against powers of the set's roots.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include "multiply/ntt64/n64_kernels.h"
 #include "multiply/ntt64/n64_twiddles.h"
 #include "n64_fixture.h"
 #include "n64_naive.h"
@@ -41,7 +42,7 @@ void check_root_pows(u32_t f, u32_t m, Rng& rng) {
     u64_t es[] = {0, 1, rng.below(1ull << a), (1ull << a) - 1, 1ull << (a - 1)};
     for (u64_t x : es)
       for (u32_t t = 0; t < 4; t++) {
-        n64_root_pow_portable(t, rp, groups, a, x, out.v);
+        n64_kernels_portable().root_pow(t, rp, groups, a, x, out.v);
         for (u32_t lane = 0; lane < 4 * groups; lane++) {
           u32_t j = lane < f ? lane : lane / 4 * 4;
           u64_t p = e->set.get()->primes[j];
@@ -52,7 +53,7 @@ void check_root_pows(u32_t f, u32_t m, Rng& rng) {
           }
         }
 #if defined(TARNEX_X64)
-        n64_root_pow_avx2(t, rp, groups, a, x, out2.v);
+        n64_kernels_avx2().root_pow(t, rp, groups, a, x, out2.v);
         for (u32_t lane = 0; lane < 4 * groups; lane++) ASSERT_EQ(out2.v[lane], out.v[lane]);
 #endif
       }
@@ -61,7 +62,7 @@ void check_root_pows(u32_t f, u32_t m, Rng& rng) {
   NTT64_root_pow_t0(rp, groups, 0, 0, out.v);
   for (u32_t lane = 0; lane < 4 * groups; lane++) EXPECT_EQ(out.v[lane], 1u);
   NTT64_root_pow_t3(rp, groups, 5, 6, out.v);
-  n64_root_pow_portable(3, rp, groups, 5, 6, out2.v);
+  n64_kernels_portable().root_pow(3, rp, groups, 5, 6, out2.v);
   for (u32_t lane = 0; lane < 4 * groups; lane++) EXPECT_EQ(out.v[lane], out2.v[lane]);
 }
 
@@ -209,8 +210,8 @@ TEST(N64TwiddleStates, StepsAdvancesAndInverses) {
   N64_TwiddleState s1, s2;
   NTT64_twiddles_inv_nw(&s1, a.r, e, 6, 3, 9, 2);
   NTT64_twiddles_inv_nw(&s2, b2.r, e, 6, 3, 9, 2);
-  n64_twiddles_advance_avx2(&s1, e);
-  n64_twiddles_advance_portable(&s2, e);
+  n64_kernels_avx2().twiddles_advance(&s1, e);
+  n64_kernels_portable().twiddles_advance(&s2, e);
   EXPECT_EQ(std::memcmp(a.r, b2.r, sizeof(N64_TwiddleRecord) * (5 << 3)), 0);
 #endif
 }

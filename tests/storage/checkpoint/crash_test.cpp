@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include "storage/checkpoint/checkpoint_file.h"
@@ -226,6 +227,7 @@ TEST(CheckpointCrash, KilledAtEveryStepResumesToTheSameResult) {
   const Reference ref = reference();
   ASSERT_GT(ref.events, 30);  // 5 writes of 6 stages and the points between
   const int spread = full_sweep() ? 1 : 4;
+  if (full_sweep()) std::printf("kill points: %d\n", ref.events);
   for (int k = 1; k <= ref.events; k += spread) crash_and_resume(ref, k, -1);
 }
 

@@ -1,6 +1,7 @@
 // Faults injected below the raid files, with scripted answers to the dialogs.
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include "platform/errors.h"
@@ -37,10 +38,19 @@ struct Raid3 {
     file->write(0, size, model.data());
   }
   L0_Descriptor& path(int p) { return d->config.groups[0].paths[p]; }
+  // Through a sector-aligned buffer: the blocks move straight into it, so a
+  // repair from parity lands in the caller's memory.
   std::vector<unsigned char> read_all() {
-    std::vector<unsigned char> out(size);
-    file->read(0, size, out.data());
-    return out;
+    std::unique_ptr<unsigned char, decltype(&std::free)> aligned(
+        (unsigned char*)std::aligned_alloc(4096, (size + 4095) / 4096 * 4096), &std::free);
+    file->read(0, size, aligned.get());
+    return std::vector<unsigned char>(aligned.get(), aligned.get() + size);
+  }
+  void write_all(const std::vector<unsigned char>& data) {
+    std::unique_ptr<unsigned char, decltype(&std::free)> aligned(
+        (unsigned char*)std::aligned_alloc(4096, (size + 4095) / 4096 * 4096), &std::free);
+    std::memcpy(aligned.get(), data.data(), size);
+    file->write(0, size, aligned.get());
   }
 };
 
@@ -70,7 +80,7 @@ TEST(RaidFaults, FlaggedWriteFaultThenCorrectReadsAndWrites) {
   for (size_t i = 0; i < data.size(); i++) data[i] = (unsigned char)(i * 7 + 1);
   {
     Scripted answers("2\n1\n");  // 2 is never offered; 1 flags the drive
-    r.file->write(0, r.size, data.data());
+    r.write_all(data);
     EXPECT_NE(answers.text().find("A Raid-File operation has failed.\n"), std::string::npos);
     EXPECT_NE(answers.text().find("This raid group can tolerate 1 more failure. (excluding this one)\n"),
               std::string::npos);
@@ -110,7 +120,7 @@ TEST(RaidFaults, FlagWithAnotherFaultedPathWritesTheBatchAgain) {
   std::vector<unsigned char> data(r.size, 0x5A);
   {
     Scripted answers("1\n");
-    r.file->write(0, r.size, data.data());
+    r.write_all(data);
   }
   EXPECT_EQ(r.path(0).status, -1);
   EXPECT_EQ(r.path(2).status, 0);

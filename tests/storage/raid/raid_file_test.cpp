@@ -49,10 +49,14 @@ TEST_P(RaidModel, RandomTransfersMatchTheModel) {
   file->write(0, size, model.data());
   storage_test::expect_placement(*d, "kqr_Ta.sf", model);
 
-  std::vector<unsigned char> buffer(size);
-  for (int trial = 0; trial < 40; trial++) {
+  // Transfers from a sector-aligned buffer: elements that cover whole blocks
+  // at aligned places move straight between the file and the buffer.
+  std::unique_ptr<unsigned char, decltype(&std::free)> aligned(
+      (unsigned char*)std::aligned_alloc(4096, (size + 4095) / 4096 * 4096), &std::free);
+  unsigned char* buffer = aligned.get();
+  for (int trial = 0; trial < 48; trial++) {
     SCOPED_TRACE(trial);
-    const bool strided = trial % 2 == 1, write = trial % 4 < 2;
+    const bool strided = trial % 2 == 1, write = trial % 4 < 2, sectors = trial % 3 == 0;
     u64_t offset = rng() % size, E, N, stride;
     if (strided) {
       E = 1 + rng() % (L / 2);
@@ -65,26 +69,35 @@ TEST_P(RaidModel, RandomTransfersMatchTheModel) {
       stride = E;
       N = 1;
     }
+    if (sectors) {
+      // Whole sectors: many blocks go straight to the buffer.
+      offset &= ~u64_t(4095);
+      E = std::max<u64_t>(4096, E & ~u64_t(4095));
+      stride = std::max(stride & ~u64_t(4095), E);
+      while (N > 1 && offset + stride * (N - 1) + E > size) N--;
+      if (offset + E > size) E = (size - offset) & ~u64_t(4095);
+      if (E == 0) continue;
+    }
     if (write) {
       for (u64_t i = 0; i < N * E; i++) buffer[i] = (unsigned char)rng();
       if (strided) {
-        file->write_strided(offset, stride, N, E, buffer.data());
+        file->write_strided(offset, stride, N, E, buffer);
       } else {
-        file->write(offset, E, buffer.data());
+        file->write(offset, E, buffer);
       }
       for (u64_t k = 0; k < N; k++) std::memcpy(&model[offset + k * stride], &buffer[k * E], E);
     } else {
       if (strided) {
-        file->read_strided(offset, stride, N, E, buffer.data());
+        file->read_strided(offset, stride, N, E, buffer);
       } else {
-        file->read(offset, E, buffer.data());
+        file->read(offset, E, buffer);
       }
       for (u64_t k = 0; k < N; k++) ASSERT_EQ(std::memcmp(&model[offset + k * stride], &buffer[k * E], E), 0);
     }
   }
   storage_test::expect_placement(*d, "kqr_Ta.sf", model);
-  file->read(0, size, buffer.data());
-  EXPECT_EQ(std::memcmp(buffer.data(), model.data(), size), 0);
+  file->read(0, size, buffer);
+  EXPECT_EQ(std::memcmp(buffer, model.data(), size), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RaidModel, testing::ValuesIn(layouts),

@@ -1,0 +1,47 @@
+// The Pi benchmark: Pi in memory at one of a fixed list of sizes, chosen on a
+// screen that shows each size's memory need against the available memory, or
+// named on the command line ("bench 25m").
+#pragma once
+#include <string>
+#include <vector>
+#include "app/command_line.h"
+#include "app/ram_session.h"
+
+namespace tarnex {
+
+struct BenchmarkSize {
+  const char* name;
+  u64_t digits;
+};
+
+// "25m" .. "2.5t" (16 rows) and "1M" .. "128G" (18 rows, 2^20 .. 2^37 digits).
+const std::vector<BenchmarkSize>& decimal_benchmark_sizes();
+const std::vector<BenchmarkSize>& binary_benchmark_sizes();
+// The row of a size name, or null.
+const BenchmarkSize* find_benchmark_size(const std::string& name);
+
+class BenchmarkSession : public RamSession {
+ public:
+  // Pi, its first algorithm, the session's own default framework, no size.
+  BenchmarkSession();
+
+  // The interactive benchmark, ending in the run.
+  int benchmark_menu();
+  bool select_decimal_size();
+  void select_binary_size();
+  // Sets the chosen size's digits, turns hexadecimal output off, runs without
+  // a framework when single-tasked, and runs.
+  int start_benchmark();
+  // The command line after "bench": 0, or 1 when no size was chosen.
+  int parse_bench_options(kzp::CommandLine::Arguments& args);
+
+  const BenchmarkSize* benchmark_size = nullptr;
+};
+
+// "Available Memory:" and the available physical memory; all ones (and
+// nothing printed) when it cannot be read.
+u64_t print_available_memory();
+
+int run_bench_mode(kzp::CommandLine::Arguments& args);
+
+}  // namespace tarnex

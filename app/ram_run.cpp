@@ -1,0 +1,162 @@
+// A computation held in memory, from its settings to written digits, reports
+// and a validation file.
+//
+//   memory: one working block (formula need + 1 MiB + 64) for the formula and
+//           the output, one block for the lookup tables; both from the
+//           session's allocator, pre-touched before the clock starts
+//   order:  compute -> hexadecimal digits -> decimal digits (converted and
+//           verified) -> times -> spot check -> system -> validation file
+#include <cstring>
+#include "app/identity.h"
+#include "app/ram_session.h"
+#include "bench/validation/reports.h"
+#include "bench/validation/validation_file.h"
+#include "platform/console.h"
+#include "multiply/lookup_tables.h"
+#include "platform/errors.h"
+#include "platform/guarded_block.h"
+#include "platform/large_heap.h"
+#include "platform/log_file.h"
+#include "platform/stack_allocator.h"
+#include "platform/status_line.h"
+#include "platform/system_info.h"
+#include "radix/digit_output.h"
+
+namespace tarnex {
+
+using namespace kzp;
+
+namespace {
+
+// Beyond the formula's own need: room for the allocator's bookkeeping.
+constexpr u64_t WORKING_MARGIN = 0x100040;
+
+}  // namespace
+
+void RamSession::output_digits(const RunContext& rc) {
+  const WallClock t0 = WallClock::now();
+  rc.usage->start();
+  BigFloat<wtype> value;
+  formula_b->compute(value, rc);
+  rc.usage->stop();
+  Console::newline();
+  Console::print(name, 'G');
+  Console::print(":  ");
+  Console::println_seconds(WallClock::seconds(WallClock::now(), t0), 'Y');
+  Console::set_colour('w');
+  Console::newline();
+
+  // The output needs its memory in one piece: the value moves down to the
+  // lowest free place of the arena, wherever the formula left it.
+  if (value.base != nullptr && (void*)value.base != EMPTY_BLOCK) {
+    wtype* moved = static_cast<wtype*>(StackAllocator::shift_down(value.base, 64));
+    value.T = moved + (value.T - value.base);
+    value.base = moved;
+  }
+
+  const DigitOutputSettings settings{output_path, digits_per_file};
+  const std::string suffix = formula_b->get_name();
+  OutputDigitStats stats;
+  write_hex_B(stats, digits.hex, settings, name, suffix, rc, value);
+  write_decimal_B(stats, digits.decimal, settings, name, suffix, rc, value);
+  if (value.base != nullptr) aligned_free(value.base);
+
+  RunRecord& r = result.record;
+  r.last_digits.index = stats.last_digits.first;
+  r.last_digits.digits = stats.last_digits.text;
+  r.counts = stats.counts;
+  r.binary_hash = stats.binary_hash;
+  result.reader = std::move(stats.reader);
+}
+
+void RamSession::run() {
+  mark_start();
+  const u64_t working = working_memory;
+  Environment::confirm_available_memory(working + table_memory);
+  allocator->prepare();
+  Console::newline();
+  print_summary(report_constant());
+  Console::println_padded(22, "Computation Mode:", mode_name_ram, 'R');
+  Console::print_padded(22, "Multi-Threading:", "", ' ');
+  BasicParallelizer& fw = framework_in_use();
+  fw.print_summary(formula_b->tasks);
+  Console::newline();
+  fw.start();
+  Console::newline();
+  computation_start = WallClock::now();
+  Console::println_padded(12, "Start Time:", timer.start_date, 'Y');
+  Console::newline();
+
+  LogFile::log(&log, "Reserving Working Memory");
+  LargeHeapBuffer block(allocator);
+  const std::string block_text = block.allocate(&fw, (upL_t)formula_b->tasks, "Reserving Working Memory...         ",
+                                                (upL_t)(working + WORKING_MARGIN), 64);
+  if (((uintptr_t)block.data & (sizeof(void*) - 1)) != 0) fatal_error("Alignment Error");
+  StackAllocator stack(block.data, (upL_t)(working + WORKING_MARGIN) & ~(upL_t)(sizeof(void*) - 1));
+  LogFile::log(&log, "Reserving Working Memory: " + block_text);
+
+  LogFile::log(&log, "Constructing Twiddle Tables");
+  LargeHeapBuffer table_block(allocator);
+  const std::string table_text =
+      table_block.allocate(&fw, (upL_t)formula_b->tasks, "Constructing Twiddle Tables...      ",
+                           (upL_t)(table_memory != 0 ? table_memory : 64), 64);
+  LookupTableEntry table_entry;
+  LookupTableBuffer::build(table_entry, table_block.data, tables);
+  LogFile::log(&log, "Constructing Twiddle Tables: " + table_text);
+  Console::newline();
+
+  StatusLine status(1.0, false, 79);
+  RunContext rc;
+  rc.tables = &table_entry.tables;
+  rc.framework = &fw;
+  rc.tasks = (upL_t)formula_b->tasks;
+  rc.allocator = &stack;
+  rc.status = &status;
+  rc.log = &log;
+  rc.usage = &timer.usage;
+  rc.samples = &timer.samples;
+
+  Console::println("Begin Computation:\n", ' ');
+  LogFile::log(&log, "Begin Computation");
+  output_digits(rc);
+  fw.rebuild();
+  finish_timer();
+  LogFile::log(&log, "End Computation");
+
+  print_times(report_constant(), result.record, timer.usage);
+  const s64_t spot = result.reader ? spot_check(*result.reader, digits.decimal, constant_id, parameter) : 0;
+  Console::newline();
+  Environment::SystemInfo system;
+  system.detect();
+  print_system_info(system, full_version_build);
+  Console::newline();
+
+  ValidationInput in;
+  in.program_version = version_text;
+  in.tuning = build_description;
+  in.name = name;
+  in.constant = long_name;
+  in.algorithm = formula_b->get_long_name();
+  in.swap_mode = 0;
+  in.tasks = tasks;
+  in.working_memory = working;
+  in.total_memory = working + table_memory;
+  in.framework = &fw;
+  in.decimal_digits = digits.decimal;
+  in.hex_digits = digits.hex;
+  in.result = &result.record;
+  in.system = &system;
+  in.cpu_timer = &timer.usage;
+  in.samples = &timer.samples;
+  in.event_log = log.text;
+  in.spot_check = spot;
+  in.contiguous = true;
+  ValidationFile file(in, module_folder);
+  file.write();
+
+  status.clear();
+  table_block.release();
+  block.release();
+}
+
+}  // namespace tarnex

@@ -1,0 +1,125 @@
+// One configured computation of a constant: which constant and parameter,
+// which algorithm, how many digits, where the digits go, and the record of
+// one run. Every change goes through a setter that validates the value,
+// derives the dependent settings and refreshes the derived kind's formula and
+// memory plan, so that the screens always show current figures.
+//
+// A setter answers null when it took the value, else the message to show;
+// the session is then unchanged.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+#include "bench/validation/reports.h"
+#include "bench/validation/validation_file.h"
+#include "constants/runnable.h"
+#include "digits/digit_reader.h"
+#include "platform/clocks.h"
+#include "platform/log_file.h"
+#include "platform/types.h"
+
+namespace tarnex {
+
+// The record of one run: what the reports and the validation file read, and
+// the reader of the decimal digits just written.
+struct ComputationResult {
+  RunRecord record;
+  std::unique_ptr<kzp::DigitReader> reader;
+};
+
+// The digit counts of a decimal or a hexadecimal request. The hexadecimal
+// count that goes with d decimal digits is floor(d log16(10)) + 1; the
+// decimal count of h hexadecimal digits is floor(h log10(16)). The precision
+// is the hexadecimal count in words of this program, plus 2 guard words.
+// Counts of 2^52 or more cannot be converted exactly (callers check first).
+DigitCounts digit_counts_from_decimal(u64_t decimal);
+DigitCounts digit_counts_from_hex(u64_t hex);
+// Counts from 2^52 on are refused as out of range.
+constexpr u64_t DIGIT_COUNT_LIMIT = u64_t(1) << 52;
+
+class ComputationSession {
+ public:
+  ComputationSession();
+  virtual ~ComputationSession();
+  ComputationSession(const ComputationSession&) = delete;
+  ComputationSession& operator=(const ComputationSession&) = delete;
+
+  // Performs the computation.
+  virtual void run() = 0;
+  // Prints the settings screen; 1 when the computation can start.
+  virtual int print_settings();
+  // Rebuilds the formula and the memory plan after a change.
+  virtual void refresh() = 0;
+  // Shows the screen, reads one option and carries it out; 1 after a run.
+  virtual int menu() = 0;
+
+  const char* set_constant(kzp::s32_t id, u64_t parameter);
+  const char* set_algorithm(kzp::s32_t index);
+  const char* set_decimal_digits(u64_t d);
+  // 0 disables hexadecimal output and changes nothing else.
+  const char* set_hex_digits(u64_t h);
+  const char* set_output_path(const std::string& path);
+  // 0: text files; all ones: one compressed file; else compressed files of
+  // that many digits.
+  const char* set_digits_per_file(u64_t n);
+
+  void refresh_names();
+  // Rebuilds the descriptor from the ID, parameter and precision.
+  void reload_constant();
+  void clamp_algorithm();
+  void clamp_digits();
+  // Text output when either count is below the 1,000,000 that compression needs.
+  void check_compression();
+  // Menus until one of them has run the computation.
+  void run_menu();
+
+  // The settings' options 1 to 6.
+  void select_constant();
+  void algorithm_menu();
+  void decimal_digits_menu();
+  void hex_digits_menu();
+  void output_path_menu();
+  void output_format_menu();
+
+  // The start marks of a run: epoch milliseconds, date text, the log's time
+  // origin and the first clock sample.
+  void mark_start();
+  // The end marks: a last clock sample, the end date, the times.
+  void finish_timer();
+
+  // The constant's name lines and digit counts as the reports show them.
+  ReportConstant report_constant() const;
+
+  kzp::s32_t constant_id = 3;
+  u64_t parameter = 0;
+  kzp::s32_t algorithm = 0;
+  DigitCounts digits;
+  std::string output_path;
+  u64_t digits_per_file = 0;
+  std::unique_ptr<Runnable> runnable;
+  char color = 'G';
+  std::string name;
+  std::string long_name;
+
+  // The run's record: dates, milliseconds since 1970, CPU use and clock
+  // samples (ComputationTimer keeps them together), the event log and the
+  // result.
+  kzp::ComputationTimer timer;
+  kzp::WallClock computation_start;
+  kzp::LogFile log;
+  ComputationResult result;
+
+  // The formula object the derived kind owns; null from a change of constant
+  // until the next refresh.
+  ConstantFormula* formula = nullptr;
+};
+
+// The probe of a writable folder: a new file is made in it and deleted again.
+// A file that is there already is never touched (another name is tried).
+bool check_output_path(const std::string& path);
+
+// The size of the digit output in bytes: for compressed output hex / 2 +
+// decimal / 19 x 8, for text output decimal + hex.
+u64_t output_bytes(const DigitCounts& digits, u64_t digits_per_file);
+
+}  // namespace tarnex

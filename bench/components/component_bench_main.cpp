@@ -1,0 +1,32 @@
+// component_bench <member>: one member of the component multiplication
+// benchmarks, its prompts answered on standard input.
+//   fft    the floating-point FFT over its size table (vesk)
+//   n64    the 64-bit NTT over its (f, m) pairs
+//   mul1   the basecase product of 2 to 100 words, 32-bit and 64-bit words
+#include <cstring>
+#include "bench/components/component_bench.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+
+int main(int argc, char** argv) {
+  using namespace tarnex;
+  kzp::init_arguments_utf8(argc, argv);
+  const char* member = argc == 2 ? argv[1] : "";
+  if (std::strcmp(member, "n64") == 0) {
+    prompt_n64_benchmark();
+#if defined(TARNEX_X64)
+  } else if (std::strcmp(member, "fft") == 0) {
+    prompt_fft_benchmark();
+#endif
+  } else if (std::strcmp(member, "mul1") == 0) {
+    bench_mul1_all();
+  } else {
+#if defined(TARNEX_X64)
+    kzp::Console::println("Usage: component_bench fft|n64|mul1");
+#else
+    kzp::Console::println("Usage: component_bench n64|mul1");
+#endif
+    return 2;
+  }
+  return 0;
+}

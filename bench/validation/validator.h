@@ -1,0 +1,26 @@
+// The benchmark validator: asks for a validation file and says whether it is
+// intact. Formats 1.3 and 1.2 are checked; 1.0 and 1.1 are no longer
+// supported; anything else is taken for a newer format.
+#pragma once
+#include <string>
+
+namespace tarnex {
+
+// The text after the first "Validation Version:" and its blanks, up to the
+// first character outside 32..127; empty when the label is missing.
+std::string read_validation_version(const std::string& text);
+
+// The path as typed, with ".txt" appended unless it ends in ".txt" and is
+// longer than 4 characters.
+std::string validation_path(const std::string& typed);
+
+// Print the format line and the verdict; 1 on a pass, 0 otherwise.
+int validate_format_1_3(const std::string& text);
+int validate_format_1_2(const std::u16string& text);
+
+// The whole dialogue. A file that cannot be opened is reported; with a
+// terminal the path is asked again (an empty answer ends the dialogue),
+// without one the dialogue ends. Answers 1 when a file passed, else 0.
+int validate_benchmark();
+
+}  // namespace tarnex

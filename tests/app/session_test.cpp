@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <string>
+#include "app/ram_session.h"
+#include "app/session.h"
+#include "tests/platform/console_capture.h"
+#include "tests/storage/temp_folder.h"
+
+using namespace tarnex;
+using kzp::u64_t;
+
+namespace {
+
+// A session whose refresh only counts.
+struct CountingSession : ComputationSession {
+  int refreshes = 0;
+  void run() override {}
+  void refresh() override { refreshes++; }
+  int menu() override { return 1; }
+};
+
+constexpr bool X64 = sizeof(kzp::wtype) == 8;
+
+}  // namespace
+
+TEST(Session, DigitCountsAndTheirLimits) {
+  CountingSession s;
+  EXPECT_EQ(s.digits.decimal, 50000000u);
+  EXPECT_EQ(s.digits.hex, 41524102u);
+  if (X64) EXPECT_EQ(s.digits.precision, 2595258u);
+
+  struct Case {
+    bool hex;  // set the hexadecimal count, else the decimal one
+    u64_t value;
+    const char* error;
+    u64_t decimal, hex_digits, precision64;
+  };
+  const Case cases[] = {
+      {false, 100, nullptr, 100, 84, 7},
+      {false, 99, "# of digits is out of range", 0, 0, 0},
+      {false, 1000000, nullptr, 1000000, 830483, 51907},
+      {true, 1000000, nullptr, 1204119, 1000000, 62502},
+      {true, 83, "# of digits is out of range", 0, 0, 0},
+      {true, 84, nullptr, 101, 84, 7},
+      {false, 1000000000000051ull, "# of digits is out of range", 0, 0, 0},
+      // Beyond 2^52 a count cannot be converted exactly: a range error, not a stop.
+      {false, u64_t(1) << 52, "# of digits is out of range", 0, 0, 0},
+      {true, u64_t(1) << 52, "# of digits is out of range", 0, 0, 0},
+      {false, ~u64_t(0), "# of digits is out of range", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const DigitCounts before = s.digits;
+    const int refreshes = s.refreshes;
+    const char* e = c.hex ? s.set_hex_digits(c.value) : s.set_decimal_digits(c.value);
+    if (c.error) {
+      ASSERT_NE(e, nullptr) << c.value;
+      EXPECT_STREQ(e, c.error) << c.value;
+      EXPECT_EQ(s.digits.decimal, before.decimal);
+      EXPECT_EQ(s.refreshes, refreshes);
+      continue;
+    }
+    EXPECT_EQ(e, nullptr) << c.value;
+    EXPECT_EQ(s.digits.decimal, c.decimal);
+    EXPECT_EQ(s.digits.hex, c.hex_digits);
+    if (X64) EXPECT_EQ(s.digits.precision, c.precision64);
+    EXPECT_EQ(s.refreshes, refreshes + 1);
+  }
+  // Hexadecimal output off: nothing else changes, no refresh.
+  ASSERT_EQ(s.set_decimal_digits(1000000), nullptr);
+  const int refreshes = s.refreshes;
+  const u64_t precision = s.digits.precision;
+  EXPECT_EQ(s.set_hex_digits(0), nullptr);
+  EXPECT_EQ(s.digits.hex, 0u);
+  EXPECT_EQ(s.digits.decimal, 1000000u);
+  EXPECT_EQ(s.digits.precision, precision);
+  EXPECT_EQ(s.refreshes, refreshes);
+}
+
+TEST(Session, CompressionNeedsAMillionDigits) {
+  CountingSession s;
+  ASSERT_EQ(s.set_decimal_digits(1000000), nullptr);  // 830,483 hexadecimal digits
+  EXPECT_STREQ(s.set_digits_per_file(~u64_t(0)), "Too few digits to compress.");
+  s.set_hex_digits(0);
+  EXPECT_STREQ(s.set_digits_per_file(100000), "Too few digits per file.");
+  EXPECT_EQ(s.set_digits_per_file(~u64_t(0)), nullptr);
+  EXPECT_EQ(s.set_digits_per_file(1000000), nullptr);
+  EXPECT_EQ(s.digits_per_file, 1000000u);
+  ASSERT_EQ(s.set_decimal_digits(999999), nullptr);  // back to text output
+  EXPECT_EQ(s.digits_per_file, 0u);
+  EXPECT_EQ(s.set_digits_per_file(0), nullptr);
+}
+
+TEST(Session, ConstantAndAlgorithmChanges) {
+  kzp_test::ScopedCapture capture;
+  CountingSession s;
+  EXPECT_EQ(s.set_constant(3, 0), nullptr);  // the same: nothing happens
+  EXPECT_EQ(s.refreshes, 0);
+  ASSERT_EQ(s.set_algorithm(1), nullptr);
+  EXPECT_EQ(s.refreshes, 1);
+  EXPECT_STREQ(s.set_algorithm(2), "Invalid Algorithm");  // Pi has two algorithms
+  EXPECT_STREQ(s.set_constant(0, 4), "This is a perfect square.");
+  EXPECT_STREQ(s.set_constant(5, 1), "Parameter out of range");
+  EXPECT_STREQ(s.set_constant(11, 0), "Invalid Constant ID");
+  EXPECT_EQ(s.constant_id, 3);
+  EXPECT_EQ(s.name, "Pi");
+  // Sqrt(2) has one algorithm: the index falls back to 0.
+  ASSERT_EQ(s.set_constant(0, 2), nullptr);
+  EXPECT_EQ(s.algorithm, 0);
+  EXPECT_EQ(s.name, "Sqrt(2)");
+  EXPECT_EQ(s.long_name, "Square Root of 2");
+  EXPECT_EQ(s.color, 'P');
+  EXPECT_EQ(s.refreshes, 2);
+}
+
+TEST(Session, OutputSizeForTheSettingsScreen) {
+  DigitCounts d{51907, 1000000, 830483};
+  EXPECT_EQ(output_bytes(d, 0), 1830483u);
+  EXPECT_EQ(output_bytes(d, ~u64_t(0)), 836289u);  // 415,241 + 52,631 x 8
+}
+
+TEST(Session, OutputPathProbeTouchesNoOtherFile) {
+  storage_test::TempFolder t;
+  EXPECT_TRUE(check_output_path(t.path));
+  EXPECT_TRUE(check_output_path(t.path + "/"));
+  EXPECT_TRUE(storage_test::list(t.path).empty());
+  // A file that happens to carry the probe's name is somebody's: kept.
+  storage_test::write_bytes(t / "pathcheck.ksf", "data");
+  EXPECT_TRUE(check_output_path(t.path));
+  EXPECT_EQ(storage_test::read_bytes(t / "pathcheck.ksf"), "data");
+  EXPECT_EQ(storage_test::list(t.path).size(), 1u);
+  EXPECT_FALSE(check_output_path(t / "missing"));
+  ::chmod(t.path.c_str(), 0500);
+  if (::geteuid() != 0) EXPECT_FALSE(check_output_path(t.path));
+  ::chmod(t.path.c_str(), 0700);
+
+  CountingSession s;
+  EXPECT_STREQ(s.set_output_path(t / "missing"), "Unable to write to path.");
+  EXPECT_EQ(s.set_output_path(t.path), nullptr);
+  EXPECT_EQ(s.output_path, t.path);
+}
+
+TEST(RamSession, TasksFrameworkAndAllocator) {
+  kzp_test::ScopedCapture capture;
+  RamSession s;
+  ASSERT_EQ(s.set_constant(0, 2), nullptr);
+  ASSERT_NE(s.formula_b, nullptr);
+  EXPECT_EQ(s.formula, s.formula_b.get());
+  EXPECT_GT(s.memory_needed(), s.formula_b->memory_bytes);  // the tables count too
+  s.set_tasks(0);
+  EXPECT_EQ(s.tasks, 1u);
+  EXPECT_EQ(s.formula_b->tasks, 1u);
+  const ConstantFormula_B* before = s.formula_b.get();
+  s.set_tasks(1);  // the same: no refresh
+  EXPECT_EQ(s.formula_b.get(), before);
+  const u64_t need = s.memory_needed();
+  s.set_allocator(kzp::allocators[0]);
+  EXPECT_EQ(s.memory_needed(), need);
+  EXPECT_STREQ(s.set_framework("fast"), "Unknown framework.");
+  EXPECT_EQ(s.set_framework("spawn"), nullptr);
+  EXPECT_EQ(s.framework_in_use().key(), "spawn");
+}
