@@ -103,7 +103,9 @@ TEST(StressVst, SoundComponentPassesAndFaultsFail) {
     const std::string& out = capture.sink.text;
     EXPECT_NE(out.find(c.passes ? "VST Test: Passed  Test Time: " : "VST Test: Failed  Test Time: "), std::string::npos)
         << out;
-    if (c.message != nullptr) EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    if (c.message != nullptr) {
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
   }
 }
 
