@@ -7,7 +7,7 @@ namespace tarnex {
 
 void show_compilation_options();
 // Benchmark Validator, Log(n) Formula Generator, Hardware Features,
-// Compilation Options.
+// Compilation Options, Test Swap Multiply.
 ActionMenu advanced_options_menu();
 
 }  // namespace tarnex

@@ -5,6 +5,8 @@
 #include "app/advanced_options.h"
 #include <string>
 #include "app/identity.h"
+#include "bench/swap/swap_multiply_test.h"
+#include "bench/swap/swap_multiply_test.h"
 #include "bench/validation/validator.h"
 #include "constants/runnable.h"
 #include "platform/console.h"
@@ -258,6 +260,7 @@ ActionMenu advanced_options_menu() {
       {"Log(n) Formula Generator", 'T', print_log_formula, nullptr},
       {"Hardware Features", 'T', Environment::show_processor_features, nullptr},
       {"Compilation Options", 'T', show_compilation_options, nullptr},
+      {"Test Swap Multiply", 'Y', test_swap_multiply, nullptr},
   };
   return menu;
 }

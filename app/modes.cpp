@@ -21,22 +21,24 @@ using CommandLine::Arguments;
 int run_stress_mode(Arguments& args);
 int run_validate_mode(Arguments& args);
 
-// The words of the features built so far. The other (benchio) joins this
-// table when its feature lands; until then it is answered as any unknown word.
+// The mode words.
 int dispatch_mode(Arguments& args) {
   if (args.cursor >= args.count()) {
     main_menu();
     return 0;
   }
+  // clang-format off
   const CommandLine::OptionTable<> modes = {
       {"about", run_about_mode},
       {"bench", run_bench_mode},
+      {"benchio", run_benchio_mode},
       {"bbp", run_bbp_mode},
       {"custom", run_custom_mode},
       {"digitviewer", run_digitviewer_mode},
       {"stress", run_stress_mode},
       {"validate", run_validate_mode},
   };
+  // clang-format on
   args.dispatch(modes, true);
   return 0;
 }
@@ -157,14 +159,14 @@ static void custom_menu() {
 static void advanced_menu() { advanced_options_menu().run(false); }
 
 static const MenuAction menu_actions[8] = {
-    benchmark_menu,  // 0  Benchmark Pi
-    stress_menu,     // 1  Component Stress Tester
-    nullptr,         // 2  I/O Performance Analysis
-    custom_menu,     // 3  Custom Compute a Constant
-    bbp_menu,        // 4  BBP Digit Extractor
-    digit_viewer,    // 5  Digit Viewer
-    advanced_menu,   // 6  Advanced Options
-    print_about,     // 7  About
+    benchmark_menu,    // 0  Benchmark Pi
+    stress_menu,       // 1  Component Stress Tester
+    io_analysis_menu,  // 2  I/O Performance Analysis
+    custom_menu,       // 3  Custom Compute a Constant
+    bbp_menu,          // 4  BBP Digit Extractor
+    digit_viewer,      // 5  Digit Viewer
+    advanced_menu,     // 6  Advanced Options
+    print_about,       // 7  About
 };
 
 void main_menu() {

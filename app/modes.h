@@ -14,6 +14,9 @@ void print_banner();
 void main_menu();
 
 int run_about_mode(kzp::CommandLine::Arguments& args);
+// The I/O performance analysis: mode "benchio", and main-menu entry 2.
+int run_benchio_mode(kzp::CommandLine::Arguments& args);
+void io_analysis_menu();
 int run_bbp_mode(kzp::CommandLine::Arguments& args);
 int run_digitviewer_mode(kzp::CommandLine::Arguments& args);
 

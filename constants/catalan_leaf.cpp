@@ -9,13 +9,6 @@ namespace tarnex {
 
 namespace {
 
-template <int N, int M>
-SmallNat<N> widen(const SmallNat<M>& x) {
-  SmallNat<N> y;
-  for (int i = 0; i < M && i < N; i++) y.w[i] = x.w[i];
-  return y;
-}
-
 // Huvent's numerator polynomial Q(a) T(a), coefficients of a^0 .. a^16; the
 // four lowest are negative.
 const s64_t HUVENT_POLY[17] = {-11728430425ll,       -360406957080ll,      -4419704161120ll,     -24153149527360ll,
@@ -50,8 +43,8 @@ void Catalan_Lupas_BSR_End1(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, Basi
     rv.mul(4 * k).mul(4 * k).mul(4 * k - 2);
     SmallNat<3> c(k);
     c.mul(40).add(56).mul(k).add(19);
-    SmallNat<7> pv = widen<7>(rv);
-    pv.mul(widen<7>(c));
+    SmallNat<7> pv = SmallNat<7>::from(rv);
+    pv.mul(SmallNat<7>::from(c));
     SmallNat<4> qv(4 * k + 1);
     qv.mul(4 * k + 1).mul(4 * k + 3).mul(4 * k + 3);
     store_nat(r, rv);

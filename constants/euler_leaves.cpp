@@ -38,7 +38,9 @@ void store_exact_shifted(ExactFloat<W>& x, SmallNat<N> v, u64_t shift, const cha
   x.T = x.base;
   x.L = b.L;
   x.exp = (s64_t)(shift / word_bits<W>());
-  x.hash = x.compute_hash();
+  // value = (shifted words) 2^(W exp) = v 2^shift, and 2^61 = 1 modulo
+  // 2^61 - 1: the residue of v turned by shift mod 61 bits.
+  x.hash = kzp::hash61_shl(b.hash, (u64_t)x.exp * word_bits<W>());
 }
 
 // Decimal digits of a precision in nats, as the parameter report shows them.
@@ -84,36 +86,23 @@ void EulerGamma_BM_AB_leaf_terms(u32_t e, ExactFloat<W>& D, ExactFloat<W>& Q, Ex
   const char* where = "EulerGamma_BM_AB_leaf_terms()";
   const u64_t shift = 2 * (u64_t)e * (k - 1);  // n^(2(k-1))
   // n^2 = 2^(2e) with 2e up to 124 bits.
-  SmallNat<4> n2;
-  n2.w[(2 * e) / 64] = (u64_t)1 << ((2 * e) % 64);
+  const SmallNat<4> n2 = SmallNat<4>::power_of_two(2 * e);
   store_exact_shifted(D, SmallNat<1>(2 * k - 1), 0, where);
   SmallNat<2> q(k);
   q.mul(k - 1);
   store_exact_shifted(Q, q, 0, where);
   // B = (n^2 + k^2) n^(2(k-1)).
-  SmallNat<4> b = n2;
   SmallNat<4> k2(k);
   k2.mul(k);
-  u64_t carry = 0;
-  for (int i = 0; i < 4; i++) {
-    const u64_t s = b.w[i] + carry;
-    carry = s < carry;
-    b.w[i] = s + k2.w[i];
-    carry += b.w[i] < s;
-  }
+  SmallNat<4> b = n2;
+  b.add(k2);
   store_exact_shifted(B, b, shift, where);
   // A = ((2k - 1) n^2 + k^3) n^(2(k-1)).
   SmallNat<4> a = n2;
   a.mul(2 * k - 1);
   SmallNat<4> k3 = k2;
   k3.mul(k);
-  carry = 0;
-  for (int i = 0; i < 4; i++) {
-    const u64_t s = a.w[i] + carry;
-    carry = s < carry;
-    a.w[i] = s + k3.w[i];
-    carry += a.w[i] < s;
-  }
+  a.add(k3);
   store_exact_shifted(A, a, shift, where);
 }
 

@@ -19,19 +19,24 @@ using kzp::u32_t;
 using kzp::u64_t;
 using kzp::upL_t;
 
-// A non-negative integer of at most N 64-bit limbs, least significant first.
-// Every operation stays within N limbs; a term whose value would not fit is a
-// programming error caught by the assertion.
+// A non-negative integer of at most N 64-bit limbs, least significant first,
+// of which the lowest n are in use (the others are zero). Every operation
+// stays within N limbs; a term whose value would not fit is a programming
+// error caught by the assertion.
 template <int N>
 struct SmallNat {
   u64_t w[N] = {};
+  int n = 0;
 
   SmallNat() = default;
-  explicit SmallNat(u64_t v) { w[0] = v; }
+  explicit SmallNat(u64_t v) {
+    w[0] = v;
+    n = v != 0;
+  }
 
   SmallNat& mul(u64_t f) {
     u64_t carry = 0;
-    for (int i = 0; i < N; i++) {
+    for (int i = 0; i < n; i++) {
       u64_t hi;
       u64_t lo = kzp::mul_wide(w[i], f, hi);
       lo += carry;
@@ -39,73 +44,106 @@ struct SmallNat {
       w[i] = lo;
       carry = hi;
     }
-    if (carry != 0) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::mul()", "");
+    if (carry != 0) push(carry);
+    if (f == 0) n = 0;
     return *this;
   }
   SmallNat& add(u64_t v) {
-    for (int i = 0; i < N && v != 0; i++) {
+    for (int i = 0; v != 0; i++) {
+      if (i == n) {
+        push(v);
+        break;
+      }
       w[i] += v;
       v = w[i] < v ? 1 : 0;
     }
-    if (v != 0) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::add()", "");
     return *this;
   }
   SmallNat& sub(u64_t v) {
-    for (int i = 0; i < N && v != 0; i++) {
+    for (int i = 0; v != 0; i++) {
+      if (i == n) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::sub()", "");
       const u64_t before = w[i];
       w[i] -= v;
       v = w[i] > before ? 1 : 0;
     }
-    if (v != 0) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::sub()", "");
+    while (n > 0 && w[n - 1] == 0) n--;
     return *this;
   }
-  // The product with another small integer (truncated to N limbs, asserted).
+  // The product with another small integer (asserted to fit N limbs).
   SmallNat& mul(const SmallNat& b) {
     SmallNat r;
-    for (int j = N; j-- > 0;) {
-      r.mul_limb_shift();
-      SmallNat t = *this;
-      t.mul(b.w[j]);
-      r.add_nat(t);
+    if (n == 0 || b.n == 0) return *this = r;
+    if (n + b.n > N + 1) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::mul()", "");
+    u64_t t[2 * N] = {};
+    for (int i = 0; i < n; i++) {
+      u64_t carry = 0;
+      for (int j = 0; j < b.n; j++) {
+        u64_t hi;
+        u64_t lo = kzp::mul_wide(w[i], b.w[j], hi);
+        lo += carry;
+        hi += lo < carry;
+        const u64_t s = t[i + j] + lo;
+        hi += s < lo;
+        t[i + j] = s;
+        carry = hi;
+      }
+      t[i + b.n] = carry;
     }
-    *this = r;
-    return *this;
+    int m = n + b.n;
+    while (m > 0 && t[m - 1] == 0) m--;
+    if (m > N) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::mul()", "");
+    for (int i = 0; i < m; i++) r.w[i] = t[i];
+    r.n = m;
+    return *this = r;
   }
   // Shifts left by s < 64 bits.
   SmallNat& shl(unsigned s) {
-    if (s == 0) return *this;
-    if (w[N - 1] >> (64 - s)) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::shl()", "");
-    for (int i = N - 1; i > 0; i--) w[i] = (w[i] << s) | (w[i - 1] >> (64 - s));
+    if (s == 0 || n == 0) return *this;
+    const u64_t out = w[n - 1] >> (64 - s);
+    for (int i = n - 1; i > 0; i--) w[i] = (w[i] << s) | (w[i - 1] >> (64 - s));
     w[0] <<= s;
+    if (out != 0) push(out);
     return *this;
   }
-  bool is_zero() const {
-    for (int i = 0; i < N; i++)
-      if (w[i]) return false;
-    return true;
+  // this + b.
+  SmallNat& add(const SmallNat& b) {
+    u64_t carry = 0;
+    const int m = n > b.n ? n : b.n;
+    for (int i = 0; i < m; i++) {
+      const u64_t s = w[i] + carry;
+      carry = s < carry;
+      w[i] = s + b.w[i];
+      carry += w[i] < s;
+    }
+    n = m;
+    if (carry != 0) push(carry);
+    return *this;
   }
+  // 2^k.
+  static SmallNat power_of_two(unsigned k) {
+    SmallNat r;
+    if (k / 64 >= (unsigned)N) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::power_of_two()", "");
+    r.w[k / 64] = (u64_t)1 << (k % 64);
+    r.n = (int)(k / 64) + 1;
+    return r;
+  }
+  // The same value with room for N limbs.
+  template <int M>
+  static SmallNat from(const SmallNat<M>& x) {
+    SmallNat r;
+    if (x.n > N) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::from()", "");
+    for (int i = 0; i < x.n; i++) r.w[i] = x.w[i];
+    r.n = x.n;
+    return r;
+  }
+  bool is_zero() const { return n == 0; }
   // Significant bits.
-  int bits() const {
-    for (int i = N; i-- > 0;)
-      if (w[i]) return 64 * i + 64 - __builtin_clzll(w[i]);
-    return 0;
-  }
+  int bits() const { return n == 0 ? 0 : 64 * (n - 1) + 64 - __builtin_clzll(w[n - 1]); }
 
  private:
-  void mul_limb_shift() {
-    if (w[N - 1] != 0) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::mul()", "");
-    for (int i = N - 1; i > 0; i--) w[i] = w[i - 1];
-    w[0] = 0;
-  }
-  void add_nat(const SmallNat& b) {
-    u64_t c = 0;
-    for (int i = 0; i < N; i++) {
-      u64_t s = w[i] + c;
-      c = s < c;
-      w[i] = s + b.w[i];
-      c += w[i] < s;
-    }
-    if (c) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::add()", "");
+  void push(u64_t v) {
+    if (n == N) kzp::assertion_failure("Invalid Function Parameters:", "SmallNat::push()", "");
+    w[n++] = v;
   }
 };
 

@@ -43,12 +43,8 @@ void pi_term(const PiTermSizes& s, u64_t f1, u64_t f2, u64_t f3, u64_t A, u64_t 
   r.mul(f2).mul(f3);
   SmallNat<2> linear(k);
   linear.mul(B).add(A);
-  SmallNat<5> p;
-  for (int i = 0; i < 3; i++) p.w[i] = r.w[i];
-  SmallNat<5> l2;
-  l2.w[0] = linear.w[0];
-  l2.w[1] = linear.w[1];
-  p.mul(l2);
+  SmallNat<5> p = SmallNat<5>::from(r);
+  p.mul(SmallNat<5>::from(linear));
   SmallNat<4> q(k);
   q.mul(k).mul(k).mul(C);
   store_nat(R, r);

@@ -9,13 +9,6 @@ namespace tarnex {
 
 namespace {
 
-template <int N, int M>
-SmallNat<N> widen(const SmallNat<M>& x) {
-  SmallNat<N> y;
-  for (int i = 0; i < M && i < N; i++) y.w[i] = x.w[i];
-  return y;
-}
-
 // 32-bit words need more room for terms beyond 2^30 - 1.
 template <typename W>
 bool small_term(u64_t k) {
@@ -36,8 +29,8 @@ void Zeta3_AZ1_BSR_End1(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, u64_t k)
   r.mul(k).mul(k).mul(k).mul(k);
   SmallNat<3> a(k);
   a.mul(205).add(250).mul(k).add(77);
-  SmallNat<8> p = widen<8>(r);
-  p.mul(widen<8>(a));
+  SmallNat<8> p = SmallNat<8>::from(r);
+  p.mul(SmallNat<8>::from(a));
   SmallNat<5> q(4 * k + 2);
   q.mul(4 * k + 2).mul(4 * k + 2).mul(4 * k + 2).mul(4 * k + 2);
   store_nat(R, r);
@@ -57,8 +50,8 @@ void Zeta3_AZ2_BSR_End_P1(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, u64_t 
   check_capacity(P, small ? 14 : 27, small ? "Zeta3_AZ2_BSR_End_P1()" : "Zeta3_AZ2_BSR_End_P2()");
   SmallNat<6> a(126392);
   for (u64_t c : {412708ull, 531578ull, 336367ull, 104000ull, 12463ull}) a.mul(k).add(c);
-  SmallNat<14> p = widen<14>(r);
-  p.mul(widen<14>(a));
+  SmallNat<14> p = SmallNat<14>::from(r);
+  p.mul(SmallNat<14>::from(a));
   store_nat(P, p);
   check_capacity(Q, small ? 9 : 16, small ? "Zeta3_AZ2_BSR_End_Q1()" : "Zeta3_AZ2_BSR_End_Q2()");
   SmallNat<9> q(4 * k + 3);

@@ -1,5 +1,5 @@
 /* An outside program on the library's flat interface: it includes only
- * numbers/library/kzp.h, links libkzp.a, computes a few values with both word
+ * kzp.h, links the installed libkzp.a, computes a few values with both word
  * sizes and compares them with values known beforehand. It prints every value,
  * then "all values match" when each one was right. */
 #include <stdint.h>
@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "numbers/library/kzp.h"
+#include "kzp.h"
 
 static int failures = 0;
 

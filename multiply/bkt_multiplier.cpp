@@ -5,6 +5,7 @@
 #include <utility>
 #include "multiply/karatsuba.h"
 #include "numbers/words/kernels.h"
+#include "platform/exceptions.h"
 #include "platform/mul_context.h"
 
 namespace kzp {
@@ -195,25 +196,35 @@ BasicTransform* BKT_Multiplier<W>::make_transform(const MulContext&, void* stora
   return make_transform(storage, n, 1);
 }
 
+// The direct products run the kernels of the transform's inverse over ctx's
+// scratch, so they need the transform's scratch part (not its two buffers): a
+// context with less is refused before anything is written.
+template <typename W>
+W* BKT_Multiplier<W>::checked_scratch(const MulContext& ctx, upL_t product_words) const {
+  if (ctx.scratch_bytes < bkt_scratch_bytes(bkt_words64(product_words, 8 * sizeof(W))))
+    kz_exception(0, "Buffer is too small.").fire();
+  return static_cast<W*>(ctx.scratch);
+}
+
 template <typename W>
 void BKT_Multiplier<W>::sqr(const MulContext& ctx, W* out, const W* in, upL_t n) const {
-  kernel_sqr(out, in, n, static_cast<W*>(ctx.scratch));
+  kernel_sqr(out, in, n, checked_scratch(ctx, 2 * n));
 }
 
 template <typename W>
 void BKT_Multiplier<W>::mul(const MulContext& ctx, W* out, const W* a, upL_t na, const W* b, upL_t nb) const {
-  kernel_mul(out, a, na, b, nb, static_cast<W*>(ctx.scratch));
+  kernel_mul(out, a, na, b, nb, checked_scratch(ctx, na + nb));
 }
 
 template <typename W>
 void BKT_Multiplier<W>::sqr_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* in, upL_t n) const {
-  bkt_sqr_range(out, start, end, in, n, static_cast<W*>(ctx.scratch));
+  bkt_sqr_range(out, start, end, in, n, checked_scratch(ctx, 2 * n));
 }
 
 template <typename W>
 void BKT_Multiplier<W>::mul_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* a, upL_t na,
                                   const W* b, upL_t nb) const {
-  bkt_mul_range(out, start, end, a, na, b, nb, static_cast<W*>(ctx.scratch));
+  bkt_mul_range(out, start, end, a, na, b, nb, checked_scratch(ctx, na + nb));
 }
 
 template class BKT_Multiplier<u32_t>;

@@ -46,13 +46,17 @@ class BKT_Multiplier final : public WordMultiplier<W> {
   BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override;
   BasicTransform* make_transform(const MulContext& ctx, void* storage, upL_t n) const override;
 
-  // The kernels straight over ctx's scratch; the tables, framework, task count
-  // and scratch size of ctx are not used.
+  // The kernels straight over ctx's scratch; the tables, framework and task
+  // count of ctx are not used. A scratch smaller than get_memory of the product's
+  // length is refused ("Buffer is too small.") before anything is written.
   void sqr(const MulContext& ctx, W* out, const W* in, upL_t n) const override;
   void mul(const MulContext& ctx, W* out, const W* a, upL_t na, const W* b, upL_t nb) const override;
   void sqr_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* in, upL_t n) const override;
   void mul_range(const MulContext& ctx, W* out, upL_t start, upL_t end, const W* a, upL_t na, const W* b,
                  upL_t nb) const override;
+
+ private:
+  W* checked_scratch(const MulContext& ctx, upL_t product_words) const;
 };
 
 // Work-area bytes of one BKT product of b 64-bit words (two buffers and scratch).

@@ -54,8 +54,8 @@ program_test(menu_about CODE 0 INPUT 7
                     "  0         Benchmark Pi  \\(all in ram\\)\n" "  7         About\n\n\nEnter your choice:\noption: "
                     "${_about}"
              REJECT "Enter your choice:.*Enter your choice:")
-# Out of range, and entries not available in this build, ask again.
-program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 2 -3 2 7 7
+# Choices out of range ask again.
+program_test(menu_asks_again CODE 0 ARGS pause:-1 INPUT 8 9 -3 12 7 7
              EXPECT "(option: option: option: option: option: )" "${_about}" REJECT "option: option: option: option: option: option: " "${_about}.*${_about}")
 program_test(menu_end_of_input CODE 1 INPUT 99
              EXPECT "Unexpected end of input\\." REJECT "${_about}")
@@ -144,7 +144,10 @@ foreach(case
     "custom@@pi@@-minIO:-1|Invalid minimum I/O size: -minIO:-1"
     "custom@@pi@@-M:1Q|Invalid memory size: -M:1Q"
     "custom@@pi@@-algorithm:one|Invalid algorithm: -algorithm:one"
-    "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc")
+    "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc"
+    "benchio@@-M:1Q|Invalid memory size: -M:1Q"
+    "benchio@@-TD:-2|Invalid task decomposition: -TD:-2"
+    "benchio@@-minIO:-1|Invalid minimum I/O size: -minIO:-1")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 words)
   list(GET parts 1 message)
@@ -253,6 +256,22 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
                       "Decimal Digits: +1,048,576\n" "Validation File: Pi - ")
   set_tests_properties(program.menu_benchmark_single_threaded PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# Main-menu entry 2 opens the I/O performance analysis screen; a memory cap
+# entered there shows with the test file of 8 times its size, and the end of
+# the input ends the dialogue before anything is reserved.
+program_test(menu_io_analysis_screen CODE 1 ARGS pause:-1 colors:0 INPUT 2 1 200M
+             EXPECT "\n\nI/O Performance Analysis:\n" "   1    Memory: +200 MiB\n" "        Swap file Size: +1\\.56 GiB\n"
+                    "   4    Normalized Min I/O Size: +256 KiB\n" "   0    Start I/O Performance Analysis!\n"
+                    "Unexpected end of input\\.")
+
+# Advanced Options, fifth item: the notice and the settings of Test Swap Multiply
+# at its default size; the end of the input ends the dialogue.
+program_test(menu_test_swap_multiply CODE 1 ARGS pause:-1 colors:0 INPUT 6 4
+             EXPECT "This is developer-only feature that has been enabled to aid those attempting\n"
+                    "  1     Test Type: +Square \\(N x N -> 2N\\)\n" "  3     Decimal Digits: +1,000,000,000\n"
+                    "        Internal Words: +51,906,126\n" "  0     Start Computation!\n"
+                    "Unexpected end of input\\.")
 
 # component_bench: every size once (0 seconds) within a small memory cap.
 function(component_bench_test name)

@@ -160,14 +160,16 @@ void kernel_against_reference(u64_t offset, s64_t terms, int samples) {
               agree ? "sums agree" : "SUMS DIFFER");
 }
 
-double queue_seconds(u64_t offset, s64_t terms, u64_t threads) {
+// Wall and processor seconds of one term's sum through the work queue.
+void queue_seconds(u64_t offset, s64_t terms, u64_t threads, double& wall, double& processor) {
   const BBPTerm term{8, 1, -4, (s64_t)(4 * offset) + 2, true};
   const BBPKernel kernel(6);
   StatusLine line(1.0, false, 79);
   BBPWorkQueue queue(kernel, term, 0, terms, threads);
-  const double t = now();
+  const double t = now(), c = cpu_now();
   queue.run(line);
-  return now() - t;
+  wall = now() - t;
+  processor = cpu_now() - c;
 }
 
 }  // namespace
@@ -200,10 +202,14 @@ int main(int argc, char** argv) {
   const s64_t queue_terms = quick ? 100000 : 200000000;
   std::printf("\nOne term's sum through the work queue, %lld terms at offset %llu:\n", (long long)queue_terms,
               (unsigned long long)offset);
-  const double one = queue_seconds(offset, queue_terms, 1);
-  const double many = queue_seconds(offset, queue_terms, threads);
-  std::printf("  1 thread %8.3f s   %llu threads %8.3f s   speed-up %5.2f\n", one, (unsigned long long)threads, many,
-              one / many);
+  // On a machine shared with other work the wall speed-up stays below the
+  // thread count; processor seconds close to one thread's show that the
+  // threads add no work of their own.
+  double one, one_cpu, many, many_cpu;
+  queue_seconds(offset, queue_terms, 1, one, one_cpu);
+  queue_seconds(offset, queue_terms, threads, many, many_cpu);
+  std::printf("  1 thread %8.3f s (processor %8.3f s)   %llu threads %8.3f s (processor %8.3f s)   speed-up %5.2f\n",
+              one, one_cpu, (unsigned long long)threads, many, many_cpu, one / many);
 
   const u64_t fo = quick ? 100000 : formula_offset;
   std::printf("\nWhole computations at offset %llu, 32 digits, %llu threads:\n", (unsigned long long)fo,

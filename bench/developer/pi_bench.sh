@@ -6,8 +6,10 @@
 #
 # vesk runs "custom pi -dec:N -hex:0" (one core: -TD:1 -PF:none); FLINT 3 runs
 # "flint3 pi N THREADS -q" (../shared/peers/flint3, or TARNEX_FLINT3). Both are
-# timed by /usr/bin/time (wall seconds, peak resident memory). The phases of our
-# run are the gaps between the top-level entries of its event log.
+# timed by /usr/bin/time (wall seconds, peak resident memory). vesk lowers its
+# own priority to nice 5 at start-up, so FLINT 3 runs at nice 5 too: on a busy
+# machine the two then get the same share. The phases of our run are the gaps
+# between the top-level entries of its event log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 vesk="$root/build/vesk/vesk"
@@ -50,7 +52,7 @@ for n in "${digits[@]}"; do
     log=$(ls "$work/run"/Pi\ -\ 2*.txt)
     breakdown=$(phases "$log" | awk -F'\t' '{printf "%s %s, ", $1, $2}' | sed 's/, $//')
     if [ -x "$flint3" ]; then
-      read -r fs fk < <(timed "$flint3" pi "$n" "$threads" -q)
+      read -r fs fk < <(timed nice -n 5 "$flint3" pi "$n" "$threads" -q)
       theirs=$(sed -n 's/.*total \([0-9.]*\) s.*/\1/p' "$work/out")
       [ -n "$theirs" ] || theirs=$fs
       ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", b / a}')

@@ -1,11 +1,14 @@
 // The flat entry points of the library: each one converts its plain arguments
-// to the library's records and calls one operation. Nothing here catches: the
-// operations' errors reach the caller unchanged.
+// to the library's records and calls one operation. A C caller cannot receive a
+// C++ exception (it would end the process), so every entry point catches the
+// library's errors and answers them by its result, the error kept for
+// kzp_error_message and kzp_error_code on the calling thread.
 #include "numbers/library/kzp.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -20,6 +23,7 @@
 #include "numbers/records.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/exceptions.h"
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
 #include "platform/lookup_storage.h"
@@ -166,16 +170,80 @@ void set_if(uint64_t* p, u64_t v) {
   if (p) *p = v;
 }
 
+// The last error of the calling thread.
+thread_local int last_code = 0;
+thread_local std::string last_message;
+
+// Keeps an error and answers the entry point's result: the error's code, or
+// KZP_ERROR for an error whose code is 0.
+int failed(int code, std::string message) {
+  last_code = code;
+  last_message = std::move(message);
+  return code != 0 ? code : KZP_ERROR;
+}
+
+// The text of a library error: its title when it has one of its own, where it
+// arose, then its message.
+std::string describe(const kz_exception& e) {
+  std::string text;
+  const bool own_title = e.title != nullptr && std::strcmp(e.title, "Generic Exception") != 0;
+  if (own_title) text = e.title;
+  if (e.location != nullptr && e.location[0] != '\0') text += (text.empty() ? "" : " ") + std::string(e.location);
+  const char* what = e.what();
+  if (what != nullptr && !(own_title && std::strcmp(what, e.title) == 0)) {
+    if (!text.empty()) text += "\n";
+    text += what;
+  }
+  return text;
+}
+
+// Runs an entry point's body; a library error, a failed allocation or any other
+// error of the C++ library becomes the result.
+template <typename F>
+int guarded(F&& body) noexcept {
+  try {
+    body();
+    return 0;
+  } catch (const kz_exception& e) {
+    return failed(e.code, describe(e));
+  } catch (const kz_error& e) {
+    return failed(e.cause.code, e.what());
+  } catch (const std::bad_alloc&) {
+    return failed(KZP_ERROR, "Memory Allocation Failure.");
+  } catch (const std::exception& e) {
+    return failed(KZP_ERROR, e.what());
+  } catch (...) {
+    return failed(KZP_ERROR, "Unknown error.");
+  }
+}
+
+// A window of a product of `length` words: s <= e <= length, refused before
+// anything is written (beyond the product there are no words to give).
+void check_window(const char* location, u64_t s, u64_t e, u64_t length) {
+  if (s > e || e > length) {
+    UnsupportedValueException x(location, "The window does not lie within the product.");
+    x.action = ACTION_PRINT_THROW;
+    x.fire();
+  }
+}
+
 }  // namespace
 
 extern "C" {
+
+// ---- Errors ------------------------------------------------------------------
+
+const char* kzp_error_message(void) { return last_message.c_str(); }
+int kzp_error_code(void) { return last_code; }
 
 // ---- Queries and library state ---------------------------------------------
 
 int kzp_data_alignment(void) { return 64; }
 uint64_t kzp_get_table_capacity(void) { return lookup_table_capacity(); }
 const kzp_tables* kzp_get_tables(uint64_t bits) {
-  return reinterpret_cast<const kzp_tables*>(&lookup_tables_for_size(bits)->tables);
+  const kzp_tables* tables = nullptr;
+  guarded([&] { tables = reinterpret_cast<const kzp_tables*>(&lookup_tables_for_size(bits)->tables); });
+  return tables;
 }
 
 size_t kzp_split_context(const kzp_MulContext* ctx, kzp_MulContext* first, kzp_MulContext* second) {
@@ -187,26 +255,31 @@ kzp_framework* kzp_get_framework(void) { return out(default_framework); }
 void kzp_set_framework(kzp_framework* f) { default_framework = in(f); }
 
 void kzp_run_two(kzp_task a, kzp_task b) {
-  CallbackTask x(a), y(b);
-  default_framework->run_two(x, y);
+  guarded([&] {
+    CallbackTask x(a), y(b);
+    default_framework->run_two(x, y);
+  });
 }
 void kzp_run_range(kzp_range_task t, uint64_t lo, uint64_t hi) {
-  RangeCallbackTask x(t);
-  default_framework->run_range(x, lo, hi);
+  guarded([&] {
+    RangeCallbackTask x(t);
+    default_framework->run_range(x, lo, hi);
+  });
 }
 void kzp_run_two_actions(kzp_action* a, kzp_action* b) {
-  default_framework->run_two(*reinterpret_cast<BasicAction*>(a), *reinterpret_cast<BasicAction*>(b));
+  guarded([&] { default_framework->run_two(*reinterpret_cast<BasicAction*>(a), *reinterpret_cast<BasicAction*>(b)); });
 }
 void kzp_run_range_action(kzp_action* action, uint64_t lo, uint64_t hi) {
-  default_framework->run_range(*reinterpret_cast<BasicAction*>(action), lo, hi);
+  guarded([&] { default_framework->run_range(*reinterpret_cast<BasicAction*>(action), lo, hi); });
 }
 
 int kzp_make_framework(kzp_framework_handle* h, const char* key) {
-  std::unique_ptr<BasicParallelizer> made = make_parallelizer(key);
-  if (h->object && h->deleter) h->deleter(h->object);
-  h->object = out(made.release());
-  h->deleter = delete_framework;
-  return 0;
+  return guarded([&] {
+    std::unique_ptr<BasicParallelizer> made = make_parallelizer(key);
+    if (h->object && h->deleter) h->deleter(h->object);
+    h->object = out(made.release());
+    h->deleter = delete_framework;
+  });
 }
 
 const char* kzp_framework_name(const kzp_framework* f) {
@@ -217,20 +290,23 @@ const char* kzp_framework_name(const kzp_framework* f) {
 }
 
 int kzp_framework_print(const kzp_framework* f, uint64_t tasks) {
-  in(f)->print_summary(tasks);
-  Console::println();
-  return 0;
+  return guarded([&] {
+    in(f)->print_summary(tasks);
+    Console::println();
+  });
 }
 
 int kzp_framework_run_two(kzp_framework* f, kzp_task a, kzp_task b) {
-  CallbackTask x(a), y(b);
-  in(f)->run_two(x, y);
-  return 0;
+  return guarded([&] {
+    CallbackTask x(a), y(b);
+    in(f)->run_two(x, y);
+  });
 }
 int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uint64_t hi) {
-  RangeCallbackTask x(t);
-  in(f)->run_range(x, lo, hi);
-  return 0;
+  return guarded([&] {
+    RangeCallbackTask x(t);
+    in(f)->run_range(x, lo, hi);
+  });
 }
 
 // ---- Per word size -----------------------------------------------------------
@@ -238,195 +314,156 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
 #define KZP_DEFINE(W, S)                                                                                               \
   /* BasicInt */                                                                                                       \
   int kzp_BasicInt_print_##S(const kzp_BasicInt_##S* x) {                                                              \
-    BasicIntO<W>(in(x)).print_hash();                                                                                  \
-    return 0;                                                                                                          \
+    return guarded([&] { BasicIntO<W>(in(x)).print_hash(); });                                                         \
   }                                                                                                                    \
   int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                        \
-    in(Z) += in(B);                                                                                                    \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) += in(B); });                                                                           \
   }                                                                                                                    \
   int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                        \
-    in(Z) -= in(B);                                                                                                    \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) -= in(B); });                                                                           \
   }                                                                                                                    \
   int kzp_BasicInt_set_add_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {            \
-    in(Z).set_add(in(A), in(B));                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_add(in(A), in(B)); });                                                              \
   }                                                                                                                    \
   int kzp_BasicInt_set_sub_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {            \
-    in(Z).set_sub(in(A), in(B));                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_sub(in(A), in(B)); });                                                              \
   }                                                                                                                    \
   int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A) {                                      \
-    in(Z).set_sqrB(in(A));                                                                                             \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_sqrB(in(A)); });                                                                    \
   }                                                                                                                    \
   int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {           \
-    in(Z).set_mulB(in(A), in(B));                                                                                      \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_mulB(in(A), in(B)); });                                                             \
   }                                                                                                                    \
   int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x) {                                             \
-    const std::string text = BasicIntO<W>(in(x)).to_string();                                                          \
-    char* chars = static_cast<char*>(std::malloc(text.size() + 1));                                                    \
-    if (!chars) fatal_error("Memory Allocation Failure.");                                                             \
-    std::memcpy(chars, text.c_str(), text.size() + 1);                                                                 \
-    if (t->chars && t->release) t->release(t->chars);                                                                  \
-    t->chars = chars;                                                                                                  \
-    t->length = text.size();                                                                                           \
-    t->release = release_chars;                                                                                        \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      const std::string text = BasicIntO<W>(in(x)).to_string();                                                        \
+      char* chars = static_cast<char*>(std::malloc(text.size() + 1));                                                  \
+      if (!chars) fatal_error("Memory Allocation Failure.");                                                           \
+      std::memcpy(chars, text.c_str(), text.size() + 1);                                                               \
+      if (t->chars && t->release) t->release(t->chars);                                                                \
+      t->chars = chars;                                                                                                \
+      t->length = text.size();                                                                                         \
+      t->release = release_chars;                                                                                      \
+    });                                                                                                                \
   }                                                                                                                    \
   /* ExactFloat */                                                                                                     \
   int kzp_ExactFloat_print_##S(const kzp_ExactFloat_##S* x) {                                                          \
-    in(x).print_hash();                                                                                                \
-    return 0;                                                                                                          \
+    return guarded([&] { in(x).print_hash(); });                                                                       \
   }                                                                                                                    \
   int kzp_ExactFloat_strip_##S(kzp_ExactFloat_##S* x) {                                                                \
-    in(x).strip_low_zero_words();                                                                                      \
-    return 0;                                                                                                          \
+    return guarded([&] { in(x).strip_low_zero_words(); });                                                             \
   }                                                                                                                    \
   int kzp_ExactFloat_shl_##S(kzp_ExactFloat_##S* Z, int64_t k) {                                                       \
-    in(Z) <<= k;                                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) <<= k; });                                                                              \
   }                                                                                                                    \
   int kzp_ExactFloat_add_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                                  \
-    in(Z) += in(B);                                                                                                    \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) += in(B); });                                                                           \
   }                                                                                                                    \
   int kzp_ExactFloat_sub_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                                  \
-    in(Z) -= in(B);                                                                                                    \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) -= in(B); });                                                                           \
   }                                                                                                                    \
   int kzp_ExactFloat_set_add_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B) {    \
-    in(Z).set_add(in(A), in(B));                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_add(in(A), in(B)); });                                                              \
   }                                                                                                                    \
   int kzp_ExactFloat_set_sub_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B) {    \
-    in(Z).set_sub(in(A), in(B));                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_sub(in(A), in(B)); });                                                              \
   }                                                                                                                    \
   int kzp_ExactFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,         \
                                       const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                        \
                                       const kzp_ExactFloat_##S* C) {                                                   \
-    ExactFloat<W>::set_mul_pair(in(ctx), in(X), in(Y), in(A), in(B), in(C));                                           \
-    return 0;                                                                                                          \
+    return guarded([&] { ExactFloat<W>::set_mul_pair(in(ctx), in(X), in(Y), in(A), in(B), in(C)); });                  \
   }                                                                                                                    \
   int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,     \
                                           const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                    \
                                           const kzp_ExactFloat_##S* C, int64_t e) {                                    \
-    ExactFloat<W>::set_mul_pair_exp(in(ctx), in(X), in(Y), in(A), in(B), in(C), e);                                    \
-    return 0;                                                                                                          \
+    return guarded([&] { ExactFloat<W>::set_mul_pair_exp(in(ctx), in(X), in(Y), in(A), in(B), in(C), e); });           \
   }                                                                                                                    \
   /* BigInt */                                                                                                         \
   int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v) {                                                          \
-    in(Z).set_u64(v);                                                                                                  \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_u64(v); });                                                                         \
   }                                                                                                                    \
   int kzp_BigInt_set_words_##S(kzp_BigInt_##S* Z, const W* words, size_t n) {                                          \
-    in(Z).set_BasicInt(words, n);                                                                                      \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_BasicInt(words, n); });                                                             \
   }                                                                                                                    \
   int kzp_BigInt_set_BasicInt_##S(kzp_BigInt_##S* Z, const kzp_BasicInt_##S* x) {                                      \
-    in(Z).set_BasicInt(in(x));                                                                                         \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_BasicInt(in(x)); });                                                                \
   }                                                                                                                    \
   int kzp_BigInt_set_BigInt_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* x) {                                          \
-    in(Z).set_BigInt(in(x));                                                                                           \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_BigInt(in(x)); });                                                                  \
   }                                                                                                                    \
   int kzp_BigInt_set_BigFloat_##S(kzp_BigInt_##S* Z, const kzp_BigFloat_##S* x) {                                      \
-    in(Z).set_BigFloat(in(x));                                                                                         \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_BigFloat(in(x)); });                                                                \
   }                                                                                                                    \
   int kzp_BigInt_print_##S(const kzp_BigInt_##S* x) {                                                                  \
-    in(x).print();                                                                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] { in(x).print(); });                                                                            \
   }                                                                                                                    \
   int kzp_BigInt_get_words_##S(const kzp_BigInt_##S* x, W* dst, size_t first, size_t count) {                          \
-    in(x).get_words(dst, first, count);                                                                                \
-    return 0;                                                                                                          \
+    return guarded([&] { in(x).get_words(dst, first, count); });                                                       \
   }                                                                                                                    \
   int kzp_BigInt_compare_##S(const kzp_BigInt_##S* x, const kzp_BigInt_##S* y) { return in(x).compare(in(y)); }        \
   int kzp_BigInt_shl_##S(kzp_BigInt_##S* Z, uint64_t k) {                                                              \
-    in(Z) <<= k;                                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) <<= k; });                                                                              \
   }                                                                                                                    \
   int kzp_BigInt_shr_##S(kzp_BigInt_##S* Z, uint64_t k) {                                                              \
-    in(Z) >>= k;                                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) >>= k; });                                                                              \
   }                                                                                                                    \
   int kzp_BigInt_mul_uW_##S(kzp_BigInt_##S* Z, W w) {                                                                  \
-    in(Z).mul_uW(w);                                                                                                   \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).mul_uW(w); });                                                                          \
   }                                                                                                                    \
   int kzp_BigInt_set_mul_uW_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, W w) {                                     \
-    in(Z).set_mul_uW(in(A), w);                                                                                        \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_mul_uW(in(A), w); });                                                               \
   }                                                                                                                    \
   int kzp_BigInt_set_add_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {                    \
-    in(Z).set_add(in(A), in(B));                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_add(in(A), in(B)); });                                                              \
   }                                                                                                                    \
   int kzp_BigInt_set_sub_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {                    \
-    in(Z).set_sub(in(A), in(B));                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_sub(in(A), in(B)); });                                                              \
   }                                                                                                                    \
   int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A) {                  \
-    in(Z).set_sqr(in(ctx), in(A));                                                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_sqr(in(ctx), in(A)); });                                                            \
   }                                                                                                                    \
   int kzp_BigInt_set_mul_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A,                    \
                              const kzp_BigInt_##S* B) {                                                                \
-    in(Z).set_mul(in(ctx), in(A), in(B));                                                                              \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B)); });                                                     \
   }                                                                                                                    \
   int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks) {                                  \
-    *out = transform_bytes<W>(na + nb, tasks);                                                                         \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = transform_bytes<W>(na + nb, tasks); });                                                \
   }                                                                                                                    \
   int kzp_BigInt_hex_size_##S(uint64_t* out, size_t L) {                                                               \
-    *out = 2 * sizeof(W) * (u64_t)L + 26;                                                                              \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = 2 * sizeof(W) * (u64_t)L + 26; });                                                     \
   }                                                                                                                    \
   int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x) {                                       \
-    *out = BigInt<W>::format_hex(buffer, in(x));                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = BigInt<W>::format_hex(buffer, in(x)); });                                              \
   }                                                                                                                    \
   int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks) {                                  \
-    upL_t bytes = 0;                                                                                                   \
-    const upL_t r = (upL_t)((double)L * RADIX_PER_WORD<W> + 2);                                                        \
-    *out = to_string_dec_memory<W>(bytes, L, r, tasks);                                                                \
-    set_if(mem, bytes);                                                                                                \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      upL_t bytes = 0;                                                                                                 \
+      const upL_t r = (upL_t)((double)L * RADIX_PER_WORD<W> + 2);                                                      \
+      *out = to_string_dec_memory<W>(bytes, L, r, tasks);                                                              \
+      set_if(mem, bytes);                                                                                              \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x) {            \
-    *out = format_dec<W>(in(ctx), buffer, in(x));                                                                      \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = format_dec<W>(in(ctx), buffer, in(x)); });                                             \
   }                                                                                                                    \
   /* BigFloat */                                                                                                       \
   int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v) {                                                      \
-    in(Z).set_u64(v);                                                                                                  \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_u64(v); });                                                                         \
   }                                                                                                                    \
   int kzp_BigFloat_set_BasicInt_##S(kzp_BigFloat_##S* Z, const kzp_BasicInt_##S* x) {                                  \
-    in(Z).set_BasicInt(in(x));                                                                                         \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_BasicInt(in(x)); });                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_ExactFloat_##S(kzp_BigFloat_##S* Z, const kzp_ExactFloat_##S* x) {                              \
-    in(Z).set_ExactFloat(in(x));                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_ExactFloat(in(x)); });                                                              \
   }                                                                                                                    \
   int kzp_BigFloat_set_BigInt_##S(kzp_BigFloat_##S* Z, const kzp_BigInt_##S* x) {                                      \
-    in(Z).set_BigInt(in(x));                                                                                           \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_BigInt(in(x)); });                                                                  \
   }                                                                                                                    \
   int kzp_BigFloat_set_BigFloat_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* x, size_t p) {                        \
-    in(Z).set_BigFloat(in(x), p);                                                                                      \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_BigFloat(in(x), p); });                                                             \
   }                                                                                                                    \
   int kzp_BigFloat_print_##S(const kzp_BigFloat_##S* x) {                                                              \
-    in(x).print();                                                                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] { in(x).print(); });                                                                            \
   }                                                                                                                    \
   double kzp_BigFloat_to_double_##S(const kzp_BigFloat_##S* x, int64_t* e_out) {                                       \
     s64_t e = 0;                                                                                                       \
@@ -435,160 +472,145 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return d;                                                                                                          \
   }                                                                                                                    \
   int kzp_BigFloat_set_double_##S(kzp_BigFloat_##S* Z, double d, int64_t e) {                                          \
-    in(Z).set_double(d, e);                                                                                            \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_double(d, e); });                                                                   \
   }                                                                                                                    \
   int kzp_BigFloat_get_words_##S(const kzp_BigFloat_##S* x, W* dst, int64_t first, size_t count) {                     \
-    in(x).get_words(dst, first, count);                                                                                \
-    return 0;                                                                                                          \
+    return guarded([&] { in(x).get_words(dst, first, count); });                                                       \
   }                                                                                                                    \
   int kzp_BigFloat_strip_##S(kzp_BigFloat_##S* x) {                                                                    \
-    in(x).strip_low_zero_words();                                                                                      \
-    return 0;                                                                                                          \
+    return guarded([&] { in(x).strip_low_zero_words(); });                                                             \
   }                                                                                                                    \
   int kzp_BigFloat_compare_##S(const kzp_BigFloat_##S* x, const kzp_BigFloat_##S* y) { return in(x).compare(in(y)); }  \
   int kzp_BigFloat_shl_##S(kzp_BigFloat_##S* Z, int64_t k) {                                                           \
-    in(Z) <<= k;                                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) <<= k; });                                                                              \
   }                                                                                                                    \
   int kzp_BigFloat_mul_uW_##S(kzp_BigFloat_##S* Z, W w) {                                                              \
-    in(Z) *= w;                                                                                                        \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z) *= w; });                                                                               \
   }                                                                                                                    \
   int kzp_BigFloat_set_mul_uW_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, W w) {                               \
-    in(Z).set_mul_uW(in(A), w);                                                                                        \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_mul_uW(in(A), w); });                                                               \
   }                                                                                                                    \
   int kzp_BigFloat_set_add_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p) {  \
-    in(Z).set_add(in(A), in(B), p);                                                                                    \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_add(in(A), in(B), p); });                                                           \
   }                                                                                                                    \
   int kzp_BigFloat_set_sub_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p) {  \
-    in(Z).set_sub(in(A), in(B), p);                                                                                    \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_sub(in(A), in(B), p); });                                                           \
   }                                                                                                                    \
   int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks) {                      \
-    const upL_t total = na + nb;                                                                                       \
-    const upL_t keep = total < p + 2 ? total : p + 2;                                                                  \
-    *out = range_transform_bytes<W>(total - keep, total, na, nb, tasks);                                               \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      const upL_t total = na + nb;                                                                                     \
+      const upL_t keep = total < p + 2 ? total : p + 2;                                                                \
+      *out = range_transform_bytes<W>(total - keep, total, na, nb, tasks);                                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) {  \
-    in(Z).set_sqr(in(ctx), in(A), p);                                                                                  \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_sqr(in(ctx), in(A), p); });                                                         \
   }                                                                                                                    \
   int kzp_BigFloat_set_mul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,              \
                                const kzp_BigFloat_##S* B, size_t p) {                                                  \
-    in(Z).set_mul(in(ctx), in(A), in(B), p);                                                                           \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B), p); });                                                  \
   }                                                                                                                    \
   int kzp_BigFloat_set_fsqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) { \
-    in(Z).set_fsqr(in(ctx), in(A), p);                                                                                 \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_fsqr(in(ctx), in(A), p); });                                                        \
   }                                                                                                                    \
   int kzp_BigFloat_set_fmul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,             \
                                 const kzp_BigFloat_##S* B, size_t p) {                                                 \
-    in(Z).set_fmul(in(ctx), in(A), in(B), p);                                                                          \
-    return 0;                                                                                                          \
+    return guarded([&] { in(Z).set_fmul(in(ctx), in(A), in(B), p); });                                                 \
   }                                                                                                                    \
   int kzp_BigFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* X, size_t pX, kzp_BigFloat_##S* Y,    \
                                     size_t pY, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,                   \
                                     const kzp_BigFloat_##S* C) {                                                       \
-    in(X).set_mul_pair(in(ctx), pX, in(Y), pY, in(A), in(B), in(C));                                                   \
-    return 0;                                                                                                          \
+    return guarded([&] { in(X).set_mul_pair(in(ctx), pX, in(Y), pY, in(A), in(B), in(C)); });                          \
   }                                                                                                                    \
   int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d) {                                                             \
-    const u64_t step = 2 * sizeof(W);                                                                                  \
-    *out = 6 + (d / step) * step + (sizeof(W) == 8 ? 58 : 42);                                                         \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      const u64_t step = 2 * sizeof(W);                                                                                \
+      *out = 6 + (d / step) * step + (sizeof(W) == 8 ? 58 : 42);                                                       \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d) {                         \
-    *out = BigFloat<W>::format_hex(buffer, in(x), d);                                                                  \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = BigFloat<W>::format_hex(buffer, in(x), d); });                                         \
   }                                                                                                                    \
   int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks) {                                \
-    upL_t bytes = 0;                                                                                                   \
-    const upL_t p = (upL_t)((double)d * WORDS_PER_DIGIT<W> + 2);                                                       \
-    const upL_t r = d / DIGITS_PER_RADIX<W> + 2;                                                                       \
-    *out = to_string_dec_memory<W>(bytes, p, r, tasks) + 6;                                                            \
-    set_if(mem, bytes);                                                                                                \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      upL_t bytes = 0;                                                                                                 \
+      const upL_t p = (upL_t)((double)d * WORDS_PER_DIGIT<W> + 2);                                                     \
+      const upL_t r = d / DIGITS_PER_RADIX<W> + 2;                                                                     \
+      *out = to_string_dec_memory<W>(bytes, p, r, tasks) + 6;                                                          \
+      set_if(mem, bytes);                                                                                              \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,          \
                               size_t d) {                                                                              \
-    *out = format_dec<W>(in(ctx), buffer, in(x), d);                                                                   \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = format_dec<W>(in(ctx), buffer, in(x), d); });                                          \
   }                                                                                                                    \
   /* Newton functions and powers */                                                                                    \
   int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p, W* scratch,     \
                   size_t scratch_words, kzp_status* status) {                                                          \
-    BigFloatR_rcp_P<W>(in(ctx), in(Z), in(A), p, scratch, scratch_words, in(status));                                  \
-    return 0;                                                                                                          \
+    return guarded([&] { BigFloatR_rcp_P<W>(in(ctx), in(Z), in(A), p, scratch, scratch_words, in(status)); });         \
   }                                                                                                                    \
   int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
-    set_if(z_words, (u64_t)p + 3);                                                                                     \
-    set_if(scratch_words, (u64_t)p + 6);                                                                               \
-    set_if(mem, registry_memory<W>(p + 9, tasks));                                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      set_if(z_words, (u64_t)p + 3);                                                                                   \
+      set_if(scratch_words, (u64_t)p + 6);                                                                             \
+      set_if(mem, registry_memory<W>(p + 9, tasks));                                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                           \
                   const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status) {         \
-    BigFloatR_div_P<W>(in(ctx), in(Z), in(A), in(B), p, scratch, scratch_words, in(status));                           \
-    return 0;                                                                                                          \
+    return guarded([&] { BigFloatR_div_P<W>(in(ctx), in(Z), in(A), in(B), p, scratch, scratch_words, in(status)); });  \
   }                                                                                                                    \
   int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
-    set_if(z_words, (u64_t)p + 2);                                                                                     \
-    set_if(scratch_words, BigFloatR_div_P_psize(p));                                                                   \
-    set_if(mem, registry_memory<W>(p + 9, tasks));                                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      set_if(z_words, (u64_t)p + 2);                                                                                   \
+      set_if(scratch_words, BigFloatR_div_P_psize(p));                                                                 \
+      set_if(mem, registry_memory<W>(p + 9, tasks));                                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch, size_t scratch_words, \
                       kzp_status* status) {                                                                            \
-    BigFloatR_invsqrt_uW_P<W>(in(ctx), in(Z), w, p, scratch, scratch_words, in(status));                               \
-    return 0;                                                                                                          \
+    return guarded([&] { BigFloatR_invsqrt_uW_P<W>(in(ctx), in(Z), w, p, scratch, scratch_words, in(status)); });      \
   }                                                                                                                    \
   int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {        \
-    set_if(z_words, (u64_t)p + 4);                                                                                     \
-    set_if(scratch_words, (u64_t)p + 7);                                                                               \
-    set_if(mem, registry_memory<W>(p + 8, tasks));                                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      set_if(z_words, (u64_t)p + 4);                                                                                   \
+      set_if(scratch_words, (u64_t)p + 7);                                                                             \
+      set_if(mem, registry_memory<W>(p + 8, tasks));                                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p, kzp_status* status) {  \
-    BigFloatR_pow_uW_uL_P<W>(in(ctx), in(Z), w, e, p, in(status));                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] { BigFloatR_pow_uW_uL_P<W>(in(ctx), in(Z), w, e, p, in(status)); });                            \
   }                                                                                                                    \
   int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks) {                                  \
-    /* The capacity for the largest exponent: with 32-bit words an exponent                                  */        \
-    /* above one word needs one word more.                                                                   */        \
-    set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                       \
-    set_if(mem, registry_memory<W>(2 * p + 6, tasks));                                                                 \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      /* The capacity for the largest exponent: with 32-bit words an exponent                                  */      \
+      /* above one word needs one word more.                                                                   */      \
+      set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                     \
+      set_if(mem, registry_memory<W>(2 * p + 6, tasks));                                                               \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,             \
                      size_t scratch_words, kzp_status* status) {                                                       \
-    BigFloatR_pow_uW_sL_P<W>(in(ctx), in(Z), w, e, p, scratch, scratch_words, in(status));                             \
-    return 0;                                                                                                          \
+    return guarded([&] { BigFloatR_pow_uW_sL_P<W>(in(ctx), in(Z), w, e, p, scratch, scratch_words, in(status)); });    \
   }                                                                                                                    \
   int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {         \
-    set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                       \
-    set_if(scratch_words, 2 * (u64_t)p + (sizeof(W) == 4 ? 10 : 9));                                                   \
-    const u64_t a = registry_memory<W>(2 * p + 6, tasks), b = registry_memory<W>(p + 9, tasks);                        \
-    set_if(mem, a > b ? a : b);                                                                                        \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                     \
+      set_if(scratch_words, 2 * (u64_t)p + (sizeof(W) == 4 ? 10 : 9));                                                 \
+      const u64_t a = registry_memory<W>(2 * p + 6, tasks), b = registry_memory<W>(p + 9, tasks);                      \
+      set_if(mem, a > b ? a : b);                                                                                      \
+    });                                                                                                                \
   }                                                                                                                    \
   /* Word arrays */                                                                                                    \
   int kzp_carry_ripple_##S(W* p, uint8_t c) {                                                                          \
-    kzp::kzp_carry_ripple(p, c);                                                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] { kzp::kzp_carry_ripple(p, c); });                                                              \
   }                                                                                                                    \
   uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return kzp::kzp_carry_ripple_n(p, n, c); }               \
   int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
-    kzp::kzp_add_ip_ripple(dst, src, n, c);                                                                            \
-    return 0;                                                                                                          \
+    return guarded([&] { kzp::kzp_add_ip_ripple(dst, src, n, c); });                                                   \
   }                                                                                                                    \
   int kzp_sub_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
-    kzp::kzp_sub_ip_ripple(dst, src, n, c);                                                                            \
-    return 0;                                                                                                          \
+    return guarded([&] { kzp::kzp_sub_ip_ripple(dst, src, n, c); });                                                   \
   }                                                                                                                    \
   uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_add_ip(dst, src, n, c); }        \
   uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_sub_ip(dst, src, n, c); }        \
@@ -597,12 +619,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return kzp::kzp_mul_uW_ip(p, n, w, c); }                             \
   W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) { return kzp::kzp_mul_uW(dst, src, n, w, c); }            \
   int kzp_sqrB_##S(W* out, const W* a, size_t n) {                                                                     \
-    kzp::kzp_sqrB(out, a, n);                                                                                          \
-    return 0;                                                                                                          \
+    return guarded([&] { kzp::kzp_sqrB(out, a, n); });                                                                 \
   }                                                                                                                    \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb) {                                             \
-    kzp::kzp_mulB(out, a, na, b, nb);                                                                                  \
-    return 0;                                                                                                          \
+    return guarded([&] { kzp::kzp_mulB(out, a, na, b, nb); });                                                         \
   }                                                                                                                    \
   uint64_t kzp_kscratch_sqr_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_sqr<W>()); }                      \
   uint64_t kzp_kscratch_mul_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_mul<W>()); }                      \
@@ -611,24 +631,25 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return kzp_mul_range_unbalanced_bytes<W>(s, e, na, nb);                                                            \
   }                                                                                                                    \
   int kzp_sqr_range_##S(W* o, size_t s, size_t e, const W* a, size_t n, W* scratch) {                                  \
-    kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                                                     \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      check_window("kzp_sqr_range()", s, e, 2 * (u64_t)n);                                                             \
+      kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_mul_range_##S(W* o, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch) {          \
-    kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                                                       \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      check_window("kzp_mul_range()", s, e, (u64_t)na + nb);                                                           \
+      kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                                                     \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks) {                                                    \
-    *out = transform_bytes<W>(n, tasks);                                                                               \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = transform_bytes<W>(n, tasks); });                                                      \
   }                                                                                                                    \
   int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks) {              \
-    *out = range_transform_bytes<W>(s, e, na, nb, tasks);                                                              \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = range_transform_bytes<W>(s, e, na, nb, tasks); });                                     \
   }                                                                                                                    \
   int kzp_RamMul_memory_##S(uint64_t* out, size_t n, size_t tasks) {                                                   \
-    *out = registry_memory<W>(n, tasks);                                                                               \
-    return 0;                                                                                                          \
+    return guarded([&] { *out = registry_memory<W>(n, tasks); });                                                      \
   }
 
 KZP_DEFINE(u32_t, u32)
@@ -638,39 +659,38 @@ KZP_DEFINE(u64_t, u64)
 // The registry products, one dispatcher per word size.
 #define KZP_REGISTRY(W, S, R)                                                                                          \
   int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t n) {                                      \
-    R##_dispatch_sqr(in(ctx), o, a, n);                                                                                \
-    return 0;                                                                                                          \
+    return guarded([&] { R##_dispatch_sqr(in(ctx), o, a, n); });                                                       \
   }                                                                                                                    \
   int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t na, const W* b, size_t nb) {              \
-    R##_dispatch_mul(in(ctx), o, a, na, b, nb);                                                                        \
-    return 0;                                                                                                          \
+    return guarded([&] { R##_dispatch_mul(in(ctx), o, a, na, b, nb); });                                               \
   }                                                                                                                    \
   int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t n) {            \
-    R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                                                                    \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      check_window("kzp_RamMul_sqr_range()", s, e, 2 * (u64_t)n);                                                      \
+      R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                                                                  \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t na, const W* b, \
                                size_t nb) {                                                                            \
-    R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                                                            \
-    return 0;                                                                                                          \
+    return guarded([&] {                                                                                               \
+      check_window("kzp_RamMul_mul_range()", s, e, (u64_t)na + nb);                                                    \
+      R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                                                          \
+    });                                                                                                                \
   }
 KZP_REGISTRY(u32_t, u32, RamMul32)
 KZP_REGISTRY(u64_t, u64, RamMul64)
 #undef KZP_REGISTRY
 
 int kzp_ExactFloat_set_sqr_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A) {
-  in(Z).set_sqr(in(ctx), in(A));
-  return 0;
+  return guarded([&] { in(Z).set_sqr(in(ctx), in(A)); });
 }
 int kzp_ExactFloat_set_mul_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A,
                                const kzp_ExactFloat_u32* B) {
-  in(Z).set_mul(in(ctx), in(A), in(B));
-  return 0;
+  return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B)); });
 }
 int kzp_ExactFloat_set_mul_ext_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A,
                                    const kzp_ExactFloat_u32* B, int64_t e) {
-  in(Z).set_mul(in(ctx), in(A), in(B), e);
-  return 0;
+  return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B), e); });
 }
 
 }  // extern "C"

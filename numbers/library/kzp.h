@@ -3,11 +3,25 @@
  * and once for 64-bit words (suffix _u64); the records below have the layout of
  * the library's own number records, least significant word first.
  *
+ * Building against it: `cmake --install <build> --prefix <prefix>` installs
+ * <prefix>/include/kzp.h, the self-contained archive <prefix>/lib/libkzp.a and
+ * <prefix>/lib/pkgconfig/kzp.pc. The archive is C++ and, in the 64-bit build,
+ * runs its "cilk" framework on oneTBB, so a C program links
+ *     cc prog.c -I<prefix>/include -L<prefix>/lib -lkzp -ltbb -lstdc++ -lm -lpthread
+ * (the 32-bit build: cc -m32 ... -lkzp -lstdc++ -lm -lpthread), or takes the
+ * same from `pkg-config --cflags --libs kzp`.
+ *
  * Conventions:
  *  - an entry point that performs an operation returns 0; results go to the
- *    records and out-parameters. Failures are the library's own errors (buffer
- *    too small, unsupported values, code -4 when no multiplication algorithm
- *    covers a size), raised through the entry point to the caller;
+ *    records and out-parameters. A failure returns nonzero instead: the error's
+ *    code (-4 when no multiplication algorithm covers a size), or KZP_ERROR for
+ *    an error without a code of its own ("Buffer is too small.", "Lookup table
+ *    is too small.", a window outside the product). kzp_error_message() gives
+ *    its text and kzp_error_code() its code, until the next failure on the same
+ *    thread. Every product checks its context's scratch and lookup tables before
+ *    it writes anything; entry points without a result (the task runs) keep
+ *    their error the same way. Violated preconditions that the library treats
+ *    as defects of the caller (an assertion report) still end the process;
  *  - a record operation takes the destination first, then the MulContext when
  *    it multiplies through transforms, then the sources, counts and precision;
  *    registry products and Newton functions take the MulContext first;
@@ -86,10 +100,17 @@ typedef struct kzp_framework_handle {
   void (*deleter)(kzp_framework*);
 } kzp_framework_handle;
 
+/* ---- Errors --------------------------------------------------------------- */
+#define KZP_ERROR 1
+/* The text and code of the calling thread's last failure. */
+const char* kzp_error_message(void);
+int kzp_error_code(void);
+
 /* ---- Queries and library state ---------------------------------------- */
 int kzp_data_alignment(void);
 uint64_t kzp_get_table_capacity(void);
-/* The shared lookup tables for products of up to bits bits (built on demand). */
+/* The shared lookup tables for products of up to bits bits (built on demand);
+ * NULL when they cannot be built. */
 const kzp_tables* kzp_get_tables(uint64_t bits);
 /* Halves ctx for the two tasks of a fork; answers the half scratch size. */
 size_t kzp_split_context(const kzp_MulContext* ctx, kzp_MulContext* first, kzp_MulContext* second);

@@ -154,8 +154,8 @@ TEST_F(StartUp, AboutModeIgnoresLaterWordsAndExitsZero) {
 }
 
 TEST_F(StartUp, MainMenuRunsOneActionAndAsksAgainForOthers) {
-  // 9 is out of range, 2 is not available in this build yet: both ask again.
-  EXPECT_EQ(run({}, "9\n2\n-1\n7\n7\n"), 0);
+  // 9, 10 and -1 are out of range: each asks again.
+  EXPECT_EQ(run({}, "9\n10\n-1\n7\n7\n"), 0);
   EXPECT_EQ(count_of(output, "Enter your choice:"), 1);
   EXPECT_EQ(count_of(output, "option: "), 4);
   EXPECT_EQ(count_of(output, about_line), 1);

@@ -1,7 +1,9 @@
 // Zeta(3), Catalan's constant and the lemniscate constant by each of their
 // algorithms against MPFR, through the catalogue's factories. MPFR takes
-// minutes for these at a million digits: there the two algorithms of each
-// constant (independent series) must agree with each other instead.
+// minutes for these at large sizes: there the two algorithms of each constant
+// (independent series) must agree with each other instead, at a million
+// digits for Zeta(3) and at 200,000 for the slower two (the benchmark checks
+// Catalan's constant at 10^6 and 10^7 digits against FLINT 3's).
 #include "constants/runnable.h"
 #include "formula_check.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 using namespace tarnex;
 
-void expect_constant(u32_t id, const consttest::Exact& exact, const char* what) {
+void expect_constant(u32_t id, const consttest::Exact& exact, const char* what, u64_t agreement_digits) {
   for (u64_t digits : {100ull, 10000ull}) {
     const DigitCounts counts = consttest::counts_for_digits(digits);
     std::unique_ptr<Runnable> r = get_runnable(id, 0, counts.precision);
@@ -20,7 +22,7 @@ void expect_constant(u32_t id, const consttest::Exact& exact, const char* what) 
                               std::string(what) + " algorithm " + std::to_string(i));
   }
   kzp_test::ScopedCapture quiet;
-  const DigitCounts counts = consttest::counts_for_digits(1000000);
+  const DigitCounts counts = consttest::counts_for_digits(agreement_digits);
   std::unique_ptr<Runnable> r = get_runnable(id, 0, counts.precision);
   std::unique_ptr<ConstantFormula_B> f0 = r->get_B(0, counts, 8), f1 = r->get_B(1, counts, 8);
   consttest::FormulaRun a(*f0, "cppasync"), b(*f1, "cppasync");
@@ -30,35 +32,33 @@ void expect_constant(u32_t id, const consttest::Exact& exact, const char* what) 
   ASSERT_GE(b.out.L, n);
   EXPECT_EQ(a.out.exp + (s64_t)a.out.L, b.out.exp + (s64_t)b.out.L) << what;
   EXPECT_TRUE(std::equal(a.out.T + a.out.L - n, a.out.T + a.out.L, b.out.T + b.out.L - n))
-      << what << ": the two algorithms differ at a million digits";
+      << what << ": the two algorithms differ at " << agreement_digits << " digits";
 }
 
 TEST(SeriesConstantsGmp, Zeta3) {
   expect_constant(
-      6, [](mpfr_t x) { mpfr_zeta_ui(x, 3, MPFR_RNDN); }, "Zeta(3)");
+      6, [](mpfr_t x) { mpfr_zeta_ui(x, 3, MPFR_RNDN); }, "Zeta(3)", 1000000);
 }
 
 TEST(SeriesConstantsGmp, Catalan) {
   expect_constant(
-      8, [](mpfr_t x) { mpfr_const_catalan(x, MPFR_RNDN); }, "Catalan");
+      8, [](mpfr_t x) { mpfr_const_catalan(x, MPFR_RNDN); }, "Catalan", 200000);
 }
 
 TEST(SeriesConstantsGmp, Lemniscate) {
-  // Gamma(1/4)^2 / sqrt(2 pi).
+  // Twice the lemniscate constant: 2 pi / AGM(1, sqrt 2) (Gauss).
   expect_constant(
       7,
       [](mpfr_t x) {
         numtest::Mpfr t(mpfr_get_prec(x));
         mpfr_set_ui(x, 1, MPFR_RNDN);
-        mpfr_div_ui(x, x, 4, MPFR_RNDN);
-        mpfr_gamma(x, x, MPFR_RNDN);
-        mpfr_sqr(x, x, MPFR_RNDN);
-        mpfr_const_pi(t.x, MPFR_RNDN);
-        mpfr_mul_ui(t.x, t.x, 2, MPFR_RNDN);
-        mpfr_sqrt(t.x, t.x, MPFR_RNDN);
+        mpfr_sqrt_ui(t.x, 2, MPFR_RNDN);
+        mpfr_agm(t.x, x, t.x, MPFR_RNDN);
+        mpfr_const_pi(x, MPFR_RNDN);
+        mpfr_mul_2ui(x, x, 1, MPFR_RNDN);
         mpfr_div(x, x, t.x, MPFR_RNDN);
       },
-      "Lemniscate");
+      "Lemniscate", 200000);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST(N64SwapMultiplier, ProductsOverRaidFileStorage) {
   storage_test::TempFolder folder;
   const std::vector<storage_test::GroupSpec> configs[] = {
       {{RAID_0, 1}}, {{RAID_0, 1}, {RAID_0, 1}, {RAID_0, 1}}, {{RAID_3, 4}}};
-  const NTT_Parameters p{3, 1, kSmall ? 13u : 15u, n64_capacity(3, 1, kSmall ? 13 : 15)};
+  const NTT_Parameters p{3, 1, kSmall ? 13 : 15, n64_capacity(3, 1, kSmall ? 13 : 15)};
   DepthTables tables(3, 1, 6);
   SpawnParallelizer spawn;
   N64_SwapTransform t(tables.storage, p, 0, 262144, &spawn, 2);

@@ -65,7 +65,7 @@ TEST(N64SwapPlan, ShortestTransformsAndTheirRefusal) {
 }
 
 struct Shape {
-  u32_t f, m, k;
+  s32_t f, m, k;
   s32_t depth;
   u64_t memory;  // the memory limit: 0 = the fewest in-memory levels
   u64_t tasks;
@@ -121,7 +121,7 @@ TEST(N64SwapTransform, ProductsEqualTheInMemoryProduct) {
 // Residues modulo W^N - 1 and W^N + 1 against their definitions, the top flag
 // of the residue W^N included.
 TEST(N64SwapTransform, CyclicAndNegacyclicProducts) {
-  const NTT_Parameters p{5, 1, kSmall ? 11u : 13u, n64_capacity(5, 1, kSmall ? 11 : 13)};
+  const NTT_Parameters p{5, 1, kSmall ? 11 : 13, n64_capacity(5, 1, kSmall ? 11 : 13)};
   DepthTables tables(5, 1, 7);
   SpawnParallelizer spawn;
   N64_SwapTransform t(tables.storage, p, 0, 0, &spawn, 2);

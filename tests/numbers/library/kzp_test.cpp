@@ -1,6 +1,6 @@
 // The library's flat interface: results of the entry points against known
 // values, the size queries against the operations that rely on them, texts,
-// frameworks and the errors that reach the caller.
+// frameworks and the errors that come back as results.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -165,19 +165,20 @@ TYPED_TEST(Library, IntegerEntryPointsReturnZeroAndTheirValues) {
   EXPECT_EQ(A::float_shl(&F, 0), 0);
 }
 
-TYPED_TEST(Library, BufferErrorsReachTheCaller) {
+// An error comes back as the entry point's result, its text kept for the
+// caller; nothing is written.
+TYPED_TEST(Library, ErrorsReturnTheirCodeAndText) {
   using W = TypeParam;
   using A = Api<W>;
   W buf[2] = {ONES<W>, 0};
   typename A::BigInt I{buf, 1, 1, buf, 1};
-  try {
-    A::int_mul_uW(&I, 3);
-    ADD_FAILURE() << "no error";
-  } catch (const kzp::BufferTooSmallException& e) {
-    EXPECT_STREQ(e.location, "BigInt::mul_uW()");
-    EXPECT_EQ(e.required_size, 2u);
-  }
+  EXPECT_EQ(A::int_mul_uW(&I, 3), KZP_ERROR);
+  EXPECT_EQ(kzp_error_code(), 1);
+  EXPECT_NE(std::string(kzp_error_message()).find("Buffer is too small."), std::string::npos);
+  EXPECT_NE(std::string(kzp_error_message()).find("BigInt::mul_uW()"), std::string::npos);
+  EXPECT_EQ(buf[0], ONES<W>);
   EXPECT_EQ(buf[1], (W)0);
+  EXPECT_EQ(I.L, 1u);
 }
 
 TYPED_TEST(Library, TextsReleaseTheBlockTheyHeld) {

@@ -1,0 +1,81 @@
+// Mode "benchio": the I/O performance analysis over a swap configuration given
+// on the command line, and the main menu's entry for it.
+#include "app/modes.h"
+#include "app/settings_menus.h"
+#include "app/swap_options.h"
+#include "bench/swap/io_analysis.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/framework_registry.h"
+#include "platform/system_info.h"
+
+namespace tarnex {
+
+using namespace kzp;
+using CommandLine::Arguments;
+
+namespace {
+
+// Sizes and counts are read strictly, as in every mode: a value that is not a
+// number of the option's form ends the program instead of being read as 0.
+int on_benchio_M(IoAnalysisSettings& s, Arguments& args) {
+  s.set_memory(CommandLine::take_byte_size(args, "memory size"));
+  return 0;
+}
+
+int on_benchio_PF(IoAnalysisSettings& s, Arguments& args) {
+  const std::string& value = args.take_value();
+  std::unique_ptr<BasicParallelizer> framework = make_parallelizer(value);
+  if (!framework) {
+    Console::println("Skipping unrecognized command: " + value);
+    return 1;
+  }
+  s.framework = std::move(framework);
+  return 0;
+}
+
+int on_benchio_TD(IoAnalysisSettings& s, Arguments& args) {
+  const u64_t at = args.cursor;
+  const u64_t n = CommandLine::take_count(args, "task decomposition");
+  if (n > MAX_TASK_DECOMPOSITION) fatal_error("Invalid task decomposition: " + args.arguments[at]);
+  s.tasks = n == 0 ? 1 : n;
+  return 0;
+}
+
+int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
+  const u64_t bytes = CommandLine::take_byte_size(args, "minimum I/O size");
+  s.min_io = bytes < 4096 ? 4096 : bytes;
+  return 0;
+}
+
+int on_benchio_swap(IoAnalysisSettings& s, Arguments& args) {
+  if (const char* message = parse_swap_config(s.swap.config, args)) {
+    print_error(message);
+    return 1;
+  }
+  return 0;
+}
+
+const CommandLine::OptionTable<IoAnalysisSettings> benchio_options = {
+    {"-M", on_benchio_M},         {"-PF", on_benchio_PF},     {"-TD", on_benchio_TD},
+    {"-minIO", on_benchio_minIO}, {"-swap", on_benchio_swap},
+};
+
+}  // namespace
+
+int run_benchio_mode(Arguments& args) {
+  IoAnalysisSettings settings;
+  args.cursor++;
+  while (args.cursor < args.count()) args.dispatch(benchio_options, settings, true);
+  if (!settings.swap.is_valid()) settings.swap.reset_default();
+  settings.refresh();
+  settings.run();
+  return 0;
+}
+
+void io_analysis_menu() {
+  IoAnalysisSettings settings;
+  settings.menu();
+}
+
+}  // namespace tarnex

@@ -1,0 +1,434 @@
+// The I/O performance analysis: settings and screen, the bandwidth tests, the
+// streaming experiment and the notes.
+#include "bench/swap/io_analysis.h"
+#include <algorithm>
+#include <cstring>
+#include "multiply/lookup_tables.h"
+#include "multiply/ntt64/n64_block_passes.h"
+#include "multiply/ntt64/n64_multiplier.h"
+#include "multiply/ntt64/n64_swap_transform.h"
+#include "multiply/ntt64/n64_transform.h"
+#include "platform/clocks.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
+#include "platform/framework_registry.h"
+#include "platform/lookup_storage.h"
+#include "platform/os_info.h"
+#include "platform/privileges.h"
+#include "platform/system_info.h"
+#include "platform/text.h"
+#include "platform/threads.h"
+
+namespace tarnex {
+
+using namespace kzp;
+
+namespace {
+
+constexpr u64_t MEMORY_CAP = 0x77FFFFFFFFFFFFF1ull;
+constexpr u64_t ADDRESS_LIMIT = 0x7FFFFFFFFFFFFFFFull;
+
+double seconds_since(const WallClock& start) { return WallClock::seconds(WallClock::now(), start); }
+
+void print_progress(int done, int passes) {
+  Console::print("    ");
+  Console::print(to_string_double(100.0 * done / passes, 6) + "%", 'G');
+  Console::set_colour('w');
+}
+
+}  // namespace
+
+IoAnalysisSettings::IoAnalysisSettings() : framework(default_parallelizer()) {
+  u64_t available = Environment::available_physical_memory();
+  if (available > MEMORY_CAP) available = MEMORY_CAP;
+  memory = available / 16 * 15;
+  file_size = available / 16 * 120;
+  tasks = Threads::active_processors();
+  if (tasks == 0) tasks = 1;
+  swap.set_min_io(0x40000);
+  refresh();
+}
+
+IoAnalysisSettings::~IoAnalysisSettings() {
+  std::lock_guard<std::mutex> guard(status.lock);
+  status.labels.clear();
+}
+
+void IoAnalysisSettings::set_memory(u64_t bytes) {
+  memory = bytes;
+  file_size = memory <= ~u64_t(0) / 8 ? 8 * memory : ~u64_t(0);
+}
+
+void IoAnalysisSettings::refresh() {
+  buffer_bytes = swap.get_buffer_size();
+  if (memory < 2 * buffer_bytes) memory = 2 * buffer_bytes;
+  // The strided tests reach up to 8 times the memory into the file.
+  if (memory <= ~u64_t(0) / 8 && file_size < 8 * memory) file_size = 8 * memory;
+  swap.set_min_io(min_io);
+}
+
+u64_t prompt_io_memory() {
+  Console::println("Please Select a Memory Cap:");
+  Console::println("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
+  u64_t bytes = Console::read_size("Bytes: ", 'T');
+  if (bytes < 0x8000000) bytes = 0x8000000;
+  return bytes > MEMORY_CAP ? MEMORY_CAP : bytes;
+}
+
+bool IoAnalysisSettings::print_screen() {
+  Console::println("\n\nI/O Performance Analysis:\n", 'P');
+  Console::println("Enter # to change option:\n", 'w');
+  Console::print("   1    ", 'G');
+  Console::println_padded_bytes(20, "Memory:", (s64_t)memory, 'Y');
+  Console::print("        ");
+  Console::println_padded_bytes(20, "Swap file Size:", (s64_t)file_size, 'Y');
+  Console::newline();
+  Console::print("   3    ", 'G');
+  Console::print_left(20, "Multi-Threading:", 'w');
+  framework->print_summary(tasks);
+  Console::newline();
+  Console::newline();
+  Console::print("   4    ", 'G');
+  Console::println_padded_bytes(28, "Normalized Min I/O Size:", (s64_t)min_io, 'Y');
+  Console::print("        ");
+  Console::println_padded_bytes(28, "Global     Min I/O Size:", (s64_t)swap.min_io_logical, 'Y');
+  Console::newline();
+  Console::print("   5    ", 'G');
+  Console::println("View Swap-File Configuration", 'w');
+  Console::print("   6    ", 'G');
+  Console::println("Change Swap-File Configuration", 'w');
+  Console::newline();
+  Console::newline();
+  if (memory > ADDRESS_LIMIT) {
+    Console::println("        Cannot Start: Insufficient Address Space", 'R');
+    Console::set_colour('w');
+    return false;
+  }
+  if (!Environment::has_manage_volume_privilege()) {
+    Console::println("        Cannot Start: Swap mode requires administrator privileges.", 'R');
+    Console::set_colour('w');
+    return false;
+  }
+  Console::print("   0    ", 'G');
+  Console::println("Start I/O Performance Analysis!", 'w');
+  Environment::warn_insufficient_memory(8, memory);
+  Environment::warn_swap_privileges(8);
+  return true;
+}
+
+void IoAnalysisSettings::menu() {
+  for (;;) {
+    refresh();
+    const bool startable = print_screen();
+    Console::newline();
+    const u64_t choice = Console::read_int_range("option: ", startable ? 0 : 1, 9, 'T');
+    Console::newline();
+    switch (choice) {
+      case 0:
+        if (!swap.is_valid()) swap.reset_default();
+        run();
+        return;
+      case 1:
+        set_memory(prompt_io_memory());
+        Console::println("\n");
+        break;
+      case 3: {
+        framework = select_parallelizer();
+        const u64_t processors = std::max<u64_t>(1, Threads::active_processors());
+        tasks = Console::read_int_range("Task Decomposition (" + std::to_string(processors) + " processors): ", 1,
+                                        65536, 'T');
+        break;
+      }
+      case 4:
+        Console::println("Enter a minimum sequential access size: (e.g. 256KB, 2MB, etc...)");
+        min_io = Console::read_size("Bytes: ", 'T');
+        Console::println("\n");
+        break;
+      case 5:
+        swap.print(file_size);
+        Console::pause();
+        Console::println("\n");
+        break;
+      case 6: swap.configure(file_size); break;
+      default: break;
+    }
+  }
+}
+
+void print_bandwidth(u64_t x) {
+  const char colour = x < 0x20000000ull    ? 'R'
+                      : x < 0x40000000ull  ? 'Y'
+                      : x < 0x80000000ull  ? 'G'
+                      : x < 0x100000000ull ? 'T'
+                                           : 'B';
+  Console::print_bytes(x, colour);
+  Console::print("/s  ");
+  if (x >= 0x400000000ull) Console::print("WTF?!?!", 'T');
+  Console::set_colour('w');
+}
+
+double measure_sequential(IoAnalysisSettings& s, bool write, int passes) {
+  StatusScope scope(&s.status);
+  scope.push(write ? "Sequential Write:         " : "Sequential Read:          ", 'w', 2);
+  if (write) std::memset(s.working_start, 'U', s.memory);
+  const int n = std::max(passes, 2);
+  double bytes = 0, seconds = 0, bandwidth = 0;
+  for (int i = 0; i < n; i++) {
+    const WallClock start = WallClock::now();
+    if (write)
+      s.test_file->write((u64_t)i * s.memory, s.memory, s.working_start);
+    else
+      s.test_file->read((u64_t)i * s.memory, s.memory, s.working_start);
+    seconds += seconds_since(start);
+    bytes += (double)s.memory;
+    bandwidth = seconds > 0 ? bytes / seconds : 0;
+    scope.redraw(2);
+    print_bandwidth((u64_t)bandwidth);
+    if (i + 1 < n) print_progress(i + 1, n);
+  }
+  Console::newline();
+  return bandwidth;
+}
+
+double measure_strided(IoAnalysisSettings& s, bool write, double sequential, int passes) {
+  StatusScope scope(&s.status);
+  scope.push(write ? "Threshold Strided Write:  " : "Threshold Strided Read:   ", 'w', 2);
+  if (write) std::memset(s.working_start, 'w', s.memory);
+  const u64_t B = s.swap.min_io_logical;
+  const u64_t c = s.memory / B;
+  const int n = std::max(passes, 2);
+  double bytes = 0, seconds = 0, ratio = 0;
+  for (int i = 0; i < n; i++) {
+    const WallClock start = WallClock::now();
+    if (write)
+      s.test_file->write_strided((u64_t)i * B, 8 * B, c, B, s.working_start);
+    else
+      s.test_file->read_strided((u64_t)i * B, 8 * B, c, B, s.working_start);
+    seconds += seconds_since(start);
+    bytes += (double)(B * c);
+    const double bandwidth = seconds > 0 ? bytes / seconds : 0;
+    ratio = sequential > 0 ? bandwidth / sequential : 0;
+    scope.redraw(2);
+    const char colour = ratio < 0.125 ? 'R' : ratio < 0.25 ? 'Y' : ratio > 0.5 ? 't' : 'G';
+    Console::print_bytes((u64_t)bandwidth, colour);
+    Console::print("/s  ");
+    Console::set_colour('w');
+    if (i + 1 < n) print_progress(i + 1, n);
+  }
+  Console::newline();
+  return ratio;
+}
+
+namespace {
+
+// One in-memory block pass on its own thread, timed.
+class BlockPassTask : public BasicAction {
+ public:
+  const N64_TableEntry* entry = nullptr;
+  u32_t levels = 0;
+  u64_t* a = nullptr;
+  u64_t* b = nullptr;
+  BasicParallelizer* framework = nullptr;
+  u64_t tasks = 1;
+  N64_PassContext context{};
+  double seconds = 0;
+  void run(u64_t) override {
+    const WallClock start = WallClock::now();
+    entry->passes.get()->multiply_block(entry, levels, 1, a, b, nullptr, *framework, tasks, context);
+    seconds = seconds_since(start);
+  }
+};
+
+StreamingResult run_streaming_pass(const N64_TableEntry* entry, u64_t K, SwapDescriptor& swap, u32_t levels,
+                                   char* blocks, void* block_scratch, void* twiddle_work, BasicParallelizer* framework,
+                                   u64_t tasks, StatusLine* status) {
+  StreamingResult r;
+  std::memset(blocks, 0, 4 * K);
+  char *D1 = blocks, *D2 = blocks + K, *C1 = blocks + 2 * K, *C2 = blocks + 3 * K;
+  std::unique_ptr<SwapFile> f1 = swap.make_swapfile(3 * K), f2 = swap.make_swapfile(3 * K);
+  {
+    StatusScope scope(status);
+    scope.push("Preparing... ", 'w', 1);
+    for (u64_t i = 0; i < 3; i++) {
+      StatusScope step(status);
+      step.push_percent((s64_t)(i * 100 / 2), 100, 'G', 1);
+      f1->write(i * K, K, D1);
+      f2->write(i * K, K, D1);
+    }
+  }
+  for (u64_t i = 0; i < 2; i++) {
+    StatusScope step(status);
+    step.push_percent((s64_t)(i * 100 / 2), 100, 'G', 1);
+    BlockPassTask task;
+    task.entry = entry;
+    task.levels = levels;
+    task.a = (u64_t*)C1;
+    task.b = (u64_t*)C2;
+    task.framework = framework;
+    task.tasks = tasks;
+    task.context.block_scratch = block_scratch;
+    task.context.twiddle_work = twiddle_work;
+    task.context.cyclic = 1;
+    Threads::Thread thread;
+    thread.start(0, task, 0);
+    const WallClock start = WallClock::now();
+    f1->write(i * K, K, D1);
+    f1->read((i + 1) * K, K, D1);
+    f2->read((i + 1) * K, K, D2);
+    const double disk = seconds_since(start);
+    thread.wait();
+    r.disk_seconds += disk;
+    r.compute_seconds += task.seconds;
+    std::swap(D1, C1);
+    std::swap(D2, C2);
+  }
+  r.bytes = 6 * K;
+  return r;
+}
+
+[[noreturn]] void too_little_memory() {
+  kz_exception e(std::string(), 0x10000000);
+  e.title = "Generic Exception";
+  e.action = ACTION_PRINT_THROW;
+  e.fire();
+  throw e;  // not reached: the action throws
+}
+
+}  // namespace
+
+StreamingResult find_N64_streaming_size(SwapDescriptor& swap, char* working, u64_t memory, BasicParallelizer* framework,
+                                        u64_t tasks, StatusLine* status) {
+  // The length whose plan takes the most of the memory, growing by 1/256 at a
+  // time until no transform serves it. A plan whose smallest form does not
+  // fit the memory at all is passed over: its block could not be held.
+  u64_t L = 1024, best = 1024, best_need = 0;
+  while (L <= N64_LIMIT_BITS) {
+    try {
+      N64_SwapTransform t(L, memory, swap.min_io_logical, tasks);
+      if (t.scratch_bytes <= memory && t.scratch_bytes > best_need) {
+        best = L;
+        best_need = t.scratch_bytes;
+      }
+    } catch (const kz_exception&) {
+      break;
+    }
+    L += L / 256;
+  }
+  // Tables for that length, in a guarded block of their own.
+  LookupTableSet set;
+  N64_reserve_table(set, best);
+  LookupTableEntry tables;
+  LookupTableBuffer::allocate_and_build(tables, set);
+  N64_SwapTransform t(tables.tables.tables[TABLE_N64], best, memory, swap.min_io_logical, framework, tasks);
+  const u64_t X = t.block_scratch_bytes, Y = t.twiddle_work_bytes;
+  const u64_t K = t.row_bytes() << t.memory_levels;
+  if (memory < X + Y + 4 * K) too_little_memory();
+  return run_streaming_pass(t.entry, K, swap, t.memory_levels, working + X + Y, working, working + X, framework, tasks,
+                            status);
+}
+
+char measure_streaming(IoAnalysisSettings& s) {
+  StatusScope scope(&s.status);
+  scope.push("VST Streaming: ", 'w', 2);
+  const StreamingResult r =
+      find_N64_streaming_size(s.swap, s.working_start, s.memory, s.framework.get(), s.tasks, &s.status);
+  scope.redraw(2);
+  Console::print("\n    Computation:  ");
+  print_bandwidth(r.compute_seconds > 0 ? (u64_t)((double)r.bytes / r.compute_seconds) : ~u64_t(0));
+  Console::print("\n    Disk I/O   :  ");
+  print_bandwidth(r.disk_seconds > 0 ? (u64_t)((double)r.bytes / r.disk_seconds) : ~u64_t(0));
+  Console::print("\n    Ratio      :  ");
+  const double q = r.disk_seconds > 0 ? r.compute_seconds / r.disk_seconds : 1e9;
+  const char v = q < 0.5 ? 'R' : q < 1.0 ? 'Y' : q < 1.5 ? 'G' : q < 3.0 ? 'T' : 'B';
+  Console::println(to_string_double(q, 6), v);
+  Console::set_colour('w');
+  return v;
+}
+
+void print_streaming_notes(char v) {
+  auto tail = [] {
+    Console::println("    The best way to improve performance is to increase your disk bandwidth.", 'w');
+    Console::println("    For best performance on large computations, the disk bandwidth should be", 'w');
+    Console::println("    at least double the compute speed. (Ratio > 2.0)", 'w');
+  };
+  switch (v) {
+    case 'B':
+      Console::println("  - This machine has sufficient disk bandwidth to handle any computation", 'G');
+      Console::println("    without being significantly bottlenecked by disk access.", 'G');
+      break;
+    case 'G':
+      Console::println("  - The overall I/O speed is barely able to keep up with the CPU(s).", 'Y');
+      Console::println("    For small computations, this is okay. But large computations that", 'w');
+      Console::println("    use a lot of disk will still be very limited by disk access.", 'w');
+      tail();
+      break;
+    case 'Y':
+      Console::println("  - The overall I/O speed is unable to keep up with the CPU(s).", 'Y');
+      Console::println("    Computations utilizing disk will be limited by disk access.", 'w');
+      tail();
+      break;
+    case 'R':
+      Console::println("  - The overall I/O bandwidth is very poor compared to the CPU performance.", 'R');
+      Console::println("    Computations utilizing disk will be severely limited by disk access.", 'w');
+      tail();
+      break;
+    default: return;  // 'T': nothing, not even the empty line
+  }
+  Console::newline();
+}
+
+void IoAnalysisSettings::run() {
+  if (!Environment::require_swap_privileges()) return;
+  working.allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096);
+  working_start = (char*)working.data;
+  Console::print("Allocating I/O Buffers...           ");
+  swap.allocate_buffers(default_allocator);
+  Console::println_bytes(swap.get_buffer_size(), 'G');
+  Console::set_colour('w');
+  test_file.reset();
+  test_file = swap.make_swapfile(file_size, "kqr_benchtest.sf");
+  swap.allocate_buffers(nullptr);
+  Console::newline();
+
+  const double W = measure_sequential(*this, true, 2);
+  const double R = measure_sequential(*this, false, 2);
+  const double w = measure_strided(*this, true, W, 2);
+  const double r = measure_strided(*this, false, R, 2);
+  const char v = measure_streaming(*this);
+
+  Console::println("\nNotes:");
+  print_streaming_notes(v);
+  if (w < 0.125 || r < 0.125) {
+    Console::println("  - The threshold non-sequential I/O bandwidth is too low.", 'R');
+    Console::println("    This may severely degrade performance for large computations that", 'Y');
+    Console::println("    require a lot of disk space.");
+    Console::println("    The optimal ratio between sequential/non-sequential I/O is about 3 to 1.", 'w');
+    Console::println("    It is recommended to increase the \"Min I/O Size\" setting and re-run");
+    Console::println("    this benchmark.");
+    Console::newline();
+  } else if (w < 0.25 || r < 0.25) {
+    Console::println("  - The threshold non-sequential I/O bandwidth is somewhat low.", 'Y');
+    Console::println("    This may result in sub-optimal performance for large computations that");
+    Console::println("    require a lot of disk space.");
+    Console::println("    The optimal ratio between sequential/non-sequential I/O is about 3 to 1.", 'w');
+    Console::println("    It is recommended to increase the \"Min I/O Size\" setting and re-run");
+    Console::println("    this benchmark.");
+    Console::newline();
+  } else if (w > 0.5 && r > 0.5) {
+    Console::println("  - Your threshold non-sequential I/O bandwidth is very high.", 'Y');
+    Console::println("    This may cause sub-optimal algorithm selection for large computations.");
+    Console::println("    The optimal ratio between sequential/non-sequential I/O is about 3 to 1.", 'w');
+    Console::println("    It is recommended to decrease the \"Min I/O Size\" setting and re-run");
+    Console::println("    this benchmark.");
+    Console::newline();
+  }
+  if (R > 2 * W) {
+    Console::println("  - Your write bandwidth is significantly lower than your read bandwidth.", 'Y');
+    Console::println("    It is recommended to examine your storage configuration if you are", 'w');
+    Console::println("    expecting balanced read/write speeds.");
+    Console::newline();
+  }
+}
+
+}  // namespace tarnex

@@ -1,0 +1,79 @@
+// The I/O performance analysis of the swap storage: sequential and strided
+// ("threshold non-sequential") bandwidth of a test swap file, and a streaming
+// experiment that overlaps one in-memory block pass of the out-of-core N64
+// transform with the disk transfers around it, ending in notes on the
+// "Min I/O Size" setting and the disk bandwidth.
+#pragma once
+#include <memory>
+#include <string>
+#include "platform/large_heap.h"
+#include "platform/parallel.h"
+#include "platform/status_line.h"
+#include "platform/types.h"
+#include "storage/raid/raid_descriptor.h"
+
+namespace tarnex {
+
+class IoAnalysisSettings {
+ public:
+  std::unique_ptr<kzp::BasicParallelizer> framework;
+  kzp::RaidFileDescriptor swap;
+  kzp::u64_t memory;     // working memory in bytes
+  kzp::u64_t file_size;  // the test file: at least 8 x memory
+  kzp::u64_t min_io = 0x40000;
+  kzp::u64_t tasks;
+  kzp::u64_t buffer_bytes = 0;  // the descriptor's I/O buffers as last read
+  kzp::LargeHeapBuffer working;
+  std::unique_ptr<kzp::SwapFile> test_file;
+  char* working_start = nullptr;
+  kzp::StatusLine status{1.0, false, 79};
+
+  // 15/16 of the available memory, a test file 8 times that, the default
+  // framework, one task per processor, no swap configuration yet.
+  IoAnalysisSettings();
+  // Releases the test file, the working memory and the framework; the
+  // descriptor reports swap files still open.
+  ~IoAnalysisSettings();
+
+  // Sets the memory (a test file 8 times as large).
+  void set_memory(kzp::u64_t bytes);
+  // Before every screen and every run: the I/O buffers' size, the memory
+  // raised to twice them when smaller (the test file kept at 8 times the
+  // memory, so the strided tests stay inside it), and the minimum I/O handed
+  // to the descriptor.
+  void refresh();
+  // The screen loop; returns after a run.
+  void menu();
+  // Draws the screen; true when the analysis may start.
+  bool print_screen();
+  // The analysis itself.
+  void run();
+};
+
+// The outcome of the streaming experiment.
+struct StreamingResult {
+  kzp::u64_t bytes = 0;
+  double compute_seconds = 0;
+  double disk_seconds = 0;
+};
+
+// Bytes per second of writing (reading) the working memory at consecutive
+// offsets of the test file, over at least two passes.
+double measure_sequential(IoAnalysisSettings& s, bool write, int passes);
+// The strided bandwidth at the global minimum I/O size relative to the
+// sequential one.
+double measure_strided(IoAnalysisSettings& s, bool write, double sequential, int passes);
+// The streaming experiment; answers its colour ('R', 'Y', 'G', 'T', 'B').
+char measure_streaming(IoAnalysisSettings& s);
+// The transform length whose plan uses the most of the memory, its block pass
+// timed against the transfers that would surround it.
+StreamingResult find_N64_streaming_size(kzp::SwapDescriptor& swap, char* working, kzp::u64_t memory,
+                                        kzp::BasicParallelizer* framework, kzp::u64_t tasks, kzp::StatusLine* status);
+
+// A bandwidth in bytes per second, coloured by how fast it is.
+void print_bandwidth(kzp::u64_t bytes_per_second);
+void print_streaming_notes(char verdict);
+// The memory prompt of the screen: at least 128 MiB.
+kzp::u64_t prompt_io_memory();
+
+}  // namespace tarnex

@@ -1,0 +1,59 @@
+// The "-swap" option: RAID 0 groups of one path each, one RAID 3 group, the
+// path limits, and the texts of refused options.
+#include "app/swap_options.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include "tests/storage/temp_folder.h"
+
+using namespace kzp;
+using namespace tarnex;
+
+namespace {
+
+struct Case {
+  std::vector<std::string> args;  // after the program path
+  const char* message;            // null: accepted
+  upL_t groups, paths_in_first;
+};
+
+TEST(SwapOption, ConfiguresOrRefuses) {
+  storage_test::TempFolder folder;
+  const std::string a = folder / "a", b = folder / "b";
+  ::mkdir(a.c_str(), 0755);
+  ::mkdir(b.c_str(), 0755);
+  ::mkdir((a + "/x:y").c_str(), 0755);
+  std::vector<std::string> nine(9, a);
+  std::vector<std::string> raid3_nine = {"-swap:raid3"};
+  raid3_nine.insert(raid3_nine.end(), nine.begin(), nine.end());
+  const Case cases[] = {
+      {{"-swap:raid0", a, b}, nullptr, 2, 1},
+      {{"-swap:raid3", a, b, a + "/x:y"}, nullptr, 1, 3},  // colons stay in a path
+      {{"-swap:raid3", a}, nullptr, 1, 1},                 // accepted, though no data path is left
+      {raid3_nine, "There is a limit of 8 paths for RAID3.", 0, 0},
+      {{"-swap:raid5", a}, "Unrecognized mode", 0, 0},
+      {{"-swap:raid0"}, "Expected more parameters.", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+    std::vector<std::string> texts = {"vesk"};
+    texts.insert(texts.end(), c.args.begin(), c.args.end());
+    CommandLine::Arguments args(texts);
+    L2_Descriptor d;
+    const char* message = parse_swap_config(d, args);
+    EXPECT_EQ(args.cursor, args.count());
+    if (c.message == nullptr) {
+      EXPECT_EQ(message, nullptr);
+      ASSERT_EQ(d.groups.size(), c.groups);
+      EXPECT_EQ(d.groups[0].paths.size(), c.paths_in_first);
+    } else {
+      ASSERT_NE(message, nullptr);
+      EXPECT_STREQ(message, c.message);
+      EXPECT_TRUE(d.groups.empty());
+    }
+  }
+  // 65 paths for RAID 0
+  L2_Descriptor d;
+  EXPECT_STREQ(configure_raid0(d, std::vector<std::string>(65, a)), "There is a limit of 64 paths for RAID0.");
+}
+
+}  // namespace

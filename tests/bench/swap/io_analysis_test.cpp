@@ -1,0 +1,91 @@
+// The I/O performance analysis over Raid-File storage in a test folder: the
+// settings keep the test file large enough for the strided tests whatever the
+// buffers raise the memory to, and a whole run prints its measurements and
+// notes.
+#include "bench/swap/io_analysis.h"
+#include <gtest/gtest.h>
+#include "platform/frameworks.h"
+#include "tests/platform/console_capture.h"
+#include "tests/storage/raid/raid_test_util.h"
+
+using namespace kzp;
+using namespace tarnex;
+
+namespace {
+
+// Settings over `paths` RAID 0 paths in the folder with small buffers.
+void configure(IoAnalysisSettings& s, const std::string& folder, int paths, u64_t buffer_per_path) {
+  for (int p = 0; p < paths; p++) {
+    s.swap.config.add_group(RAID_0);
+    s.swap.config.add_path(s.swap.config.groups.size() - 1, folder);
+  }
+  s.swap.config.LCM();
+  s.swap.config.set_buffer_size(buffer_per_path);
+  s.framework = std::make_unique<NoParallelizer>();
+  s.tasks = 1;
+}
+
+// Buffers that raise the memory past what was asked keep the test file at 8
+// times the memory: the strided tests stay inside it.
+TEST(IoAnalysis, RaisedMemoryKeepsTheTestFileLargeEnough) {
+  storage_test::TempFolder folder;
+  IoAnalysisSettings s;
+  configure(s, folder.path, 2, 1 << 20);
+  s.set_memory(1 << 20);  // below the 2 MiB of buffers
+  s.refresh();
+  EXPECT_EQ(s.memory, 4u << 20);
+  EXPECT_EQ(s.file_size, 32u << 20);
+  EXPECT_EQ(s.swap.min_io_logical, 2 * s.min_io);
+  s.swap.allocate_buffers(nullptr);
+  s.test_file = s.swap.make_swapfile(s.file_size, "kqr_benchtest.sf");
+  std::vector<char> working(s.memory);
+  s.working_start = working.data();
+  kzp_test::ScopedCapture quiet;
+  const double W = measure_sequential(s, true, 2);
+  EXPECT_GT(W, 0);
+  EXPECT_NO_THROW(measure_strided(s, true, W, 2));
+  EXPECT_NO_THROW(measure_strided(s, false, W, 2));
+  s.test_file.reset();
+}
+
+TEST(IoAnalysis, AWholeRunPrintsItsMeasurementsAndNotes) {
+  storage_test::TempFolder folder;
+  std::string text;
+  {
+    IoAnalysisSettings s;
+    configure(s, folder.path, 1, 1 << 20);
+    s.set_memory(8 << 20);
+    s.refresh();
+    kzp_test::ScopedCapture capture;
+    s.run();
+    text = capture.sink.text;
+  }
+  for (const char* line : {"Reserving Working Memory...", "Allocating I/O Buffers...",
+                           "Sequential Write:", "Sequential Read:", "Threshold Strided Write:",
+                           "Threshold Strided Read:", "Computation:", "Disk I/O   :", "Ratio      :", "\nNotes:\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_NE(text.find("/s  "), std::string::npos);
+  // The test file and the streaming files are gone with the settings.
+  for (const std::string& f : storage_test::list(folder.path + "/kqs-00-0")) EXPECT_EQ(f, "") << f;
+}
+
+TEST(IoAnalysis, BandwidthColoursAndStreamingNotes) {
+  struct Case {
+    u64_t bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {500u << 20, "500 MiB/s  "}, {1536u << 20, "1.50 GiB/s  "}, {20ull << 30, "20.0 GiB/s  WTF?!?!"}};
+  for (const Case& c : cases) {
+    kzp_test::ScopedCapture capture;
+    print_bandwidth(c.bytes);
+    EXPECT_NE(capture.sink.text.find(c.text), std::string::npos) << capture.sink.text;
+  }
+  kzp_test::ScopedCapture capture;
+  print_streaming_notes('T');
+  EXPECT_EQ(capture.sink.text, "");
+  print_streaming_notes('B');
+  EXPECT_NE(capture.sink.text.find("sufficient disk bandwidth"), std::string::npos);
+}
+
+}  // namespace
