@@ -31,6 +31,13 @@ constexpr double K_SIN_2PI5 = from_bits(0x3fee6f0e134454ff);
 constexpr double K_SIN_4PI5 = from_bits(0x3fe2cf2304755a5e);
 
 inline V bc(double x) { return _mm256_set1_pd(x); }
+// A constant the compiler must treat as a value known only at run time: loaded
+// once into a register before a loop rather than folded into every use, which
+// keeps the loops of the passes as fast as with constants set at start-up.
+inline V opaque(V v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
 inline CV load(const double* p) { return {_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
 inline void store(double* p, const CV& v) {
   _mm256_storeu_pd(p, v.r);
@@ -155,7 +162,7 @@ void FFT_forward_first_pass(const FFT_QuartetDescriptor* desc, double* T, const 
   const u64_t N = u64_t(m) << k;
   const u64_t G = N / 32;  // groups of eight slots per quarter
   const double* level = desc->levels[k + 1];
-  const V h = bc(K_SQRT_HALF), dc = bc(K_COS_PI8), ds = bc(K_SIN_PI8);
+  const V h = opaque(bc(K_SQRT_HALF)), dc = opaque(bc(K_COS_PI8)), ds = opaque(bc(K_SIN_PI8));
   const Root id = turned({K_COS_PI8, K_SIN_PI8});
   const V idc = bc(id.c), ids = bc(id.s);
   for (u64_t g = 0; g < G; g++) {
@@ -189,7 +196,7 @@ void FFT_forward_first_pass(const FFT_QuartetDescriptor* desc, double* T, const 
 void FFT_forward_radix3(const double* br, const double* quarter3, double* T, u32_t t0) {
   const u64_t M = u64_t(1) << t0;
   const double* level = fft_quarter_level(quarter3, 3, int(t0));
-  const V half = bc(-0.5), h3 = bc(K_SQRT3_HALF);
+  const V half = bc(-0.5), h3 = opaque(bc(K_SQRT3_HALF));
   for (u64_t j = 0; j < M; j++) {
     const Root w = j < 3 * M / 4 ? entry(level, j) : turned(entry(level, j - 3 * M / 4));
     const V wc = bc(w.c), ws = bc(w.s);
@@ -211,8 +218,9 @@ void FFT_forward_radix5(const double* br, const double* quarter5, double* T, u32
   const u64_t M = u64_t(1) << t0;
   const double* level1 = fft_quarter_level(quarter5, 5, int(t0));
   const double* level2 = fft_quarter_level(quarter5, 5, int(t0) - 1);
-  const V c1 = bc(K_COS_2PI5), c2 = bc(K_COS_4PI5), s1 = bc(K_SIN_2PI5), s2 = bc(K_SIN_4PI5);
-  const V ns1 = bc(-K_SIN_2PI5);
+  const V c1 = opaque(bc(K_COS_2PI5)), c2 = opaque(bc(K_COS_4PI5)), s1 = opaque(bc(K_SIN_2PI5)),
+          s2 = opaque(bc(K_SIN_4PI5));
+  const V ns1 = opaque(bc(-K_SIN_2PI5));
   for (u64_t j = 0; j < M; j++) {
     const Root w1 = entry(level1, j);
     const Root w2 = j < 5 * M / 8 ? entry(level2, j) : turned(entry(level2, j - 5 * M / 8));
@@ -259,6 +267,9 @@ constexpr LeafRoots LEAF_ROOTS = {{{1.0, 0.0},
 // A leaf of 2^t complex vectors (t = 3 or 4): pointwise step, then the plain
 // decimation-in-time transform from bit-reversed to plain order.
 void inverse_leaf(double* A, const double* B, u32_t t, FFT_Pointwise op) {
+  // The roots read from memory, as values the compiler does not fold.
+  const Root* roots = LEAF_ROOTS.r;
+  __asm__("" : "+r"(roots));
   const u32_t n = 1u << t;
   CV x[16];
   for (u32_t p = 0; p < n; p++) x[p] = load(A + p * VEC);
@@ -272,7 +283,7 @@ void inverse_leaf(double* A, const double* B, u32_t t, FFT_Pointwise op) {
     const u32_t stride = 16 / len;
     for (u32_t s = 0; s < n; s += len) {
       for (u32_t j = 0; j < half; j++) {
-        const Root w = LEAF_ROOTS.r[j * stride];
+        const Root w = roots[j * stride];
         const CV a = x[s + j];
         const CV sum = add_mul(a, x[s + j + half], bc(w.c), bc(w.s));
         x[s + j + half] = twice_minus(a, sum);
@@ -331,7 +342,7 @@ void FFT_inverse_radix3(const double* roots, const double* quarter3, double* A, 
   const u64_t M = u64_t(1) << t0;
   for (u64_t s = 0; s < 3; s++) FFT_inverse_cyclic(roots, A + s * M * VEC, B ? B + s * M * VEC : nullptr, t0, op);
   const double* level = fft_quarter_level(quarter3, 3, int(t0));
-  const V half = bc(-0.5), nh3 = bc(-K_SQRT3_HALF);
+  const V half = bc(-0.5), nh3 = opaque(bc(-K_SQRT3_HALF));
   for (u64_t j = 0; j < M; j++) {
     const Root w = j < 3 * M / 4 ? entry(level, j) : turned(entry(level, j - 3 * M / 4));
     const V wc = bc(w.c), ws = bc(w.s);
@@ -355,8 +366,9 @@ void FFT_inverse_radix5(const double* roots, const double* quarter5, double* A, 
   for (u64_t s = 0; s < 5; s++) FFT_inverse_cyclic(roots, A + s * M * VEC, B ? B + s * M * VEC : nullptr, t0, op);
   const double* level1 = fft_quarter_level(quarter5, 5, int(t0));
   const double* level2 = fft_quarter_level(quarter5, 5, int(t0) - 1);
-  const V c1 = bc(K_COS_2PI5), c2 = bc(K_COS_4PI5), s1 = bc(K_SIN_2PI5), s2 = bc(K_SIN_4PI5);
-  const V ns1 = bc(-K_SIN_2PI5);
+  const V c1 = opaque(bc(K_COS_2PI5)), c2 = opaque(bc(K_COS_4PI5)), s1 = opaque(bc(K_SIN_2PI5)),
+          s2 = opaque(bc(K_SIN_4PI5));
+  const V ns1 = opaque(bc(-K_SIN_2PI5));
   for (u64_t j = 0; j < M; j++) {
     const Root w1 = entry(level1, j);
     const Root w2 = j < 5 * M / 8 ? entry(level2, j) : turned(entry(level2, j - 5 * M / 8));
@@ -415,9 +427,9 @@ u32_t FFT_finish_inverse(const FFT_QuartetDescriptor* desc, const double* T, u32
   const __m256i low52 = _mm256_set1_epi64x((s64_t(1) << 52) - 1);
   const u64_t mask = (u64_t(1) << b) - 1;
   const s64_t offset = s64_t(1) << (51 - b);
-  const CV z1 = {bc(K_COS_PI8), bc(-K_SIN_PI8)};
-  const CV z2 = {bc(K_SQRT_HALF), bc(-K_SQRT_HALF)};
-  const CV z3 = {bc(K_SIN_PI8), bc(-K_COS_PI8)};
+  const CV z1 = {opaque(bc(K_COS_PI8)), opaque(bc(-K_SIN_PI8))};
+  const CV z2 = {opaque(bc(K_SQRT_HALF)), opaque(bc(-K_SQRT_HALF))};
+  const CV z3 = {opaque(bc(K_SIN_PI8)), opaque(bc(-K_COS_PI8))};
   s64_t carry[8] = {};
   alignas(32) u64_t rounded[8][4];  // chain (real parts of y0..y3, then imaginary parts), lane
   for (u64_t g = 0; g < L / 4; g++) {
