@@ -14,11 +14,13 @@ using namespace n64test;
 
 namespace {
 
-// The program's own registry hands N64 the products past the VST row.
+// The program's own registry hands N64 the products past the row before it:
+// VST's in vesk, the basecase's in corvo (whose VST runs the slower portable
+// kernels).
 TEST(N64Run, RegistryProductsPastThePreviousRow) {
   const auto& rows = ram32_registry().rows();
   ASSERT_STREQ(rows.back().algorithm->code, "N64");
-  ASSERT_STREQ(rows[rows.size() - 2].algorithm->code, "VST");
+  ASSERT_STREQ(rows[rows.size() - 2].algorithm->code, sizeof(void*) == 8 ? "VST" : "BKT");
   const u64_t first = rows[rows.size() - 2].threshold + 1;  // 32-bit words
   EXPECT_STREQ(ram32_registry().lookup(first).code, "N64");
 }

@@ -1,6 +1,7 @@
-// A context for VST products in tests: the process's built lookup tables for the
-// product length, a framework for several tasks, and a 64-byte aligned scratch
-// of exactly the bytes asked for, followed by canary words.
+// A context for VST products in tests: lookup tables with the VST table built for
+// the product length (the registry's own tables hold VST's only where it has a
+// row), a framework for several tasks, and a 64-byte aligned scratch of exactly
+// the bytes asked for, followed by canary words.
 #pragma once
 #include <memory>
 #include <random>
@@ -22,9 +23,14 @@ struct ProductContext {
   std::vector<u64_t> area;
   MulContext ctx;
   SpawnParallelizer spawn;
+  LookupTableEntry tables;
 
   ProductContext(u64_t bits, upL_t bytes, upL_t tasks) : area(bytes / 8 + 16, CANARY) {
-    ctx.tables = &lookup_tables_for_size(bits)->tables;
+    LookupTableSet set;
+    VST_reserve_table(set, bits);
+    set.size = bits;
+    LookupTableBuffer::allocate_and_build(tables, set);
+    ctx.tables = &tables.tables;
     ctx.framework = &spawn;
     ctx.tasks = tasks;
     char* p = reinterpret_cast<char*>(area.data());
