@@ -1,6 +1,7 @@
 #include "app/custom.h"
 #include "app/settings_menus.h"
 #include "app/startup.h"
+#include "app/swap_options.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/framework_registry.h"
@@ -9,8 +10,6 @@ namespace tarnex {
 
 using namespace kzp;
 using CommandLine::Arguments;
-
-const char* const swap_mode_unavailable = "Swap Mode is not available in this version.";
 
 const std::map<std::string, s32_t>& constant_words() {
   static const std::map<std::string, s32_t> words = {
@@ -43,6 +42,35 @@ CustomComputation::CustomComputation() {
   current = ram.get();
 }
 
+void CustomComputation::use_swap() {
+  if (current == swap.get() && swap) return;
+  if (!swap) swap = std::make_unique<SwapSession>(&framework_slot, &swap_storage);
+  // The settings so far carry over: constant, algorithm, digits, output.
+  const char* error = swap->set_constant(ram->constant_id, ram->parameter);
+  (void)error;
+  if (swap->algorithm != ram->algorithm) swap->set_algorithm(ram->algorithm);
+  if (swap->digits.decimal != ram->digits.decimal) swap->set_decimal_digits(ram->digits.decimal);
+  if (swap->digits.hex != ram->digits.hex) swap->set_hex_digits(ram->digits.hex);
+  swap->output_path = ram->output_path;
+  swap->digits_per_file = ram->digits_per_file;
+  swap->set_allocator(ram->allocator);
+  swap->set_tasks(ram->tasks);
+  current = swap.get();
+}
+
+void CustomComputation::use_ram() {
+  if (current == ram.get()) return;
+  ram->set_constant(swap->constant_id, swap->parameter);
+  if (ram->algorithm != swap->algorithm) ram->set_algorithm(swap->algorithm);
+  if (ram->digits.decimal != swap->digits.decimal) ram->set_decimal_digits(swap->digits.decimal);
+  if (ram->digits.hex != swap->digits.hex) ram->set_hex_digits(swap->digits.hex);
+  ram->output_path = swap->output_path;
+  ram->digits_per_file = swap->digits_per_file;
+  ram->set_allocator(swap->allocator);
+  ram->set_tasks(swap->tasks);
+  current = ram.get();
+}
+
 void CustomComputation::menu_loop() {
   for (;;) {
     Console::println("\n");
@@ -60,25 +88,33 @@ void CustomComputation::select_mode() {
   Console::print(" 1      Ram Only            ", 'G');
   Console::println_bytes(ram->memory_needed(), 'Y');
   Console::print(" 2      Swap Mode         > ", 'G');
-  Console::println("Not available in this version", 'y');
+  {
+    SwapSession probe(&framework_slot, &swap_storage);
+    probe.set_constant(current->constant_id, current->parameter);
+    probe.set_algorithm(current->algorithm);
+    probe.set_decimal_digits(current->digits.decimal);
+    probe.set_hex_digits(current->digits.hex);
+    Console::print_bytes(probe.min_total_memory(), 'Y');
+    Console::print("       ");
+    Console::println_bytes(probe.disk_needed(), 'Y');
+  }
   Console::println("\n", 'w');
   Console::println("    Memory and disk usage estimates are provable upper-bounds for what they");
   Console::println("    are measuring. But they do not include unmeasureable overheads such as");
   Console::println("    run-time libraries, bookkeeping, OS system memory, etc...");
   Console::newline();
   Console::println("", 'w');
-  if (Console::read_int_range("option: ", 1, 2, 'T') == 2) {
-    Console::newline();
-    labelled_error(swap_mode_unavailable);
-  }
-  current = ram.get();
+  if (Console::read_int_range("option: ", 1, 2, 'T') == 2)
+    use_swap();
+  else
+    use_ram();
 }
 
 //  Command line
 
 namespace {
 
-RamSession& session_of(CustomComputation& c) { return *c.ram; }
+bool in_swap(const CustomComputation& c) { return c.swap && c.current == c.swap.get(); }
 
 int on_custom_algorithm(CustomComputation& c, Arguments& args) {
   const u64_t n = CommandLine::take_count(args, "algorithm");
@@ -137,21 +173,21 @@ int on_custom_mode(CustomComputation& c, Arguments& args) {
   const std::string whole = args.arguments[args.cursor];
   const std::string& value = args.take_value();
   if (value == "ram") {
-    c.current = c.ram.get();
+    c.use_ram();
     return 0;
   }
   if (value == "swap") {
-    // Nothing is computed rather than a swap computation done in memory.
-    labelled_error(swap_mode_unavailable);
-    set_run_failed();
-    throw CustomRefused();
+    c.use_swap();
+    return 0;
   }
   skipping(whole);
   return 1;
 }
 
 int on_custom_PF(CustomComputation& c, Arguments& args) {
-  if (session_of(c).set_framework(args.take_value()) == nullptr) return 0;
+  const std::string key = args.take_value();
+  const char* error = in_swap(c) ? c.swap->set_framework(key) : c.ram->set_framework(key);
+  if (error == nullptr) return 0;
   labelled_error("Unknown framework.");
   return 1;
 }
@@ -160,28 +196,50 @@ int on_custom_TD(CustomComputation& c, Arguments& args) {
   const u64_t at = args.cursor;
   const u64_t n = CommandLine::take_count(args, "task decomposition");
   if (n > MAX_TASK_DECOMPOSITION) fatal_error("Invalid task decomposition: " + args.arguments[at]);
-  session_of(c).set_tasks(n);
+  if (in_swap(c))
+    c.swap->set_tasks(n);
+  else
+    c.ram->set_tasks(n);
   return 0;
 }
 
 // The options of "Swap Mode": their values are read (a malformed one is an
 // error like anywhere else), but "Ram Only" has no use for them.
 int on_custom_M(CustomComputation& c, Arguments& args) {
-  CommandLine::take_byte_size(args, "memory size");
-  labelled_error("Option -M is not supported for this mode.");
-  return 1;
+  const u64_t bytes = CommandLine::take_byte_size(args, "memory size");
+  if (!in_swap(c)) {
+    labelled_error("Option -M is not supported for this mode.");
+    return 1;
+  }
+  c.swap->set_memory_limit(bytes);
+  return 0;
 }
 
 int on_custom_minIO(CustomComputation& c, Arguments& args) {
-  CommandLine::take_byte_size(args, "minimum I/O size");
-  labelled_error("Option -minIO is not supported for this mode.");
-  return 1;
+  const u64_t bytes = CommandLine::take_byte_size(args, "minimum I/O size");
+  if (!in_swap(c)) {
+    labelled_error("Option -minIO is not supported for this mode.");
+    return 1;
+  }
+  c.swap->set_min_io(bytes);
+  return 0;
 }
 
+// Always the last option: every later argument is one of its paths.
 int on_custom_swap(CustomComputation& c, Arguments& args) {
-  args.take_value();
-  labelled_error("Option -swap is not supported for this mode.");
-  return 1;
+  if (!in_swap(c)) {
+    args.take_value();
+    labelled_error("Option -swap is not supported for this mode.");
+    return 1;
+  }
+  const char* error = parse_swap_config(c.swap_storage.config, args);
+  if (error != nullptr) {
+    labelled_error(error);
+    set_run_failed();
+    throw CustomRefused();
+  }
+  c.swap->set_min_io(c.swap->min_io);
+  return 0;
 }
 
 const CommandLine::OptionTable<CustomComputation> custom_options = {

@@ -1,14 +1,16 @@
 // The custom computation: one constant with the user's own settings, from the
 // command line ("custom pi -dec:1b") or from its settings menus. It keeps the
-// "Ram Only" session and the framework slot that the sessions of its modes
-// share. ("Swap Mode" needs the swap storage, which this program does not
-// have yet: choosing it says so.)
+// "Ram Only" session, the "Swap Mode" session (made on the first switch), and
+// what the two share: the framework slot, the swap storage, the task count and
+// the allocator.
 #pragma once
 #include <map>
 #include <memory>
 #include <string>
 #include "app/command_line.h"
 #include "app/ram_session.h"
+#include "app/swap_session.h"
+#include "storage/raid/raid_descriptor.h"
 
 namespace tarnex {
 
@@ -27,14 +29,18 @@ class CustomComputation {
   int run_command_line(kzp::CommandLine::Arguments& args);
   int parse_constant_word(kzp::CommandLine::Arguments& args);
 
+  // Makes the current session the swap session (built on first use) or the
+  // RAM session, carrying the task count and allocator over.
+  void use_swap();
+  void use_ram();
+
   std::unique_ptr<kzp::BasicParallelizer> framework_slot;
+  kzp::RaidFileDescriptor swap_storage;
   std::unique_ptr<RamSession> ram;
+  std::unique_ptr<SwapSession> swap;
   ComputationSession* current;
 };
 
 int run_custom_mode(kzp::CommandLine::Arguments& args);
-
-// "Swap Mode is not available in this version."
-extern const char* const swap_mode_unavailable;
 
 }  // namespace tarnex

@@ -28,6 +28,38 @@ u64_t processor_count() {
 
 //  Prompts
 
+u64_t prompt_memory_cap() {
+  Console::println("Please Select a Memory Cap:\n");
+  Console::println("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
+  const u64_t bytes = Console::read_size("Bytes: ", 'T');
+  return bytes > 0x77FFFFFFFFFFFFF1ull ? 0x77FFFFFFFFFFFFF1ull : bytes;
+}
+
+u64_t prompt_min_io(u64_t current) {
+  Console::println("\nAdvanced Swap I/O Blocksize:", 'P');
+  Console::println("This setting controls the minimum sequential access block when", 'w');
+  Console::println("performing non-sequential access to disk.");
+  Console::newline();
+  Console::println("  This setting is used to determine when the program should trade disk seeks", 'Y');
+  Console::println("for more I/Os. This setting only matters on extremely large computations");
+  Console::println("where disk access becomes extremely non-sequential.");
+  Console::newline();
+  Console::println("  Roughly speaking, this value should be equal the # of bytes that can be", 'w');
+  Console::println("read sequentially in the same amount of time it takes to perform a seek.");
+  Console::newline();
+  Console::println("  - For most hard drives (2014 hardware) it would be around 256k - 1MB.");
+  Console::println("  - Solid state drives can use a smaller value. But they are not recommended");
+  Console::println("    due to the sheer quantity of writes that they will be subject to.");
+  Console::newline();
+  Console::print("Current Size: ", 'w');
+  Console::println_bytes(current, 'Y');
+  Console::set_colour('w');
+  Console::newline();
+  Console::println("Enter a minimum sequential access size: (e.g. 256KB, 2MB, etc...)");
+  const u64_t bytes = Console::read_size("Bytes: ", 'T');
+  return bytes < 4096 ? 4096 : bytes;
+}
+
 u64_t prompt_digits(const std::string& label, u64_t min, u64_t max) {
   Console::println("Enter the number of digits: (e.g. \"1000000\", \"25m\", \"10b\")", 'G');
   Console::println("Suffixes:", 'w');

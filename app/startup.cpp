@@ -13,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/system_info.h"
 #include "storage/checkpoint/resume.h"
+#include "app/swap_session.h"
 
 namespace tarnex {
 
@@ -98,7 +99,10 @@ void check_platform() {
 
 // When "tarnex Checkpoint File.txt" exists in the working folder: announce,
 // verify, resume and finish that computation and answer true.
-bool resume_unfinished_computation() { return kzp::resume_from_checkpoint(full_version_text); }
+bool resume_unfinished_computation() {
+  kzp::set_resume_runner(resume_swap_computation);
+  return kzp::resume_from_checkpoint(full_version_text);
+}
 
 static void start_up(Arguments& args) {
   if (console_is_fresh()) set_console_size(80, 25);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "numbers/records.h"
+#include "numbers/swap_float.h"
+#include "numbers/swap_run_context.h"
 #include "platform/guarded_block.h"
 #include "platform/run_context.h"
 #include "platform/status_line.h"
@@ -75,12 +77,24 @@ class ConstantFormula_S : public ConstantFormula {
   ConstantFormula_S(const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io)
       : ConstantFormula(counts), tasks(tasks ? tasks : 1), budget(budget), min_io(min_io), memory_bytes(budget) {}
 
+  // Computes the constant into a swap float, committing every step to the
+  // context's checkpoint; after a restart it resumes from the last commit.
+  virtual kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) = 0;
+
   u64_t tasks;
   u64_t budget;
   u64_t min_io;
   u64_t memory_bytes;  // never below the budget
   u64_t disk_bytes = 0;
 };
+
+// The words of a swap-mode computation (64-bit words in both programs) for a
+// precision in words of this program.
+inline u64_t swap_precision(u64_t precision) { return (precision * sizeof(wtype) + 7) / 8; }
+
+// The working memory of the digit output of a swap result (its fraction is
+// brought into memory for the conversion), folded into need.
+void add_swap_output_need(u64_t& need, const DigitCounts& counts, u64_t tasks);
 
 // The work-area bytes of every product up to n words through this program's
 // in-memory registry (crt: the half-length residue products). A length that no

@@ -63,4 +63,17 @@ class Pi_Ramanujan_B : public Pi_Series_B {
   std::string get_long_name() const override;
 };
 
+// Swap mode: the same formula over swap files, one checkpoint step each for
+// the series, the division, the inverse square root and the final product.
+class Pi_Series_S : public ConstantFormula_S {
+ public:
+  Pi_Series_S(const PiFormula& formula, const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
+  kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
+  std::string get_name() const override;
+  std::string get_long_name() const override;
+  const PiFormula* formula;
+  // The series of 64-bit words that swap mode sums.
+  const BSS_P2B3_Type0<u64_t>* series;
+};
+
 }  // namespace tarnex

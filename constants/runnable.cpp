@@ -102,6 +102,17 @@ std::unique_ptr<ConstantFormula_B> PiRunnable::get_B(s32_t index, const DigitCou
   }
 }
 
+std::unique_ptr<ConstantFormula_S> PiRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                                     u64_t min_io) const {
+  switch (index) {
+    case 0: return std::make_unique<Pi_Series_S>(Pi_Chudnovsky_formula(), counts, tasks, budget, min_io);
+    case 1: return std::make_unique<Pi_Series_S>(Pi_Ramanujan_formula(), counts, tasks, budget, min_io);
+    case 2: return std::make_unique<Pi_Series_S>(Pi_Chudnovsky_reduced_formula(), counts, tasks, budget, min_io);
+    case 3: return std::make_unique<Pi_Series_S>(Pi_Ramanujan_reduced_formula(), counts, tasks, budget, min_io);
+    default: return nullptr;
+  }
+}
+
 std::string ArcCothRunnable::get_name() const { return "ArcCoth(" + std::to_string(n) + ")"; }
 std::string ArcCothRunnable::get_algorithm(s32_t, u64_t) const { return "Taylor Series of ArcCoth(x)"; }
 std::unique_ptr<ConstantFormula_B> ArcCothRunnable::get_B(s32_t, const DigitCounts& counts, u64_t tasks) const {

@@ -112,6 +112,10 @@ class PiRunnable : public Runnable {
   std::string get_name() const override { return "Pi"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  // Indices 2 and 3 (the reduced-memory records) are valid too: a checkpoint
+  // of an earlier version may name them.
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
 };
 
 class ArcCothRunnable : public Runnable {

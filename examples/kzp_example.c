@@ -2,6 +2,8 @@
  * kzp.h, links the installed libkzp.a, computes a few values with both word
  * sizes and compares them with values known beforehand. It prints every value,
  * then "all values match" when each one was right. */
+/* posix_memalign, also under a strict -std=c99 */
+#define _POSIX_C_SOURCE 200112L
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

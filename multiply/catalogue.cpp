@@ -1,6 +1,11 @@
 #include "multiply/catalogue.h"
 #include "multiply/bkt_multiplier.h"
+#if defined(TARNEX_X64)
+#include "multiply/c17/c17_multiplier.h"
+#endif
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/hnt/hnt_multiplier.h"
+#include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
@@ -38,6 +43,10 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     return &m;
   }
 #endif
+  if (code == "NTT32") {
+    static const N32_Multiplier32 m;
+    return &m;
+  }
   if (code == "NTT64") {
     static const N64_Multiplier32 m;
     return &m;
@@ -46,6 +55,16 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     static const VST_Multiplier32 m;
     return &m;
   }
+  if (code == "HNT") {
+    static const HNT_Multiplier32 m;
+    return &m;
+  }
+#if defined(TARNEX_X64)
+  if (code == "C17") {
+    static const C17_Multiplier32 m;
+    return &m;
+  }
+#endif
   if (!known(RAM_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }
@@ -61,6 +80,10 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
     return &m;
   }
 #endif
+  if (code == "NTT32") {
+    static const N32_Multiplier64 m;
+    return &m;
+  }
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
     return &m;
@@ -69,6 +92,16 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
     static const VST_Multiplier64 m;
     return &m;
   }
+  if (code == "HNT") {
+    static const HNT_Multiplier64 m;
+    return &m;
+  }
+#if defined(TARNEX_X64)
+  if (code == "C17") {
+    static const C17_Multiplier64 m;
+    return &m;
+  }
+#endif
   if (!known(RAM_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }

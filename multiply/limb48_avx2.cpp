@@ -2,7 +2,7 @@
 // four quarters of the block as four chains at once and joins them; blocks
 // that do not split into quarters of an even length take the 128-bit carry.
 #include "multiply/limb48.h"
-#include "multiply/limb48_x64.h"
+#include "multiply/limb48_avx2.h"
 
 namespace kzp {
 

@@ -56,7 +56,8 @@ void BasicTransform::mul_range(u32_t* out, upL_t start, upL_t end, const u32_t* 
 template <typename W>
 BasicTransform* WordMultiplier<W>::checked_transform(const MulContext& ctx, void* storage, upL_t L) const {
   BasicTransform* t = this->make_transform(ctx, storage, L);
-  if (ctx.tables == nullptr || ctx.tables->size < t->length_bits) kz_exception(0, "Lookup table is too small.").fire();
+  if (ctx.tables == nullptr || ctx.tables->size < t->length_bits || !t->has_tables())
+    kz_exception(0, "Lookup table is too small.").fire();
   // A square asks for two buffers like a product.
   if (ctx.scratch_bytes < t->scratch_bytes + 2 * t->buffer_bytes) kz_exception(0, "Buffer is too small.").fire();
   return t;

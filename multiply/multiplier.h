@@ -56,6 +56,9 @@ class BasicTransform {
   // True when a buffer transformed by one may be combined with one transformed by
   // the other.
   virtual bool same_parameters(const BasicTransform& other) const = 0;
+  // False for a transform built over tables that hold its sizes only: it must not
+  // run a product.
+  virtual bool has_tables() const { return true; }
 };
 
 // Base of the transforms that compute on 32-bit words: their 64-bit overloads

@@ -65,7 +65,10 @@ void clear_swap_directory(const std::string& folder) {
     return;
   }
   for (const std::string& name : names) {
-    if (name.size() < 7 || name.compare(0, 4, "kqr_") != 0 || !ends_with(name, ".sf")) continue;
+    // The series engines' start files ("kqf_") are swap files of a run too.
+    if (name.size() < 7 || (name.compare(0, 4, "kqr_") != 0 && name.compare(0, 4, "kqf_") != 0) ||
+        !ends_with(name, ".sf"))
+      continue;
     if (name.size() >= 18 && name.compare(4, 10, "checkpoint") == 0) continue;
     std::string path = join_path(folder, name);
     if (file_is_held(path)) continue;

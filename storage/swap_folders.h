@@ -19,7 +19,7 @@ bool list_directory(const std::string& folder, std::vector<std::string>& names);
 // True when a live process (this one included) holds the file for writing.
 bool file_is_held(const std::string& path);
 
-// Deletes the swap files ("kqr_" ... ".sf") left in a folder by an earlier
+// Deletes the swap files ("kqr_" or "kqf_" ... ".sf") left in a folder by an earlier
 // run. Checkpoint names ("kqr_checkpoint..."), other names, and files that a
 // live process holds (another computation on the same folder) are left alone.
 // A folder that cannot be listed prints "Unable to clear swap directory.".

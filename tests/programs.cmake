@@ -91,6 +91,14 @@ else()
                   EXPECT "Iteration: 0" "BKT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
                   REJECT "Failed" "not available" "Stopping test")
 endif()
+# The hybrid NTT, reached by its code in both programs.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  stress_run_test(stress_hnt_passes 8 ARGS stress -M:64M -T:4 -D:1 HNT
+                  EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
+else()
+  stress_run_test(stress_hnt_passes 8 ARGS stress -M:8M -T:2 -D:1 HNT
+                  EXPECT "Iteration: 0" "HNT Test: Passed" REJECT "Failed" "not available" "Stopping test")
+endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
 # Nothing fits: every row is skipped and the test ends instead of looping.
@@ -119,14 +127,39 @@ function(resume_test name kind)
   set_tests_properties(program.resume_${name} PROPERTIES TIMEOUT 120)
 endfunction()
 set(_found "An unfinished computation has been found\\.\nResuming\\.\\.\\.\n")
-resume_test(valid valid CODE 1 ARGS about
-            EXPECT "${_found}" "cannot resume swap computations yet\\.\nThe checkpoint and its data files have been left untouched\\."
-            REJECT "${_about}")
+resume_test(valid valid CODE 1 ARGS about EXPECT "${_found}(.|\n)*Unexpected end of string\\." REJECT "${_about}")
 resume_test(corrupt corrupt CODE 1 EXPECT "${_found}(.|\n)*Checksum Mismatch\\. Checkpoint file is corrupted\\.")
 resume_test(other_version other-version CODE 1
             EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
             REJECT "Checksum")
 resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")
+# Checkpoints whose hash is right but whose values no run writes: refused
+# before anything is computed, the checkpoint left as it was.
+set(_refused "${_found}(.|\n)*Cannot resume computation\\. The checkpoint holds an invalid value: ")
+resume_test(bad_tasks bad-tasks CODE 1 EXPECT "${_refused}tasks 0\n" REJECT "Summing Series")
+resume_test(bad_digits bad-digits CODE 1 EXPECT "${_refused}precision 7\n" REJECT "Summing Series")
+resume_test(bad_framework bad-framework CODE 1 EXPECT "${_refused}framework \"nonesuch\"" REJECT "Summing Series")
+resume_test(bad_step bad-step CODE 1 EXPECT "${_refused}NormalFloatSessionS::run\\(\\) at step 9" REJECT "Summing Series")
+resume_test(bad_block bad-block CODE 1 EXPECT "${_refused}BSS_P2B3_Type0::S_PSR\\(\\) at block 40" REJECT "Division")
+
+# Swap runs killed at the n-th write, rename or unlink of a file (a preloaded
+# shim) and at random times, then restarted until they finish: the digits
+# equal an uninterrupted run's byte for byte. (corvo is linked statically:
+# nothing can be preloaded into it; its kill tests run in test_constants.)
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  add_library(kill_shim SHARED app/fixtures/kill_shim.c)
+  target_link_libraries(kill_shim PRIVATE dl)
+  set(_points "write:2 write:5 write:9 write:14 write:19 rename:2 rename:6 rename:10 rename:14 unlink:4 unlink:10 unlink:19")
+  foreach(case "pi@@custom@@pi@@-dec:100000")
+    string(REPLACE "@@" ";" words "${case}")
+    list(POP_FRONT words name)
+    add_test(NAME program.kill_${name}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kill_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                     $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/kill-${name} "${_points}" 2 --
+                     ${words} -mode:swap -M:1M -swap:raid0 D1 D2)
+    set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+  endforeach()
+endif()
 
 # Sizes and counts of every mode are read strictly: a value that is not a
 # number of the option's form ends the run with exit code 1 before anything starts.
@@ -183,14 +216,14 @@ program_test(custom_swap_options_in_ram_mode CODE 1 ARGS custom pi -dec:50 -M:4G
              EXPECT "Error: # of digits is out of range\n" "Error: Option -M is not supported for this mode\.\n"
                     "Error: Option -swap is not supported for this mode\.\n" "Invalid Parameter: D\n"
              REJECT "Current Settings")
-program_test(custom_swap_mode_unavailable CODE 1 ARGS custom pi -mode:swap
-             EXPECT "Error: Swap Mode is not available in this version\." REJECT "Current Settings")
+program_test(custom_swap_needs_its_paths CODE 1 ARGS custom pi -mode:swap -swap:raid0
+             EXPECT "Error: Expected more parameters\." REJECT "Current Settings")
 program_test(custom_output_path_needs_its_argument CODE 1 ARGS custom pi -o
              EXPECT "Uncaught std exception: Expected more parameters\." REJECT "Current Settings")
 program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -C:1000000 -hex:0 -C:100000 -o /nonexistent/x
-                                                -mode:swap
+                                                -mode:swap -swap:raid0
              EXPECT "Error: Too few digits to compress\\.\n(.|\n)*Error: Too few digits per file\\.\n"
-                    "Error: Unable to write to path\\.\n" REJECT "Current Settings")
+                    "Error: Unable to write to path\\.\n" "Error: Expected more parameters\\." REJECT "Current Settings")
 
 # validate: the path on standard input; a failed or missing file is exit code 1.
 program_test(validate_missing_file CODE 1 ARGS validate INPUT /nonexistent/run
@@ -201,9 +234,8 @@ program_test(menu_compilation_options CODE 0 INPUT 6 3
              EXPECT "Advanced Options\n" "Benchmark Validator" "Global Feature Controls" "Modules Library"
                     "    c64i_mul: Basecase - Karatsuba +[0-9]+ iwords\n")
 program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
-             EXPECT "Custom Compute a Constant" "Select a Mode:\n" " 1      Ram Only  "
-                    "Error: Swap Mode is not available in this version\." "Custom Compute a Constant.*Custom Compute"
-                    "Unexpected end of input\.")
+             EXPECT "Custom Compute a Constant" "Select a Mode:\n" " 1      Ram Only  " " 2      Swap Mode  "
+                    "  7     Computation Mode:   Swap Mode" " 11     Memory Needed" "Unexpected end of input\.")
 
 # The documented benchmark: a validation file that the validator passes, and
 # fails once one byte is changed. (Under emulation the benchmark's smallest
@@ -300,4 +332,8 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
   component_bench_test(fft CODE 0 ARGS fft INPUT 0 16M 3 0
                        EXPECT "\ncbitlen = +[0-9,]+ \\| tds/inst =  1/ 3 \\| secs = [0-9.e-]+\n" "Insufficient Memory\n$")
 endif()
-component_bench_test(unknown_member CODE 2 ARGS n32 EXPECT "Usage: component_bench")
+component_bench_test(n32 CODE 0 ARGS n32 INPUT ${_component_memory} 2 0
+                     EXPECT "Parallelizer: Push Pool  ->  2 / "
+                            "\nf = 4 \\| m = 3 \\| k = 11 \\| cbitlen = +294,912 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                            "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+component_bench_test(unknown_member CODE 2 ARGS n16 EXPECT "Usage: component_bench")

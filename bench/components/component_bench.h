@@ -88,13 +88,19 @@ void sort_and_prune(std::vector<TransformSize>& sizes, u32_t W);
 std::vector<TransformSize> list_n64_sizes();
 // The N64 (f, m) pairs: f = 5 .. 9, each with m = 1, 3, 5, 7.
 std::vector<TransformSize> n64_pairs();
+// Every N32 size of the benchmark's 17 (f, m) pairs, sorted and pruned.
+std::vector<TransformSize> list_n32_sizes();
+std::vector<TransformSize> n32_pairs();
 
 // A lookup table of the N64 tuning lists' first rows and the size's own row,
 // built in a guarded heap block.
 kzp::OwnedBuffer build_n64_size_table(const TransformSize& size);
+// The same for the N32 tuning lists and the size's row.
+kzp::OwnedBuffer build_n32_size_table(const TransformSize& size);
 
 // The members: prompts, then every size.
 void prompt_n64_benchmark();
+void prompt_n32_benchmark();
 #if defined(TARNEX_X64)
 void prompt_fft_benchmark();
 #endif

@@ -1,6 +1,7 @@
 // component_bench <member>: one member of the component multiplication
 // benchmarks, its prompts answered on standard input.
 //   fft    the floating-point FFT over its size table (vesk)
+//   n32    the 32-bit NTT over its (f, m) pairs
 //   n64    the 64-bit NTT over its (f, m) pairs
 //   mul1   the basecase product of 2 to 100 words, 32-bit and 64-bit words
 #include <cstring>
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   const char* member = argc == 2 ? argv[1] : "";
   if (std::strcmp(member, "n64") == 0) {
     prompt_n64_benchmark();
+  } else if (std::strcmp(member, "n32") == 0) {
+    prompt_n32_benchmark();
 #if defined(TARNEX_X64)
   } else if (std::strcmp(member, "fft") == 0) {
     prompt_fft_benchmark();
@@ -22,9 +25,9 @@ int main(int argc, char** argv) {
     bench_mul1_all();
   } else {
 #if defined(TARNEX_X64)
-    kzp::Console::println("Usage: component_bench fft|n64|mul1");
+    kzp::Console::println("Usage: component_bench fft|n32|n64|mul1");
 #else
-    kzp::Console::println("Usage: component_bench n64|mul1");
+    kzp::Console::println("Usage: component_bench n32|n64|mul1");
 #endif
     return 2;
   }

@@ -12,19 +12,24 @@
 //
 // "n64" is the 64-bit NTT on one task; "n64-all" the same on every hardware
 // thread (or --tasks N) through the push pool (or the framework named with
-// --framework); its ratio is against single-threaded GMP. "vst" and "vst-all"
-// are the VST transform likewise. All four run only from 16384 words unless
-// named.
-//
-// Beside them the FLINT 3 peer (../shared/peers/flint3, or the program named by
-// TARNEX_FLINT3 or with --flint; none when it is missing) multiplies the same lengths on the same
-// thread counts in the same run: its best time, and FLINT time / our time for
-// the product (above 1: we are faster).
+// --framework); its ratio is against single-threaded GMP. Both run only from
+// 16384 words unless named. "n32" and "n32-all" are the 32-bit NTT likewise;
+// when n64 (n32) runs in the same run, a table after the rows gives n64's time
+// over n32's, and n32's time over n32-all's, at every length both ran.
 //
 // Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c]
 //                  [--samples N] [--quick] [--framework key] [--tasks N]
-//                  [--flint path]
+// "hnt" and "hnt-all" are the hybrid NTT likewise, with tables of their own;
+// its tables give n64's time over hnt's and hnt's over hnt-all's.
 // For the NTT: mul_bench --algorithms n64,n64-all --min 16384 --max 16777216
+//              mul_bench --algorithms n32,n64,n32-all --min 16384 --max 16777216
+// For HNT:     mul_bench --algorithms n64,hnt,hnt-all --min 65536 --max 4194304
+// "vst" and "vst-all" are the VST transform likewise, with the registry's tables.
+//
+// Beside them the FLINT 3 peer (../shared/peers/flint3, or the program named by
+// TARNEX_FLINT3 or with --flint; none when it is missing) multiplies the same
+// lengths on the same thread counts in the same run: its best time, and FLINT
+// time / our time for the product (above 1: we are faster). --flint path.
 // For VST:     mul_bench --algorithms vst,n64,vst-all,n64-all --min 16384 --max 16777216
 #include <gmp.h>
 
@@ -40,8 +45,10 @@
 #include <string>
 #include <vector>
 #include "multiply/fft/fft_multiplier.h"
+#include "multiply/hnt/hnt_multiplier.h"
 #include "multiply/karatsuba.h"
 #include "multiply/lookup_tables.h"
+#include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "multiply/registry.h"
@@ -176,6 +183,70 @@ void n64_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   n64_multiplier.sqr(n64_context<ALL>(scratch, n), out, a, n);
 }
 
+// The 32-bit NTT alone, on one task and on every hardware thread (the same
+// framework). It is in no registry row: its tables are its own, built for the
+// longest product of the run.
+const N32_Multiplier64 n32_multiplier;
+LookupTableEntry n32_tables;
+void build_n32_tables(upL_t n) {
+  LookupTableSet set;
+  n32_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
+  LookupTableBuffer::allocate_and_build(n32_tables, set);
+}
+template <bool ALL>
+upL_t n32_scratch(upL_t n, bool) {
+  return scratch_for_bytes(n32_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
+}
+template <bool ALL>
+MulContext& n32_context(Word* scratch, upL_t n) {
+  MulContext& ctx = bench_context(scratch, n32_scratch<ALL>(n, false));
+  ctx.tables = &n32_tables.tables;
+  ctx.framework = &bench_pool();
+  ctx.tasks = ALL ? all_threads() : 1;
+  return ctx;
+}
+template <bool ALL>
+void n32_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  n32_multiplier.mul(n32_context<ALL>(scratch, n), out, a, n, b, n);
+}
+template <bool ALL>
+void n32_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  n32_multiplier.sqr(n32_context<ALL>(scratch, n), out, a, n);
+}
+
+// The hybrid NTT alone, on one task and on every hardware thread (the same
+// framework). No registry row of this program names it: its tables are its own,
+// the FFT table widened for the points of the longest product of the run.
+const HNT_Multiplier64 hnt_multiplier;
+LookupTableEntry hnt_tables;
+void build_hnt_tables(upL_t n) {
+  LookupTableSet set;
+  set.size = 2 * 64 * (u64_t)n;
+  hnt_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
+  LookupTableBuffer::allocate_and_build(hnt_tables, set);
+  hnt_tables.tables.size = set.size;
+}
+template <bool ALL>
+upL_t hnt_scratch(upL_t n, bool) {
+  return scratch_for_bytes(hnt_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
+}
+template <bool ALL>
+MulContext& hnt_context(Word* scratch, upL_t n) {
+  MulContext& ctx = bench_context(scratch, hnt_scratch<ALL>(n, false));
+  ctx.tables = &hnt_tables.tables;
+  ctx.framework = &bench_pool();
+  ctx.tasks = ALL ? all_threads() : 1;
+  return ctx;
+}
+template <bool ALL>
+void hnt_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  hnt_multiplier.mul(hnt_context<ALL>(scratch, n), out, a, n, b, n);
+}
+template <bool ALL>
+void hnt_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  hnt_multiplier.sqr(hnt_context<ALL>(scratch, n), out, a, n);
+}
+
 // VST alone, on one task and on every hardware thread (the same framework).
 const VST_Multiplier64 vst_multiplier;
 template <bool ALL>
@@ -236,6 +307,10 @@ const Algorithm ALGORITHMS[] = {
     {"registry", registry_mul, registry_sqr, registry_scratch, FFT_ROW_TOP},
     {"n64", n64_mul<false>, n64_sqr<false>, n64_scratch<false>, 0, 16384},
     {"n64-all", n64_mul<true>, n64_sqr<true>, n64_scratch<true>, 0, 16384},
+    {"n32", n32_mul<false>, n32_sqr<false>, n32_scratch<false>, 0, 16384},
+    {"n32-all", n32_mul<true>, n32_sqr<true>, n32_scratch<true>, 0, 16384},
+    {"hnt", hnt_mul<false>, hnt_sqr<false>, hnt_scratch<false>, 0, 16384},
+    {"hnt-all", hnt_mul<true>, hnt_sqr<true>, hnt_scratch<true>, 0, 16384},
     {"vst", vst_mul<false>, vst_sqr<false>, vst_scratch<false>, 0, 16384},
     {"vst-all", vst_mul<true>, vst_sqr<true>, vst_scratch<true>, 0, 16384},
 };
@@ -534,6 +609,44 @@ Options parse_options(int argc, char** argv) {
   return opt;
 }
 
+// The ratios between the NTT rows of the run at the lengths where both ran:
+// n64 time / n32 time (target 1.2 from 2^16 words) and n32 time / n32-all time
+// (target 4 from 2^20 words), products and squares, with the worst of each.
+void print_ntt_ratios(const std::map<std::pair<std::string, upL_t>, std::pair<double, double>>& times, bool quick) {
+  struct Pair {
+    const char* base;
+    const char* other;
+    const char* label;
+    upL_t from;
+    double goal;
+  } pairs[] = {{"n64", "n32", "n32 against n64 (n64 time / n32 time)", (upL_t)1 << 16, 1.2},
+               {"n32", "n32-all", "n32-all against n32 (n32 time / n32-all time)", (upL_t)1 << 20, 4},
+               {"n64", "hnt", "hnt against n64 (n64 time / hnt time)", (upL_t)1 << 16, 0},
+               {"hnt", "hnt-all", "hnt-all against hnt (hnt time / hnt-all time)", (upL_t)1 << 20, 3}};
+  for (const Pair& p : pairs) {
+    bool any = false;
+    double worst = 1e30;
+    upL_t worst_at = 0;
+    for (const auto& [key, t] : times) {
+      if (key.first != p.other) continue;
+      auto base = times.find({p.base, key.second});
+      if (base == times.end()) continue;
+      if (!any) std::printf("\n%s:\n%8s %7s %7s\n", p.label, "words", "mul", "sqr");
+      any = true;
+      const double rm = base->second.first / t.first, rs = base->second.second / t.second;
+      std::printf("%8llu %7.2f %7.2f\n", (unsigned long long)key.second, rm, rs);
+      if (key.second >= p.from && std::min(rm, rs) < worst) {
+        worst = std::min(rm, rs);
+        worst_at = key.second;
+      }
+    }
+    // A goal of 0: the ratio is reported, not aimed at.
+    if (worst_at != 0 && !quick && p.goal > 0)
+      std::printf("Target: %s at least %.1f from %llu words: %s (worst %.2f at %llu words).\n", p.label, p.goal,
+                  (unsigned long long)p.from, worst >= p.goal ? "met" : "NOT met", worst, (unsigned long long)worst_at);
+  }
+}
+
 }  // namespace
 
 // Whether an algorithm runs at length n in this run.
@@ -569,6 +682,16 @@ int main(int argc, char** argv) {
     }
     if (longest != 0) build_fft_tables(longest);
   }
+  for (const Algorithm* alg : opt.algorithms) {
+    if (alg->mul != hnt_mul<false> && alg->mul != hnt_mul<true>) continue;
+    build_hnt_tables(opt.lengths.back());
+    break;
+  }
+  for (const Algorithm* alg : opt.algorithms) {
+    if (alg->mul != n32_mul<false> && alg->mul != n32_mul<true>) continue;
+    build_n32_tables(opt.lengths.back());
+    break;
+  }
   pool = make_parallelizer(opt.framework);
   pool->start();
 
@@ -601,7 +724,13 @@ int main(int argc, char** argv) {
     double goal;
     double worst;
     upL_t at;
-  } targets[] = {{"n64", (upL_t)1 << 18, 3, 1e30, 0}, {"n64-all", (upL_t)1 << 20, 10, 1e30, 0}};
+  } targets[] = {{"n64", (upL_t)1 << 18, 3, 1e30, 0},
+                 {"n64-all", (upL_t)1 << 20, 10, 1e30, 0},
+                 {"n32", (upL_t)1 << 18, 3.5, 1e30, 0},
+                 {"hnt", (upL_t)1 << 16, 0.7, 1e30, 0}};
+  // The product and square times of the NTT rows, by name and length, for the
+  // ratios between them.
+  std::map<std::pair<std::string, upL_t>, std::pair<double, double>> ntt_times;
   for (const Algorithm* alg : opt.algorithms) {
     for (upL_t n : opt.lengths) {
       if (!runs_at(opt, *alg, n)) continue;
@@ -637,6 +766,9 @@ int main(int argc, char** argv) {
       }
       std::printf("%s\n", mul.ok && sqr.ok ? "" : "  WRONG");
       std::fflush(stdout);
+      if (std::strncmp(alg->name, "n32", 3) == 0 || std::strncmp(alg->name, "n64", 3) == 0 ||
+          std::strncmp(alg->name, "hnt", 3) == 0)
+        ntt_times[{alg->name, n}] = {mul.ours, sqr.ours};
       for (Target& t : targets) {
         if (std::strcmp(alg->name, t.name) == 0 && n >= t.from && std::min(rmul, rsqr) < t.worst) {
           t.worst = std::min(rmul, rsqr);
@@ -665,10 +797,12 @@ int main(int argc, char** argv) {
   }
   for (const Target& t : targets) {
     if (t.at == 0 || opt.quick) continue;
-    std::printf("\nTarget: %s at least %.0fx faster than GMP from %llu words: %s (worst ratio %.2f at %llu words).\n",
-                t.name, t.goal, (unsigned long long)t.from, t.worst >= t.goal ? "met" : "NOT met", t.worst,
-                (unsigned long long)t.at);
+    std::printf(
+        "\nTarget: %s ratio (GMP time / %s time) at least %.1f from %llu words: %s (worst ratio %.2f at %llu words).\n",
+        t.name, t.name, t.goal, (unsigned long long)t.from, t.worst >= t.goal ? "met" : "NOT met", t.worst,
+        (unsigned long long)t.at);
   }
+  print_ntt_ratios(ntt_times, opt.quick);
   for (const FlintTarget& t : flint_targets) {
     if (t.at == 0 || opt.quick) continue;
     std::printf(

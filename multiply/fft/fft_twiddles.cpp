@@ -151,9 +151,21 @@ bool FFT_LookupTable::covers(int m, int k) const {
   return K <= D[i] && K - 4 <= E[i];
 }
 
+bool fft_header_covers(const FFT_TableHeader* h, int m, int k) {
+  const int i = fft_radix_index(m);
+  if (h == nullptr || i < 0 || i > 2 || k < 6 || k > 40) return false;
+  const FFT_QuartetDescriptor& q = h->quartet[i];
+  if (u32_t(k) > q.depth || q.levels[k + 1] == nullptr) return false;
+  // The same rule the table was widened by.
+  const u32_t K = u32_t(k);
+  if (K - 4 > h->quarter_depth[0]) return false;
+  return i == 0 || K - 4 <= h->quarter_depth[i];
+}
+
 void FFT_LookupTable::build(void* header_address, void* memory) const {
   if (header_address == nullptr) return;
   FFT_TableHeader* header = (FFT_TableHeader*)header_address;
+  for (int i = 0; i < 4; i++) header->quarter_depth[i] = E[i];
   char* at = (char*)memory;
   header->bit_reversed = (const double*)at;
   build_bit_reversed((double*)at, E[0]);

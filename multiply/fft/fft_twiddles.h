@@ -33,7 +33,14 @@ struct FFT_TableHeader {
   const double* bit_reversed;
   const double* quarter[4];  // radix 1, 3, 5, 7
   FFT_QuartetDescriptor quartet[4];
+  // The quarter depths the parts were built for (E[0] also the bit-reversed one).
+  u32_t quarter_depth[4];
 };
+
+// Whether a built table holds every level the transform of m*2^k points reads
+// (m = 1, 3, 5; k >= 6): the quartet levels and the quarter depths. A null table
+// serves nothing.
+bool fft_header_covers(const FFT_TableHeader* h, int m, int k);
 
 // Index of radix 1, 3, 5, 7 in the header's arrays; -1 for any other radix.
 constexpr int fft_radix_index(int r) { return r == 1 ? 0 : r == 3 ? 1 : r == 5 ? 2 : r == 7 ? 3 : -1; }

@@ -169,8 +169,8 @@ void N64_Transform::construct(const NTT_Parameters& p, void* table_storage, Basi
 }
 
 bool N64_Transform::same_parameters(const BasicTransform& other) const {
-  const N64_Transform& o = static_cast<const N64_Transform&>(other);
-  return params.f == o.params.f && params.m == o.params.m && params.k == o.params.k;
+  const N64_Transform* o = dynamic_cast<const N64_Transform*>(&other);
+  return o != nullptr && params.f == o->params.f && params.m == o->params.m && params.k == o->params.k;
 }
 
 void N64_Transform::check_redundancy(u64_t top) const { n64_check_redundancy(top, params, entry); }

@@ -20,8 +20,11 @@
  *    its text and kzp_error_code() its code, until the next failure on the same
  *    thread. Every product checks its context's scratch and lookup tables before
  *    it writes anything; entry points without a result (the task runs) keep
- *    their error the same way. Violated preconditions that the library treats
- *    as defects of the caller (an assertion report) still end the process;
+ *    their error the same way. A failure is also reported on standard output
+ *    as the program reports it. Violated preconditions that the library treats
+ *    as defects of the caller (an assertion report), and a decimal text whose
+ *    radix conversion fails its check three times over (a machine that does
+ *    not compute reliably), still end the process;
  *  - a record operation takes the destination first, then the MulContext when
  *    it multiplies through transforms, then the sources, counts and precision;
  *    registry products and Newton functions take the MulContext first;

@@ -88,6 +88,11 @@ std::unique_ptr<Checkpointable> make_checkpoint(Checkpointable& object, const st
 
 }  // namespace Checkpointing
 
+void refuse_checkpoint(const std::string& what) {
+  fatal_error("Cannot resume computation. The checkpoint holds an invalid value: " + what +
+              "\nThe checkpoint and its data files have been left untouched.");
+}
+
 ////////////////////////////////////////////////////////////////////////////////
 // CheckpointFile
 

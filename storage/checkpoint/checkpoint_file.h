@@ -104,6 +104,12 @@ class CheckpointFile : public CheckpointStack {
   std::string path_of(const char* name) const;
 };
 
+// Ends a resume whose checkpoint holds a value that no run of this program
+// writes there (a count out of range, an unknown step): a verified hash only
+// proves that the text is unchanged. Nothing has been deleted or written by
+// then, so the checkpoint and its data files stay as they are.
+[[noreturn]] void refuse_checkpoint(const std::string& what);
+
 // The frame of the checkpoint file.
 class Frame : public StackFrame {
  public:

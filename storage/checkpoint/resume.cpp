@@ -3,6 +3,8 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "storage/raw_file.h"
+#include "storage/text_reader.h"
+#include <unistd.h>
 
 namespace kzp {
 
@@ -12,7 +14,54 @@ ResumeRunner runner = nullptr;
 
 void set_resume_runner(ResumeRunner r) { runner = r; }
 
+namespace {
+const char* const FINISHED_LIST_NAME = "tarnex Checkpoint File (finished).txt";
+
+bool is_checkpoint_data(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.size() > 18 && name.compare(0, 14, "kqr_checkpoint") == 0 &&
+         name.compare(name.size() - 4, 4, ".ksf") == 0;
+}
+}  // namespace
+
+void complete_checkpoint(CheckpointFile& checkpoint, const std::vector<std::string>& folders) {
+  const std::string list_path = join_path(checkpoint.folder, FINISHED_LIST_NAME);
+  std::string list;
+  for (const auto& [name, object] : checkpoint.pool)
+    for (const std::string& f : folders) list += join_path(f, name) + "\n";
+  {
+    RawFile file = create_file_retry(0, list_path, false);
+    if (file.write(list.data(), list.size()) != list.size() || !file.flush())
+      fatal_error("Failed to write checkpoint file.");
+    file.close(false);
+  }
+  (void)sync_folder(checkpoint.folder);
+  checkpoint.complete();
+  (void)::unlink(list_path.c_str());
+}
+
+void remove_finished_checkpoint_data(const std::string& folder) {
+  const std::string list_path = join_path(folder, FINISHED_LIST_NAME);
+  if (!file_exists(list_path)) return;
+  std::string list;
+  {
+    TextReader reader = open_text_file(list_path, false, false);
+    list = reader.read_all();
+  }
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string path = list.substr(at, end - at);
+    if (is_checkpoint_data(path)) (void)::unlink(path.c_str());
+    at = end + 1;
+  }
+  (void)::unlink(list_path.c_str());
+}
+
 bool resume_from_checkpoint(const std::string& version, const std::string& folder) {
+  remove_finished_checkpoint_data(folder);
   if (!file_exists(join_path(folder, CHECKPOINT_FILE_NAME))) return false;
   Console::println("An unfinished computation has been found.", 'Y');
   Console::println("Resuming...", 'Y');

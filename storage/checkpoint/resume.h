@@ -1,6 +1,7 @@
 // Resuming an unfinished swap-mode computation at start-up.
 #pragma once
 #include <string>
+#include <vector>
 #include "storage/checkpoint/checkpoint_file.h"
 
 namespace kzp {
@@ -17,5 +18,16 @@ void set_resume_runner(ResumeRunner runner);
 // no checkpoint. Without a runner the program ends (exit code 1) saying the
 // computation cannot be resumed yet, and the checkpoint stays as it is.
 bool resume_from_checkpoint(const std::string& version, const std::string& folder = std::string());
+
+// Ends a finished computation's checkpoint without a moment in which a kill
+// would leak its data files: the paths of the data files (each name of the
+// pool in each of the folders) go to "tarnex Checkpoint File (finished).txt"
+// first, then the checkpoint file and the data files are deleted, then the
+// list. A start that finds the list (a kill in between) deletes what it
+// names before anything else.
+void complete_checkpoint(CheckpointFile& checkpoint, const std::vector<std::string>& folders);
+// The clean-up of such a list in the folder; only checkpoint data files
+// ("kqr_checkpoint" ... ".ksf") are ever deleted through it.
+void remove_finished_checkpoint_data(const std::string& folder = std::string());
 
 }  // namespace kzp

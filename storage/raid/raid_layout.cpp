@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/serialization_int.h"
 #include "platform/text.h"
+#include "storage/checkpoint/checkpoint_file.h"
 #include "storage/raid/raid_file.h"
 #include "storage/raw_file.h"
 #include "storage/swap_file.h"
@@ -185,15 +186,21 @@ void L2_Descriptor::from_text(SwapDescriptor& swap, const char*& cursor) {
   Serialization::skip_line(cursor);
   groups.clear();
   s64_t count = Serialization::read_int(cursor);
+  // A stored count indexes groups and paths: one outside the limits is no
+  // configuration this program writes.
+  if (count < 1 || count > s64_t(RAID_MAX_GROUPS)) refuse_checkpoint("drive groups " + std::to_string(count));
   buffer_per_path = u64_t(Serialization::read_int(cursor));
   buffer_total = u64_t(Serialization::read_int(cursor));
   (void)Serialization::read_int(cursor);  // the logical size is derived again
   u64_t physical = u64_t(Serialization::read_int(cursor));
   for (s64_t g = 0; g < count; g++) {
     Serialization::skip_line(cursor);
-    groups.emplace_back(s32_t(Serialization::read_int(cursor)));
+    const s64_t mode = Serialization::read_int(cursor);
+    if (mode != RAID_0 && mode != RAID_3) refuse_checkpoint("drive group mode " + std::to_string(mode));
+    groups.emplace_back(s32_t(mode));
     L1_Descriptor& group = groups.back();
     s64_t paths = Serialization::read_int(cursor);
+    if (paths < 1 || paths > s64_t(RAID_MAX_PATHS)) refuse_checkpoint("paths " + std::to_string(paths));
     group.failed = s32_t(Serialization::read_int(cursor));
     group.block = u64_t(Serialization::read_int(cursor));
     group.buffer_blocks = u64_t(Serialization::read_int(cursor));
@@ -207,5 +214,51 @@ void L2_Descriptor::from_text(SwapDescriptor& swap, const char*& cursor) {
 }
 
 void clear_path_folder(const std::string& folder) { clear_swap_directory(folder); }
+
+bool L2_Descriptor::is_plain_raid0() const {
+  if (groups.size() < 2) return false;
+  for (const L1_Descriptor& g : groups)
+    if (g.mode != RAID_0 || g.paths.size() != 1) return false;
+  return true;
+}
+
+bool L2_Descriptor::is_single_raid3() const {
+  return groups.size() == 1 && groups[0].mode == RAID_3 && !groups[0].paths.empty();
+}
+
+u64_t L2_Descriptor::path_count() const {
+  u64_t n = 0;
+  for (const L1_Descriptor& g : groups) n += g.paths.size();
+  return n;
+}
+
+void L2_Descriptor::clear_swap_directories() const {
+  for (const L1_Descriptor& g : groups)
+    for (const L0_Descriptor& p : g.paths) clear_swap_directory(p.path);
+}
+
+void L2_Descriptor::print_layout() const {
+  if (!is_valid()) {
+    Console::println("Invalid Configuration.", 'R');
+    return;
+  }
+  if (groups.size() == 1 && groups[0].paths.size() == 1) {
+    Console::print("One path at:  ", 'g');
+    Console::println(groups[0].paths[0].path, 'G');
+  } else if (is_plain_raid0()) {
+    Console::print("RAID 0 with ", 'g');
+    Console::print(std::to_string(groups.size()), 'Y');
+    Console::println(" paths", 'g');
+  } else if (is_single_raid3()) {
+    Console::print("RAID 3 with ", 'g');
+    Console::print(std::to_string(groups[0].paths.size()), 'Y');
+    Console::println(" paths", 'g');
+  } else {
+    Console::print("Custom Configuration with ", 'g');
+    Console::print(std::to_string(path_count()), 'Y');
+    Console::println(" paths", 'g');
+  }
+  Console::set_colour('w');
+}
 
 }  // namespace kzp

@@ -92,6 +92,16 @@ class L2_Descriptor {
   std::string to_text(const SwapDescriptor& swap) const;
   void from_text(SwapDescriptor& swap, const char*& cursor);
 
+  // One line describing the storage: one path, plain RAID 0, one RAID 3 group
+  // or a custom configuration, with its path count.
+  void print_layout() const;
+  bool is_plain_raid0() const;
+  bool is_single_raid3() const;
+  u64_t path_count() const;
+  // Removes the swap files an earlier run left in every path's folder; the
+  // data files of a checkpoint stay.
+  void clear_swap_directories() const;
+
   // The settings display and the configuration menu (raid_menus.cpp).
   void print(u64_t bytes_needed) const;
   void print_group(const L1_Descriptor& group, u64_t bytes_per_group) const;

@@ -1,12 +1,15 @@
-// The first product of every instance of a size against GMP: the N64 member
-// over its own table, and the FFT member over its row's twiddle table.
+// The first product of every instance of a size against GMP: the N64 and N32
+// members over their own tables, and the FFT member over its row's twiddle
+// table.
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include "bench/components/component_bench.h"
 #include "bench/stress/test_words.h"
 #include "multiply/fft/fft_parameters.h"
 #include "multiply/fft/fft_transform.h"
+#include "multiply/ntt32/n32_transform.h"
 #include "multiply/ntt64/n64_transform.h"
+#include "platform/frameworks.h"
 
 namespace {
 
@@ -31,6 +34,17 @@ TEST(ComponentBenchGmp, FirstProductsOfTheMembersEqualGmp) {
     const TransformSize size{6, 3, k, kzp::n64_capacity(6, 3, k)};
     kzp::OwnedBuffer table = build_n64_size_table(size);
     kzp::N64_Transform t(table.get(), kzp::NTT_Parameters{6, 3, (kzp::s32_t)k, size.capacity}, nullptr, 1);
+    expect_products(t, (upL_t)(size.capacity / 64));
+  }
+  // The smallest size of the N32 list, and one deep enough for the block splits
+  // over two tasks.
+  kzp::SpawnParallelizer spawn;
+  for (const TransformSize& size :
+       {TransformSize{4, 3, 11, kzp::n32_capacity(4, 3, 11)}, TransformSize{7, 5, 14, kzp::n32_capacity(7, 5, 14)}}) {
+    kzp::OwnedBuffer table = build_n32_size_table(size);
+    kzp::N32_Transform t(table.get(),
+                         kzp::NTT_Parameters{(kzp::s32_t)size.f, (kzp::s32_t)size.m, (kzp::s32_t)size.k, size.capacity},
+                         &spawn, 2);
     expect_products(t, (upL_t)(size.capacity / 64));
   }
   for (int row : {0, 40}) {

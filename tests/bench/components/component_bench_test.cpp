@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include "bench/components/component_bench.h"
 #include "bench/stress/test_words.h"
+#include "multiply/ntt32/n32_table.h"
 #include "multiply/ntt64/n64_transform.h"
 #include "platform/exceptions.h"
 #include "tests/platform/console_capture.h"
@@ -75,12 +76,24 @@ TEST(ComponentBench, PruningDropsSizesOutgrownByALargerOne) {
   // 250 (m = 3, footprint 15*2^10) too; 200 (6*2^10) as well.
   EXPECT_EQ(kept, (std::vector<u64_t>{100, 300, 400}));
 
-  const std::vector<TransformSize> n64 = list_n64_sizes();
-  ASSERT_FALSE(n64.empty());
-  for (upL_t i = 0; i + 1 < n64.size(); i++) {
-    EXPECT_LE(n64[i].capacity, n64[i + 1].capacity);
-    for (upL_t j = i + 1; j < n64.size(); j++) EXPECT_LE(n64[i].footprint(64), n64[j].footprint(64));
+  struct List {
+    std::vector<TransformSize> sizes;
+    u32_t W;
+  };
+  for (const List& list : {List{list_n64_sizes(), 64}, List{list_n32_sizes(), 32}}) {
+    const std::vector<TransformSize>& s = list.sizes;
+    ASSERT_FALSE(s.empty());
+    for (upL_t i = 0; i + 1 < s.size(); i++) {
+      EXPECT_LE(s[i].capacity, s[i + 1].capacity);
+      for (upL_t j = i + 1; j < s.size(); j++) EXPECT_LE(s[i].footprint(list.W), s[j].footprint(list.W));
+    }
   }
+  // The N32 list starts at (5, 1, 12) (row shift 8): 262,144 bits, below
+  // (4, 3, 11)'s 294,912.
+  const std::vector<TransformSize> n32 = list_n32_sizes();
+  EXPECT_EQ(n32.front().f, 5u);
+  EXPECT_EQ(n32.front().capacity, 262144u);
+  EXPECT_EQ(n32_pairs().size(), 17u);
 }
 
 // The first product of every instance against a schoolbook product of the

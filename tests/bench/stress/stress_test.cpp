@@ -223,9 +223,14 @@ TEST(StressSettings, DefaultsAndChoices) {
   ScopedCapture capture;
   tester.disable_all();
   EXPECT_FALSE(tester.any_enabled());
-  EXPECT_TRUE(tester.choose("N32"));  // no 32-bit NTT in this build
-  EXPECT_EQ(capture.sink.text, "Algorithm N32 is not available.\n");
-  EXPECT_FALSE(tester.any_enabled());
+  // A row whose algorithm this build does not hold yet is refused by name.
+  for (const StressComponent& row : stress_components()) {
+    if (row.multiplier != nullptr) continue;
+    EXPECT_TRUE(tester.choose(row.code));
+    EXPECT_EQ(capture.sink.text, std::string("Algorithm ") + row.code + " is not available.\n");
+    EXPECT_FALSE(tester.any_enabled());
+    break;
+  }
   EXPECT_FALSE(tester.choose("bkt"));
   EXPECT_FALSE(tester.choose("NTT64"));
   EXPECT_TRUE(tester.choose("BKT"));
@@ -260,7 +265,16 @@ TEST(StressMenu, OptionsThenStart) {
   EXPECT_NE(out.find("   #  Algorithm to Test               Primary Components          Enable Test?\n"),
             std::string::npos);
   EXPECT_NE(out.find("   5  BKT : Basecase + Karatsuba      Scalar Integer              "), std::string::npos) << out;
-  EXPECT_NE(out.find("Classic NTT (32-bit)      AVX2 Integer                Unavailable\n"), std::string::npos);
+  EXPECT_NE(out.find("Classic NTT (32-bit)      AVX2 Integer                "), std::string::npos);
+  EXPECT_NE(out.find("Hybrid NTT                CPU + Cache + Memory        "), std::string::npos) << out;
+  for (const StressComponent& row : stress_components()) {
+    if (row.multiplier == nullptr) {
+      EXPECT_NE(out.find("Unavailable\n"), std::string::npos) << row.code;
+    }
+  }
+  if (stress_components()[4].multiplier == nullptr) {
+    EXPECT_NE(out.find("Hybrid NTT                CPU + Cache + Memory        Unavailable\n"), std::string::npos);
+  }
   EXPECT_EQ(count_of(out, "      You must select at least one test.\n"), memory_rows_available ? 2u : 3u);
   EXPECT_NE(out.find("   0  Start Stress-Testing!\n"), std::string::npos);
   EXPECT_NE(out.find("Please Select a Memory Cap:"), std::string::npos);

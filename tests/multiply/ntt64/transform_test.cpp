@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <set>
+#include "multiply/bkt_multiplier.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_transform.h"
@@ -160,6 +161,9 @@ TEST(N64Transform, SizesFollowTheParametersAndTaskCount) {
   EXPECT_TRUE(a.same_parameters(b));
   N64_Transform c(((u64_t)1 << 20) + 1, 1);
   EXPECT_FALSE(a.same_parameters(c));
+  // A product may pair transforms of different engines: never the same parameters.
+  BKT_Transform other(31, 64);
+  EXPECT_FALSE(a.same_parameters(other));
 }
 
 TEST(N64Transform, LengthErrors) {

@@ -2,6 +2,8 @@
  * library with a plain compiler line: every refusal comes back as a nonzero
  * result with its text, nothing is written, and the program goes on. It prints
  * one line per case and "all refusals returned" when every case behaved. */
+/* posix_memalign, also under a strict -std=c99 */
+#define _POSIX_C_SOURCE 200112L
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,0 +1,211 @@
+// A swap-mode computation from its settings, or from a loaded checkpoint, to
+// written digits, reports and a validation file.
+//
+//   memory: the working block (working memory + 1 MiB + 64), the lookup
+//           tables, the swap storage's I/O buffers
+//   order:  compute (checkpointed steps) -> "Final" saved -> hexadecimal
+//           digits -> decimal digits (converted and verified) -> reports ->
+//           validation file -> checkpoint completed
+#include "app/identity.h"
+#include "app/swap_session.h"
+#include "bench/validation/reports.h"
+#include "bench/validation/validation_file.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/large_heap.h"
+#include "platform/log_file.h"
+#include "platform/privileges.h"
+#include "platform/stack_allocator.h"
+#include "platform/status_line.h"
+#include "platform/system_info.h"
+#include "radix/digit_output_swap.h"
+#include "storage/checkpoint/resume.h"
+
+namespace tarnex {
+
+using namespace kzp;
+
+namespace {
+
+constexpr u64_t WORKING_MARGIN = 0x100040;
+
+std::vector<std::string> swap_folders(const L2_Descriptor& config) {
+  std::vector<std::string> folders;
+  for (const L1_Descriptor& g : config.groups)
+    for (const L0_Descriptor& p : g.paths) folders.push_back(p.path);
+  return folders;
+}
+
+}  // namespace
+
+void SwapSession::output_digits(const SwapRunContext& ctx) {
+  const WallClock t0 = WallClock::now();
+  std::unique_ptr<StackFrame> frame = checkpoint->push_frame("NormalFloatSessionS::run()");
+  const u64_t step = frame->get_step();
+  if (step > 1) refuse_checkpoint("NormalFloatSessionS::run() at step " + std::to_string(step));
+  SwapFloatO value;
+  if (step == 0) {
+    if (ctx.usage != nullptr) ctx.usage->start();
+    value = formula_s->compute(ctx);
+    if (ctx.usage != nullptr) ctx.usage->stop();
+    Console::newline();
+    Console::print(name, 'G');
+    Console::print(":  ");
+    Console::println_seconds(WallClock::seconds(WallClock::now(), t0), 'Y');
+    Console::set_colour('w');
+    Console::newline();
+  }
+  frame->start_step(1);
+  SwapFloatO* final_value = static_cast<SwapFloatO*>(frame->process_GFP(*swap, "Final", 0, value));
+  frame->commit();
+
+  const DigitOutputSettings settings{output_path, digits_per_file};
+  const std::string suffix = formula_s->get_name();
+  OutputDigitStats stats;
+  write_hex_S(stats, digits.hex, settings, name, suffix, ctx, *final_value);
+  write_decimal_S(stats, digits.decimal, settings, name, suffix, ctx, *final_value);
+
+  RunRecord& r = result.record;
+  r.last_digits.index = stats.last_digits.first;
+  r.last_digits.digits = stats.last_digits.text;
+  r.counts = stats.counts;
+  r.binary_hash = stats.binary_hash;
+  result.reader = std::move(stats.reader);
+}
+
+void SwapSession::run() {
+  mark_start();
+  CheckpointFile local(full_version_text, false);
+  if (checkpoint != nullptr) {
+    restore_run_state(checkpoint->get_entry(CHECKPOINT_RUN_STATE));
+    restore_event_log(checkpoint->get_entry(CHECKPOINT_EVENT_LOG));
+    resumed = true;
+  } else {
+    local.pre_write_hook = this;
+    checkpoint = &local;
+    local.set_entry(CHECKPOINT_SETTINGS, settings_text());
+  }
+  Environment::confirm_available_memory(formula_s->memory_bytes + table_memory);
+  allocator->prepare();
+  Environment::require_swap_privileges();
+  Console::newline();
+  print_summary(report_constant());
+
+  if (!swap->is_valid()) {
+    const char* error = swap->reset_default();
+    if (error != nullptr) fatal_error(error);
+    swap->set_min_io(formula_s->min_io);
+    swap->config.clear_swap_directories();
+  } else if (resumed) {
+    // The killed run's swap files are garbage now; the checkpoint's data
+    // files stay, except those no checkpoint names any more.
+    swap->config.clear_swap_directories();
+    checkpoint->remove_stale_objects(swap_folders(swap->config));
+  }
+
+  Console::println_padded(22, "Computation Mode:", mode_name_swap, 'R');
+  Console::print_padded(22, "Multi-Threading:", "", ' ');
+  BasicParallelizer& fw = framework_in_use();
+  fw.print_summary(formula_s->tasks);
+  Console::newline();
+  fw.start();
+  Console::print_padded(22, "Swap Configuration:", "", ' ');
+  swap->config.print_layout();
+  Console::print_padded_bytes(22, "Min I/O:", (s64_t)swap->min_io_physical, 'G');
+  Console::print("  ( ");
+  Console::print_bytes(swap->min_io_logical, 'P');
+  Console::println(" global )", 'w');
+  Console::newline();
+  computation_start = WallClock::now();
+  Console::println_padded(12, "Start Time:", timer.start_date, 'Y');
+  Console::newline();
+
+  LogFile::log(&log, "Reserving Working Memory");
+  LargeHeapBuffer block(allocator);
+  const std::string block_text = block.allocate(&fw, (upL_t)formula_s->tasks, "Reserving Working Memory...         ",
+                                                (upL_t)(working_memory + WORKING_MARGIN), 64);
+  if (((uintptr_t)block.data & (sizeof(void*) - 1)) != 0) fatal_error("Alignment Error");
+  LogFile::log(&log, "Reserving Working Memory: " + block_text);
+
+  LogFile::log(&log, "Constructing Twiddle Tables");
+  LargeHeapBuffer table_block(allocator);
+  const std::string table_text =
+      table_block.allocate(&fw, (upL_t)formula_s->tasks, "Constructing Twiddle Tables...      ",
+                           (upL_t)(table_memory != 0 ? table_memory : 64), 64);
+  LookupTableEntry table_entry;
+  LookupTableBuffer::build(table_entry, table_block.data, tables);
+  LogFile::log(&log, "Constructing Twiddle Tables: " + table_text);
+
+  Console::print("Allocating I/O Buffers...           ");
+  LogFile::log(&log, "Allocating I/O Buffers");
+  if (!swap->allocate_buffers(allocator)) fatal_error("This raid file descriptor is not ready to use.");
+  buffer_memory = swap->get_buffer_size();
+  Console::println_bytes(buffer_memory, 'G');
+  Console::set_colour('w');
+  Console::newline();
+
+  StatusLine status(1.0, false, 79);
+  SwapRunContext ctx;
+  ctx.tables = &table_entry.tables;
+  ctx.framework = &fw;
+  ctx.tasks = (upL_t)formula_s->tasks;
+  ctx.scratch = (void*)(((uintptr_t)block.data + 63) & ~(uintptr_t)63);
+  ctx.scratch_bytes = (upL_t)working_memory;
+  ctx.swap = swap;
+  ctx.status = &status;
+  ctx.checkpoint = checkpoint;
+  ctx.log = &log;
+  ctx.usage = &timer.usage;
+  ctx.samples = &timer.samples;
+
+  output_digits(ctx);
+  fw.rebuild();
+  finish_timer();
+  LogFile::log(&log, "End Computation");
+  print_times(report_constant(), result.record, timer.usage);
+  const s64_t spot = result.reader ? spot_check(*result.reader, digits.decimal, constant_id, parameter) : 0;
+  Console::newline();
+  Environment::SystemInfo system;
+  system.detect();
+  print_system_info(system, full_version_build);
+  Console::newline();
+
+  ValidationInput in;
+  in.program_version = version_text;
+  in.tuning = build_description;
+  in.name = name;
+  in.constant = long_name;
+  in.algorithm = formula_s->get_long_name();
+  in.swap_mode = 1;
+  in.tasks = tasks;
+  in.working_memory = working_memory;
+  in.total_memory = working_memory + fixed_memory;
+  in.framework = &fw;
+  in.swap = swap;
+  in.swap_config = swap->config.to_text(*swap);
+  in.decimal_digits = digits.decimal;
+  in.hex_digits = digits.hex;
+  in.result = &result.record;
+  in.system = &system;
+  in.cpu_timer = &timer.usage;
+  in.samples = &timer.samples;
+  in.event_log = log.text;
+  in.spot_check = spot;
+  in.contiguous = !resumed;
+  ValidationFile file(in, module_folder);
+  file.write();
+
+  result.reader.reset();
+  complete_checkpoint(*checkpoint, swap_folders(swap->config));
+  status.clear();
+  table_block.release();
+  block.release();
+  checkpoint = nullptr;
+}
+
+void resume_swap_computation(CheckpointFile& c) {
+  std::unique_ptr<SwapSession> session = SwapSession::restore(c);
+  session->run();
+}
+
+}  // namespace tarnex

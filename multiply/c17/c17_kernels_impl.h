@@ -1,0 +1,242 @@
+// The kernel bodies of the 48-bit NTT, written once over a lane policy O (the
+// portable one in c17_ops.h, the AVX2 one in c17_ops_avx2.h).
+//
+// Bounds. A lazy lane is kept within B*p of zero, B <= 7, so that the bias 8p
+// of the products and reductions makes it a nonnegative 52-bit number. The
+// drivers of the levels track B per level: a forward (decimation in
+// frequency) level adds p to the sum side and reduces it first when B reaches
+// 7; an inverse level doubles the sum side and reduces it when B >= 2.
+#pragma once
+#include "multiply/c17/c17_kernels.h"
+#include "platform/isa.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+namespace c17_impl {
+
+// Forward butterfly: (u, v) -> (u + r*v, u - r*v).
+template <class O>
+inline void fwd_bfly(u64_t* a, u64_t* b, const typename O::F& r, const typename O::K& k, bool red) {
+  auto u = O::load(a);
+  const auto t = O::mulmod(O::load(b), r, k);
+  if (red) u = O::reduce(u, k);
+  O::store(a, O::add(u, t));
+  O::store(b, O::sub(u, t));
+}
+// Inverse butterfly: (u, v) -> (u + v, (u - v)*r).
+template <class O>
+inline void inv_bfly(u64_t* a, u64_t* b, const typename O::F& r, const typename O::K& k, bool red) {
+  const auto u = O::load(a), v = O::load(b);
+  auto s = O::add(u, v);
+  if (red) s = O::reduce(s, k);
+  O::store(a, s);
+  O::store(b, O::mulmod(O::sub(u, v), r, k));
+}
+
+inline u32_t fwd_bound(u32_t B, bool& red) {
+  red = B >= 7;
+  return (red ? 1 : B) + 1;
+}
+inline u32_t inv_bound(u32_t B, bool& red) {
+  red = B >= 2;
+  return red ? 1 : 2 * B;
+}
+
+template <class O>
+void fwd_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega) {
+  const auto k = O::constants(t->k);
+  constexpr u64_t CHUNK = 4;
+  for (u64_t c = c0; c < c1; c += CHUNK) {
+    const u64_t ce = c + CHUNK < c1 ? c + CHUNK : c1;
+    u32_t B = 1;
+    for (u32_t d = 0; d < A; d++) {
+      bool red;
+      B = fwd_bound(B, red);
+      const u64_t half = (u64_t)1 << (A - d - 1);
+      const u64_t base = nega ? (u64_t)1 << d : 0;
+      for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
+        const auto r = O::factor(t->W[base + b]);
+        for (u64_t i = 0; i < half; i++) {
+          u64_t* ra = x + 4 * ((2 * b * half + i) * cols);
+          u64_t* rb = ra + 4 * half * cols;
+          for (u64_t j = c; j < ce; j++) fwd_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
+        }
+      }
+    }
+  }
+}
+
+template <class O>
+void inv_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega) {
+  const auto k = O::constants(t->k);
+  constexpr u64_t CHUNK = 4;
+  for (u64_t c = c0; c < c1; c += CHUNK) {
+    const u64_t ce = c + CHUNK < c1 ? c + CHUNK : c1;
+    u32_t B = 2;
+    for (u32_t d = A; d-- > 0;) {
+      bool red;
+      B = inv_bound(B, red);
+      const u64_t half = (u64_t)1 << (A - d - 1);
+      const u64_t base = nega ? (u64_t)1 << d : 0;
+      for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
+        const auto r = O::factor(t->W_inv[base + b]);
+        for (u64_t i = 0; i < half; i++) {
+          u64_t* ra = x + 4 * ((2 * b * half + i) * cols);
+          u64_t* rb = ra + 4 * half * cols;
+          for (u64_t j = c; j < ce; j++) inv_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
+        }
+      }
+    }
+  }
+}
+
+// x_j *= lo[j % 64]*hi[j / 64], j < S.
+template <class O>
+void twist(u64_t* x, u64_t S, const C17_VectorPair* lo, const C17_VectorPair* hi, const typename O::K& k) {
+  for (u64_t h = 0; h * 64 < S; h++) {
+    const auto fh = O::factor(hi[h]);
+    const u64_t e = S - h * 64 < 64 ? S - h * 64 : 64;
+    u64_t* p = x + 4 * h * 64;
+    for (u64_t j = 0; j < e; j++)
+      O::store(p + 4 * j, O::mulmod(O::mulmod(O::load(p + 4 * j), O::factor(lo[j]), k), fh, k));
+  }
+}
+
+template <class O>
+void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_VectorPair* lo,
+               const C17_VectorPair* hi) {
+  const auto k = O::constants(t->k);
+  const u64_t S = (u64_t)m << n;
+  u32_t B = 7;
+  if (lo != nullptr) {
+    twist<O>(x, S, lo, hi, k);
+    B = 1;
+  }
+  for (u32_t d = 0; d < n; d++) {
+    bool red;
+    B = fwd_bound(B, red);
+    const u64_t half = (u64_t)m << (n - d - 1);
+    for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
+      const auto r = O::factor(t->W[b]);
+      u64_t* p = x + 4 * (2 * b * half);
+      for (u64_t i = 0; i < half; i++) fwd_bfly<O>(p + 4 * i, p + 4 * (i + half), r, k, red);
+    }
+  }
+  if (m == 1) return;
+  using V = decltype(O::load(x));
+  typename O::F om[7];
+  for (u32_t j = 0; j < m; j++) om[j] = O::factor(t->omega[j]);
+  for (u64_t l = 0; l < ((u64_t)1 << n); l++) {
+    u64_t* p = x + 4 * m * l;
+    const auto g = O::factor(t->G[l]);
+    V a[7];
+    a[0] = O::reduce(O::load(p), k);
+    for (u32_t s = 1; s < m; s++) {
+      V v = O::load(p + 4 * s);
+      for (u32_t r = 0; r < s; r++) v = O::mulmod(v, g, k);
+      a[s] = v;
+    }
+    V sum = a[0];
+    for (u32_t s = 1; s < m; s++) sum = O::add(sum, a[s]);
+    O::store(p, sum);
+    for (u32_t j = 1; j < m; j++) {
+      V acc = a[0];
+      for (u32_t s = 1; s < m; s++) acc = O::add(acc, O::mulmod(a[s], om[(j * s) % m], k));
+      O::store(p + 4 * j, acc);
+    }
+  }
+}
+
+template <class O>
+void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t* y, const C17_VectorPair* lo,
+               const C17_VectorPair* hi) {
+  const auto k = O::constants(t->k);
+  const u64_t S = (u64_t)m << n;
+  for (u64_t j = 0; j < S; j++) {
+    const auto a = O::load(x + 4 * j);
+    if (y != nullptr) {
+      const auto v = O::canonical(O::load(y + 4 * j), k);
+      O::store(x + 4 * j, O::mulmod(a, O::factor_of(v, k), k));
+    } else {
+      const auto v = O::canonical(a, k);
+      O::store(x + 4 * j, O::mulmod(v, O::factor_of(v, k), k));
+    }
+  }
+  if (m > 1) {
+    using V = decltype(O::load(x));
+    typename O::F om[7];
+    for (u32_t j = 0; j < m; j++) om[j] = O::factor(t->omega_inv[j]);
+    for (u64_t l = 0; l < ((u64_t)1 << n); l++) {
+      u64_t* p = x + 4 * m * l;
+      const auto g = O::factor(t->G_inv[l]);
+      V a[7];
+      for (u32_t s = 0; s < m; s++) a[s] = O::load(p + 4 * s);
+      V sum = a[0];
+      for (u32_t s = 1; s < m; s++) sum = O::add(sum, a[s]);
+      O::store(p, O::reduce(sum, k));
+      for (u32_t j = 1; j < m; j++) {
+        V acc = a[0];
+        for (u32_t s = 1; s < m; s++) acc = O::add(acc, O::mulmod(a[s], om[(j * s) % m], k));
+        for (u32_t r = 0; r < j; r++) acc = O::mulmod(acc, g, k);
+        O::store(p + 4 * j, acc);
+      }
+    }
+  }
+  u32_t B = 1;
+  for (u32_t d = n; d-- > 0;) {
+    bool red;
+    B = inv_bound(B, red);
+    const u64_t half = (u64_t)m << (n - d - 1);
+    for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
+      const auto r = O::factor(t->W_inv[b]);
+      u64_t* p = x + 4 * (2 * b * half);
+      for (u64_t i = 0; i < half; i++) inv_bfly<O>(p + 4 * i, p + 4 * (i + half), r, k, red);
+    }
+  }
+  if (lo != nullptr) twist<O>(x, S, lo, hi, k);
+}
+
+template <class O>
+void powers(const C17_GroupTables* t, const u64_t* base, u64_t count, C17_VectorPair* out) {
+  const auto k = O::constants(t->k);
+  const auto f = O::factor_of(O::load(base), k);
+  auto cur = O::set1(1);
+  for (u64_t j = 0; j < count; j++) {
+    O::store_factor(out + j, O::factor_of(cur, k));
+    cur = O::canonical(O::mulmod(cur, f, k), k);
+  }
+}
+
+template <class O>
+void input(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t U, u64_t P, const s64_t* limbs, u64_t* out) {
+  for (u32_t g = 0; g < groups; g++) {
+    const auto k = O::constants(t[g].k);
+    const auto T = O::factor(t[g].pow48);
+    u64_t* o = out + 4 * g * N;
+    for (u64_t i = 0; i < P; i++) {
+      auto acc = O::set1((u64_t)limbs[(U - 1) * P + i]);
+      for (u32_t u = U - 1; u-- > 0;) acc = O::horner(acc, O::set1((u64_t)limbs[u * P + i]), T, k);
+      O::store(o + 4 * i, O::canonical_nonneg(acc, k));
+    }
+  }
+}
+
+template <class O>
+void output(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t kk, u64_t P, const u64_t* x, u64_t* res) {
+  for (u32_t g = 0; g < groups; g++) {
+    const auto k = O::constants(t[g].k);
+    const auto s = O::factor(t[g].crt_scale[kk]);
+    const u64_t* p = x + 4 * g * N;
+    for (u64_t i = 0; i < P; i++)
+      O::store(res + 4 * (groups * i + g), O::canonical(O::mulmod(O::load(p + 4 * i), s, k), k));
+  }
+}
+
+template <class O>
+constexpr C17_Kernels kernel_table(const char* name) {
+  return {name, &fwd_columns<O>, &inv_columns<O>, &fwd_block<O>, &inv_block<O>, &powers<O>, &input<O>, &output<O>};
+}
+
+}  // namespace c17_impl
+TARNEX_ISA_END
+}  // namespace kzp

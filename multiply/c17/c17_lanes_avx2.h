@@ -1,0 +1,186 @@
+// The lane library of the 48-bit NTT on four 64-bit lanes of an AVX2 vector: the
+// vector form of the operations of c17_residue.h (read that header for the lane
+// states and the bias convention). Products take their quotient from fused
+// multiply-adds on doubles against 2^104 and their low part from 32x32-bit
+// multiplies; reductions take the quotient from the double reciprocal. No 64-bit
+// multiply, no division, no branch.
+//
+// Only kernel files (_avx2) include this header.
+#pragma once
+#if !defined(TARNEX_AVX2_FILE)
+#error "vector code: only kernel files (_avx2) include this header"
+#endif
+#include <immintrin.h>
+#include "multiply/c17/c17_residue.h"
+#include "multiply/c17/c17_tables.h"
+#include "platform/isa.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+
+using C17V = __m256i;
+using C17D = __m256d;
+
+inline C17V c17v_load(const void* p) { return _mm256_loadu_si256((const __m256i*)p); }
+inline void c17v_store(void* p, C17V v) { _mm256_storeu_si256((__m256i*)p, v); }
+inline C17V c17v_load_stream(const void* p) { return _mm256_stream_load_si256((const __m256i*)p); }
+inline void c17v_stream(void* p, C17V v) { _mm256_stream_si256((__m256i*)p, v); }
+inline C17V c17v_set1(u64_t x) { return _mm256_set1_epi64x((long long)x); }
+inline C17D c17v_dset1(double x) { return _mm256_set1_pd(x); }
+inline C17D c17v_asd(C17V v) { return _mm256_castsi256_pd(v); }
+inline C17V c17v_asi(C17D v) { return _mm256_castpd_si256(v); }
+inline C17V c17v_add(C17V a, C17V b) { return _mm256_add_epi64(a, b); }
+inline C17V c17v_sub(C17V a, C17V b) { return _mm256_sub_epi64(a, b); }
+
+// The fixed constants, as bit patterns.
+constexpr u64_t C17V_TWO52_BITS = 0x4330000000000000ull;   // 2^52
+constexpr u64_t C17V_TWO104_BITS = 0x4670000000000000ull;  // 2^104
+constexpr double C17V_TWO52 = 4503599627370496.0;
+constexpr double C17V_TWO52P1 = 4503599627370497.0;
+constexpr double C17V_TWO104 = 20282409603651670423947251286016.0;
+
+// The lane as a double: its low 52 bits read as an unsigned number.
+inline C17D c17v_to_double(C17V x) {
+  const C17V bits = _mm256_or_si256(_mm256_and_si256(x, c17v_set1(C17_MASK52)), c17v_set1(C17V_TWO52_BITS));
+  return _mm256_sub_pd(c17v_asd(bits), c17v_dset1(C17V_TWO52));
+}
+// The same for a lane known to hold a value below 2^52 with bits 52..63 clear.
+inline C17D c17v_to_double_clean(C17V x) {
+  return _mm256_sub_pd(c17v_asd(_mm256_or_si256(x, c17v_set1(C17V_TWO52_BITS))), c17v_dset1(C17V_TWO52));
+}
+
+// The constants of one prime (or of four primes, lane by lane).
+struct C17_Lanes {
+  C17V p, nph, bias;
+  C17D pd, rp;
+  explicit C17_Lanes(const C17_PrimeConstants& k)
+      : p(c17v_load(k.prime)),
+        nph(c17v_load(k.neg_prime_high)),
+        bias(c17v_load(k.bias)),
+        pd(_mm256_loadu_pd(k.prime_f64)),
+        rp(_mm256_loadu_pd(k.prime_recip)) {}
+};
+// The two more that companions of variable factors need.
+struct C17_CompanionLanes {
+  C17V inv_hi;
+  C17D inv_lo;
+  explicit C17_CompanionLanes(const C17_PrimeConstants& k)
+      : inv_hi(c17v_load(k.inv104_high)), inv_lo(c17v_to_double_clean(c17v_load(k.inv104_low))) {}
+};
+
+// A fixed factor ready for products: the factor, the factor with the two 32-bit
+// halves of each lane exchanged, the companion as a double.
+struct C17_Factor {
+  C17V w, wsw;
+  C17D wc;
+};
+inline C17_Factor c17v_factor(C17V w, C17V c) { return {w, _mm256_shuffle_epi32(w, 0xB1), c17v_to_double(c)}; }
+inline C17_Factor c17v_factor(const C17_VectorPair& pair) { return c17v_factor(c17v_load(pair.w), c17v_load(pair.c)); }
+
+// floor(a*b/2^52) in the low 52 bits, for doubles a, b holding integers with
+// a*b < 2^104: the product rounded against 2^104 leaves the rounded quotient in
+// the mantissa, and the sign of the exact error says whether it rounded up.
+inline C17V c17v_mul_high(C17D a, C17D b) {
+  const C17D t = _mm256_fmadd_pd(a, b, c17v_dset1(C17V_TWO104));
+  const C17D e = _mm256_fmsub_pd(a, b, _mm256_sub_pd(t, c17v_dset1(C17V_TWO104)));
+  return c17v_add(c17v_asi(t), c17v_asi(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_LT_OQ)));
+}
+// x*w mod 2^64 from 32-bit products (wsw: w with its halves exchanged).
+inline C17V c17v_mul_low(C17V x, C17V w, C17V wsw) {
+  const C17V c = _mm256_mullo_epi32(x, wsw);
+  const C17V cross = _mm256_slli_epi64(_mm256_add_epi32(c, _mm256_shuffle_epi32(c, 0xB1)), 32);
+  return c17v_add(_mm256_mul_epu32(x, w), cross);
+}
+
+// y*w - q*p for the quotient q: the low product, minus q, plus the cross terms
+// and lo(q)*(2^32 - (p >> 32)) in the high half (p - 1 is a multiple of 2^32).
+inline C17V c17v_product_rest(C17V y, const C17_Factor& f, C17V q, C17V nph) {
+  const C17V c = _mm256_mullo_epi32(y, f.wsw);
+  C17V s = _mm256_add_epi32(c, _mm256_shuffle_epi32(c, 0xB1));
+  s = _mm256_add_epi32(s, _mm256_mul_epu32(q, nph));
+  return c17v_add(c17v_sub(_mm256_mul_epu32(y, f.w), q), _mm256_slli_epi64(s, 32));
+}
+
+// y biased (low 52 bits in [0, 2^52)): congruent to y*w, in [-p, p).
+inline C17V c17v_mulmod_biased(C17V y, const C17_Factor& f, const C17_Lanes& k) {
+  const C17D yd = c17v_to_double(y);
+  const C17D t = _mm256_fmadd_pd(yd, f.wc, c17v_dset1(C17V_TWO104));
+  const C17D e = _mm256_fmsub_pd(yd, f.wc, _mm256_sub_pd(t, c17v_dset1(C17V_TWO104)));
+  // floor(y*w'/2^52) + 1: t, plus one unless the product was rounded up.
+  const C17V q = c17v_sub(c17v_asi(t), c17v_asi(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_GE_OQ)));
+  return c17v_product_rest(y, f, q, k.nph);
+}
+// x lazy: adds the bias.
+inline C17V c17v_mulmod(C17V x, const C17_Factor& f, const C17_Lanes& k) {
+  return c17v_mulmod_biased(c17v_add(x, k.bias), f, k);
+}
+// y in [0, 2^52), no bias: congruent to y*w, in [0, 2p).
+inline C17V c17v_mulmod_floor(C17V y, const C17_Factor& f, const C17_Lanes& k) {
+  return c17v_product_rest(y, f, c17v_mul_high(c17v_to_double(y), f.wc), k.nph);
+}
+
+// A reduced lane (its 52-bit reading in [-p, p)) to [0, p), bits 52..63 clear.
+inline C17V c17v_normalize(C17V r, const C17_Lanes& k) {
+  const C17V sign = _mm256_slli_epi64(r, 12);
+  const C17V fixed = c17v_asi(_mm256_blendv_pd(c17v_asd(r), c17v_asd(c17v_add(r, k.p)), c17v_asd(sign)));
+  return _mm256_and_si256(fixed, c17v_set1(C17_MASK52));
+}
+
+// y biased: congruent, within about p/2 of zero. The quotient is taken one less
+// than rounded so that the remainder in the double stays above 2^52.
+inline C17V c17v_reduce_biased(C17V y, const C17_Lanes& k) {
+  const C17D M = c17v_asd(_mm256_or_si256(_mm256_and_si256(y, c17v_set1(C17_MASK52)), c17v_set1(C17V_TWO52_BITS)));
+  const C17D x = _mm256_sub_pd(M, c17v_dset1(C17V_TWO52));
+  const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(x, k.rp, c17v_dset1(C17V_TWO52)), c17v_dset1(C17V_TWO52P1));
+  const C17D t = _mm256_fnmadd_pd(q, k.pd, M);
+  return c17v_sub(c17v_asi(t), k.p);
+}
+inline C17V c17v_reduce(C17V x, const C17_Lanes& k) { return c17v_reduce_biased(c17v_add(x, k.bias), k); }
+inline C17V c17v_reduce_canonical(C17V x, const C17_Lanes& k) { return c17v_normalize(c17v_reduce(x, k), k); }
+
+// floor(w*2^52/p) in the low 52 bits of a canonical w.
+inline C17V c17v_companion(C17V w, const C17_Lanes& k, const C17_CompanionLanes& c) {
+  const C17V lo = _mm256_mul_epu32(w, c.inv_hi);
+  const C17V hi = _mm256_mul_epu32(_mm256_srli_epi64(w, 32), c.inv_hi);
+  C17V Q = c17v_add(c17v_add(lo, _mm256_slli_epi64(hi, 32)), c17v_mul_high(c17v_to_double_clean(w), c.inv_lo));
+  C17V rem = c17v_sub(_mm256_slli_epi64(_mm256_mul_epu32(Q, k.nph), 32), Q);
+  rem = _mm256_and_si256(rem, c17v_set1(C17_MASK52));
+  const C17V ge = _mm256_cmpgt_epi64(c17v_sub(rem, k.p), c17v_set1(~(u64_t)0));
+  return c17v_sub(Q, ge);
+}
+// The factor of a canonical variable residue.
+inline C17_Factor c17v_factor_of(C17V w, const C17_Lanes& k, const C17_CompanionLanes& c) {
+  return c17v_factor(w, c17v_companion(w, k, c));
+}
+// x lazy times v canonical.
+inline C17V c17v_mulmod_var(C17V x, C17V v, const C17_Lanes& k, const C17_CompanionLanes& c) {
+  return c17v_mulmod(x, c17v_factor_of(v, k, c), k);
+}
+
+// acc*2^48 + F through T = 2^48 mod p: acc in [0, 2^52), F below 2^48; the result
+// lies in [0, 2p + 2^48).
+inline C17V c17v_horner48(C17V acc, C17V F, const C17_Factor& T, const C17_Lanes& k) {
+  return c17v_add(c17v_mulmod_floor(acc, T, k), F);
+}
+
+// Packing of 16 canonical residues (four row vectors r0..r3) into three vectors:
+// word l of A, B, C holds r0, r1, r2 in bits 0..47 and bits 0..15, 16..31, 32..47
+// of r3 in bits 48..63.
+inline void c17v_pack(C17V r0, C17V r1, C17V r2, C17V r3, C17V& A, C17V& B, C17V& C) {
+  const C17V top = c17v_set1(~C17_MASK48);
+  A = _mm256_or_si256(r0, _mm256_slli_epi64(r3, 48));
+  B = _mm256_or_si256(r1, _mm256_and_si256(_mm256_slli_epi64(r3, 32), top));
+  C = _mm256_or_si256(r2, _mm256_and_si256(_mm256_slli_epi64(r3, 16), top));
+}
+inline void c17v_unpack(C17V A, C17V B, C17V C, C17V& r0, C17V& r1, C17V& r2, C17V& r3) {
+  const C17V low = c17v_set1(C17_MASK48);
+  r0 = _mm256_and_si256(A, low);
+  r1 = _mm256_and_si256(B, low);
+  r2 = _mm256_and_si256(C, low);
+  r3 = _mm256_or_si256(
+      _mm256_or_si256(_mm256_srli_epi64(A, 48), _mm256_and_si256(_mm256_srli_epi64(B, 32), c17v_set1(0xFFFF0000ull))),
+      _mm256_and_si256(_mm256_srli_epi64(C, 16), c17v_set1(0xFFFF00000000ull)));
+}
+
+TARNEX_ISA_END
+}  // namespace kzp

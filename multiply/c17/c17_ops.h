@@ -1,0 +1,83 @@
+// The portable lane operations of the 48-bit NTT kernels: four lanes as plain
+// integers over the scalar model of c17_residue.h.
+#pragma once
+#include "multiply/c17/c17_residue.h"
+#include "multiply/c17/c17_tables.h"
+#include "platform/isa.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+
+struct C17_PortableOps {
+  struct V {
+    u64_t l[4];
+  };
+  struct F {
+    u64_t w[4], c[4];
+  };
+  struct K {
+    C17_ScalarConstants s[4];
+  };
+
+  static K constants(const C17_PrimeConstants& pc) {
+    K k;
+    for (int l = 0; l < 4; l++) k.s[l] = c17_scalar_constants(pc.prime[l]);
+    return k;
+  }
+  static V load(const u64_t* p) { return {{p[0], p[1], p[2], p[3]}}; }
+  static void store(u64_t* p, const V& v) {
+    for (int l = 0; l < 4; l++) p[l] = v.l[l];
+  }
+  static V set1(u64_t x) { return {{x, x, x, x}}; }
+  static V add(const V& a, const V& b) {
+    return {{a.l[0] + b.l[0], a.l[1] + b.l[1], a.l[2] + b.l[2], a.l[3] + b.l[3]}};
+  }
+  static V sub(const V& a, const V& b) {
+    return {{a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3]}};
+  }
+  static F factor(const C17_VectorPair& p) {
+    F f;
+    for (int l = 0; l < 4; l++) f.w[l] = p.w[l], f.c[l] = p.c[l];
+    return f;
+  }
+  // The factor of canonical lanes, companions by the Barrett steps.
+  static F factor_of(const V& w, const K& k) {
+    F f;
+    for (int l = 0; l < 4; l++) f.w[l] = w.l[l], f.c[l] = c17s::companion(w.l[l], k.s[l]);
+    return f;
+  }
+  static void store_factor(C17_VectorPair* out, const F& f) {
+    for (int l = 0; l < 4; l++) out->w[l] = f.w[l], out->c[l] = f.c[l];
+  }
+  // Lazy x times a factor: reduced.
+  static V mulmod(const V& x, const F& f, const K& k) {
+    V r;
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::mulmod(x.l[l], f.w[l], f.c[l], k.s[l]);
+    return r;
+  }
+  static V reduce(const V& x, const K& k) {
+    V r;
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce(x.l[l], k.s[l]);
+    return r;
+  }
+  static V canonical(const V& x, const K& k) {
+    V r;
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce_canonical(x.l[l], k.s[l]);
+    return r;
+  }
+  // acc*2^48 + F through the factor T (acc in [0, 2^52)).
+  static V horner(const V& acc, const V& field, const F& T, const K& k) {
+    V r;
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::horner48(acc.l[l], field.l[l], T.w[l], T.c[l], k.s[l]);
+    return r;
+  }
+  // A nonnegative value below 2^52 to canonical.
+  static V canonical_nonneg(const V& y, const K& k) {
+    V r;
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::normalize(c17s::reduce_biased(y.l[l], k.s[l]), k.s[l]);
+    return r;
+  }
+};
+
+TARNEX_ISA_END
+}  // namespace kzp

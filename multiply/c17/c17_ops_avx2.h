@@ -1,0 +1,41 @@
+// The AVX2 lane operations of the 48-bit NTT kernels, over the lane library.
+#pragma once
+#if !defined(TARNEX_AVX2_FILE)
+#error "vector code: only kernel files (_avx2) include this header"
+#endif
+#include "multiply/c17/c17_lanes_avx2.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+
+struct C17_Avx2Ops {
+  using V = C17V;
+  using F = C17_Factor;
+  struct K {
+    C17_Lanes lanes;
+    C17_CompanionLanes comp;
+  };
+
+  static K constants(const C17_PrimeConstants& pc) { return {C17_Lanes(pc), C17_CompanionLanes(pc)}; }
+  static V load(const u64_t* p) { return c17v_load(p); }
+  static void store(u64_t* p, V v) { c17v_store(p, v); }
+  static V set1(u64_t x) { return c17v_set1(x); }
+  static V add(V a, V b) { return c17v_add(a, b); }
+  static V sub(V a, V b) { return c17v_sub(a, b); }
+  static F factor(const C17_VectorPair& p) { return c17v_factor(p); }
+  static F factor_of(V w, const K& k) { return c17v_factor_of(w, k.lanes, k.comp); }
+  static void store_factor(C17_VectorPair* out, const F& f) {
+    c17v_store(out->w, f.w);
+    // The companion back from its double (an integer below 2^52).
+    const C17D d = _mm256_add_pd(f.wc, c17v_dset1(C17V_TWO52));
+    c17v_store(out->c, _mm256_and_si256(c17v_asi(d), c17v_set1(C17_MASK52)));
+  }
+  static V mulmod(V x, const F& f, const K& k) { return c17v_mulmod(x, f, k.lanes); }
+  static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
+  static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }
+  static V horner(V acc, V field, const F& T, const K& k) { return c17v_horner48(acc, field, T, k.lanes); }
+  static V canonical_nonneg(V y, const K& k) { return c17v_normalize(c17v_reduce_biased(y, k.lanes), k.lanes); }
+};
+
+TARNEX_ISA_END
+}  // namespace kzp

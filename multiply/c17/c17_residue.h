@@ -1,0 +1,132 @@
+// Residue arithmetic modulo one prime of the 48-bit NTT, one lane at a time: the
+// scalar model of the vector lane library (c17_lanes_avx2.h), which the table
+// builders and the tests use.
+//
+// Lanes. A residue lives in an unsigned 64-bit lane; its value is the low 52 bits
+// read as a two's complement number (bit 51 the sign). Bits 52 to 63 are
+// don't-care: products and reductions leave the exponent bits of a double there,
+// and no operation lets them reach bits 0 to 51 of a result. Sums and
+// differences are plain wrapping 64-bit operations. States of a lane:
+//   canonical  0 <= x < p, bits 52..63 zero (stored values, fixed factors);
+//   reduced    -p <= x < p (products, reductions);
+//   lazy       any sum of reduced lanes with |x| < 8p.
+//
+// The bias. A lazy lane becomes the nonnegative 52-bit operand of a product or a
+// reduction by adding 8p (every prime is below 2^48, so 16p < 2^52). The
+// operations named without a suffix take the lazy lane and add the bias
+// themselves; the forms named _biased take a lane that already holds it (a value
+// in [0, 2^52)); mulmod_floor takes an unbiased value in [0, 2^52). No caller
+// adds the bias to the argument of an operation that adds it again.
+//
+// Fixed factors w (canonical) travel with their companion w' = floor(w*2^52/p);
+// a stored companion may carry junk in bits 52..63, readers use its low 52 bits.
+//
+// Every prime p = c*2^e + 1 has e >= 37, so p = 1 (mod 2^32): q*p mod 2^64 is
+// q + ((lo(q)*(p >> 32) mod 2^32) << 32), which lets the vector form build the
+// low part of every product from 32x32-bit multiplies.
+#pragma once
+#include "platform/types.h"
+
+namespace kzp {
+
+constexpr u64_t C17_MASK52 = ((u64_t)1 << 52) - 1;
+constexpr u64_t C17_MASK48 = ((u64_t)1 << 48) - 1;
+constexpr u64_t C17_SIGN51 = (u64_t)1 << 51;
+
+using c17_u128 = unsigned __int128;
+
+// The value of a lane: its low 52 bits as a signed number.
+inline s64_t c17_value(u64_t x) { return (s64_t)(x << 12) >> 12; }
+
+// Exact helpers for the table builders (canonical in, canonical out).
+inline u64_t c17_mul_exact(u64_t a, u64_t b, u64_t p) { return (u64_t)((c17_u128)a * b % p); }
+inline u64_t c17_pow_exact(u64_t a, u64_t e, u64_t p) {
+  u64_t r = 1 % p;
+  a %= p;
+  while (e != 0) {
+    if (e & 1) r = c17_mul_exact(r, a, p);
+    a = c17_mul_exact(a, a, p);
+    e >>= 1;
+  }
+  return r;
+}
+inline u64_t c17_companion_exact(u64_t w, u64_t p) { return (u64_t)(((c17_u128)w << 52) / p); }
+// The canonical residue of any lane value.
+inline u64_t c17_canonical_of(u64_t x, u64_t p) {
+  const s64_t v = c17_value(x) % (s64_t)p;
+  return (u64_t)(v < 0 ? v + (s64_t)p : v);
+}
+
+// The per-prime constants of the lane operations.
+struct C17_ScalarConstants {
+  u64_t p;
+  u64_t neg_prime_high;  // -(p >> 32); its low 32 bits are used
+  u64_t bias;            // 8p
+  double prime_f64;      // p
+  double prime_recip;    // 1/p, correctly rounded
+  u64_t inv104_low;      // floor((2^52 mod p)*2^52/p)
+  u64_t inv104_high;     // floor(2^52/p); inv104_high*2^52 + inv104_low = floor(2^104/p)
+};
+inline C17_ScalarConstants c17_scalar_constants(u64_t p) {
+  C17_ScalarConstants k;
+  k.p = p;
+  k.neg_prime_high = (u64_t)0 - (p >> 32);
+  k.bias = p << 3;
+  k.prime_f64 = (double)p;
+  k.prime_recip = 1.0 / (double)p;
+  k.inv104_high = ((u64_t)1 << 52) / p;
+  k.inv104_low = (u64_t)(((c17_u128)(((u64_t)1 << 52) % p) << 52) / p);
+  return k;
+}
+
+// The scalar model of the lane operations. mul_high, mul_low, the products, the
+// canonical form, the companion and the Horner step give exactly the low 52 bits
+// of the vector forms; reduce gives a value of the same congruence and range
+// (the vector form may round the quotient the other way near a tie).
+namespace c17s {
+
+// floor(a*b/2^52) of a, b below 2^52 with a*b < 2^104.
+inline u64_t mul_high(u64_t a, u64_t b) { return (u64_t)(((c17_u128)(a & C17_MASK52) * (b & C17_MASK52)) >> 52); }
+inline u64_t mul_low(u64_t x, u64_t w) { return x * w; }
+// y biased (its low 52 bits the operand), w canonical, wc its companion:
+// congruent to y*w, in [-p, p).
+inline u64_t mulmod_biased(u64_t y, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
+  const u64_t q = mul_high(y, wc) + 1;
+  return y * w - q * k.p;
+}
+inline u64_t mulmod(u64_t x, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
+  return mulmod_biased(x + k.bias, w, wc, k);
+}
+// The same with the quotient rounded down, for y in [0, 2^52): in [0, 2p).
+inline u64_t mulmod_floor(u64_t y, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
+  return y * w - mul_high(y, wc) * k.p;
+}
+// A reduced lane to [0, p), bits 52..63 cleared.
+inline u64_t normalize(u64_t r, const C17_ScalarConstants& k) {
+  return ((r & C17_SIGN51) != 0 ? r + k.p : r) & C17_MASK52;
+}
+// floor(w*2^52/p) of a canonical w, by the same Barrett steps as the vector form.
+inline u64_t companion(u64_t w, const C17_ScalarConstants& k) {
+  u64_t Q = mul_low(k.inv104_high, w) + mul_high(w, k.inv104_low);
+  const u64_t rem = (((Q * k.neg_prime_high) << 32) - Q) & C17_MASK52;
+  if ((s64_t)(rem - k.p) > -1) Q++;
+  return Q & C17_MASK52;
+}
+// A product of two variable residues: x lazy, v canonical.
+inline u64_t mulmod_var(u64_t x, u64_t v, const C17_ScalarConstants& k) { return mulmod(x, v, companion(v, k), k); }
+// A lane with the bias already added: congruent, magnitude at most about p/2.
+inline u64_t reduce_biased(u64_t y, const C17_ScalarConstants& k) {
+  const u64_t v = y & C17_MASK52;
+  const u64_t q = (v + k.p / 2) / k.p;
+  return v - q * k.p;
+}
+inline u64_t reduce(u64_t x, const C17_ScalarConstants& k) { return reduce_biased(x + k.bias, k); }
+inline u64_t reduce_canonical(u64_t x, const C17_ScalarConstants& k) { return normalize(reduce(x, k), k); }
+// acc*2^48 + F through T = 2^48 mod p: acc in [0, 2^52), F a 48-bit field.
+inline u64_t horner48(u64_t acc, u64_t F, u64_t T, u64_t Tc, const C17_ScalarConstants& k) {
+  return mulmod_floor(acc, T, Tc, k) + F;
+}
+
+}  // namespace c17s
+
+}  // namespace kzp

@@ -1,0 +1,128 @@
+// The tables of the 48-bit NTT: per (prime count f, length factor m) an entry
+// with the Chinese-remainder constants of its prime set and, once built, one
+// table block per group of four primes.
+//
+// Lanes. Every vector of the transform holds one point for four primes: lane j
+// of group g is prime 4g + j; a last group with fewer than four primes repeats
+// its first prime in the empty lanes (their results are never read).
+//
+// Roots. xi_j is a root of unity of order m*2^j (xi_kmax the set's root, each
+// level below the square of the one above), z_j = xi_j^m of order 2^j and
+// omega = xi_0 of order m. The twiddle tables are in bit-reversed order, so
+// that every level of every transform length reads a prefix of them:
+//   W[j] = z_(D+1)^brev_D(j)   (j < 2^D, D = C17_TABLE_DEPTH)
+//   G[l] = xi_D^brev_D(l)      (l < 2^D; only for m > 1)
+// and W_inv, G_inv hold their inverses. A butterfly of block b at depth d of
+// a transform tree reads W[b] (b < 2^d), a leaf l of m points reads G[l].
+//
+// Built memory of an entry: groups x [C17_GroupTables][W][W_inv][G][G_inv]
+// (G parts only for m > 1), each table 2^D vector pairs of 64 bytes.
+#pragma once
+#include "multiply/c17/c17_prime_sets.h"
+#include "multiply/lookup_tables.h"
+#include "multiply/ntt_parameters.h"
+#include "platform/types.h"
+
+namespace kzp {
+
+// The seven constant vectors of the lane operations (lane j: prime 4g + j).
+struct alignas(32) C17_PrimeConstants {
+  u64_t prime[4];
+  u64_t neg_prime_high[4];  // -(p >> 32)
+  u64_t bias[4];            // 8p
+  double prime_f64[4];      // p
+  double prime_recip[4];    // 1/p
+  u64_t inv104_low[4];      // floor((2^52 mod p)*2^52/p)
+  u64_t inv104_high[4];     // floor(2^52/p)
+};
+
+// Four fixed factors (canonical) and their companions floor(w*2^52/p).
+struct alignas(32) C17_VectorPair {
+  u64_t w[4];
+  u64_t c[4];
+};
+
+constexpr u32_t C17_LEVELS = 48;
+// log2 of the twiddle tables' length: the top levels of a transform and the
+// levels inside one cache block both stay within it.
+constexpr u32_t C17_TABLE_DEPTH = 12;
+// The longest transform: m*2^24 points.
+constexpr u32_t C17_MAX_K = 2 * C17_TABLE_DEPTH;
+// The shortest: m*2^4 points (blocks of 16 points feed the limb kernels).
+constexpr u32_t C17_MIN_K = 4;
+
+struct alignas(64) C17_GroupTables {
+  C17_PrimeConstants k;
+  C17_VectorPair pow48;                  // 2^48 mod p
+  C17_VectorPair omega[7];               // omega^t, t < m
+  C17_VectorPair omega_inv[7];           // omega^-t
+  C17_VectorPair root[C17_LEVELS];       // xi_j (levels up to kmax)
+  C17_VectorPair root_inv[C17_LEVELS];   // xi_j^-1
+  C17_VectorPair crt_scale[C17_LEVELS];  // ((P/p)*m*2^k)^-1 mod p, by k
+  C17_VectorPair* W;
+  C17_VectorPair* W_inv;
+  C17_VectorPair* G;
+  C17_VectorPair* G_inv;
+};
+
+struct C17_Entry {
+  const C17_PrimeSet* set = nullptr;
+  u32_t f = 0, m = 0, groups = 0, kmax = 0;
+  u32_t log2_m = 0;  // ceil(log2 m)
+  // Built tables, one block per group; null until built.
+  C17_GroupTables* tables = nullptr;
+  // The Chinese-remainder constants: digit d (base 2^48, lowest first) of
+  // P/p_i at cofactor[i][d], of P at modulus[d]; 1/p_i rounded.
+  u64_t cofactor[9][9] = {};
+  u64_t modulus[9] = {};
+  double recip[9] = {};
+
+  // Fills the fields above from the set (no tables).
+  void init(const C17_PrimeSet& s);
+  // The bytes build writes.
+  u64_t table_bytes() const;
+  // Builds the tables at X (64-byte aligned) and answers the address after them.
+  char* build(char* X);
+  bool built() const { return tables != nullptr; }
+  // Points carry 24*(f-1) bits.
+  u32_t point_bits() const { return 24 * (f - 1); }
+  u64_t capacity(u32_t k) const { return (u64_t)point_bits() * ((u64_t)m << k); }
+  // True when m*2^k-point convolutions of full points recombine exactly:
+  // P > 2*N*2^(48(f-1)), N = m*2^k.
+  bool exact_for(u32_t k) const;
+};
+
+// The entry of (f, m) in a table storage of 24 entries.
+inline u32_t c17_entry_index(u32_t f, u32_t m) { return (f - 4) * 4 + (m - 1) / 2; }
+// The 24 entries without tables (for sizes and parameters only).
+const C17_Entry* C17_global_entries();
+
+// The parameters of a product of bits bits: the cheapest (f, m, k) of the
+// tuned choices that holds it; false above the largest.
+bool C17_get_parameters(NTT_Parameters& p, u64_t bits);
+// The same for the half-length transform of a CRT product of bits bits: the
+// choice for bits, one level shorter (its negacyclic transform still fits the
+// prime set).
+bool C17_crt_parameters(NTT_Parameters& half, u64_t bits);
+// The largest product of the tuned choices, in bits.
+u64_t C17_limit_bits();
+// Whether the tuning may choose (f, m): only these entries get built tables.
+bool C17_tuned_entry(u32_t f, u32_t m);
+[[noreturn]] void C17_no_parameters();
+
+// The C17 member of a lookup-table set: 24 entries (the header) and the tables
+// of the tuned entries (the data), the same for every product size.
+class C17_TableSlot final : public LookupTable {
+ public:
+  C17_TableSlot();
+  void configure(u64_t bits) override;
+  void build(void* header, void* data) const override;
+  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
+};
+// Builds the 24 entries at header and the tables of the entries chosen by
+// `want` at data (64-byte aligned); answers the end of the data.
+char* C17_build_entries(void* header, void* data, bool (*want)(u32_t f, u32_t m));
+// Bytes of the data part for the entries chosen by want.
+u64_t C17_data_bytes(bool (*want)(u32_t f, u32_t m));
+
+}  // namespace kzp

@@ -1,0 +1,260 @@
+// The entries and tables of the 48-bit NTT, the choice of transform
+// parameters and the lookup-table slot. Tables are built with exact 128-bit
+// arithmetic: every stored factor canonical, every companion exact.
+#include "multiply/c17/c17_tables.h"
+#include <cstring>
+#include <new>
+#include "multiply/c17/c17_residue.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
+
+namespace kzp {
+
+namespace {
+
+constexpr u64_t TABLE_LEN = (u64_t)1 << C17_TABLE_DEPTH;
+
+u64_t brev(u64_t j, u32_t bits) {
+  u64_t r = 0;
+  for (u32_t i = 0; i < bits; i++) r |= ((j >> i) & 1) << (bits - 1 - i);
+  return r;
+}
+u64_t inverse_mod(u64_t a, u64_t p) { return c17_pow_exact(a, p - 2, p); }
+
+void set_lane(C17_VectorPair& v, int lane, u64_t w, u64_t p) {
+  v.w[lane] = w;
+  v.c[lane] = c17_companion_exact(w, p);
+}
+
+// The digits (base 2^48) of the product of the primes of the set except
+// `skip` (none when skip >= f).
+void product_digits(const C17_PrimeSet& s, u32_t skip, u64_t* out) {
+  for (u32_t d = 0; d < 9; d++) out[d] = 0;
+  out[0] = 1;
+  for (u32_t i = 0; i < s.f; i++) {
+    if (i == skip) continue;
+    c17_u128 carry = 0;
+    for (u32_t d = 0; d < 9; d++) {
+      carry += (c17_u128)out[d] * s.primes[i];
+      out[d] = (u64_t)carry & C17_MASK48;
+      carry >>= 48;
+    }
+  }
+}
+
+// Lane j of group g: prime 4g + j, the group's first prime past the last.
+u32_t lane_prime(u32_t f, u32_t g, u32_t j) { return 4 * g + j < f ? 4 * g + j : 4 * g; }
+
+void build_group(const C17_Entry& e, u32_t g, C17_GroupTables* t, C17_VectorPair* tables) {
+  std::memset((void*)t, 0, sizeof(*t));
+  const C17_PrimeSet& s = *e.set;
+  const u32_t m = e.m, D = C17_TABLE_DEPTH;
+  t->W = tables;
+  t->W_inv = tables + TABLE_LEN;
+  t->G = m > 1 ? tables + 2 * TABLE_LEN : nullptr;
+  t->G_inv = m > 1 ? tables + 3 * TABLE_LEN : nullptr;
+  for (int j = 0; j < 4; j++) {
+    const u32_t i = lane_prime(e.f, g, j);
+    const u64_t p = s.primes[i];
+    const C17_ScalarConstants k = c17_scalar_constants(p);
+    t->k.prime[j] = k.p;
+    t->k.neg_prime_high[j] = k.neg_prime_high;
+    t->k.bias[j] = k.bias;
+    t->k.prime_f64[j] = k.prime_f64;
+    t->k.prime_recip[j] = k.prime_recip;
+    t->k.inv104_low[j] = k.inv104_low;
+    t->k.inv104_high[j] = k.inv104_high;
+    set_lane(t->pow48, j, ((u64_t)1 << 48) % p, p);
+
+    // xi_j by squaring down from the set's root.
+    u64_t xi[C17_LEVELS] = {};
+    xi[s.kmax] = s.roots[i];
+    for (u32_t L = s.kmax; L > 0; L--) xi[L - 1] = c17_mul_exact(xi[L], xi[L], p);
+    for (u32_t L = 0; L <= s.kmax && L < C17_LEVELS; L++) {
+      set_lane(t->root[L], j, xi[L], p);
+      set_lane(t->root_inv[L], j, inverse_mod(xi[L], p), p);
+    }
+    const u64_t omega = xi[0], omega_inv = inverse_mod(omega, p);
+    for (u32_t q = 0; q < 7; q++) {
+      set_lane(t->omega[q], j, q < m ? c17_pow_exact(omega, q, p) : 0, p);
+      set_lane(t->omega_inv[q], j, q < m ? c17_pow_exact(omega_inv, q, p) : 0, p);
+    }
+    // (P/p mod p) * m * 2^k, inverted.
+    u64_t cof = 1;
+    for (u32_t q = 0; q < e.f; q++)
+      if (q != i) cof = c17_mul_exact(cof, s.primes[q] % p, p);
+    u64_t scale = c17_mul_exact(cof, m, p);
+    for (u32_t L = 0; L < C17_LEVELS; L++) {
+      set_lane(t->crt_scale[L], j, inverse_mod(scale, p), p);
+      scale = c17_mul_exact(scale, 2, p);
+    }
+
+    // W[j] = z^brev(j), z = xi_(D+1)^m of order 2^(D+1); G[l] = xi_D^brev(l).
+    const u64_t z = c17_pow_exact(xi[D + 1], m, p), zi = inverse_mod(z, p);
+    const u64_t x = xi[D], xinv = inverse_mod(x, p);
+    u64_t a = 1, b = 1, c = 1, d = 1;
+    for (u64_t q = 0; q < TABLE_LEN; q++) {
+      const u64_t r = brev(q, D);
+      set_lane(t->W[r], j, a, p);
+      set_lane(t->W_inv[r], j, b, p);
+      if (m > 1) {
+        set_lane(t->G[r], j, c, p);
+        set_lane(t->G_inv[r], j, d, p);
+      }
+      a = c17_mul_exact(a, z, p), b = c17_mul_exact(b, zi, p);
+      c = c17_mul_exact(c, x, p), d = c17_mul_exact(d, xinv, p);
+    }
+  }
+}
+
+u64_t group_bytes(u32_t m) { return sizeof(C17_GroupTables) + (m > 1 ? 4 : 2) * TABLE_LEN * sizeof(C17_VectorPair); }
+
+// The (f, m) the tuning chooses from.
+bool tuned(u32_t f, u32_t m) { return f == 4 || f == 8; }
+
+// Relative cost of a transform: levels, twists, leaves and the recombination.
+double cost(const C17_Entry& e, u32_t k) {
+  static const double leaf[8] = {0, 0, 0, 2.4, 0, 5.2, 0, 8.2};
+  const double N = (double)((u64_t)e.m << k);
+  return N * (e.groups * (0.5 * k + 3 + leaf[e.m]) + 0.15 * e.f * e.f);
+}
+
+}  // namespace
+
+void C17_Entry::init(const C17_PrimeSet& s) {
+  set = &s;
+  f = s.f;
+  m = s.m;
+  groups = (f + 3) / 4;
+  kmax = s.kmax;
+  log2_m = m == 1 ? 0 : m == 3 ? 2 : 3;
+  tables = nullptr;
+  product_digits(s, 99, modulus);
+  for (u32_t i = 0; i < f; i++) {
+    product_digits(s, i, cofactor[i]);
+    recip[i] = 1.0 / (double)s.primes[i];
+  }
+}
+
+bool C17_Entry::exact_for(u32_t k) const {
+  // P = top*2^(48(f-1)) + low against 2N*2^(48(f-1)).
+  const u64_t top = modulus[f - 1];
+  bool low = false;
+  for (u32_t d = 0; d + 1 < f; d++) low |= modulus[d] != 0;
+  const u64_t twoN = (u64_t)m << (k + 1);
+  return top > twoN || (top == twoN && low);
+}
+
+u64_t C17_Entry::table_bytes() const { return groups * group_bytes(m); }
+
+char* C17_Entry::build(char* X) {
+  C17_GroupTables* t = (C17_GroupTables*)X;
+  char* data = X + groups * sizeof(C17_GroupTables);
+  for (u32_t g = 0; g < groups; g++) {
+    const u64_t pairs = (m > 1 ? 4 : 2) * TABLE_LEN;
+    build_group(*this, g, t + g, (C17_VectorPair*)data);
+    data += pairs * sizeof(C17_VectorPair);
+  }
+  tables = t;
+  return data;
+}
+
+const C17_Entry* C17_global_entries() {
+  static const C17_Entry* entries = [] {
+    static C17_Entry e[24];
+    for (u32_t i = 0; i < 24; i++) e[i].init(*C17_prime_sets[i]);
+    return e;
+  }();
+  return entries;
+}
+
+bool C17_tuned_entry(u32_t f, u32_t m) { return tuned(f, m); }
+
+namespace {
+
+// The cheapest tuned (f, m) and the shortest k in [kmin, its top] that holds
+// bits; top = min(cap, kmax - 1 + extra).
+bool choose(NTT_Parameters& p, u64_t bits, u32_t kmin, u32_t cap, u32_t extra) {
+  const C17_Entry* entries = C17_global_entries();
+  double best = 0;
+  bool found = false;
+  for (u32_t i = 0; i < 24; i++) {
+    const C17_Entry& e = entries[i];
+    if (!tuned(e.f, e.m)) continue;
+    const u32_t top = cap < e.kmax - 1 + extra ? cap : e.kmax - 1 + extra;
+    u32_t k = kmin;
+    while (k <= top && e.capacity(k) < bits) k++;
+    if (k > top || !e.exact_for(k)) continue;
+    const double c = cost(e, k);
+    if (!found || c < best) {
+      best = c;
+      p = {(s32_t)e.f, (s32_t)e.m, (s32_t)k, e.capacity(k)};
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool C17_get_parameters(NTT_Parameters& p, u64_t bits) { return choose(p, bits, C17_MIN_K, C17_MAX_K, 0); }
+
+// The half of a transform of k levels has k - 1; its negacyclic form reads
+// xi_k, so k may reach kmax.
+bool C17_crt_parameters(NTT_Parameters& half, u64_t bits) {
+  NTT_Parameters p;
+  if (!choose(p, bits, C17_MIN_K + 1, C17_MAX_K + 1, 1)) return false;
+  half = {p.f, p.m, p.k - 1, p.capacity / 2};
+  return true;
+}
+
+u64_t C17_limit_bits() {
+  u64_t best = 0;
+  const C17_Entry* entries = C17_global_entries();
+  for (u32_t i = 0; i < 24; i++) {
+    const C17_Entry& e = entries[i];
+    if (!tuned(e.f, e.m)) continue;
+    u32_t k = C17_MAX_K < e.kmax - 1 ? C17_MAX_K : e.kmax - 1;
+    while (k > C17_MIN_K && !e.exact_for(k)) k--;
+    if (e.capacity(k) > best) best = e.capacity(k);
+  }
+  return best;
+}
+
+void C17_no_parameters() {
+  kz_exception e(std::string(), -4);
+  e.action = ACTION_PRINT_THROW;
+  e.fire();
+  throw e;  // not reached: the action throws
+}
+
+u64_t C17_data_bytes(bool (*want)(u32_t, u32_t)) {
+  u64_t bytes = 0;
+  const C17_Entry* entries = C17_global_entries();
+  for (u32_t i = 0; i < 24; i++)
+    if (want(entries[i].f, entries[i].m)) bytes += entries[i].table_bytes();
+  return bytes;
+}
+
+char* C17_build_entries(void* header, void* data, bool (*want)(u32_t, u32_t)) {
+  C17_Entry* e = (C17_Entry*)header;
+  char* X = (char*)data;
+  for (u32_t i = 0; i < 24; i++) {
+    new (e + i) C17_Entry();
+    e[i].init(*C17_prime_sets[i]);
+    if (want(e[i].f, e[i].m)) X = e[i].build(X);
+  }
+  return X;
+}
+
+C17_TableSlot::C17_TableSlot() { header_bytes = 24 * sizeof(C17_Entry); }
+
+void C17_TableSlot::configure(u64_t bits) {
+  configured = bits;
+  header_bytes = 24 * sizeof(C17_Entry);
+  data_bytes = C17_data_bytes(&tuned);
+}
+
+void C17_TableSlot::build(void* header, void* data) const { C17_build_entries(header, data, &tuned); }
+
+}  // namespace kzp

@@ -1,0 +1,291 @@
+// The swap-mode engine of three-integer series (see p2b3_swap.h).
+//
+// Working memory of a range computed in memory (S_BSR_End), every part a
+// multiple of 64 bytes:
+//
+//   | product scratch M' | P (Bt) | Q (Bt) | R (Bt) | temporary (Bt) |
+//
+// and of the in-memory start (S_PSR_Start):
+//
+//   | product scratch | A (2 temp) | P (result) | Q (result) | B (2 temp) |
+#include "series/p2b3_swap.h"
+
+#include <algorithm>
+
+#include "multiply/registry.h"
+#include "numbers/swap_float_mul.h"
+#include "platform/errors.h"
+#include "platform/status_line.h"
+#include "series/modular_check.h"
+#include "series/views.h"
+#include "storage/checkpoint/checkpoint_file.h"
+
+namespace tarnex {
+
+namespace {
+
+constexpr u64_t round64(u64_t x) { return (x + 63) & ~u64_t(63); }
+
+// A swap float (default name unless one is given) holding a number computed
+// in memory; the file keeps a few words of room above it.
+SwapFloatO store(const SwapRunContext& ctx, const std::string& name, const u64_t* T, upL_t L, s64_t exp, u8_t sign) {
+  BigFloat<u64_t> x;
+  x.T = x.base = const_cast<u64_t*>(T);
+  x.L = L;
+  x.exp = L == 0 ? 0 : exp;
+  x.sign = L == 0 ? 1 : sign;
+  x.AL = L + SWAPFLOAT_MALLOC_EXTRA;
+  return SwapFloatO(*ctx.swap, name, x);
+}
+
+SwapFloatO* saved(kzp::Checkpointing::Checkpointable* object) { return static_cast<SwapFloatO*>(object); }
+
+// Saves x under the name (running) or loads it (replaying).
+SwapFloatO* save(StackFrame& frame, const SwapRunContext& ctx, const char* name, u64_t number, SwapFloatO& x) {
+  return saved(frame.process_GFP(*ctx.swap, name, number, x));
+}
+
+// An object of an earlier step of the frame: kept (running) or loaded.
+SwapFloatO* keep(StackFrame& frame, const SwapRunContext& ctx, u64_t number, SwapFloatO* x) {
+  if (x != nullptr) return saved(frame.process_checkpointable(*ctx.swap, number, x));
+  return saved(frame.process_checkpointable(*ctx.swap, number, std::make_unique<SwapFloatO>()));
+}
+
+void check_step(u64_t step, u64_t last, const char* frame) {
+  if (step > last) refuse_checkpoint(std::string(frame) + " at step " + std::to_string(step));
+}
+
+void push_block_labels(StatusScope& scope, u64_t terms, u64_t end, upL_t index) {
+  scope.push_percent((s64_t)(terms - end), (s64_t)terms, 'G', 1);
+  scope.push("  ", 'P', 1);
+  scope.push_count(index, 'P', 1);
+  scope.push(" ", 'P', 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The product scratch of the in-memory start from block i: the series' own
+// estimate, and the merges of every block from i on, whose products reach
+// the block's words plus the running sums' precision_first words (the
+// estimate counts only precision_end, enough only when the start is block 0).
+u64_t start_scratch(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks, u64_t Ms) {
+  const u64_t X = series.level_pad;
+  for (upL_t k = i; k < plan.blocks.size(); k++) {
+    const PSRBlock& b = plan.blocks[k];
+    Ms = std::max(Ms, series_mul_memory<u64_t>(2 * ((b.block_words + b.precision_first) / 2 + X) + 8, tasks));
+  }
+  return round64(Ms);
+}
+
+}  // namespace
+
+u64_t S_PSR_block_need(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks) {
+  u64_t Ms = 0, Lb = 0, Lc = 0;
+  series.MemoryRequirements(Ms, Lb, Lc, plan, i, tasks);
+  return start_scratch(series, plan, i, tasks, Ms) + 2 * round64(8 * Lb) + 2 * round64(16 * Lc);
+}
+
+upL_t S_PSR_Start(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
+                  SwapFloatO& Q) {
+  const upL_t N = plan.blocks.size();
+  upL_t i = N;
+  while (i > v && S_PSR_block_need(series, plan, i - 1, ctx.tasks) <= ctx.scratch_bytes) i--;
+  if (i == N) fatal_error("BSS_P2B3_Type0::S_PSR_Start(): Working memory is too small.");
+
+  u64_t Ms = 0, Lb = 0, Lc = 0;
+  series.MemoryRequirements(Ms, Lb, Lc, plan, i, ctx.tasks);
+  Ms = start_scratch(series, plan, i, ctx.tasks, Ms);
+  char* at = static_cast<char*>(ctx.scratch);
+  const MulContext mc = ctx.mul_context(at, (upL_t)Ms);
+  at += Ms;
+  auto take = [&](u64_t words) {
+    BigFloat<u64_t> x(reinterpret_cast<u64_t*>(at), (upL_t)words);
+    at += round64(8 * words);
+    return x;
+  };
+  BigFloat<u64_t> A = take(2 * Lc), Pm = take(Lb), Qm = take(Lb), B = take(2 * Lc);
+  series.B_PSR(mc, ctx.status, ctx.log, plan, i, Pm, Qm, A, B);
+  P = store(ctx, "kqf_Pstart.sf", Pm.T, Pm.L, Pm.exp, Pm.sign);
+  Q = store(ctx, "kqf_Qstart.sf", Qm.T, Qm.L, Qm.exp, Qm.sign);
+  return i;
+}
+
+bool S_BSR_End(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R,
+               u64_t a, u64_t b) {
+  const u64_t e = series.range_words(a, b);
+  const BlockWorkspace ws = block_workspace<u64_t>(e, series.level_pad, ctx.tasks, ctx.tasks >= 2);
+  const u64_t M = round64(ws.scratch_bytes), Bt = round64(8 * ws.words);
+  if (M + 4 * Bt > ctx.scratch_bytes) {
+    // A range that cannot be split further would be split into itself for
+    // ever: it must fit.
+    if (e >= 10 && b - a >= 2) return false;
+    fatal_error("BSS_P2B3_Type0::S_BSR_End(): Insufficient Allocated Space");
+  }
+  char* base = static_cast<char*>(ctx.scratch);
+  const MulContext mc = ctx.mul_context(base, (upL_t)M);
+  const upL_t t = (upL_t)ws.words;
+  auto buffer = [&](int k) { return reinterpret_cast<u64_t*>(base + M + k * Bt); };
+  ExactFloat<u64_t> Pe(buffer(0), t), Qe(buffer(1), t), Re(buffer(2), t), De(buffer(3), t);
+  StatusScope scope(ctx.status);
+  scope.push(":", 'G', 1);
+  const ExactFloat<u64_t>* numbers[] = {&Pe, &Qe, &Re};
+  evaluate_checked<u64_t>(
+      [&] {
+        Pe = whole_buffer(Pe), Qe = whole_buffer(Qe), Re = whole_buffer(Re), De = whole_buffer(De);
+        series.B_BSR(mc, ctx.status, Pe, Qe, Re, De, a, b, t, 1);
+      },
+      ctx.log, a, b, numbers, 3, ctx.framework);
+  P = store(ctx, std::string(), Pe.T, Pe.L, Pe.exp, 1);
+  Q = store(ctx, std::string(), Qe.T, Qe.L, Qe.exp, 1);
+  R = store(ctx, std::string(), Re.T, Re.L, Re.exp, 1);
+  return true;
+}
+
+void S_BSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, const SwapFloat& P0,
+                 const SwapFloat& Q0, const SwapFloat& R0, const SwapFloat& P1, const SwapFloat& Q1,
+                 const SwapFloat& R1, bool negative) {
+  const SwapMulContext mc = ctx.swap_mul_context();
+  StatusScope scope(ctx.status);
+  scope.push("- ", 'G', 1);
+  scope.push_count(words_to_digits<u64_t>(P0.L), 'Y', 1);
+  scope.push(" ", 'G', 1);
+  SwapFloatO T1, T2;
+  // Exact products: every word is kept.
+  SwapFloatO_mul2_S(mc, "0C-", T1, std::string(), P1.L + R0.L, R, std::string(), R0.L + R1.L, P1, R0, R1);
+  SwapFloatO_mul2_S(mc, "1C-", Q, std::string(), Q0.L + Q1.L, T2, "kqr_P0Q1.sf", P0.L + Q1.L, Q0, Q1, P0);
+  StatusScope add(ctx.status);
+  add.push("2A - ", 'T', 1);
+  P = negative ? SwapFloatO::sub(mc, std::string(), T2, T1, 0) : SwapFloatO::add(mc, std::string(), T2, T1, 0);
+}
+
+void S_PSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, const SwapFloat& P0, const SwapFloat& Q0,
+                 const SwapFloat& R0, const SwapFloat& P1, const SwapFloat& Q1, bool negative, u64_t p) {
+  const SwapMulContext mc = ctx.swap_mul_context();
+  StatusScope scope(ctx.status);
+  scope.push_count(words_to_digits<u64_t>(P1.L), 'Y', 1);
+  scope.push(" ", 'Y', 1);
+  SwapFloatO T1;
+  {
+    StatusScope m(ctx.status);
+    m.push("0M - ", 'T', 1);
+    T1 = SwapFloatO_mul_S(mc, "kqr_PR.sf", P1, R0, (upL_t)p, false);
+  }
+  SwapFloatO T2;
+  SwapFloatO_mul2_S(mc, "1C-", Q, std::string(), (upL_t)p, T2, "kqr_P0Q1.sf", (upL_t)p, Q0, Q1, P0);
+  StatusScope add(ctx.status);
+  add.push("2A - ", 'T', 1);
+  P = negative ? SwapFloatO::sub(mc, std::string(), T2, T1, (upL_t)p)
+               : SwapFloatO::add(mc, std::string(), T2, T1, (upL_t)p);
+}
+
+void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, int depth,
+           u64_t a, u64_t b) {
+  if (S_BSR_End(series, ctx, P, Q, R, a, b)) return;
+  // S_BSR_End only declines ranges of two terms or more.
+  const u64_t m = inner_split(series.split_by_size(a, b), a, b);
+  const char* label = "BSS_P2B3_Type0::S_BSR()";
+  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
+  const u64_t d = (u64_t)depth + 1;
+  const u64_t step = frame->get_step();
+  check_step(step, 2, label);
+  if (step == 0) {
+    StatusScope s(ctx.status);
+    s.push("0", 'G', 1);
+    S_BSR(series, ctx, P, Q, R, (int)d, a, m);
+  }
+  SwapFloatO *P0 = nullptr, *Q0 = nullptr, *R0 = nullptr;
+  if (step <= 1) {
+    frame->start_step(1);
+    P0 = save(*frame, ctx, "P0", d, P);
+    Q0 = save(*frame, ctx, "Q0", d, Q);
+    R0 = save(*frame, ctx, "R0", d, R);
+    frame->commit();
+    StatusScope s(ctx.status);
+    s.push("1", 'G', 1);
+    S_BSR(series, ctx, P, Q, R, (int)d, m, b);
+  }
+  frame->start_step(2);
+  P0 = keep(*frame, ctx, d, P0);
+  Q0 = keep(*frame, ctx, d, Q0);
+  R0 = keep(*frame, ctx, d, R0);
+  SwapFloatO* P1 = save(*frame, ctx, "P1", d, P);
+  SwapFloatO* Q1 = save(*frame, ctx, "Q1", d, Q);
+  SwapFloatO* R1 = save(*frame, ctx, "R1", d, R);
+  frame->commit();
+  S_BSR_merge(ctx, P, Q, R, *P0, *Q0, *R0, *P1, *Q1, *R1, odd_lower(series.alternating, a, m));
+}
+
+void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
+           SwapFloatO& Q) {
+  const upL_t N = plan.blocks.size();
+  const u64_t terms = plan.terms;
+  const char* label = "BSS_P2B3_Type0::S_PSR()";
+  SwapFloatO R;
+  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
+  u64_t step = frame->get_step();
+  check_step(step, 2, label);
+  s64_t k = 0;
+  if (step == 0) {
+    const upL_t first = S_PSR_Start(series, ctx, plan, v, P, Q);
+    if (first <= v) return;
+    k = (s64_t)first - 1;
+    step = 1;
+  }
+  // The block index read back must be one that the swap loop can be at:
+  // below the last block (which is always summed in memory), from v on.
+  auto check_k = [&] {
+    if (k < (s64_t)v || k >= (s64_t)N - 1) refuse_checkpoint(std::string(label) + " at block " + std::to_string(k));
+  };
+  for (;;) {
+    SwapFloatO *P1 = nullptr, *Q1 = nullptr;
+    if (step == 1) {
+      frame->start_step(1);
+      frame->process_integer("PSR:", k);
+      check_k();
+      P1 = save(*frame, ctx, "P1", 0, P);
+      Q1 = save(*frame, ctx, "Q1", 0, Q);
+      frame->commit();
+      const PSRBlock& B = plan.blocks[(upL_t)k];
+      if (ctx.log != nullptr) ctx.log->log_progress("Series: ", (u64_t)k, terms - B.end, terms);
+      StatusScope scope(ctx.status);
+      push_block_labels(scope, terms, B.end, (upL_t)k);
+      S_BSR(series, ctx, P, Q, R, 0, B.first, B.end);
+    }
+    frame->start_step(2);
+    frame->process_integer("PSR:", k);
+    check_k();
+    const PSRBlock& B = plan.blocks[(upL_t)k];
+    SwapFloatO* P0 = save(*frame, ctx, "P0", 0, P);
+    SwapFloatO* Q0 = save(*frame, ctx, "Q0", 0, Q);
+    SwapFloatO* R0 = save(*frame, ctx, "R0", 0, R);
+    P1 = keep(*frame, ctx, 0, P1);
+    Q1 = keep(*frame, ctx, 0, Q1);
+    frame->commit();
+    {
+      StatusScope scope(ctx.status);
+      push_block_labels(scope, terms, B.end, (upL_t)k);
+      S_PSR_merge(ctx, P, Q, *P0, *Q0, *R0, *P1, *Q1, odd_lower(series.alternating, B.first, B.end), B.precision_first);
+    }
+    if (k <= (s64_t)v) break;
+    k--;
+    step = 1;
+  }
+}
+
+void estimate_series_S(const SwapSeries& series, u64_t p, u64_t budget, u64_t min_io, u64_t tasks, u64_t& ram,
+                       u64_t& disk) {
+  const PSRPlan plan = make_PSR_plan(series, p, 1.0);
+  const PSRBlock& first = plan.blocks[0];
+  const u64_t B0 = first.block_words, E0 = first.precision_end;
+  u64_t D1 = 0, R1 = 0, D2 = 0, R2 = 0;
+  kzp_mul_memory_S(swap64_registry(), D1, R1, (B0 + E0) & ~u64_t(1), (upL_t)min_io, (upL_t)tasks, false);
+  const u64_t S = S_PSR_block_need(series, plan, plan.blocks.size() - 1, (upL_t)tasks);
+  kzp_mul_memory_S(swap64_registry(), D2, R2, (p + 100) & ~u64_t(1), (upL_t)min_io, (upL_t)tasks, false);
+  ram = std::max({budget, R1, S, R2});
+  const u64_t W = ((p + 101) & ~u64_t(1)) + p + 110;
+  disk = std::max(D1 + 24 * B0 + 16 * E0 + 16 * p + 1600, D2 + 24 * p + 2416 + 8 * W);
+}
+
+}  // namespace tarnex

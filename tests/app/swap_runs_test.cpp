@@ -1,0 +1,107 @@
+// Swap Mode from the command line at the smallest memory it accepts: the
+// digits' fingerprints are MPFR's (the same as the RAM runs'), for every swap
+// algorithm and several task counts, and a finished run leaves no checkpoint
+// and no swap file behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+#include "tests/app/constant_cases.h"
+#include "tests/app/constant_runs.h"
+
+using namespace apptest;
+
+namespace {
+
+constexpr bool X64 = sizeof(kzp::wtype) == 8;
+
+struct SwapRun {
+  storage_test::TempFolder folder;
+  int exit_code = -1;
+  std::string output;
+
+  explicit SwapRun(std::vector<std::string> words) {
+    ::mkdir((folder / "D1").c_str(), 0755);
+    ::mkdir((folder / "D2").c_str(), 0755);
+    words.insert(words.begin(), "tarnex");
+    std::vector<const char*> argv;
+    for (const auto& w : words) argv.push_back(w.c_str());
+    storage_test::InFolder in(folder.path);
+    kzp_test::ScopedCapture capture;
+    exit_code = tarnex::run_program((int)argv.size(), argv.data());
+    output = capture.sink.text;
+  }
+  std::string fraction(bool hex) const {
+    for (const auto& name : storage_test::list(folder.path))
+      if (name.find(hex ? " - Hex - " : " - Dec - ") != std::string::npos) {
+        const std::string text = storage_test::read_bytes(folder / name);
+        const size_t point = text.find('.');
+        return point == std::string::npos ? std::string() : text.substr(point + 1);
+      }
+    return std::string();
+  }
+  // Every name under the folder that a finished run must not leave.
+  std::vector<std::string> leftovers(const std::string& dir) const {
+    std::vector<std::string> found;
+    for (const auto& name : storage_test::list(dir)) {
+      const std::string path = dir + "/" + name;
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        for (const auto& f : leftovers(path)) found.push_back(f);
+      } else if (name.find("Checkpoint") != std::string::npos || name.find(".ksf") != std::string::npos ||
+                 name.rfind("kqr_", 0) == 0 || name.rfind("kqf_", 0) == 0 ||
+                 name.find(".partial") != std::string::npos) {
+        found.push_back(path);
+      }
+    }
+    return found;
+  }
+};
+
+struct Case {
+  const char* word;
+  int algorithm;
+  int tasks;
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> v = {{"pi", 0, 1}, {"pi", 0, 3}};
+  if (X64) {
+    v.push_back({"pi", 0, 2});
+    v.push_back({"pi", 0, 8});
+    v.push_back({"pi", 1, 1});
+    v.push_back({"pi", 1, 8});
+  }
+  return v;
+}
+
+const ConstantCase& reference(const char* word) {
+  for (const ConstantCase& c : constant_cases)
+    if (std::string(c.word) == word) return c;
+  return constant_cases[0];
+}
+
+class SwapRuns : public testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(SwapRuns, DigitsAt10k) {
+  const Case& k = GetParam();
+  SwapRun run({"pause:-1", "custom", k.word, "-algorithm:" + std::to_string(k.algorithm), "-dec:10000",
+               "-TD:" + std::to_string(k.tasks), "-mode:swap", "-M:1M", "-swap:raid0", "D1", "D2"});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Computation Mode:     Swap Mode"), std::string::npos) << run.output;
+  const std::string dec = run.fraction(false), hex = run.fraction(true);
+  ASSERT_EQ(dec.size(), DEC_10K);
+  ASSERT_EQ(hex.size(), HEX_10K);
+  EXPECT_EQ(fingerprint(dec), reference(k.word).dec10k);
+  EXPECT_EQ(fingerprint(hex), reference(k.word).hex10k);
+  EXPECT_EQ(run.leftovers(run.folder.path), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, SwapRuns, testing::ValuesIn(cases()), [](const testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.word;
+  for (char& ch : name)
+    if (!isalnum((unsigned char)ch)) ch = '_';
+  return name + "_" + std::to_string(info.param.algorithm) + "_tasks" + std::to_string(info.param.tasks);
+});

@@ -1,0 +1,110 @@
+// Shared by the 48-bit NTT tests: one entry's tables built in a test-owned
+// block, a transform over them with its work area, and products run through
+// the transform's parts.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "multiply/c17/c17_transform.h"
+#include "platform/exceptions.h"
+#include "platform/frameworks.h"
+#include "tests/multiply/mul_test_util.h"
+
+namespace c17test {
+
+using namespace kzp;
+
+// The 24 entries with the tables of (f, m) built.
+struct Entries {
+  std::vector<u64_t> header, data;
+  C17_Entry* entries = nullptr;
+
+  Entries(u32_t f, u32_t m) : header(24 * sizeof(C17_Entry) / 8 + 8) {
+    entries = (C17_Entry*)align(header.data());
+    for (u32_t i = 0; i < 24; i++) {
+      new (entries + i) C17_Entry();
+      entries[i].init(*C17_prime_sets[i]);
+    }
+    C17_Entry& e = entries[c17_entry_index(f, m)];
+    data.resize(e.table_bytes() / 8 + 16);
+    e.build((char*)align(data.data()));
+  }
+  static void* align(void* p) {
+    char* c = (char*)p;
+    return c + ((64 - ((uintptr_t)c & 63)) & 63);
+  }
+};
+
+// A transform of (f, m, k) over its own tables, framework and work area
+// (two buffers, then the scratch).
+struct Rig {
+  Entries tables;
+  SpawnParallelizer spawn;
+  std::unique_ptr<C17_Transform> t;
+  std::vector<u64_t> area;
+  char* A = nullptr;
+  char* B = nullptr;
+  char* scratch = nullptr;
+
+  Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1) : tables(f, m) {
+    t = std::make_unique<C17_Transform>(tables.entries, NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, 0},
+                                        tasks > 1 ? &spawn : nullptr, tasks);
+    area.resize((2 * t->buffer_bytes + t->scratch_bytes) / 8 + 16);
+    A = (char*)Entries::align(area.data());
+    B = A + t->buffer_bytes;
+    scratch = B + t->buffer_bytes;
+  }
+  // The linear product of a and b (32-bit words) through forward and inverse.
+  std::vector<u32_t> mul(const std::vector<u32_t>& a, const std::vector<u32_t>& b) {
+    std::vector<u32_t> out(a.size() + b.size());
+    t->forward(B, b.data(), b.size(), scratch);
+    t->forward(A, a.data(), a.size(), scratch);
+    t->inverse_fmul(A, B, out.data(), 0, out.size(), scratch);
+    return out;
+  }
+  std::vector<u32_t> sqr(const std::vector<u32_t>& a) {
+    std::vector<u32_t> out(2 * a.size());
+    t->forward(A, a.data(), a.size(), scratch);
+    t->inverse_fsqr(A, out.data(), 0, out.size(), scratch);
+    return out;
+  }
+  u64_t words() const { return t->words; }
+};
+
+// a*b reduced modulo W^N - 1 (sign +1) or W^N + 1 (sign -1), W = 2^32, as N
+// words and a top flag (the value W^N of the negacyclic residue).
+inline std::vector<u32_t> fold(const std::vector<u32_t>& prod, u64_t N, int sign, u32_t& flag) {
+  std::vector<s64_t> acc(N + 1, 0);
+  for (u64_t i = 0; i < prod.size(); i++) {
+    const u64_t q = i / N, r = i % N;
+    acc[r] += (sign < 0 && (q & 1)) ? -(s64_t)prod[i] : (s64_t)prod[i];
+  }
+  // Normalise: carries out of the top come back at word 0 with the sign.
+  std::vector<u32_t> out(N);
+  for (int round = 0; round < 8; round++) {
+    s64_t carry = 0;
+    for (u64_t i = 0; i < N; i++) {
+      const s64_t s = acc[i] + carry;
+      acc[i] = s & 0xffffffff;
+      carry = s >> 32;
+    }
+    if (carry == 0) break;
+    acc[0] += sign * carry;
+  }
+  flag = 0;
+  bool all_zero = true, all_ones = true;
+  for (u64_t i = 0; i < N; i++) {
+    out[i] = (u32_t)acc[i];
+    all_zero &= out[i] == 0;
+    all_ones &= out[i] == 0xffffffffu;
+  }
+  (void)all_zero;
+  (void)all_ones;
+  return out;
+}
+
+}  // namespace c17test
