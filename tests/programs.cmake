@@ -336,4 +336,14 @@ component_bench_test(n32 CODE 0 ARGS n32 INPUT ${_component_memory} 2 0
                      EXPECT "Parallelizer: Push Pool  ->  2 / "
                             "\nf = 4 \\| m = 3 \\| k = 11 \\| cbitlen = +294,912 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
                             "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+component_bench_test(hnt CODE 0 ARGS hnt INPUT 2000000 ${_component_memory} 2 0
+                     EXPECT "Parallelizer: Push Pool  ->  2 / "
+                            "\nk = [0-9]+ \\| c = [0-9]+ \\| cbitlen = +[0-9,]+ \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                            "Insufficient Memory\n$")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  component_bench_test(c17 CODE 0 ARGS c17 INPUT 24M 2 0
+                       EXPECT "Parallelizer: Push Pool  ->  2 / "
+                              "\nf = 4 \\| m = 1 \\| k = 11 \\| cbitlen = +147,456 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                              "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+endif()
 component_bench_test(unknown_member CODE 2 ARGS n16 EXPECT "Usage: component_bench")

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "multiply/hnt/hnt_parameters.h"
 #include "multiply/multiplier.h"
 #include "platform/guarded_block.h"
 #include "platform/large_heap.h"
@@ -98,11 +99,19 @@ kzp::OwnedBuffer build_n64_size_table(const TransformSize& size);
 // The same for the N32 tuning lists and the size's row.
 kzp::OwnedBuffer build_n32_size_table(const TransformSize& size);
 
+// The rows of this program's HNT length tables by rising capacity: the primary
+// table, then the extension rows past its last capacity.
+std::vector<kzp::HNT_Length> list_hnt_sizes();
+
 // The members: prompts, then every size.
 void prompt_n64_benchmark();
 void prompt_n32_benchmark();
+void prompt_hnt_benchmark();
 #if defined(TARNEX_X64)
 void prompt_fft_benchmark();
+// Every C17 size of its 24 (f, m) pairs, sorted and pruned, and the member.
+std::vector<TransformSize> list_c17_sizes();
+void prompt_c17_benchmark();
 #endif
 void bench_mul1(upL_t n);
 void bench_mul1_u32(upL_t n);

@@ -3,6 +3,8 @@
 //   fft    the floating-point FFT over its size table (vesk)
 //   n32    the 32-bit NTT over its (f, m) pairs
 //   n64    the 64-bit NTT over its (f, m) pairs
+//   hnt    the hybrid NTT over its length rows
+//   c17    the 48-bit-prime NTT over its (f, m) pairs (vesk)
 //   mul1   the basecase product of 2 to 100 words, 32-bit and 64-bit words
 #include <cstring>
 #include "bench/components/component_bench.h"
@@ -17,17 +19,21 @@ int main(int argc, char** argv) {
     prompt_n64_benchmark();
   } else if (std::strcmp(member, "n32") == 0) {
     prompt_n32_benchmark();
+  } else if (std::strcmp(member, "hnt") == 0) {
+    prompt_hnt_benchmark();
 #if defined(TARNEX_X64)
   } else if (std::strcmp(member, "fft") == 0) {
     prompt_fft_benchmark();
+  } else if (std::strcmp(member, "c17") == 0) {
+    prompt_c17_benchmark();
 #endif
   } else if (std::strcmp(member, "mul1") == 0) {
     bench_mul1_all();
   } else {
 #if defined(TARNEX_X64)
-    kzp::Console::println("Usage: component_bench fft|n32|n64|mul1");
+    kzp::Console::println("Usage: component_bench fft|n32|n64|hnt|c17|mul1");
 #else
-    kzp::Console::println("Usage: component_bench n32|n64|mul1");
+    kzp::Console::println("Usage: component_bench n32|n64|hnt|mul1");
 #endif
     return 2;
   }

@@ -20,10 +20,13 @@
 // Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c]
 //                  [--samples N] [--quick] [--framework key] [--tasks N]
 // "hnt" and "hnt-all" are the hybrid NTT likewise, with tables of their own;
-// its tables give n64's time over hnt's and hnt's over hnt-all's.
+// its tables give n64's time over hnt's and hnt's over hnt-all's. "c17" and
+// "c17-all" are the 48-bit-prime NTT likewise, compared with n64 and with each
+// other in the same way.
 // For the NTT: mul_bench --algorithms n64,n64-all --min 16384 --max 16777216
 //              mul_bench --algorithms n32,n64,n32-all --min 16384 --max 16777216
 // For HNT:     mul_bench --algorithms n64,hnt,hnt-all --min 65536 --max 4194304
+// For C17:     mul_bench --algorithms n64,c17,c17-all --min 16384 --max 4194304
 // "vst" and "vst-all" are the VST transform likewise, with the registry's tables.
 //
 // Beside them the FLINT 3 peer (../shared/peers/flint3, or the program named by
@@ -50,6 +53,7 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
+#include "multiply/c17/c17_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "multiply/registry.h"
 #include "platform/frameworks.h"
@@ -247,6 +251,36 @@ void hnt_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   hnt_multiplier.sqr(hnt_context<ALL>(scratch, n), out, a, n);
 }
 
+// The 48-bit-prime NTT alone, on one task and on every hardware thread. No
+// registry row names it: its tables are its own (the same for every length).
+const C17_Multiplier64 c17_multiplier;
+LookupTableEntry c17_tables;
+void build_c17_tables() {
+  LookupTableSet set;
+  c17_multiplier.reserve_table(set, 1);
+  LookupTableBuffer::allocate_and_build(c17_tables, set);
+}
+template <bool ALL>
+upL_t c17_scratch(upL_t n, bool) {
+  return scratch_for_bytes(c17_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
+}
+template <bool ALL>
+MulContext& c17_context(Word* scratch, upL_t n) {
+  MulContext& ctx = bench_context(scratch, c17_scratch<ALL>(n, false));
+  ctx.tables = &c17_tables.tables;
+  ctx.framework = &bench_pool();
+  ctx.tasks = ALL ? all_threads() : 1;
+  return ctx;
+}
+template <bool ALL>
+void c17_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  c17_multiplier.mul(c17_context<ALL>(scratch, n), out, a, n, b, n);
+}
+template <bool ALL>
+void c17_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  c17_multiplier.sqr(c17_context<ALL>(scratch, n), out, a, n);
+}
+
 // VST alone, on one task and on every hardware thread (the same framework).
 const VST_Multiplier64 vst_multiplier;
 template <bool ALL>
@@ -311,6 +345,8 @@ const Algorithm ALGORITHMS[] = {
     {"n32-all", n32_mul<true>, n32_sqr<true>, n32_scratch<true>, 0, 16384},
     {"hnt", hnt_mul<false>, hnt_sqr<false>, hnt_scratch<false>, 0, 16384},
     {"hnt-all", hnt_mul<true>, hnt_sqr<true>, hnt_scratch<true>, 0, 16384},
+    {"c17", c17_mul<false>, c17_sqr<false>, c17_scratch<false>, 0, 16384},
+    {"c17-all", c17_mul<true>, c17_sqr<true>, c17_scratch<true>, 0, 16384},
     {"vst", vst_mul<false>, vst_sqr<false>, vst_scratch<false>, 0, 16384},
     {"vst-all", vst_mul<true>, vst_sqr<true>, vst_scratch<true>, 0, 16384},
 };
@@ -619,10 +655,13 @@ void print_ntt_ratios(const std::map<std::pair<std::string, upL_t>, std::pair<do
     const char* label;
     upL_t from;
     double goal;
+    upL_t to = ~(upL_t)0;
   } pairs[] = {{"n64", "n32", "n32 against n64 (n64 time / n32 time)", (upL_t)1 << 16, 1.2},
                {"n32", "n32-all", "n32-all against n32 (n32 time / n32-all time)", (upL_t)1 << 20, 4},
                {"n64", "hnt", "hnt against n64 (n64 time / hnt time)", (upL_t)1 << 16, 0},
-               {"hnt", "hnt-all", "hnt-all against hnt (hnt time / hnt-all time)", (upL_t)1 << 20, 3}};
+               {"hnt", "hnt-all", "hnt-all against hnt (hnt time / hnt-all time)", (upL_t)1 << 20, 3},
+               {"n64", "c17", "c17 against n64 (n64 time / c17 time)", (upL_t)1 << 16, 0.8, (upL_t)1 << 22},
+               {"c17", "c17-all", "c17-all against c17 (c17 time / c17-all time)", (upL_t)1 << 20, 4}};
   for (const Pair& p : pairs) {
     bool any = false;
     double worst = 1e30;
@@ -635,15 +674,16 @@ void print_ntt_ratios(const std::map<std::pair<std::string, upL_t>, std::pair<do
       any = true;
       const double rm = base->second.first / t.first, rs = base->second.second / t.second;
       std::printf("%8llu %7.2f %7.2f\n", (unsigned long long)key.second, rm, rs);
-      if (key.second >= p.from && std::min(rm, rs) < worst) {
+      if (key.second >= p.from && key.second <= p.to && std::min(rm, rs) < worst) {
         worst = std::min(rm, rs);
         worst_at = key.second;
       }
     }
     // A goal of 0: the ratio is reported, not aimed at.
     if (worst_at != 0 && !quick && p.goal > 0)
-      std::printf("Target: %s at least %.1f from %llu words: %s (worst %.2f at %llu words).\n", p.label, p.goal,
-                  (unsigned long long)p.from, worst >= p.goal ? "met" : "NOT met", worst, (unsigned long long)worst_at);
+      std::printf("Target: %s at least %.1f from %llu words%s: %s (worst %.2f at %llu words).\n", p.label, p.goal,
+                  (unsigned long long)p.from, p.to != ~(upL_t)0 ? (" to " + std::to_string(p.to)).c_str() : "",
+                  worst >= p.goal ? "met" : "NOT met", worst, (unsigned long long)worst_at);
   }
 }
 
@@ -692,6 +732,11 @@ int main(int argc, char** argv) {
     build_n32_tables(opt.lengths.back());
     break;
   }
+  for (const Algorithm* alg : opt.algorithms) {
+    if (alg->mul != c17_mul<false> && alg->mul != c17_mul<true>) continue;
+    build_c17_tables();
+    break;
+  }
   pool = make_parallelizer(opt.framework);
   pool->start();
 
@@ -727,7 +772,8 @@ int main(int argc, char** argv) {
   } targets[] = {{"n64", (upL_t)1 << 18, 3, 1e30, 0},
                  {"n64-all", (upL_t)1 << 20, 10, 1e30, 0},
                  {"n32", (upL_t)1 << 18, 3.5, 1e30, 0},
-                 {"hnt", (upL_t)1 << 16, 0.7, 1e30, 0}};
+                 {"hnt", (upL_t)1 << 16, 0.7, 1e30, 0},
+                 {"c17", (upL_t)1 << 18, 1.5, 1e30, 0}};
   // The product and square times of the NTT rows, by name and length, for the
   // ratios between them.
   std::map<std::pair<std::string, upL_t>, std::pair<double, double>> ntt_times;
@@ -767,7 +813,7 @@ int main(int argc, char** argv) {
       std::printf("%s\n", mul.ok && sqr.ok ? "" : "  WRONG");
       std::fflush(stdout);
       if (std::strncmp(alg->name, "n32", 3) == 0 || std::strncmp(alg->name, "n64", 3) == 0 ||
-          std::strncmp(alg->name, "hnt", 3) == 0)
+          std::strncmp(alg->name, "hnt", 3) == 0 || std::strncmp(alg->name, "c17", 3) == 0)
         ntt_times[{alg->name, n}] = {mul.ours, sqr.ours};
       for (Target& t : targets) {
         if (std::strcmp(alg->name, t.name) == 0 && n >= t.from && std::min(rmul, rsqr) < t.worst) {

@@ -21,10 +21,12 @@ struct C17_Kernels {
   // The top A levels (decimation in frequency) on the columns [c0, c1) of a
   // matrix of 2^A rows of `cols` points; the negacyclic tree reads the
   // twiddles of the second half of the tree of twice the length. In:
-  // canonical; out: lazy.
-  void (*fwd_columns)(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega);
+  // canonical; out: lazy. c1 - c0 a multiple of 8; work: 2^A*8 vectors.
+  void (*fwd_columns)(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
+                      u64_t* work);
   // Their inverse (decimation in time); in: lazy below 2p; out: lazy below 2p.
-  void (*inv_columns)(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega);
+  void (*inv_columns)(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
+                      u64_t* work);
   // One block of m*2^n points: point j times lo[j % 64]*hi[j / 64] (when lo is
   // not null), the n levels and the leaves. In: lazy; out: lazy.
   void (*fwd_block)(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_VectorPair* lo,

@@ -42,12 +42,28 @@ inline u32_t inv_bound(u32_t B, bool& red) {
   return red ? 1 : 2 * B;
 }
 
+// The columns [c0, c1) of the 2^A rows are worked CW at a time in the task's
+// work area (rows of CW points back to back): the rows of the matrix lie a
+// power of two apart and would meet in the same cache sets.
+inline u64_t column_width(u32_t A) { return A <= 9 ? 8 : 4; }
+
 template <class O>
-void fwd_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega) {
+void gather(u64_t* work, const u64_t* x, u32_t A, u64_t cols, u64_t c, u64_t cw) {
+  for (u64_t r = 0; r < ((u64_t)1 << A); r++)
+    for (u64_t j = 0; j < 4 * cw; j += 4) O::store(work + 4 * r * cw + j, O::load(x + 4 * (r * cols + c) + j));
+}
+template <class O>
+void scatter(const u64_t* work, u64_t* x, u32_t A, u64_t cols, u64_t c, u64_t cw) {
+  for (u64_t r = 0; r < ((u64_t)1 << A); r++)
+    for (u64_t j = 0; j < 4 * cw; j += 4) O::store(x + 4 * (r * cols + c) + j, O::load(work + 4 * r * cw + j));
+}
+
+template <class O>
+void fwd_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega, u64_t* work) {
   const auto k = O::constants(t->k);
-  constexpr u64_t CHUNK = 4;
-  for (u64_t c = c0; c < c1; c += CHUNK) {
-    const u64_t ce = c + CHUNK < c1 ? c + CHUNK : c1;
+  const u64_t cw = column_width(A);
+  for (u64_t c = c0; c < c1; c += cw) {
+    gather<O>(work, x, A, cols, c, cw);
     u32_t B = 1;
     for (u32_t d = 0; d < A; d++) {
       bool red;
@@ -56,22 +72,21 @@ void fwd_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t 
       const u64_t base = nega ? (u64_t)1 << d : 0;
       for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
         const auto r = O::factor(t->W[base + b]);
-        for (u64_t i = 0; i < half; i++) {
-          u64_t* ra = x + 4 * ((2 * b * half + i) * cols);
-          u64_t* rb = ra + 4 * half * cols;
-          for (u64_t j = c; j < ce; j++) fwd_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
-        }
+        u64_t* ra = work + 4 * (2 * b * half) * cw;
+        u64_t* rb = ra + 4 * half * cw;
+        for (u64_t j = 0; j < half * cw; j++) fwd_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
       }
     }
+    scatter<O>(work, x, A, cols, c, cw);
   }
 }
 
 template <class O>
-void inv_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega) {
+void inv_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega, u64_t* work) {
   const auto k = O::constants(t->k);
-  constexpr u64_t CHUNK = 4;
-  for (u64_t c = c0; c < c1; c += CHUNK) {
-    const u64_t ce = c + CHUNK < c1 ? c + CHUNK : c1;
+  const u64_t cw = column_width(A);
+  for (u64_t c = c0; c < c1; c += cw) {
+    gather<O>(work, x, A, cols, c, cw);
     u32_t B = 2;
     for (u32_t d = A; d-- > 0;) {
       bool red;
@@ -80,13 +95,12 @@ void inv_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t 
       const u64_t base = nega ? (u64_t)1 << d : 0;
       for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
         const auto r = O::factor(t->W_inv[base + b]);
-        for (u64_t i = 0; i < half; i++) {
-          u64_t* ra = x + 4 * ((2 * b * half + i) * cols);
-          u64_t* rb = ra + 4 * half * cols;
-          for (u64_t j = c; j < ce; j++) inv_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
-        }
+        u64_t* ra = work + 4 * (2 * b * half) * cw;
+        u64_t* rb = ra + 4 * half * cw;
+        for (u64_t j = 0; j < half * cw; j++) inv_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
       }
     }
+    scatter<O>(work, x, A, cols, c, cw);
   }
 }
 

@@ -124,7 +124,8 @@ void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p,
   const u64_t stream = 8 * (P * w / 64 + 2);
   const u64_t io = std::max<u64_t>(8 * limb48_limbs(f) * P + stream, 32 * groups * P + 8 * f * P + stream);
   const u64_t twist = 2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1);
-  task_bytes = round64(std::max(io, twist));
+  const u64_t columns = A > 0 ? (u64_t)32 * 8 << A : 0;
+  task_bytes = round64(std::max({io, twist, columns}));
   const u64_t seams = round64(8 * limb48_seam_slots(f) * io_blocks);
   scratch_bytes = tasks * task_bytes + seams + round64(4 * words);
 }
@@ -179,10 +180,10 @@ void C17_Transform::transform_forward(void* T, bool nega, void* scratch) {
   const C17_GroupTables* tab = entry->tables;
   if (A > 0) {
     const u64_t chunks = S / 16;
-    parallel(groups * chunks, scratch, [&](u64_t i, char*) {
+    parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
       const u32_t g = (u32_t)(i / chunks);
       const u64_t c = i % chunks;
-      kernels->fwd_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega);
+      kernels->fwd_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega, (u64_t*)area);
     });
   }
   const u64_t blocks = (u64_t)1 << A;
@@ -220,10 +221,10 @@ void C17_Transform::transform_inverse(void* T, const void* Uv, bool nega, void* 
   });
   if (A > 0) {
     const u64_t chunks = S / 16;
-    parallel(groups * chunks, scratch, [&](u64_t i, char*) {
+    parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
       const u32_t g = (u32_t)(i / chunks);
       const u64_t c = i % chunks;
-      kernels->inv_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega);
+      kernels->inv_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega, (u64_t*)area);
     });
   }
 }
@@ -318,18 +319,43 @@ void C17_Transform::check_redundancy(u64_t top) const {
   throw e;  // not reached: the action throws
 }
 
-u64_t C17_get_memory(u64_t bits, u64_t tasks) {
+namespace {
+
+// The largest work area of the transforms chosen for any product of at most
+// bits bits: the choice changes only just above the capacity of some tuned
+// transform, so those sizes and bits itself are all there is to ask.
+template <class Choose, class Bytes>
+u64_t largest_memory(u64_t bits, const Choose& choose, const Bytes& bytes) {
   NTT_Parameters p;
-  if (!C17_get_parameters(p, bits)) return 0;
-  const C17_Transform t(C17_global_entries(), p, nullptr, tasks);
-  return 2 * t.buffer_bytes + t.scratch_bytes;
+  if (!choose(p, bits)) return 0;
+  u64_t most = bytes(p);
+  const C17_Entry* entries = C17_global_entries();
+  for (u32_t i = 0; i < 24; i++) {
+    const C17_Entry& e = entries[i];
+    if (!C17_tuned_entry(e.f, e.m)) continue;
+    for (u32_t k = C17_MIN_K; k <= C17_MAX_K + 1; k++) {
+      const u64_t b = e.capacity(k) + 1;
+      if (b > bits) break;
+      if (choose(p, b)) most = std::max(most, bytes(p));
+    }
+  }
+  return most;
+}
+
+}  // namespace
+
+u64_t C17_get_memory(u64_t bits, u64_t tasks) {
+  return largest_memory(bits, C17_get_parameters, [&](const NTT_Parameters& p) {
+    const C17_Transform t(C17_global_entries(), p, nullptr, tasks);
+    return 2 * t.buffer_bytes + t.scratch_bytes;
+  });
 }
 
 u64_t C17_get_memory_crt(u64_t bits, u64_t tasks) {
-  NTT_Parameters p;
-  if (!C17_crt_parameters(p, bits)) return 0;
-  const C17_Transform t(C17_global_entries(), p, nullptr, tasks);
-  return t.buffer_bytes * 5 / 2 + t.scratch_bytes;
+  return largest_memory(bits, C17_crt_parameters, [&](const NTT_Parameters& p) {
+    const C17_Transform t(C17_global_entries(), p, nullptr, tasks);
+    return t.buffer_bytes * 5 / 2 + t.scratch_bytes;
+  });
 }
 
 }  // namespace kzp

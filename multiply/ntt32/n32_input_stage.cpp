@@ -17,6 +17,7 @@ void unpack_portable(const N32_TableEntry* e, u32_t* planes, const u32_t* source
   const u64_t R = e->row_points;
   for (u64_t j = 0; j < R; j++) {
     const u64_t o = bits * j;
+#pragma GCC unroll 16
     for (u32_t q = 0; q < P; q++) {
       const u64_t at = o + 32 * q;
       const u32_t have = bits - 32 * q < 32 ? bits - 32 * q : 32;  // bits of this plane

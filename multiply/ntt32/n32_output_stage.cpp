@@ -31,24 +31,29 @@ void carry_portable(const N32_TableEntry* e, u32_t* rows, u32_t* seam) {
   const u64_t c = e->row_points;
   u32_t T[S];
   for (u32_t i = 0; i < S; i++) T[i] = seam[i];
+  // The word loops unrolled keep acc and T in registers: the chain from point to
+  // point is the whole cost.
   for (u64_t j = 0; j < c; j++) {
     // acc = X_j + T over F + 1 words, both sign-extended.
     u32_t acc[F + 1];
     const u32_t xs = (s32_t)rows[(F - 1) * c + j] < 0 ? ~0u : 0, ts = (s32_t)T[S - 1] < 0 ? ~0u : 0;
     u64_t cy = 0;
+#pragma GCC unroll 16
     for (u32_t i = 0; i <= F; i++) {
       cy += (u64_t)(i < F ? rows[i * c + j] : xs) + (i < S ? T[i] : ts);
       acc[i] = (u32_t)cy;
       cy >>= 32;
     }
     // The field: bits 0 .. W - 1 (the top piece of an even F holds 16 bits).
+#pragma GCC unroll 16
     for (u32_t q = 0; q < P; q++) rows[q * c + j] = W - 32 * q >= 32 ? acc[q] : acc[q] & 0xffffu;
     // T = acc >> W, arithmetic.
-    const u32_t word = W / 32, bit = W % 32;
+    constexpr u32_t word = W / 32, bit = W % 32;
+#pragma GCC unroll 16
     for (u32_t i = 0; i < S; i++) {
       const u32_t lo = word + i < F + 1 ? acc[word + i] : acc[F];
       const u32_t hi = word + i + 1 < F + 1 ? acc[word + i + 1] : ((s32_t)acc[F] < 0 ? ~0u : 0);
-      T[i] = bit ? (lo >> bit) | (hi << (32 - bit)) : lo;
+      T[i] = bit ? (lo >> bit) | (hi << ((32 - bit) & 31)) : lo;
     }
   }
   for (u32_t i = 0; i < S; i++) seam[i] = T[i];
@@ -62,6 +67,7 @@ void pack_portable(const N32_TableEntry* e, const u32_t* rows, u32_t* destinatio
   u64_t buf = 0;
   u32_t have = 0;
   for (u64_t j = 0; j < c; j++)
+#pragma GCC unroll 16
     for (u32_t q = 0; q < P; q++) {
       const u32_t bits = W - 32 * q >= 32 ? 32 : 16;
       buf |= (u64_t)rows[q * c + j] << have;

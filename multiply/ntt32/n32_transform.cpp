@@ -113,6 +113,8 @@ void N32_Transform::check_redundancy(u32_t top) const {
 // The negacyclic transform always takes the split path, which weights the
 // operand in its tiles.
 void N32_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch) {
+  // A transform over the global entries gives sizes only: it has no tables.
+  if (!entry->built()) kz_exception(0, "Lookup table is too small.").fire();
   if ((u64_t)n * 32 > conv_bits) fatal_ConvolutionTooSmall("N32", (u64_t)n * 32, conv_bits);
   N32_InputStageStorage storage;
   const N32_RowLoader stage = n32_row_loader(make_N32_InputStage(&storage, entry, in, n));
@@ -128,6 +130,7 @@ void N32_Transform::forward(void* T, const u32_t* in, upL_t n, void* scratch) { 
 void N32_Transform::forward_n(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 0, scratch); }
 
 bool N32_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch) {
+  if (!entry->built()) kz_exception(0, "Lookup table is too small.").fire();
   N32_OutputStageStorage storage;
   N32_OutputStage* output = make_N32_OutputStage(&storage, entry, N32_OutputWindow{out, lo, hi}, (u32_t)params.k,
                                                  levels, seam_buffer(scratch), (u32_t)(outer_levels + task_log));

@@ -366,7 +366,9 @@ TEST_F(TextFiles, FailedRenameWithoutTerminalGivesUpAfterAFewAttempts) {
   set_unattended_retry_delay(1000);
   // One report per attempt, then the caller gets the error back.
   size_t reports = 0;
-  for (size_t at = out.find("Unable to rename file."); at != std::string::npos; at = out.find("Unable to rename file.", at + 1)) reports++;
+  for (size_t at = out.find("Unable to rename file."); at != std::string::npos;
+       at = out.find("Unable to rename file.", at + 1))
+    reports++;
   EXPECT_EQ(reports, UNATTENDED_RETRIES + 1);
   EXPECT_NE(out.find("Error Code: 2\n"), std::string::npos);
   EXPECT_NE(out.find("/target\n"), std::string::npos);

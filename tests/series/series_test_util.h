@@ -139,7 +139,8 @@ struct TaylorSeries : BSS_TwoTerm<W> {
   double CostAtIndex(double x) const override { return SizeAtIndex(x); }
   double PrecisionOfRange(u64_t a, u64_t b) const override { return lnfact((double)b) - lnfact((double)a); }
   void BSR_End(BasicInt<W>& P, BasicInt<W>& Q, u64_t a, u64_t b) const override {
-    two_term_leaf(P, Q, a, b, this->alternating, [](u64_t k) { return W(k + 1); }, "TaylorSeries::BSR_End()");
+    two_term_leaf(
+        P, Q, a, b, this->alternating, [](u64_t k) { return W(k + 1); }, "TaylorSeries::BSR_End()");
   }
 };
 

@@ -10,6 +10,8 @@
 #include "multiply/ntt64/n64_transform.h"
 #include "multiply/registry.h"
 #include "n32_test_util.h"
+#include "platform/exceptions.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using namespace n32test;
@@ -80,6 +82,41 @@ TEST(N32PrimeSets, EachSetIsTheLargestPrimesOfItsFormWithItsConstants) {
   EXPECT_EQ(n32_prime_set(2, 1), nullptr);
   EXPECT_EQ(n32_prime_set(10, 1), nullptr);
   EXPECT_EQ(n32_prime_set(5, 9), nullptr);
+}
+
+// The entry's reductions of operand points (planes of 32 bits, the top one
+// first in Horner's rule) against plain 64-bit remainders: random points,
+// all-ones points and zeros, every prime count; and the words of a point row.
+TEST(N32Reduction, PointsReduceToTheirResiduesModuloEveryPrime) {
+  using Reduce = void (N32_TableEntry::*)(u32_t*, const u32_t*) const;
+  const Reduce reduce[7] = {&N32_TableEntry::reduce_points_f3, &N32_TableEntry::reduce_points_f4,
+                            &N32_TableEntry::reduce_points_f5, &N32_TableEntry::reduce_points_f6,
+                            &N32_TableEntry::reduce_points_f7, &N32_TableEntry::reduce_points_f8,
+                            &N32_TableEntry::reduce_points_f9};
+  std::mt19937_64 rng(5);
+  for (u32_t f = 3; f <= 9; f++) {
+    SCOPED_TRACE(f);
+    OneEntry tables(f, 3);
+    const N32_TableEntry* e = N32_LookupTable::entry(tables.storage, f, 3);
+    EXPECT_EQ(e->words_per_point_row(), e->row_points * 16 * (f - 1) / 32);
+    const u32_t k = (f - 1 + 1) / 2;
+    const u64_t R = e->row_points, P8 = e->row_pitch * 8;
+    std::vector<u32_t> planes(k * R), out(f * P8 + 8);
+    for (u64_t j = 0; j < R; j++)
+      for (u32_t q = 0; q < k; q++)
+        planes[q * R + j] = j == 0 ? ~0u : j == 1 ? 0 : j == 2 ? (q == 0 ? 1u : 0u) : (u32_t)rng();
+    (e->*reduce[f - 3])(out.data(), planes.data());
+    for (u32_t i = 0; i < f; i++) {
+      const u32_t p = e->prime_block(i)->prime;
+      for (u64_t j = 0; j < R; j++) {
+        u64_t r = 0;
+        for (u32_t q = k; q-- > 0;) r = ((r << 32) + planes[q * R + j]) % p;
+        ASSERT_EQ(out[i * P8 + j], r) << "prime " << i << " point " << j;
+      }
+    }
+  }
+  OneEntry t4(4, 5);
+  EXPECT_EQ(N32_LookupTable::entry(t4.storage, 4, 5)->words_per_point_row(), 480u);  // 320 points of 48 bits
 }
 
 // Record lanes of a state against w^(e_k*(R*B + t)), w the root of order
@@ -166,6 +203,26 @@ TEST(N32Transform, SizesAndParameterComparison) {
   const BKT_Transform bkt(31, 64);
   EXPECT_FALSE(a.same_parameters(bkt));
   EXPECT_EQ(N32_LIMIT_BITS, n32_capacity(4, 3, 24));
+}
+
+// A transform over the global entries (sizes only) refuses to run.
+TEST(N32Transform, SizesOnlyTransformRefusesToRun) {
+  N32_Transform t(NTT_Parameters{3, 1, 12, n32_capacity(3, 1, 12)}, 1);
+  EXPECT_FALSE(t.has_tables());
+  std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 8, 0);
+  std::vector<u32_t> words(16, 7);
+  char* T = (char*)area.data();
+  for (int op = 0; op < 3; op++) {
+    kzp_test::ScopedCapture quiet;
+    try {
+      if (op == 0) t.forward(T, words.data(), words.size(), T + 2 * t.buffer_bytes);
+      if (op == 1) t.inverse_fsqr(T, words.data(), 0, 16, T + 2 * t.buffer_bytes);
+      if (op == 2) t.inverse_fmul_c(T, T + t.buffer_bytes, words.data(), T + 2 * t.buffer_bytes);
+      ADD_FAILURE() << "op " << op << " ran";
+    } catch (const kz_exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Lookup table is too small."), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(N32Catalogue, NTT32ReachesTheEngineAndNoDefaultRowHoldsIt) {

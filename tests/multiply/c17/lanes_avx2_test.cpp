@@ -1,0 +1,101 @@
+// The lane operations of the 48-bit NTT, vector and scalar forms, against
+// exact 128-bit arithmetic for every prime of the sets: boundary operands,
+// junk in bits 52 to 63, zero and the largest factors.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "multiply/c17/c17_lanes_avx2.h"
+#include "multiply/c17/c17_residue.h"
+
+namespace {
+
+using namespace kzp;
+
+s64_t mod(s64_t v, u64_t p) {
+  const s64_t r = v % (s64_t)p;
+  return r < 0 ? r + (s64_t)p : r;
+}
+u64_t lane(C17V v, int l) {
+  alignas(32) u64_t x[4];
+  c17v_store(x, v);
+  return x[l];
+}
+
+struct Prime {
+  u64_t p;
+  C17_PrimeConstants k;
+};
+std::vector<Prime> all_primes() {
+  std::set<u64_t> seen;
+  std::vector<Prime> out;
+  for (const C17_PrimeSet* s : C17_prime_sets)
+    for (u32_t i = 0; i < s->f; i++)
+      if (seen.insert(s->primes[i]).second) {
+        Prime q;
+        q.p = s->primes[i];
+        const C17_ScalarConstants c = c17_scalar_constants(q.p);
+        for (int l = 0; l < 4; l++) {
+          q.k.prime[l] = c.p, q.k.neg_prime_high[l] = c.neg_prime_high, q.k.bias[l] = c.bias;
+          q.k.prime_f64[l] = c.prime_f64, q.k.prime_recip[l] = c.prime_recip;
+          q.k.inv104_low[l] = c.inv104_low, q.k.inv104_high[l] = c.inv104_high;
+        }
+        out.push_back(q);
+      }
+  return out;
+}
+
+TEST(C17Lanes, ProductsReductionsAndCompanionsAreExactForEveryPrime) {
+  std::mt19937_64 rng(101);
+  const auto primes = all_primes();
+  EXPECT_GE(primes.size(), 32u);
+  for (const Prime& q : primes) {
+    const u64_t p = q.p;
+    const C17_ScalarConstants sc = c17_scalar_constants(p);
+    const C17_Lanes k(q.k);
+    const C17_CompanionLanes ck(q.k);
+    // Lazy operands |x| <= 8p - 1 and canonical factors, the extremes included.
+    const s64_t P = (s64_t)p;
+    std::vector<s64_t> xs = {0, 1, -1, P - 1, -P, 8 * P - 1, -(8 * P - 1), 4 * P + 3};
+    std::vector<u64_t> ws = {0, 1, p - 1, p / 2};
+    for (int i = 0; i < 24; i++) xs.push_back((s64_t)(rng() % (16 * p)) - 8 * P + 1);
+    for (int i = 0; i < 8; i++) ws.push_back(rng() % p);
+    for (u64_t w : ws) {
+      const u64_t wc = c17_companion_exact(w, p);
+      EXPECT_EQ(c17s::companion(w, sc) & C17_MASK52, wc) << p << " " << w;
+      EXPECT_EQ(lane(c17v_companion(c17v_set1(w), k, ck), 1) & C17_MASK52, wc) << p << " " << w;
+      const C17_Factor F = c17v_factor(c17v_set1(w), c17v_set1(wc | ((u64_t)0x467 << 52)));
+      for (s64_t x : xs) {
+        // Junk in bits 52..63 of the operand must not matter.
+        const u64_t xl = ((u64_t)x & C17_MASK52) | ((rng() & 0xfff) << 52);
+        const s64_t want = mod((s64_t)(((__int128)mod(x, p) * w) % p), p);
+        const u64_t vx = lane(c17v_mulmod(c17v_set1(xl), F, k), 2);
+        const s64_t v = c17_value(vx);
+        EXPECT_TRUE(v >= -P && v < P) << p << " " << x << " " << w;
+        EXPECT_EQ(mod(v, p), want) << p << " " << x << " " << w;
+        const s64_t s = c17_value(c17s::mulmod(xl, w, wc, sc));
+        EXPECT_TRUE(s >= -P && s < P);
+        EXPECT_EQ(mod(s, p), want);
+        // Reductions of the lazy operand.
+        const s64_t r = c17_value(lane(c17v_reduce(c17v_set1(xl), k), 0));
+        EXPECT_TRUE(r > -P && r < P) << p << " " << x;
+        EXPECT_EQ(mod(r, p), mod(x, p));
+        EXPECT_EQ(lane(c17v_reduce_canonical(c17v_set1(xl), k), 3), (u64_t)mod(x, p));
+        EXPECT_EQ(c17s::reduce_canonical(xl, sc), (u64_t)mod(x, p));
+      }
+    }
+    // The Horner step of the input stage: acc*2^48 + F from its extremes.
+    for (u64_t acc : {(u64_t)0, p - 1, 2 * p + C17_MASK48 - 1}) {
+      for (u64_t F : {(u64_t)0, C17_MASK48}) {
+        const u64_t T = ((u64_t)1 << 48) % p;
+        const C17_Factor TF = c17v_factor(c17v_set1(T), c17v_set1(c17_companion_exact(T, p)));
+        const u64_t h = lane(c17v_horner48(c17v_set1(acc), c17v_set1(F), TF, k), 0) & C17_MASK52;
+        EXPECT_LT(h, 2 * p + ((u64_t)1 << 48));
+        EXPECT_EQ(h % p, (u64_t)(((((unsigned __int128)acc << 48) + F)) % p));
+      }
+    }
+  }
+}
+
+}  // namespace

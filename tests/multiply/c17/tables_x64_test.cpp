@@ -1,0 +1,144 @@
+// The prime sets and tables of the 48-bit NTT against their definitions:
+// primes of the stated shape, roots of the stated order, the recombination
+// constants, canonical factors with exact companions, and the bound that makes
+// the recombination exact for every transform the tuning may choose.
+#include <gtest/gtest.h>
+
+#include "multiply/c17/c17_residue.h"
+#include "tests/multiply/c17/c17_test_util.h"
+
+namespace {
+
+using namespace c17test;
+
+bool is_prime(u64_t n) {
+  if (n < 2) return false;
+  for (u64_t q : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37})
+    if (n % q == 0) return n == q;
+  u64_t d = n - 1;
+  int s = 0;
+  while ((d & 1) == 0) d >>= 1, s++;
+  for (u64_t a : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
+    u64_t x = c17_pow_exact(a, d, n);
+    if (x == 1 || x == n - 1) continue;
+    bool composite = true;
+    for (int r = 1; r < s && composite; r++) {
+      x = c17_mul_exact(x, x, n);
+      if (x == n - 1) composite = false;
+    }
+    if (composite) return false;
+  }
+  return true;
+}
+
+TEST(C17PrimeSets, PrimesRootsAndRecombinationConstantsFollowFromTheirDefinitions) {
+  for (u32_t f = 4; f <= 9; f++) {
+    for (u32_t m = 1; m <= 7; m += 2) {
+      const C17_PrimeSet& s = *c17_prime_set(f, m);
+      SCOPED_TRACE("f=" + std::to_string(f) + " m=" + std::to_string(m));
+      ASSERT_EQ(s.f, f);
+      ASSERT_EQ(s.m, m);
+      const u64_t N = (u64_t)m << s.kmax;
+      for (u32_t i = 0; i < f; i++) {
+        const u64_t p = s.primes[i];
+        EXPECT_TRUE(is_prime(p)) << p;
+        EXPECT_GT(p, (u64_t)1 << 45);
+        EXPECT_LT(p, (u64_t)1 << 48);
+        if (i > 0) EXPECT_LT(p, s.primes[i - 1]);
+        EXPECT_EQ((p - 1) % N, 0u) << p;
+        EXPECT_GE(s.kmax, 37u);
+        // The root has order exactly m*2^kmax.
+        const u64_t w = s.roots[i];
+        EXPECT_EQ(c17_pow_exact(w, N, p), 1u);
+        EXPECT_NE(c17_pow_exact(w, N / 2, p), 1u);
+        if (m > 1) EXPECT_NE(c17_pow_exact(w, N / m, p), 1u);
+        EXPECT_EQ(c17_mul_exact(s.inv_2m[i], 2 * m, p), 1u);
+        // Idempotent i: 1 modulo p_i, 0 modulo every other prime.
+        for (u32_t j = 0; j < f; j++) {
+          u64_t r = 0;
+          for (u32_t d = f; d-- > 0;)
+            r = (u64_t)((((unsigned __int128)r << 48) + s.crt_basis[i * f + d]) % s.primes[j]);
+          EXPECT_EQ(r, i == j ? 1u : 0u) << i << " mod " << j;
+        }
+      }
+      // The product's digits.
+      C17_Entry e;
+      e.init(s);
+      for (u32_t d = 0; d < f; d++) EXPECT_EQ(s.modulus_digits[d], e.modulus[d]) << d;
+      EXPECT_NEAR(s.modulus_scale, std::ldexp(1.0, 48 * f) / std::ldexp((double)e.modulus[f - 1], 48 * (f - 1)),
+                  1e-9 * s.modulus_scale);
+    }
+  }
+}
+
+// The recombination is exact when P > 2N*2^(48(f-1)): checked on the bound
+// itself for the longest transform each tuned pair may take (plain and CRT).
+TEST(C17PrimeSets, EveryChoiceOfTheTuningRecombinesExactly) {
+  const C17_Entry* entries = C17_global_entries();
+  u64_t last_k = 0;
+  for (u64_t bits = 64; bits <= C17_limit_bits(); bits = bits * 5 / 4 + 64) {
+    NTT_Parameters p, h;
+    ASSERT_TRUE(C17_get_parameters(p, bits)) << bits;
+    EXPECT_GE(p.capacity, bits);
+    EXPECT_TRUE(entries[c17_entry_index(p.f, p.m)].exact_for(p.k)) << bits;
+    EXPECT_TRUE(C17_tuned_entry(p.f, p.m));
+    if (C17_crt_parameters(h, bits)) {
+      EXPECT_GE(2 * h.capacity, bits);
+      EXPECT_GE(h.k, (s32_t)C17_MIN_K);
+      EXPECT_LE(h.k + 1, (s32_t)entries[c17_entry_index(h.f, h.m)].kmax);
+    }
+    last_k = p.k;
+  }
+  EXPECT_GE(last_k, 20u);
+  NTT_Parameters p;
+  EXPECT_FALSE(C17_get_parameters(p, C17_limit_bits() + 1));
+}
+
+TEST(C17Tables, FactorsAreCanonicalWithExactCompanionsAndTheirRootOrders) {
+  for (u32_t f : {5u, 8u}) {
+    for (u32_t m : {1u, 7u}) {
+      Entries tab(f, m);
+      const C17_Entry& e = tab.entries[c17_entry_index(f, m)];
+      SCOPED_TRACE("f=" + std::to_string(f) + " m=" + std::to_string(m));
+      for (u32_t g = 0; g < e.groups; g++) {
+        const C17_GroupTables& t = e.tables[g];
+        for (int l = 0; l < 4; l++) {
+          const u64_t p = t.k.prime[l];
+          EXPECT_EQ(p, e.set->primes[4 * g + l < f ? 4 * g + l : 4 * g]);
+          auto check = [&](const C17_VectorPair& v) {
+            EXPECT_LT(v.w[l], p);
+            EXPECT_EQ(v.c[l] & C17_MASK52, c17_companion_exact(v.w[l], p));
+          };
+          for (u64_t j = 0; j < ((u64_t)1 << C17_TABLE_DEPTH); j++) {
+            check(t.W[j]);
+            check(t.W_inv[j]);
+            EXPECT_EQ(c17_mul_exact(t.W[j].w[l], t.W_inv[j].w[l], p), 1u);
+            // W[j] for 2^(d-1) <= j < 2^d has order 2^(d+1).
+            if (j > 0) {
+              u32_t d = 0;
+              while (((u64_t)1 << d) <= j) d++;
+              EXPECT_EQ(c17_pow_exact(t.W[j].w[l], (u64_t)1 << d, p), p - 1) << j;
+            }
+            if (m > 1) {
+              check(t.G[j]);
+              EXPECT_EQ(c17_mul_exact(t.G[j].w[l], t.G_inv[j].w[l], p), 1u);
+              EXPECT_EQ(c17_pow_exact(t.G[j].w[l], m, p), c17_mul_exact(t.W[j].w[l], t.W[j].w[l], p));
+            }
+          }
+          for (u32_t L = 0; L <= e.kmax; L++) {
+            check(t.root[L]);
+            EXPECT_EQ(c17_pow_exact(t.root[L].w[l], (u64_t)m << L, p), 1u);
+            EXPECT_EQ(c17_mul_exact(t.root[L].w[l], t.root_inv[L].w[l], p), 1u);
+            if (L > 0) EXPECT_EQ(c17_pow_exact(t.root[L].w[l], (u64_t)m << (L - 1), p), p - 1);
+          }
+          for (u32_t q = 0; q < m; q++) check(t.omega[q]);
+          EXPECT_EQ(c17_pow_exact(t.omega[1 % m].w[l], m, p), 1u);
+          check(t.pow48);
+          EXPECT_EQ(t.pow48.w[l], ((u64_t)1 << 48) % p);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
