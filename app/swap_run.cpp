@@ -95,13 +95,13 @@ void SwapSession::run() {
     const char* error = swap->reset_default();
     if (error != nullptr) fatal_error(error);
     swap->set_min_io(formula_s->min_io);
-    swap->config.clear_swap_directories();
-  } else if (resumed) {
-    // The killed run's swap files are garbage now; the checkpoint's data
-    // files stay, except those no checkpoint names any more.
-    swap->config.clear_swap_directories();
-    checkpoint->remove_stale_objects(swap_folders(swap->config));
   }
+  // Swap files left by a run that was killed (before its first checkpoint,
+  // or since its last one) are garbage now, in configured folders too; files
+  // another live computation holds and the checkpoint's data stay. On a
+  // resume, checkpoint data that no checkpoint names any more go as well.
+  swap->config.clear_swap_directories();
+  if (resumed) checkpoint->remove_stale_objects(swap_folders(swap->config));
 
   Console::println_padded(22, "Computation Mode:", mode_name_swap, 'R');
   Console::print_padded(22, "Multi-Threading:", "", ' ');

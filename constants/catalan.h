@@ -43,4 +43,13 @@ class Catalan_Huvent_B : public ConstantFormula_B {
   BigFloat<wtype>& compute_value(BigFloat<wtype>& out, const RunContext& ctx) override;
 };
 
+// Huvent's series over swap files: the series, then one division.
+class Catalan_Huvent_S : public ConstantFormula_S {
+ public:
+  Catalan_Huvent_S(const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
+  std::string get_name() const override { return "Huvent"; }
+  std::string get_long_name() const override { return "Huvent's Formula"; }
+  kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
+};
+
 }  // namespace tarnex

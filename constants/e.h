@@ -41,4 +41,17 @@ class e_Taylor_B : public ConstantFormula_B {
   u8_t alternating;
 };
 
+// Over swap files: the sum split in swap where it does not fit, then one
+// division.
+class e_Taylor_S : public ConstantFormula_S {
+ public:
+  e_Taylor_S(bool alternating, const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
+  std::string get_name() const override { return alternating ? "exp(-1)" : "exp(1)"; }
+  std::string get_long_name() const override {
+    return alternating ? "Taylor Series of exp(-1)" : "Taylor Series of exp(1)";
+  }
+  kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
+  u8_t alternating;
+};
+
 }  // namespace tarnex

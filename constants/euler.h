@@ -106,6 +106,17 @@ class EulerGamma_BM_B : public ConstantFormula_B {
   u32_t b;
 };
 
+// Brent-McMillan without refinement over swap files: the A/B sums in memory,
+// everything after them in swap.
+class EulerGamma_BM_S : public ConstantFormula_S {
+ public:
+  EulerGamma_BM_S(u32_t exponent, const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
+  std::string get_name() const override { return "Brent-McMillan"; }
+  std::string get_long_name() const override;
+  kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
+  u32_t b;
+};
+
 // " ( n = 2^e )".
 std::string EulerGamma_parameter_text(u32_t e);
 

@@ -6,6 +6,7 @@
 #include "constants/arccoth.h"
 #include "constants/catalan.h"
 #include "constants/e.h"
+#include "constants/evaluated_swap.h"
 #include "constants/euler.h"
 #include "constants/lemniscate.h"
 #include "constants/log_machin.h"
@@ -102,6 +103,19 @@ std::unique_ptr<ConstantFormula_B> PiRunnable::get_B(s32_t index, const DigitCou
   }
 }
 
+std::unique_ptr<ConstantFormula_S> ERunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                                    u64_t min_io) const {
+  if (index != 0 && index != 1) return nullptr;
+  return std::make_unique<e_Taylor_S>(index != 0, counts, tasks, budget, min_io);
+}
+
+// Swap mode has the plain Brent-McMillan formula only (index 1).
+std::unique_ptr<ConstantFormula_S> EulerGammaRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
+                                                             u64_t budget, u64_t min_io) const {
+  if (index != 1) return nullptr;
+  return std::make_unique<EulerGamma_BM_S>((u32_t)b, counts, tasks, budget, min_io);
+}
+
 std::unique_ptr<ConstantFormula_S> PiRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
                                                      u64_t min_io) const {
   switch (index) {
@@ -111,6 +125,34 @@ std::unique_ptr<ConstantFormula_S> PiRunnable::get_S(s32_t index, const DigitCou
     case 3: return std::make_unique<Pi_Series_S>(Pi_Ramanujan_reduced_formula(), counts, tasks, budget, min_io);
     default: return nullptr;
   }
+}
+
+std::unique_ptr<ConstantFormula_S> ArcCothRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
+                                                          u64_t budget, u64_t min_io) const {
+  if (index != 0) return nullptr;
+  return std::make_unique<EvaluatedSeries_S>(std::make_unique<Series_ArcCoth<u64_t>>(n), 1, n, 1, "Taylor",
+                                             "Taylor Series", counts, tasks, budget, min_io);
+}
+
+std::unique_ptr<ConstantFormula_S> Zeta3Runnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
+                                                        u64_t budget, u64_t min_io) const {
+  if (index == 0)
+    return std::make_unique<EvaluatedSeries_S>(std::make_unique<Series_Zeta3<u64_t>>(true), 12463, 10368, 1,
+                                               "AZ (long)", "Amdeberhan-Zeilberger (long)", counts, tasks, budget,
+                                               min_io);
+  if (index == 1)
+    return std::make_unique<EvaluatedSeries_S>(std::make_unique<Series_Zeta3<u64_t>>(false), 77, 64, 1, "AZ (short)",
+                                               "Amdeberhan-Zeilberger (short)", counts, tasks, budget, min_io);
+  return nullptr;
+}
+
+std::unique_ptr<ConstantFormula_S> CatalanRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
+                                                          u64_t budget, u64_t min_io) const {
+  if (index == 0)
+    return std::make_unique<EvaluatedSeries_S>(std::make_unique<Series_Catalan_Lupas<u64_t>>(), 19, 18, 1, "Lupas",
+                                               "Lupas Formula", counts, tasks, budget, min_io);
+  if (index == 1) return std::make_unique<Catalan_Huvent_S>(counts, tasks, budget, min_io);
+  return nullptr;
 }
 
 std::string ArcCothRunnable::get_name() const { return "ArcCoth(" + std::to_string(n) + ")"; }

@@ -104,6 +104,8 @@ class ERunnable : public Runnable {
   std::string get_name() const override { return "e"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
 };
 
 class PiRunnable : public Runnable {
@@ -124,6 +126,8 @@ class ArcCothRunnable : public Runnable {
   std::string get_name() const override;
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
   u64_t n;
 };
 
@@ -154,6 +158,8 @@ class Zeta3Runnable : public Runnable {
   std::string get_long_name() const override { return "Zeta(3) - Apery's Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
 };
 
 class LemniscateRunnable : public Runnable {
@@ -173,6 +179,8 @@ class CatalanRunnable : public Runnable {
   std::string get_long_name() const override { return "Catalan's Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
 };
 
 // Brent-McMillan with n = 2^b: b from the precision, or (the override) the
@@ -187,6 +195,8 @@ class EulerGammaRunnable : public Runnable {
   void prepare(u64_t words) override;
   // 0: with refinement (exponent b - 1), 1: plain (exponent b).
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
   kzp::s32_t b;
 };
 

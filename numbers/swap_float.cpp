@@ -1,6 +1,7 @@
 // Swap floats: the objects, their checkpoint text, reading words, and the
 // in-place operations that strip and negate.
 #include "numbers/swap_float.h"
+#include "storage/checkpoint/checkpoint_file.h"
 #include <algorithm>
 #include <cstring>
 #include "numbers/record_errors.h"
@@ -121,14 +122,22 @@ std::string SwapFloatO::describe() const {
 
 const char* SwapFloatO::load(const char* cursor, SwapDescriptor& descriptor, StackFrame& frame) {
   cursor = Checkpointable::load(cursor, descriptor, frame);
-  const u64_t offset = u64_t(Serialization::read_int(cursor));
+  const s64_t offset = Serialization::read_int(cursor);
   exp = Serialization::read_int(cursor);
-  L = upL_t(Serialization::read_int(cursor));
-  AL = upL_t(Serialization::read_int(cursor));
-  sign = Serialization::read_int(cursor) != 0 ? 1 : 0;
+  const s64_t length = Serialization::read_int(cursor);
+  const s64_t capacity = Serialization::read_int(cursor);
+  const s64_t s = Serialization::read_int(cursor);
+  // The words must lie inside the file the float names: anything else is no
+  // float this program saved.
+  if (offset < 0 || offset % 8 != 0 || length < 0 || capacity < 0 || capacity > (s64_t(1) << 56) ||
+      length > capacity - offset / 8 || (s != 0 && s != 1) || exp < -(s64_t(1) << 60) || exp > (s64_t(1) << 60))
+    refuse_checkpoint("the number " + name);
+  L = upL_t(length);
+  AL = upL_t(capacity);
+  sign = u8_t(s);
   release_file();
   swap_file = descriptor.open_file(8 * u64_t(AL), name);
-  T = SwapRef{swap_file.get(), offset};
+  T = SwapRef{swap_file.get(), u64_t(offset)};
   return cursor;
 }
 

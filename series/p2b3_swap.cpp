@@ -14,55 +14,17 @@
 
 #include "multiply/registry.h"
 #include "numbers/swap_float_mul.h"
+#include "numbers/swap_newton.h"
+#include "platform/console.h"
+#include "platform/log_file.h"
 #include "platform/errors.h"
 #include "platform/status_line.h"
 #include "series/modular_check.h"
+#include "series/swap_steps.h"
 #include "series/views.h"
 #include "storage/checkpoint/checkpoint_file.h"
 
 namespace tarnex {
-
-namespace {
-
-constexpr u64_t round64(u64_t x) { return (x + 63) & ~u64_t(63); }
-
-// A swap float (default name unless one is given) holding a number computed
-// in memory; the file keeps a few words of room above it.
-SwapFloatO store(const SwapRunContext& ctx, const std::string& name, const u64_t* T, upL_t L, s64_t exp, u8_t sign) {
-  BigFloat<u64_t> x;
-  x.T = x.base = const_cast<u64_t*>(T);
-  x.L = L;
-  x.exp = L == 0 ? 0 : exp;
-  x.sign = L == 0 ? 1 : sign;
-  x.AL = L + SWAPFLOAT_MALLOC_EXTRA;
-  return SwapFloatO(*ctx.swap, name, x);
-}
-
-SwapFloatO* saved(kzp::Checkpointing::Checkpointable* object) { return static_cast<SwapFloatO*>(object); }
-
-// Saves x under the name (running) or loads it (replaying).
-SwapFloatO* save(StackFrame& frame, const SwapRunContext& ctx, const char* name, u64_t number, SwapFloatO& x) {
-  return saved(frame.process_GFP(*ctx.swap, name, number, x));
-}
-
-// An object of an earlier step of the frame: kept (running) or loaded.
-SwapFloatO* keep(StackFrame& frame, const SwapRunContext& ctx, u64_t number, SwapFloatO* x) {
-  if (x != nullptr) return saved(frame.process_checkpointable(*ctx.swap, number, x));
-  return saved(frame.process_checkpointable(*ctx.swap, number, std::make_unique<SwapFloatO>()));
-}
-
-void check_step(u64_t step, u64_t last, const char* frame) {
-  if (step > last) refuse_checkpoint(std::string(frame) + " at step " + std::to_string(step));
-}
-
-void push_block_labels(StatusScope& scope, u64_t terms, u64_t end, upL_t index) {
-  scope.push_percent((s64_t)(terms - end), (s64_t)terms, 'G', 1);
-  scope.push("  ", 'P', 1);
-  scope.push_count(index, 'P', 1);
-  scope.push(" ", 'P', 1);
-}
-
-}  // namespace
 
 namespace {
 
@@ -107,8 +69,8 @@ upL_t S_PSR_Start(const SwapSeries& series, const SwapRunContext& ctx, const PSR
   };
   BigFloat<u64_t> A = take(2 * Lc), Pm = take(Lb), Qm = take(Lb), B = take(2 * Lc);
   series.B_PSR(mc, ctx.status, ctx.log, plan, i, Pm, Qm, A, B);
-  P = store(ctx, "kqf_Pstart.sf", Pm.T, Pm.L, Pm.exp, Pm.sign);
-  Q = store(ctx, "kqf_Qstart.sf", Qm.T, Qm.L, Qm.exp, Qm.sign);
+  P = store_swap(ctx, "kqf_Pstart.sf", Pm.T, Pm.L, Pm.exp, Pm.sign);
+  Q = store_swap(ctx, "kqf_Qstart.sf", Qm.T, Qm.L, Qm.exp, Qm.sign);
   return i;
 }
 
@@ -137,9 +99,9 @@ bool S_BSR_End(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& 
         series.B_BSR(mc, ctx.status, Pe, Qe, Re, De, a, b, t, 1);
       },
       ctx.log, a, b, numbers, 3, ctx.framework);
-  P = store(ctx, std::string(), Pe.T, Pe.L, Pe.exp, 1);
-  Q = store(ctx, std::string(), Qe.T, Qe.L, Qe.exp, 1);
-  R = store(ctx, std::string(), Re.T, Re.L, Re.exp, 1);
+  P = store_swap(ctx, std::string(), Pe.T, Pe.L, Pe.exp, 1);
+  Q = store_swap(ctx, std::string(), Qe.T, Qe.L, Qe.exp, 1);
+  R = store_swap(ctx, std::string(), Re.T, Re.L, Re.exp, 1);
   return true;
 }
 
@@ -189,7 +151,7 @@ void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, S
   std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
   const u64_t d = (u64_t)depth + 1;
   const u64_t step = frame->get_step();
-  check_step(step, 2, label);
+  check_frame_step(step, 2, label);
   if (step == 0) {
     StatusScope s(ctx.status);
     s.push("0", 'G', 1);
@@ -198,21 +160,21 @@ void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, S
   SwapFloatO *P0 = nullptr, *Q0 = nullptr, *R0 = nullptr;
   if (step <= 1) {
     frame->start_step(1);
-    P0 = save(*frame, ctx, "P0", d, P);
-    Q0 = save(*frame, ctx, "Q0", d, Q);
-    R0 = save(*frame, ctx, "R0", d, R);
+    P0 = save_float(*frame, ctx, "P0", d, P);
+    Q0 = save_float(*frame, ctx, "Q0", d, Q);
+    R0 = save_float(*frame, ctx, "R0", d, R);
     frame->commit();
     StatusScope s(ctx.status);
     s.push("1", 'G', 1);
     S_BSR(series, ctx, P, Q, R, (int)d, m, b);
   }
   frame->start_step(2);
-  P0 = keep(*frame, ctx, d, P0);
-  Q0 = keep(*frame, ctx, d, Q0);
-  R0 = keep(*frame, ctx, d, R0);
-  SwapFloatO* P1 = save(*frame, ctx, "P1", d, P);
-  SwapFloatO* Q1 = save(*frame, ctx, "Q1", d, Q);
-  SwapFloatO* R1 = save(*frame, ctx, "R1", d, R);
+  P0 = keep_float(*frame, ctx, d, P0);
+  Q0 = keep_float(*frame, ctx, d, Q0);
+  R0 = keep_float(*frame, ctx, d, R0);
+  SwapFloatO* P1 = save_float(*frame, ctx, "P1", d, P);
+  SwapFloatO* Q1 = save_float(*frame, ctx, "Q1", d, Q);
+  SwapFloatO* R1 = save_float(*frame, ctx, "R1", d, R);
   frame->commit();
   S_BSR_merge(ctx, P, Q, R, *P0, *Q0, *R0, *P1, *Q1, *R1, odd_lower(series.alternating, a, m));
 }
@@ -225,7 +187,7 @@ void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& p
   SwapFloatO R;
   std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
   u64_t step = frame->get_step();
-  check_step(step, 2, label);
+  check_frame_step(step, 2, label);
   s64_t k = 0;
   if (step == 0) {
     const upL_t first = S_PSR_Start(series, ctx, plan, v, P, Q);
@@ -244,8 +206,8 @@ void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& p
       frame->start_step(1);
       frame->process_integer("PSR:", k);
       check_k();
-      P1 = save(*frame, ctx, "P1", 0, P);
-      Q1 = save(*frame, ctx, "Q1", 0, Q);
+      P1 = save_float(*frame, ctx, "P1", 0, P);
+      Q1 = save_float(*frame, ctx, "Q1", 0, Q);
       frame->commit();
       const PSRBlock& B = plan.blocks[(upL_t)k];
       if (ctx.log != nullptr) ctx.log->log_progress("Series: ", (u64_t)k, terms - B.end, terms);
@@ -257,11 +219,11 @@ void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& p
     frame->process_integer("PSR:", k);
     check_k();
     const PSRBlock& B = plan.blocks[(upL_t)k];
-    SwapFloatO* P0 = save(*frame, ctx, "P0", 0, P);
-    SwapFloatO* Q0 = save(*frame, ctx, "Q0", 0, Q);
-    SwapFloatO* R0 = save(*frame, ctx, "R0", 0, R);
-    P1 = keep(*frame, ctx, 0, P1);
-    Q1 = keep(*frame, ctx, 0, Q1);
+    SwapFloatO* P0 = save_float(*frame, ctx, "P0", 0, P);
+    SwapFloatO* Q0 = save_float(*frame, ctx, "Q0", 0, Q);
+    SwapFloatO* R0 = save_float(*frame, ctx, "R0", 0, R);
+    P1 = keep_float(*frame, ctx, 0, P1);
+    Q1 = keep_float(*frame, ctx, 0, Q1);
     frame->commit();
     {
       StatusScope scope(ctx.status);
@@ -272,6 +234,80 @@ void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& p
     k--;
     step = 1;
   }
+}
+
+void mul_sW(const SwapRunContext& ctx, SwapFloatO& x, s64_t c) {
+  u64_t m = (u64_t)c;
+  if (c < 0) {
+    m = 0 - m;
+    if (x.L != 0) x.sign ^= 1;
+  }
+  if (m == 1) return;
+  StatusScope scope(ctx.status);
+  scope.restart();
+  scope.push("Multiplying: ", 'W', 1);
+  x.mul_uW(ctx.swap_mul_context(), m);
+}
+
+SwapFloatO S_Evaluate(const SwapSeries& series, const SwapRunContext& ctx, u64_t p, u64_t a, u64_t b, s64_t c) {
+  const SwapMulContext mc = ctx.swap_mul_context();
+  const char* label = "BSS_P2B3_Type0::S_Evaluate()";
+  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
+  const u64_t step = frame->get_step();
+  check_frame_step(step, 1, label);
+  SwapFloatO P, Q;
+  if (step == 0) {
+    Console::print("Summing Series...  ");
+    LogFile::log(ctx.log, "Summing Series");
+    StatusScope scope(ctx.status);
+    scope.restart();
+    const PSRPlan plan = make_PSR_plan(series, p, 1.0);
+    Console::print_commas(plan.terms);
+    Console::println(" terms");
+    {
+      StatusScope s(ctx.status);
+      s.push("Summing: ", 'W', 1);
+      S_PSR(series, ctx, plan, 0, P, Q);
+    }
+    LogFile::log(ctx.log, "Finishing Series");
+    if (series.alternating && P.L != 0) P.sign ^= 1;
+    if (a == 1) {
+      StatusScope s(ctx.status);
+      s.push("Finalizing: P + Q: ", 'W', 1);
+      P = SwapFloatO::add(mc, "kqr_QP.sf", P, Q, (upL_t)p);
+    } else if (a >= 2) {
+      SwapFloatO Qn;
+      {
+        StatusScope s(ctx.status);
+        s.push("Finalizing: Q * Qn: ", 'W', 1);
+        SwapFloatO_mul_uW_S(Qn, mc, "kqr_Qn.sf", Q, a);
+      }
+      StatusScope s(ctx.status);
+      s.push("Finalizing: P + Q: ", 'W', 1);
+      P = SwapFloatO::add(mc, "kqr_QP.sf", Qn, P, (upL_t)p);
+    }
+    {
+      StatusScope s(ctx.status);
+      s.push("Finalizing: Q * Qd: ", 'W', 1);
+      SwapFloatO Qd;
+      SwapFloatO_mul_uW_S(Qd, mc, "kqr_Qd.sf", Q, b);
+      Q = std::move(Qd);
+    }
+    scope.print_time('T');
+  }
+  frame->start_step(1);
+  SwapFloatO* Ps = save_float(*frame, ctx, "SeriesP", 0, P);
+  SwapFloatO* Qs = save_float(*frame, ctx, "SeriesQ", 0, Q);
+  frame->commit();
+  Console::println("Division...");
+  LogFile::log(ctx.log, "Division");
+  StatusScope scope(ctx.status);
+  scope.restart();
+  scope.push("Iterating: ", 'W', 1);
+  SwapFloatO out = SwapFloatO_div_S(mc, "kqr_Series.sf", *Ps, *Qs, (upL_t)p);
+  scope.print_time('T');
+  mul_sW(ctx, out, c);
+  return out;
 }
 
 void estimate_series_S(const SwapSeries& series, u64_t p, u64_t budget, u64_t min_io, u64_t tasks, u64_t& ram,

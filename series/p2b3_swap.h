@@ -52,6 +52,14 @@ void S_BSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFl
 void S_PSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, const SwapFloat& P0, const SwapFloat& Q0,
                  const SwapFloat& R0, const SwapFloat& P1, const SwapFloat& Q1, bool negative, u64_t p);
 
+// The series' value c (P + a Q) / (b Q) to p words (P negated first for an
+// alternating series) as a new swap float. Frame
+// "BSS_P2B3_Type0::S_Evaluate()": step 0 sums and finishes P and Q, step 1
+// saves them ("SeriesP", "SeriesQ") and divides.
+SwapFloatO S_Evaluate(const SwapSeries& series, const SwapRunContext& ctx, u64_t p, u64_t a, u64_t b, s64_t c);
+// x *= c in place, c a signed word.
+void mul_sW(const SwapRunContext& ctx, SwapFloatO& x, s64_t c);
+
 // The bytes of working memory the in-memory start of a plan needs when it
 // begins at block i.
 u64_t S_PSR_block_need(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks);

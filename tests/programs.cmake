@@ -149,13 +149,17 @@ resume_test(bad_block bad-block CODE 1 EXPECT "${_refused}BSS_P2B3_Type0::S_PSR\
 if(TARNEX_PROGRAM STREQUAL "vesk")
   add_library(kill_shim SHARED app/fixtures/kill_shim.c)
   target_link_libraries(kill_shim PRIVATE dl)
-  set(_points "write:2 write:5 write:9 write:14 write:19 rename:2 rename:6 rename:10 rename:14 unlink:4 unlink:10 unlink:19")
-  foreach(case "pi@@custom@@pi@@-dec:100000")
+  foreach(case
+      "pi@@write:2 write:5 write:9 write:14 write:19 rename:2 rename:6 rename:10 rename:14 unlink:4 unlink:10 unlink:19@@custom@@pi@@-dec:100000"
+      "arccoth@@write:2 write:5 write:8 write:11 write:14 rename:2 rename:5 rename:8 unlink:3 unlink:7 unlink:11 unlink:14@@custom@@arccoth:7@@-dec:100000"
+      "e@@write:2 write:4 write:6 write:8 write:10 write:12 rename:2 rename:5 rename:8 unlink:2 unlink:5 unlink:8 unlink:11@@custom@@e@@-dec:100000"
+      "gamma@@write:3 write:10 write:18 write:26 write:34 write:42 write:50 rename:4 rename:12 rename:20 rename:30 unlink:6 unlink:20 unlink:35 unlink:50@@custom@@gamma@@-algorithm:1@@-dec:100000"
+      "catalan@@write:10 write:60 write:120 write:180 rename:10 rename:80 rename:160 rename:240 unlink:30 unlink:150 unlink:290@@custom@@catalan@@-algorithm:1@@-dec:100000")
     string(REPLACE "@@" ";" words "${case}")
-    list(POP_FRONT words name)
+    list(POP_FRONT words name points)
     add_test(NAME program.kill_${name}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kill_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
-                     $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/kill-${name} "${_points}" 2 --
+                     $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/kill-${name} "${points}" 2 --
                      ${words} -mode:swap -M:1M -swap:raid0 D1 D2)
     set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
   endforeach()

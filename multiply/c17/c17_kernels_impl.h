@@ -42,6 +42,92 @@ inline u32_t inv_bound(u32_t B, bool& red) {
   return red ? 1 : 2 * B;
 }
 
+// L levels of a tree over 2^L blocks of `unit` points at x, two levels per
+// pass: a block of 4q points at depth d meets W[b] there and W[2b], W[2b+1]
+// one level down (the negacyclic tree offsets depth d by 2^d). B: the bound
+// on entry; answers the bound on exit.
+template <class O>
+u32_t fwd_levels(const C17_GroupTables* t, u64_t* x, u64_t unit, u32_t L, u32_t B, bool nega, const typename O::K& k) {
+  u32_t d = 0;
+  for (; d + 1 < L; d += 2) {
+    bool red1, red2;
+    B = fwd_bound(B, red1);
+    B = fwd_bound(B, red2);
+    const u64_t q = unit << (L - d - 2);
+    const u64_t base1 = nega ? (u64_t)1 << d : 0, base2 = nega ? (u64_t)2 << d : 0;
+    for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
+      const auto r = O::factor(t->W[base1 + b]);
+      const auto s0 = O::factor(t->W[base2 + 2 * b]), s1 = O::factor(t->W[base2 + 2 * b + 1]);
+      u64_t* p = x + 4 * (4 * q * b);
+      for (u64_t j = 0; j < q; j++) {
+        u64_t* p0 = p + 4 * j;
+        auto x0 = O::load(p0), x1 = O::load(p0 + 4 * q);
+        const auto t2 = O::mulmod(O::load(p0 + 8 * q), r, k), t3 = O::mulmod(O::load(p0 + 12 * q), r, k);
+        if (red1) x0 = O::reduce(x0, k), x1 = O::reduce(x1, k);
+        auto y0 = O::add(x0, t2), y2 = O::sub(x0, t2);
+        const auto u1 = O::mulmod(O::add(x1, t3), s0, k), u3 = O::mulmod(O::sub(x1, t3), s1, k);
+        if (red2) y0 = O::reduce(y0, k), y2 = O::reduce(y2, k);
+        O::store(p0, O::add(y0, u1));
+        O::store(p0 + 4 * q, O::sub(y0, u1));
+        O::store(p0 + 8 * q, O::add(y2, u3));
+        O::store(p0 + 12 * q, O::sub(y2, u3));
+      }
+    }
+  }
+  if (d < L) {
+    bool red;
+    B = fwd_bound(B, red);
+    const u64_t half = unit << (L - d - 1);
+    const u64_t base = nega ? (u64_t)1 << d : 0;
+    for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
+      const auto r = O::factor(t->W[base + b]);
+      u64_t* p = x + 4 * (2 * b * half);
+      for (u64_t i = 0; i < half; i++) fwd_bfly<O>(p + 4 * i, p + 4 * (i + half), r, k, red);
+    }
+  }
+  return B;
+}
+
+// The inverse: levels L-1 down to 0 (decimation in time), two per pass.
+template <class O>
+u32_t inv_levels(const C17_GroupTables* t, u64_t* x, u64_t unit, u32_t L, u32_t B, bool nega, const typename O::K& k) {
+  s32_t d = (s32_t)L - 1;
+  for (; d >= 1; d -= 2) {
+    bool red1, red2;
+    B = inv_bound(B, red1);
+    B = inv_bound(B, red2);
+    const u32_t dd = (u32_t)d - 1;
+    const u64_t q = unit << (L - dd - 2);
+    const u64_t base1 = nega ? (u64_t)1 << dd : 0, base2 = nega ? (u64_t)2 << dd : 0;
+    for (u64_t b = 0; b < ((u64_t)1 << dd); b++) {
+      const auto r = O::factor(t->W_inv[base1 + b]);
+      const auto s0 = O::factor(t->W_inv[base2 + 2 * b]), s1 = O::factor(t->W_inv[base2 + 2 * b + 1]);
+      u64_t* p = x + 4 * (4 * q * b);
+      for (u64_t j = 0; j < q; j++) {
+        u64_t* p0 = p + 4 * j;
+        const auto z0 = O::load(p0), z1 = O::load(p0 + 4 * q), z2 = O::load(p0 + 8 * q), z3 = O::load(p0 + 12 * q);
+        auto y0 = O::add(z0, z1), y2 = O::add(z2, z3);
+        if (red1) y0 = O::reduce(y0, k), y2 = O::reduce(y2, k);
+        const auto y1 = O::mulmod(O::sub(z0, z1), s0, k), y3 = O::mulmod(O::sub(z2, z3), s1, k);
+        auto x0 = O::add(y0, y2), x1 = O::add(y1, y3);
+        if (red2) x0 = O::reduce(x0, k), x1 = O::reduce(x1, k);
+        O::store(p0, x0);
+        O::store(p0 + 4 * q, x1);
+        O::store(p0 + 8 * q, O::mulmod(O::sub(y0, y2), r, k));
+        O::store(p0 + 12 * q, O::mulmod(O::sub(y1, y3), r, k));
+      }
+    }
+  }
+  if (d == 0) {
+    bool red;
+    B = inv_bound(B, red);
+    const u64_t half = unit << (L - 1);
+    const auto r = O::factor(t->W_inv[nega ? 1 : 0]);
+    for (u64_t i = 0; i < half; i++) inv_bfly<O>(x + 4 * i, x + 4 * (i + half), r, k, red);
+  }
+  return B;
+}
+
 // The columns [c0, c1) of the 2^A rows are worked CW at a time in the task's
 // work area (rows of CW points back to back): the rows of the matrix lie a
 // power of two apart and would meet in the same cache sets.
@@ -64,19 +150,7 @@ void fwd_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t 
   const u64_t cw = column_width(A);
   for (u64_t c = c0; c < c1; c += cw) {
     gather<O>(work, x, A, cols, c, cw);
-    u32_t B = 1;
-    for (u32_t d = 0; d < A; d++) {
-      bool red;
-      B = fwd_bound(B, red);
-      const u64_t half = (u64_t)1 << (A - d - 1);
-      const u64_t base = nega ? (u64_t)1 << d : 0;
-      for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
-        const auto r = O::factor(t->W[base + b]);
-        u64_t* ra = work + 4 * (2 * b * half) * cw;
-        u64_t* rb = ra + 4 * half * cw;
-        for (u64_t j = 0; j < half * cw; j++) fwd_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
-      }
-    }
+    fwd_levels<O>(t, work, cw, A, 1, nega, k);
     scatter<O>(work, x, A, cols, c, cw);
   }
 }
@@ -87,19 +161,7 @@ void inv_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t 
   const u64_t cw = column_width(A);
   for (u64_t c = c0; c < c1; c += cw) {
     gather<O>(work, x, A, cols, c, cw);
-    u32_t B = 2;
-    for (u32_t d = A; d-- > 0;) {
-      bool red;
-      B = inv_bound(B, red);
-      const u64_t half = (u64_t)1 << (A - d - 1);
-      const u64_t base = nega ? (u64_t)1 << d : 0;
-      for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
-        const auto r = O::factor(t->W_inv[base + b]);
-        u64_t* ra = work + 4 * (2 * b * half) * cw;
-        u64_t* rb = ra + 4 * half * cw;
-        for (u64_t j = 0; j < half * cw; j++) inv_bfly<O>(ra + 4 * j, rb + 4 * j, r, k, red);
-      }
-    }
+    inv_levels<O>(t, work, cw, A, 2, nega, k);
     scatter<O>(work, x, A, cols, c, cw);
   }
 }
@@ -126,16 +188,7 @@ void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_V
     twist<O>(x, S, lo, hi, k);
     B = 1;
   }
-  for (u32_t d = 0; d < n; d++) {
-    bool red;
-    B = fwd_bound(B, red);
-    const u64_t half = (u64_t)m << (n - d - 1);
-    for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
-      const auto r = O::factor(t->W[b]);
-      u64_t* p = x + 4 * (2 * b * half);
-      for (u64_t i = 0; i < half; i++) fwd_bfly<O>(p + 4 * i, p + 4 * (i + half), r, k, red);
-    }
-  }
+  fwd_levels<O>(t, x, m, n, B, false, k);
   if (m == 1) return;
   using V = decltype(O::load(x));
   typename O::F om[7];
@@ -196,17 +249,7 @@ void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t
       }
     }
   }
-  u32_t B = 1;
-  for (u32_t d = n; d-- > 0;) {
-    bool red;
-    B = inv_bound(B, red);
-    const u64_t half = (u64_t)m << (n - d - 1);
-    for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
-      const auto r = O::factor(t->W_inv[b]);
-      u64_t* p = x + 4 * (2 * b * half);
-      for (u64_t i = 0; i < half; i++) inv_bfly<O>(p + 4 * i, p + 4 * (i + half), r, k, red);
-    }
-  }
+  inv_levels<O>(t, x, m, n, 1, false, k);
   if (lo != nullptr) twist<O>(x, S, lo, hi, k);
 }
 

@@ -27,6 +27,9 @@
 #pragma once
 #include <cstring>
 #include <utility>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 #include "platform/types.h"
 
 namespace kzp {
@@ -233,6 +236,31 @@ void acc_pass(const u32_t* x, u64_t sx, const u32_t* y, u64_t sy, u64_t n, u32_t
   if (out_diff != nullptr) finish<L>(out_diff, n, c2);
 }
 
+// s := x + y + carry and d := x - y - borrow, carry and borrow (0 or 1) passed
+// on. With 64-bit limbs on x86-64 the chains stay in the flags (ADC, SBB);
+// through 128-bit temporaries the compiler keeps them in memory.
+template <typename L>
+inline void sum_diff(L x, L y, L& carry, L& borrow, L& s, L& d) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(L) == 8) {
+    unsigned long long rs, rd;
+    carry = _addcarry_u64((unsigned char)carry, x, y, &rs);
+    borrow = _subborrow_u64((unsigned char)borrow, x, y, &rd);
+    s = L(rs);
+    d = L(rd);
+    return;
+  }
+#endif
+  using U = typename LimbTraits<L>::U;
+  constexpr u32_t W = LimbTraits<L>::BITS;
+  const U su = U(x) + y + carry;
+  const U du = U(x) - y - borrow;
+  carry = L(su >> W);
+  borrow = L(du >> W) & 1;
+  s = L(su);
+  d = L(du);
+}
+
 // One rotated output of a store pass: digit j of a stream (and the digits before
 // it) goes to limb j + g (direct) or j + g - nl (wrapped). The direct digits are
 // stored as they are for sign +1 and complemented for sign -1, the wrapped ones
@@ -277,8 +305,6 @@ struct StoreSink {
 template <typename L>
 void fwd_pass(const u32_t* p, const u32_t* q, u64_t n, u32_t* out_sum, u64_t ss, u32_t* out_diff, u64_t sd) {
   using S = typename LimbTraits<L>::S;
-  using U = typename LimbTraits<L>::U;
-  constexpr u32_t W = LimbTraits<L>::BITS;
   const u64_t nl = n * 4 / sizeof(L);
   const S tp = S(p[n]), tq = S(q[n]);
   StoreSink<L> A(out_sum, ss, n), D(out_diff, sd, n);
@@ -296,23 +322,18 @@ void fwd_pass(const u32_t* p, const u32_t* q, u64_t n, u32_t* out_sum, u64_t ss,
     if (ba == 0 && bd == 0) {
       for (; j < stop; j++) {
         const L x = load<L>(p, j), y = load<L>(q, j);
-        const U s = U(x) + y + cs;
-        const U d = U(x) - y - bw;
-        cs = L(s >> W);
-        bw = L(d >> W) & 1;
-        store<L>(out_sum, j + oa, L(L(s) ^ ma));
-        store<L>(out_diff, j + od, L(L(d) ^ md));
+        L s, d;
+        sum_diff<L>(x, y, cs, bw, s, d);
+        store<L>(out_sum, j + oa, L(s ^ ma));
+        store<L>(out_diff, j + od, L(d ^ md));
       }
       pa = L(0);  // unused with b = 0
       pd = L(0);
     } else {
       for (; j < stop; j++) {
         const L x = load<L>(p, j), y = load<L>(q, j);
-        const U s = U(x) + y + cs;
-        const U d = U(x) - y - bw;
-        cs = L(s >> W);
-        bw = L(d >> W) & 1;
-        const L sl = L(s), dl = L(d);
+        L sl, dl;
+        sum_diff<L>(x, y, cs, bw, sl, dl);
         store<L>(out_sum, j + oa, L(window<L>(sl, pa, ba) ^ ma));
         store<L>(out_diff, j + od, L(window<L>(dl, pd, bd) ^ md));
         pa = sl;

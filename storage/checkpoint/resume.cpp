@@ -44,6 +44,12 @@ void complete_checkpoint(CheckpointFile& checkpoint, const std::vector<std::stri
 void remove_finished_checkpoint_data(const std::string& folder) {
   const std::string list_path = join_path(folder, FINISHED_LIST_NAME);
   if (!file_exists(list_path)) return;
+  // Killed before the checkpoint file went: the computation is not finished
+  // on disk, and its data are those the resume needs.
+  if (file_exists(join_path(folder, CHECKPOINT_FILE_NAME))) {
+    (void)::unlink(list_path.c_str());
+    return;
+  }
   std::string list;
   {
     TextReader reader = open_text_file(list_path, false, false);

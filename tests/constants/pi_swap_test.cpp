@@ -2,13 +2,18 @@
 // split its first blocks in swap: its hexadecimal digits against MPFR's
 // fingerprint, uninterrupted and after kills at every stage of a spread of
 // checkpoint writes (each later start resumes from the checkpoint on disk).
+// And the ranges of both series kinds split over several levels in swap
+// against the same ranges computed in memory, word for word.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include "bench/validation/checksums.h"
+#include "constants/catalan.h"
+#include "constants/e.h"
 #include "constants/pi.h"
+#include "series/bbp_swap.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
 #include "platform/frameworks.h"
@@ -239,4 +244,87 @@ TEST(PiSwap, RangesSplitInSwapEqualTheRangeInMemory) {
   Qs = SwapFloatO();
   Rs = SwapFloatO();
   cp.complete();
+}
+
+TEST(PiSwap, BBPRangesSplitInSwapEqualTheRangeInMemory) {
+  if (!X64) GTEST_SKIP() << "the range would fit the swap products' memory";
+  const Series_Catalan_Huvent<u64_t> series;
+  const u64_t n = 40000;
+  const u64_t e = series.range_words(0, n);
+  const BlockWorkspace ws = block_workspace<u64_t>(e, series.level_pad, 1, false);
+  std::vector<u64_t> big(ws.scratch_bytes / 8 + 3 * ws.words + 64);
+  u64_t* base = (u64_t*)(((uintptr_t)big.data() + 63) & ~(uintptr_t)63);
+  const upL_t t = (upL_t)ws.words;
+  ExactFloat<u64_t> P(base, t), Q(base + t, t), T(base + 2 * t, t);
+  NoParallelizer none;
+  MulContext mc;
+  mc.tables = &lookup_tables_for_size(4 * e * 64 + 4096)->tables;
+  mc.framework = &none;
+  mc.scratch = base + 3 * t + 8;
+  mc.scratch_bytes = (upL_t)ws.scratch_bytes;
+  series.B_BSR(mc, P, Q, T, 0, n, t, 1, nullptr);
+
+  TempFolder dir;
+  auto d = storage_test::make_raid(dir.path, {{RAID_0, 1}}, 1 << 20);
+  CheckpointFile cp(VERSION, false, dir.path);
+  u64_t disk = 0, memory = 0;
+  kzp_mul_memory_S(swap64_registry(), disk, memory, e + 64, 262144, 1, false);
+  std::vector<u64_t> area(memory / 8 + 16);
+  SwapRunContext ctx;
+  ctx.tables = mc.tables;
+  ctx.framework = &none;
+  ctx.scratch = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+  ctx.scratch_bytes = (upL_t)memory;
+  ctx.swap = d.get();
+  ctx.checkpoint = &cp;
+  ASSERT_GT(3 * 8 * ws.words, memory) << "the range would fit";
+  SwapFloatO Ps, Qs;
+  {
+    kzp_test::ScopedCapture quiet;
+    auto frame = cp.push_frame("test()");
+    S_BSR(series, ctx, Ps, Qs, 0, 0, n);
+  }
+  EXPECT_GE(cp.sequence_number, 4u);
+  EXPECT_EQ(normalized(Ps), normalized(P));
+  EXPECT_EQ(normalized(Qs), normalized(Q));
+  Ps = SwapFloatO();
+  Qs = SwapFloatO();
+  cp.complete();
+}
+
+TEST(ESwap, DigitsWithTheSumSplitInSwap) {
+  // e's whole sum is one range: with only the swap products' memory it is
+  // split in swap over several levels. exp(1) and exp(-1) against MPFR's
+  // first 8,305 hexadecimal digits of e.
+  constexpr unsigned long long E_HEX_8305 = 0x646e557c982b07b6ull;
+  for (bool alternating : {false, true}) {
+    TempFolder dir;
+    auto d = storage_test::make_raid(dir.path, {{RAID_0, 1}}, 1 << 20);
+    CheckpointFile cp(VERSION, false, dir.path);
+    // vesk: a million digits, where the products need less than the whole
+    // sum in memory.
+    DigitCounts c = counts();
+    if (X64) c = DigitCounts{830483 / 16 + 2, 1000000, 830483};
+    e_Taylor_S formula(alternating, c, 1, 0, 262144);
+    const u64_t p = swap_precision(c.precision);
+    u64_t disk = 0, memory = 0;
+    kzp_mul_memory_S(swap64_registry(), disk, memory, p + 100, 262144, 1, false);
+    std::vector<u64_t> area(memory / 8 + 16);
+    NoParallelizer none;
+    SwapRunContext ctx;
+    ctx.tables = &lookup_tables_for_size((2 * p + 200) * 64)->tables;
+    ctx.framework = &none;
+    ctx.scratch = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+    ctx.scratch_bytes = (upL_t)memory;
+    ctx.swap = d.get();
+    ctx.checkpoint = &cp;
+    kzp_test::ScopedCapture quiet;
+    SwapFloatO out = formula.compute(ctx);
+    const std::string hex = hex_fraction(out);
+    out = SwapFloatO();
+    ASSERT_GE(hex.size(), HEX);
+    EXPECT_EQ(sha256_fold64(hex.data(), HEX), E_HEX_8305) << "alternating " << alternating;
+    if (X64) EXPECT_GE(cp.sequence_number, 5u) << "alternating " << alternating;  // split twice at least
+    cp.complete();
+  }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hnt_product_util.h"
+#include "multiply/hnt/hnt_fft_product.h"
 #include "multiply/hnt/hnt_transform.h"
 #include "platform/exceptions.h"
 #include "tests/platform/console_capture.h"
@@ -180,3 +181,31 @@ TEST(HntTransform, AnFftTableNotWidenedForThePointsIsTooSmall) {
 #endif
 
 }  // namespace
+
+#if defined(TARNEX_X64)
+namespace {
+// reserve_table widens the FFT table for every point the rows may use: tables
+// reserved for the largest product serve every row's point products.
+TEST(HntTransform, ReservedTablesServeEveryRow) {
+  const HNT_Build& b = hnt_build();
+  const HNT_LengthRow& last = b.extension.back();
+  const u64_t top = HNT_row_capacity(last.k, last.c);
+  LookupTableSet set;
+  set.size = top;
+  HNT_reserve_table(set, top);
+  LookupTableEntry entry;
+  LookupTableBuffer::allocate_and_build(entry, set);
+  u64_t checked = 0;
+  for (const auto& table : {std::vector<HNT_LengthRow>(b.primary, b.primary + b.primary_rows), b.extension}) {
+    for (const HNT_LengthRow& r : table) {
+      HNT_Pointwise pw;
+      pw.setup((u64_t(r.c) << r.k) / 128, &entry.tables);
+      if (pw.mode == 0) continue;
+      EXPECT_TRUE(HNT_fft_tables_serve(pw)) << "k " << r.k << " c " << r.c;
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 300u);
+}
+}  // namespace
+#endif

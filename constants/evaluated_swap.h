@@ -1,0 +1,31 @@
+// The swap form of the formulas that are one series evaluated as
+// c (P + a Q) / (b Q): ArcCoth(n), Zeta(3) and Catalan's constant by Lupas'
+// series. Names and digit files are those of the in-memory formulas.
+#pragma once
+#include <memory>
+#include <string>
+#include "constants/formula.h"
+#include "series/p2b3.h"
+
+namespace tarnex {
+
+class EvaluatedSeries_S : public ConstantFormula_S {
+ public:
+  EvaluatedSeries_S(std::unique_ptr<BSS_P2B3_Type0<u64_t>> series, u64_t a, u64_t b, s64_t c, std::string name,
+                    std::string long_name, const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
+  kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
+  std::string get_name() const override { return name; }
+  std::string get_long_name() const override { return long_name; }
+
+  std::unique_ptr<BSS_P2B3_Type0<u64_t>> series;
+  u64_t a, b;
+  s64_t c;
+  std::string name, long_name;
+};
+
+// The estimate of a swap formula whose work is one series summed at p words
+// and its division, with the digit output.
+void estimate_evaluated_S(const BSS_P2B3_Type0<u64_t>& series, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                          u64_t min_io, u64_t& memory, u64_t& disk);
+
+}  // namespace tarnex

@@ -1,0 +1,200 @@
+// The swap-mode engine of BBP-type series (see bbp_swap.h).
+//
+// Working memory of a range computed in memory, every part a multiple of 64
+// bytes:  | product scratch M' | P (Bt) | Q (Bt) | temporary (Bt) |
+// and of the in-memory start:
+//         | product scratch | A (2 temp) | P (result) | Q (result) | B (2 temp) |
+#include "series/bbp_swap.h"
+
+#include <algorithm>
+
+#include "numbers/swap_float_mul.h"
+#include "platform/errors.h"
+#include "series/modular_check.h"
+#include "series/swap_steps.h"
+#include "series/views.h"
+
+namespace tarnex {
+
+namespace {
+
+// The product scratch of the in-memory start from block i (the merges of
+// every block reach its words plus the running sums' precision).
+u64_t start_scratch(const SwapBBPSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks, u64_t Ms) {
+  const u64_t X = series.level_pad;
+  for (upL_t k = i; k < plan.blocks.size(); k++) {
+    const PSRBlock& b = plan.blocks[k];
+    Ms = std::max(Ms, series_mul_memory<u64_t>(2 * ((b.block_words + b.precision_first) / 2 + X) + 8, tasks));
+  }
+  return round64(Ms);
+}
+
+upL_t S_PSR_Start(const SwapBBPSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
+                  SwapFloatO& Q) {
+  const upL_t N = plan.blocks.size();
+  upL_t i = N;
+  while (i > v && S_PSR_block_need(series, plan, i - 1, ctx.tasks) <= ctx.scratch_bytes) i--;
+  if (i == N) fatal_error("BSS_P2B2_BBP::S_PSR_Start(): Working memory is too small.");
+  u64_t Ms = 0, Lb = 0, Lc = 0;
+  series.MemoryRequirements(Ms, Lb, Lc, plan, i, ctx.tasks);
+  Ms = start_scratch(series, plan, i, ctx.tasks, Ms);
+  char* at = static_cast<char*>(ctx.scratch);
+  const MulContext mc = ctx.mul_context(at, (upL_t)Ms);
+  at += Ms;
+  auto take = [&](u64_t words) {
+    BigFloat<u64_t> x(reinterpret_cast<u64_t*>(at), (upL_t)words);
+    at += round64(8 * words);
+    return x;
+  };
+  BigFloat<u64_t> A = take(2 * Lc), Pm = take(Lb), Qm = take(Lb), B = take(2 * Lc);
+  series.B_PSR(mc, ctx.status, ctx.log, plan, i, Pm, Qm, A, B);
+  P = store_swap(ctx, "kqf_Pstart.sf", Pm.T, Pm.L, Pm.exp, Pm.sign);
+  Q = store_swap(ctx, "kqf_Qstart.sf", Qm.T, Qm.L, Qm.exp, Qm.sign);
+  return i;
+}
+
+// [a, b) in memory when it fits; false when it can still be split.
+bool S_BSR_End(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, u64_t a, u64_t b) {
+  const u64_t e = series.range_words(a, b);
+  const BlockWorkspace ws = block_workspace<u64_t>(e, series.level_pad, ctx.tasks, ctx.tasks >= 2);
+  const u64_t M = round64(ws.scratch_bytes), Bt = round64(8 * ws.words);
+  if (M + 3 * Bt > ctx.scratch_bytes) {
+    if (e >= 10 && b - a >= 2) return false;
+    fatal_error("BSS_P2B2_BBP::S_BSR_End(): Insufficient Allocated Space");
+  }
+  char* base = static_cast<char*>(ctx.scratch);
+  const MulContext mc = ctx.mul_context(base, (upL_t)M);
+  const upL_t t = (upL_t)ws.words;
+  auto buffer = [&](int k) { return reinterpret_cast<u64_t*>(base + M + k * Bt); };
+  ExactFloat<u64_t> Pe(buffer(0), t), Qe(buffer(1), t), Te(buffer(2), t);
+  StatusScope scope(ctx.status);
+  scope.push(":", 'G', 1);
+  const ExactFloat<u64_t>* numbers[] = {&Pe, &Qe};
+  evaluate_checked<u64_t>(
+      [&] {
+        Pe = whole_buffer(Pe), Qe = whole_buffer(Qe), Te = whole_buffer(Te);
+        series.B_BSR(mc, Pe, Qe, Te, a, b, t, 1, ctx.status);
+      },
+      ctx.log, a, b, numbers, 2, ctx.framework);
+  P = store_swap(ctx, std::string(), Pe.T, Pe.L, Pe.exp, 1);
+  Q = store_swap(ctx, std::string(), Qe.T, Qe.L, Qe.exp, 1);
+  return true;
+}
+
+// P = P0 Q1 -+ P1 Q0, Q = Q0 Q1, kept to p words (p = 0: exact).
+void merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, const SwapFloat& P0, const SwapFloat& Q0,
+           const SwapFloat& P1, const SwapFloat& Q1, bool negative, u64_t p) {
+  const SwapMulContext mc = ctx.swap_mul_context();
+  StatusScope scope(ctx.status);
+  scope.push("- ", 'G', 1);
+  scope.push_count(words_to_digits<u64_t>(P0.L), 'Y', 1);
+  scope.push(" ", 'G', 1);
+  SwapFloatO T1, T2;
+  const upL_t p1 = p != 0 ? (upL_t)p : P1.L + Q0.L, pq = p != 0 ? (upL_t)p : Q0.L + Q1.L;
+  SwapFloatO_mul2_S(mc, "0C-", T1, std::string(), p1, Q, std::string(), pq, P1, Q0, Q1);
+  {
+    StatusScope m(ctx.status);
+    m.push("1M - ", 'T', 1);
+    T2 = SwapFloatO_mul_S(mc, "kqr_P0Q1.sf", P0, Q1, p != 0 ? (upL_t)p : P0.L + Q1.L, false);
+  }
+  StatusScope add(ctx.status);
+  add.push("2A - ", 'T', 1);
+  P = negative ? SwapFloatO::sub(mc, std::string(), T2, T1, (upL_t)p)
+               : SwapFloatO::add(mc, std::string(), T2, T1, (upL_t)p);
+}
+
+}  // namespace
+
+u64_t S_PSR_block_need(const SwapBBPSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks) {
+  u64_t Ms = 0, Lb = 0, Lc = 0;
+  series.MemoryRequirements(Ms, Lb, Lc, plan, i, tasks);
+  return start_scratch(series, plan, i, tasks, Ms) + 2 * round64(8 * Lb) + 2 * round64(16 * Lc);
+}
+
+void S_BSR(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, int depth, u64_t a,
+           u64_t b) {
+  if (S_BSR_End(series, ctx, P, Q, a, b)) return;
+  const u64_t m = inner_split(series.split_by_size(a, b), a, b);
+  const char* label = "BSS_P2B2_BBP::S_BSR()";
+  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
+  const u64_t d = (u64_t)depth + 1;
+  const u64_t step = frame->get_step();
+  check_frame_step(step, 2, label);
+  if (step == 0) {
+    StatusScope s(ctx.status);
+    s.push("0", 'G', 1);
+    S_BSR(series, ctx, P, Q, (int)d, a, m);
+  }
+  SwapFloatO *P0 = nullptr, *Q0 = nullptr;
+  if (step <= 1) {
+    frame->start_step(1);
+    P0 = save_float(*frame, ctx, "P0", d, P);
+    Q0 = save_float(*frame, ctx, "Q0", d, Q);
+    frame->commit();
+    StatusScope s(ctx.status);
+    s.push("1", 'G', 1);
+    S_BSR(series, ctx, P, Q, (int)d, m, b);
+  }
+  frame->start_step(2);
+  P0 = keep_float(*frame, ctx, d, P0);
+  Q0 = keep_float(*frame, ctx, d, Q0);
+  SwapFloatO* P1 = save_float(*frame, ctx, "P1", d, P);
+  SwapFloatO* Q1 = save_float(*frame, ctx, "Q1", d, Q);
+  frame->commit();
+  merge(ctx, P, Q, *P0, *Q0, *P1, *Q1, odd_lower(series.alternating, a, m), 0);
+}
+
+void S_PSR(const SwapBBPSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
+           SwapFloatO& Q) {
+  const upL_t N = plan.blocks.size();
+  const u64_t terms = plan.terms;
+  const char* label = "BSS_P2B2_BBP::S_PSR()";
+  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
+  u64_t step = frame->get_step();
+  check_frame_step(step, 2, label);
+  s64_t k = 0;
+  if (step == 0) {
+    const upL_t first = S_PSR_Start(series, ctx, plan, v, P, Q);
+    if (first <= v) return;
+    k = (s64_t)first - 1;
+    step = 1;
+  }
+  auto check_k = [&] {
+    if (k < (s64_t)v || k >= (s64_t)N - 1) refuse_checkpoint(std::string(label) + " at block " + std::to_string(k));
+  };
+  for (;;) {
+    SwapFloatO *P1 = nullptr, *Q1 = nullptr;
+    if (step == 1) {
+      frame->start_step(1);
+      frame->process_integer("PSR:", k);
+      check_k();
+      P1 = save_float(*frame, ctx, "P1", 0, P);
+      Q1 = save_float(*frame, ctx, "Q1", 0, Q);
+      frame->commit();
+      const PSRBlock& B = plan.blocks[(upL_t)k];
+      if (ctx.log != nullptr) ctx.log->log_progress("Series: ", (u64_t)k, terms - B.end, terms);
+      StatusScope scope(ctx.status);
+      push_block_labels(scope, terms, B.end, (upL_t)k);
+      S_BSR(series, ctx, P, Q, 0, B.first, B.end);
+    }
+    frame->start_step(2);
+    frame->process_integer("PSR:", k);
+    check_k();
+    const PSRBlock& B = plan.blocks[(upL_t)k];
+    SwapFloatO* P0 = save_float(*frame, ctx, "P0", 0, P);
+    SwapFloatO* Q0 = save_float(*frame, ctx, "Q0", 0, Q);
+    P1 = keep_float(*frame, ctx, 0, P1);
+    Q1 = keep_float(*frame, ctx, 0, Q1);
+    frame->commit();
+    {
+      StatusScope scope(ctx.status);
+      push_block_labels(scope, terms, B.end, (upL_t)k);
+      merge(ctx, P, Q, *P0, *Q0, *P1, *Q1, odd_lower(series.alternating, B.first, B.end), B.precision_first);
+    }
+    if (k <= (s64_t)v) break;
+    k--;
+    step = 1;
+  }
+}
+
+}  // namespace tarnex
