@@ -48,9 +48,16 @@ void sample(const RunContext& rc) {
   if (rc.samples != nullptr) rc.samples->push_back(ClockSample::take());
 }
 
-// A red line and its log entry for an attempt that failed, or the fatal
-// report once the attempts are spent.
-void attempt_failed(const RunContext& rc, int attempt, const char* retry_text, const char* fatal_text) {
+// 10^-k mod p = 10^(p - 1 - k) (Fermat).
+u64_t inverse_power_of_ten(u64_t k) {
+  u64_t x = 10;
+  pow_mod_M61(x, HASH61_P - 1 - k);
+  return x;
+}
+
+}  // namespace
+
+void digit_output_attempt_failed(const RunContext& rc, int attempt, const char* retry_text, const char* fatal_text) {
   if (attempt >= DIGIT_OUTPUT_ATTEMPTS) {
     LogFile::log(rc.log, fatal_text);
     fatal_error(std::string(fatal_text) + " after " + std::to_string(attempt) +
@@ -61,14 +68,19 @@ void attempt_failed(const RunContext& rc, int attempt, const char* retry_text, c
   LogFile::log(rc.log, retry_text);
 }
 
-// 10^-k mod p = 10^(p - 1 - k) (Fermat).
-u64_t inverse_power_of_ten(u64_t k) {
-  u64_t x = 10;
-  pow_mod_M61(x, HASH61_P - 1 - k);
-  return x;
+template <typename W>
+u64_t decimal_output_hash(u64_t R0, const W* low, u64_t n, u64_t d, W integer) {
+  constexpr u64_t D = DecimalRadix<W>::DIGITS;
+  // The digits n .. D d - 1 lie in the three lowest words.
+  u8_t digits[3 * D];
+  dec_words_to_chars(digits, low, 3);
+  u64_t t = 0;
+  for (u64_t i = n % D; i < 3 * D; i++) t = hash61_add(hash61_mul(t, 10), digits[i]);
+  u64_t ten_n = 10;
+  pow_mod_M61(ten_n, n);
+  return hash61_add(hash61_mul(hash61_sub(R0, t), inverse_power_of_ten(D * d - n)),
+                    hash61_mul(hash61_word((u64_t)integer), ten_n));
 }
-
-}  // namespace
 
 template <typename W>
 void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings& settings, const std::string& name,
@@ -91,7 +103,7 @@ void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
       const int r = CBRv2_convert_ram<W>(rc.tables, R, result + d, d, nullptr, f.end, (upL_t)f.words, conversion.get(),
                                          rc.framework, rc.tasks, rc.status);
       if (r == 0) break;
-      attempt_failed(rc, attempt, "Radix Conversion Failed - Reattempting...", "Radix Conversion Failed");
+      digit_output_attempt_failed(rc, attempt, "Radix Conversion Failed - Reattempting...", "Radix Conversion Failed");
     }
   }
   if (rc.usage != nullptr) rc.usage->stop();
@@ -103,15 +115,7 @@ void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
   Console::println("Verifying Base Conversion...");
   LogFile::log(rc.log, "Verifying Base Conversion");
   const u64_t R0 = hash_radix_words<W>(R, result, d);
-  // The digits n .. D d - 1 lie in the three lowest words.
-  u8_t low[3 * D];
-  dec_words_to_chars(low, result, 3);
-  u64_t t = 0;
-  for (u64_t i = n % D; i < 3 * D; i++) t = hash61_add(hash61_mul(t, 10), low[i]);
-  u64_t ten_n = 10;
-  pow_mod_M61(ten_n, n);
-  stats.binary_hash = hash61_add(hash61_mul(hash61_sub(R0, t), inverse_power_of_ten(D * d - n)),
-                                 hash61_mul(hash61_word((u64_t)f.integer), ten_n));
+  stats.binary_hash = decimal_output_hash<W>(R0, result, n, d, f.integer);
   u64_t B0 = 0;
   {
     alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
@@ -122,7 +126,7 @@ void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
       const int r = CBRv2_power_table<W>(rc.tables, R, d, f.end, f.words, B0, block.get(), total, rc.framework,
                                          rc.tasks, rc.status);
       if (r == 0) break;
-      attempt_failed(rc, attempt, "Verification Failed - Reattempting...", "Verification Failed");
+      digit_output_attempt_failed(rc, attempt, "Verification Failed - Reattempting...", "Verification Failed");
     }
   }
   // The last converted word may be one unit off the floor.
@@ -203,7 +207,8 @@ const char* decimal_output_memory_B(u64_t words, u64_t digits, upL_t tasks, u64_
                                    const std::string&, const RunContext&, const BigFloat<W>&);                         \
   template void write_hex_B<W>(OutputDigitStats&, u64_t, const DigitOutputSettings&, const std::string&,               \
                                const std::string&, const RunContext&, const BigFloat<W>&);                             \
-  template const char* decimal_output_memory_B<W>(u64_t, u64_t, upL_t, u64_t&);
+  template const char* decimal_output_memory_B<W>(u64_t, u64_t, upL_t, u64_t&);                                        \
+  template u64_t decimal_output_hash<W>(u64_t, const W*, u64_t, u64_t, W);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)
 #undef INSTANTIATE

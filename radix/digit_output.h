@@ -32,6 +32,16 @@ struct OutputDigitStats {
 // up: a machine that fails this often is not computing reliably.
 constexpr int DIGIT_OUTPUT_ATTEMPTS = 3;
 
+// A red line and its log entry for an attempt of the output that failed (the
+// retry text); the fatal report with the fatal text once the attempts are spent.
+void digit_output_attempt_failed(const RunContext& rc, int attempt, const char* retry_text, const char* fatal_text);
+
+// floor(x 10^n) mod 2^61 - 1 from the residue R0 of the d converted words of
+// the decimal radix, their three lowest words (low[0] the lowest) and the
+// integer word.
+template <typename W>
+u64_t decimal_output_hash(u64_t R0, const W* low, u64_t n, u64_t d, W integer);
+
 // n decimal digits of x after the point, named name + " - Dec - " + suffix.
 // The conversion is verified before the files are made, so a failed check
 // leaves no file behind.

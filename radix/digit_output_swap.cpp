@@ -8,7 +8,11 @@
 #include "platform/log_file.h"
 #include "platform/stack_allocator.h"
 #include "platform/text.h"
+#include "numbers/hash61.h"
+#include "platform/status_line.h"
 #include "radix/cbr_plan.h"
+#include "radix/cbr_swap.h"
+#include "radix/digit_previews.h"
 #include "radix/radix_kernels.h"
 
 namespace kzp {
@@ -22,6 +26,9 @@ constexpr u64_t ARENA_MARGIN = 0x10000;
 // words at most (8 bytes a word and 16 digit bytes).
 constexpr u64_t HEX_WINDOW_WORDS = u64_t(1) << 16;
 constexpr u64_t HEX_WINDOW_BYTES = 24 * HEX_WINDOW_WORDS;
+// The decimal conversion asks for the memory of ranges of this many digit
+// words (about 1.2 million digits); it uses larger ones when it has the memory.
+constexpr u64_t DECIMAL_RANGE_WORDS = u64_t(1) << 16;
 // What a compressed digit writer needs at least for its word buffer.
 constexpr u64_t WRITER_MIN_BYTES = u64_t(1) << 20;
 
@@ -57,8 +64,16 @@ void sample(const SwapRunContext& ctx) {
 }  // namespace
 
 u64_t swap_output_memory(u64_t words, u64_t decimal, u64_t hex, upL_t tasks) {
+  (void)words;
   u64_t need = 0;
-  if (decimal != 0 && decimal_output_memory_B<u64_t>(words + 4, decimal, tasks, need) != nullptr) return ~u64_t(0);
+  if (decimal != 0) {
+    // A range of the conversion in memory (larger ones are cut on disk), and
+    // a chunk of digit words with its digits beside a compressed writer.
+    const u64_t m = std::min(swap_decimal_words(decimal), DECIMAL_RANGE_WORDS);
+    const u64_t range = cbr_swap_range_bytes(m, tasks);
+    if (range == ~u64_t(0)) return ~u64_t(0);
+    need = std::max(range, 2 * (8 + 19) * m + WRITER_MIN_BYTES);
+  }
   if (hex != 0) need = std::max(need, std::min(HEX_WINDOW_BYTES, 24 * (hex / 16 + 1)) + WRITER_MIN_BYTES);
   return need + ARENA_MARGIN;
 }
@@ -108,39 +123,94 @@ void write_hex_S(OutputDigitStats& stats, u64_t a, const DigitOutputSettings& se
   Console::println("  digits written");
 }
 
-namespace {
-
-// Runs the in-memory output over an arena on the working memory with the top
-// words of x loaded into it.
-template <typename Output>
-void with_loaded(const SwapRunContext& ctx, const SwapFloat& x, u64_t words, Output&& output) {
-  StackAllocator arena(ctx.scratch, ctx.scratch_bytes & ~(upL_t)7);
-  {
-    OwnedBuffer block(aligned_malloc(&arena, (upL_t)(8 * (words + 4)), 64));
-    BigFloat<u64_t> v(static_cast<u64_t*>(block.get()), (upL_t)(words + 4));
-    set_SwapFloat(v, x, words >= 2 ? (upL_t)(words - 2) : 0);
-    // set_SwapFloat keeps p + 2 words: exactly the words asked for.
-    const RunContext rc = ctx.ram_context(&arena);
-    output(v, rc);
-  }
-}
-
-// The fraction words that n digits of radix R^(1/digits_per_word) need,
-// with guard words; the words of x above the point come on top.
-u64_t words_for(const SwapFloat& x, u64_t fraction_words) {
-  const s64_t top = x.exp + (s64_t)x.L;
-  return std::min<u64_t>(x.L, fraction_words + (u64_t)std::max<s64_t>(top, 0));
-}
-
-}  // namespace
-
 void write_decimal_S(OutputDigitStats& stats, u64_t n, const DigitOutputSettings& settings, const std::string& name,
                      const std::string& suffix, const SwapRunContext& ctx, const SwapFloat& x) {
+  constexpr u64_t R = DecimalRadix<u64_t>::R;
+  constexpr u64_t D = 19;
   if (n == 0) return;
-  const u64_t words = words_for(x, (u64_t)((double)n / 19.265919722494797) + 4);
-  with_loaded(ctx, x, words, [&](const BigFloat<u64_t>& v, const RunContext& rc) {
-    write_decimal_B<u64_t>(stats, n, settings, name, suffix, rc, v);
-  });
+  sample(ctx);
+  Console::println("Base Converting:");
+  LogFile::log(ctx.log, "Base Converting");
+  const SwapFraction f(x);
+  if (f.integer > R - 1) fatal_error("Number is out of range.");
+  const RunContext rc = ctx.ram_context(nullptr);
+
+  // The digit words live in a swap file of their own until the digits are
+  // written; destroying it deletes it, also on the way out of a failure.
+  const u64_t d = swap_decimal_words(n);
+  std::unique_ptr<SwapFile> result = ctx.swap->make_swapfile_u64(d, "kqr_R.sf");
+  if (ctx.usage != nullptr) ctx.usage->start();
+  for (int attempt = 1;; attempt++) {
+    if (CBRv2_convert_swap(ctx, *result, d, x) == 0) break;
+    digit_output_attempt_failed(rc, attempt, "Radix Conversion Failed - Reattempting...", "Radix Conversion Failed");
+  }
+  if (ctx.usage != nullptr) ctx.usage->stop();
+  Console::newline();
+  if (SwapConversionHooks::converted != nullptr) SwapConversionHooks::converted(*result, d);
+
+  // The proof, before any file is made: the residue of the decimal words
+  // against floor(x R^d) formed in binary.
+  Console::println("Verifying Base Conversion...");
+  LogFile::log(ctx.log, "Verifying Base Conversion");
+  u64_t R0 = 0;
+  {
+    StatusScope scope(ctx.status);
+    scope.push("Hashing Decimal...  ", 'W', 1);
+    R0 = hash_swap_words_radix(ctx, *result, d);
+  }
+  u64_t low[3], top[3];
+  result->read(0, sizeof low, low);
+  result->read(8 * (d - 3), sizeof top, top);
+  stats.binary_hash = decimal_output_hash<u64_t>(R0, low, n, d, f.integer);
+  u64_t B0 = 0;
+  for (int attempt = 1;; attempt++) {
+    if (CBRv2_power_table_S(ctx, d, x, B0) == 0) break;
+    digit_output_attempt_failed(rc, attempt, "Verification Failed - Reattempting...", "Verification Failed");
+  }
+  // The last converted word may be one unit off the floor.
+  if (B0 != R0 && hash61_sub(R0, B0) != 1 && hash61_sub(B0, R0) != 1) {
+    Console::set_colour('R');
+    Console::println("R = " + std::to_string(R0));
+    Console::println("B = " + std::to_string(B0));
+    fatal_error("Base Conversion Failed: Checksum Mismatch");
+  }
+
+  Console::print("Writing Decimal Digits:   ");
+  LogFile::log(ctx.log, "Writing Decimal Digits");
+  std::string first_digits;
+  dec_words_to_string<u64_t>(first_digits, n, top + 3, 3, f.integer);
+  // Chunks of digit words from the top down through half the working memory;
+  // the other half is a compressed writer's buffer.
+  const u64_t c = std::min<u64_t>(d, (ctx.scratch_bytes / 2) / (8 + D));
+  if (c == 0) fatal_error("Memory Allocation Failure.");
+  StackAllocator arena(ctx.scratch, ctx.scratch_bytes & ~(upL_t)7);
+  OwnedBuffer word_block(aligned_malloc(&arena, (upL_t)(8 * c), 64));
+  OwnedBuffer digit_block(aligned_malloc(&arena, (upL_t)(D * c), 64));
+  u64_t* words = static_cast<u64_t*>(word_block.get());
+  u8_t* digits = static_cast<u8_t*>(digit_block.get());
+  // The last digits: from the position the in-memory record starts at.
+  const u64_t tail_first = n <= 100 ? 0 : (n - 51) / 50 * 50;
+  stats.last_digits.first = tail_first;
+  {
+    std::unique_ptr<DigitWriter> writer = make_digit_writer(name, suffix, &arena, settings, 10, first_digits);
+    u64_t written = 0;
+    for (u64_t end = d; written < n;) {
+      const u64_t w = std::min(c, end);
+      result->read(8 * (end - w), 8 * w, words);
+      end -= w;
+      dec_words_to_chars(digits, words, w);
+      const u64_t count = std::min(D * w, n - written);
+      for (u64_t i = std::max(written, tail_first); i < written + count; i++)
+        stats.last_digits.text[i - tail_first] = (char)('0' + digits[i - written]);
+      count_digits_dec(stats.counts, digits, count, written);
+      writer->write(digits, (upL_t)count);
+      written += count;
+    }
+    stats.last_digits.text[n - tail_first] = 0;
+    stats.reader = writer->finish();
+  }
+  Console::print(to_string_commas(n));
+  Console::println("  digits written");
 }
 
 }  // namespace kzp

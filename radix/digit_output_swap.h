@@ -1,8 +1,9 @@
-// The digit output of a result held in a swap file: its fraction (at most the
-// words the digits need, plus guard words) is brought into the working memory
-// and written by the in-memory output, which proves the decimal conversion by
-// residues before any file is made and writes under temporary names until a
-// file is complete.
+// The digit output of a result held in a swap file, in a working memory that
+// does not grow with the digits: the hexadecimal digits stream from the swap
+// float in windows; the decimal digits are converted over swap files
+// (cbr_swap.h) into a swap file of digit words, proved by residues before any
+// digit file is made, and written in chunks. The digit writers keep files
+// under temporary names (or incomplete) until they are finished.
 #pragma once
 #include <string>
 #include "numbers/swap_float.h"
@@ -12,7 +13,9 @@
 namespace kzp {
 
 // Working memory of the output of a float of `words` words to the digit
-// counts; all bits set when the conversion cannot be planned.
+// counts; all bits set when the conversion cannot be planned. The output
+// takes more when it is given more (larger ranges in memory, fewer levels on
+// disk), never less.
 u64_t swap_output_memory(u64_t words, u64_t decimal, u64_t hex, upL_t tasks);
 
 void write_hex_S(OutputDigitStats& stats, u64_t a, const DigitOutputSettings& settings, const std::string& name,

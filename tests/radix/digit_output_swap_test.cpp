@@ -11,9 +11,11 @@
 
 #include "digits/kqd_format.h"
 #include "multiply/lookup_tables.h"
+#include "multiply/registry.h"
 #include "numbers/swap_float.h"
 #include "platform/frameworks.h"
 #include "platform/stack_allocator.h"
+#include "radix/cbr_swap.h"
 #include "radix/digit_output.h"
 #include "radix_test_util.h"
 #include "tests/platform/console_capture.h"
@@ -146,6 +148,174 @@ TEST(DigitOutputSwap, HexadecimalDigitsBelowTheStoredWordsAreZeros) {
   write_hex_S(stats, 40, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
   EXPECT_EQ(read_bytes(folder / "Test - Hex - Case.txt"), "0.0123456789abcdef" + std::string(24, '0'));
   EXPECT_EQ(stats.counts.hex[0], 25u);
+}
+
+// The decimal output over swap: the same files as the output in memory, from
+// a conversion that fits one range in memory to one cut over several levels on
+// disk, with the fewest and with more tasks, and the digits against the naive
+// conversion where it is cheap.
+TEST(DigitOutputSwap, DecimalDigitsMatchTheOutputInMemory) {
+  std::mt19937_64 rng(43);
+  struct Case {
+    u64_t digits;
+    int pattern;  // of random_fraction: 0 random, 1 all ones, 2 zeros, 3 runs
+    u64_t range;  // digit words the working memory converts at once
+    upL_t tasks;
+    u64_t per_file;  // 0 a text file
+    bool integer;
+  };
+  const u64_t big = SMALL ? 4000 : 60000;
+  const u64_t all = ~u64_t(0) >> 20;
+  for (Case c : std::vector<Case>{{1, 0, 64, 1, 0, false},
+                                  {19, 0, 64, 1, 0, true},
+                                  {101, 1, 64, 1, 0, false},
+                                  {1500, 0, 64, 1, 0, true},  // two levels on disk
+                                  {1500, 2, 64, 1, 0, false},
+                                  {big, 0, 64, 1, 0, false},  // many levels
+                                  {big, 1, 64, 1, 1000, true},
+                                  {big, 3, 200, 1, 0, true},
+                                  {big, 3, 200, 4, 0, true},
+                                  {big, 0, all, 1, KQD_ONE_FILE, false}}) {
+    Words fraction = random_fraction<u64_t>(rng, (size_t)(c.digits / 19 + 6), c.pattern);
+    const u64_t integer = 3;
+    RamOutput want(fraction, c.integer, integer, c.digits, c.per_file, false);
+
+    // The least memory the output asks for, and never less than the products
+    // of the run need; the ranges in memory capped to the case's.
+    const u64_t d = swap_decimal_words(c.digits);
+    u64_t disk = 0, products = 0;
+    kzp_mul_memory_S(swap64_registry(), disk, products, 2 * d + 200, 262144, c.tasks, false);
+    const upL_t memory = (upL_t)std::max(swap_output_memory(d, c.digits, 0, c.tasks), products);
+    SwapRun run(memory, 4 * (d + 16), c.tasks);
+    SwapConversionHooks::max_range_words = c.range;
+    Words stored = fraction;
+    if (c.integer) stored.push_back(integer);
+    // Zero words on top of a fraction are not stored.
+    while (!stored.empty() && stored.back() == 0) stored.pop_back();
+    SwapFloatO x = run.make(stored, -(s64_t)fraction.size());
+    TempFolder folder;
+    OutputDigitStats stats;
+    kzp_test::ScopedCapture capture;
+    write_decimal_S(stats, c.digits, DigitOutputSettings{folder.path, c.per_file}, "Test", "Case", run.ctx, x);
+    const std::string where = std::to_string(c.digits) + " digits, pattern " + std::to_string(c.pattern) + ", range " +
+                              std::to_string(c.range) + ", " + std::to_string(c.tasks) + " tasks";
+    EXPECT_EQ(files_of(folder.path), files_of(want.folder.path)) << where;
+    for (int v = 0; v < 10; v++) EXPECT_EQ(stats.counts.dec[v], want.stats.counts.dec[v]) << where;
+    EXPECT_EQ(stats.last_digits.first, want.stats.last_digits.first) << where;
+    EXPECT_STREQ(stats.last_digits.text, want.stats.last_digits.text) << where;
+    EXPECT_EQ(stats.binary_hash, want.stats.binary_hash) << where;
+    ASSERT_TRUE(stats.reader != nullptr);
+    EXPECT_EQ(stats.reader->get_digits(), want.stats.reader->get_digits()) << where;
+    if (c.digits <= 1500 && c.pattern != 1) {
+      std::string naive = c.integer ? "3." : "0.";
+      Words v = fraction;
+      for (u64_t i = 0; i < c.digits; i++)
+        naive += (char)('0' + kzp_mul_uW_ip(v.data(), v.size(), u64_t(10), u64_t(0)));
+      EXPECT_EQ(read_bytes(folder / "Test - Dec - Case.txt"), naive) << where;
+    }
+    const std::string out = capture.sink.text;
+    EXPECT_LT(out.find("Base Converting:\n"), out.find("Verifying Base Conversion...\n")) << where;
+    EXPECT_NE(out.find("Writing Decimal Digits:   " + to_string_commas(c.digits) + "  digits written\n"),
+              std::string::npos)
+        << where;
+    // Only the digit files are left: every swap file is gone.
+    EXPECT_EQ(run.swap.live_files.size(), 1u) << where;
+  }
+  SwapConversionHooks::max_range_words = 0;
+}
+
+// x just above 10^-19: its top fraction words alone are just below it, so the
+// top part of the cut reads 0 and then nines with a next digit of nines, while
+// the bottom part begins with zeros: the carry runs back through the whole top
+// part.
+TEST(DigitOutputSwap, ACarryAcrossTheCutRunsThroughATopPartOfNines) {
+  const u64_t n = 1500, d = swap_decimal_words(n);
+  constexpr u64_t R = 10000000000000000000ull;
+  // ceil(2^(64 L) / 10^19) by long division, L the words the conversion reads.
+  const size_t L = (size_t)((double)d * (19 * 3.321928094887362 / 64)) + 4;
+  Words fraction(L);
+  u64_t rem = 1;  // below R; the division goes bit by bit, as 32-bit code has no wider word
+  for (size_t i = L; i-- > 0;) {
+    u64_t q = 0;
+    for (int bit = 0; bit < 64; bit++) {
+      const bool over = (rem >> 63) != 0;
+      rem <<= 1;
+      q <<= 1;
+      if (over || rem >= R) {
+        rem -= R;
+        q |= 1;
+      }
+    }
+    fraction[i] = q;
+  }
+  for (size_t i = 0; rem != 0 && i < L && ++fraction[i] == 0; i++) {
+  }
+  SwapConversionHooks::max_range_words = 64;
+  u64_t disk = 0, products = 0;
+  kzp_mul_memory_S(swap64_registry(), disk, products, 2 * d + 200, 262144, 1, false);
+  SwapRun run((upL_t)std::max(swap_output_memory(d, n, 0, 1), products), 4 * (d + 16), 1);
+  SwapFloatO x = run.make(fraction, -(s64_t)L);
+  TempFolder folder;
+  OutputDigitStats stats;
+  kzp_test::ScopedCapture capture;
+  write_decimal_S(stats, n, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
+  SwapConversionHooks::max_range_words = 0;
+  EXPECT_EQ(read_bytes(folder / "Test - Dec - Case.txt"), "0." + std::string(18, '0') + "1" + std::string(n - 19, '0'));
+}
+
+void use_death_test_style() { GTEST_FLAG_SET(death_test_style, SMALL ? "fast" : "threadsafe"); }
+
+// The decimal output of 1400 digits with the hooks set, in the least memory.
+void failing_output(void (*converted)(SwapFile&, u64_t), void (*split)(SwapFloatO&), const std::string& folder,
+                    const Words& fraction) {
+  SwapConversionHooks::converted = converted;
+  SwapConversionHooks::split = split;
+  SwapConversionHooks::max_range_words = 64;
+  u64_t disk = 0, products = 0;
+  kzp_mul_memory_S(swap64_registry(), disk, products, 600, 262144, 1, false);
+  SwapRun run((upL_t)std::max(swap_output_memory(80, 1400, 0, 1), products), 1024, 1);
+  SwapFloatO x = run.make(fraction, -(s64_t)fraction.size());
+  OutputDigitStats stats;
+  write_decimal_S(stats, 1400, DigitOutputSettings{folder, 0}, "Test", "Bad", run.ctx, x);
+}
+
+// A conversion whose digit words were corrupted after it, and one whose split
+// products are broken every time: both end with the system's message, and no
+// digit file exists.
+TEST(DigitOutputSwap, FailuresAreFatalAndWriteNothing) {
+  use_death_test_style();
+  std::mt19937_64 rng(47);
+  const Words fraction = random_fraction<u64_t>(rng, 80, 0);
+  struct Case {
+    void (*converted)(SwapFile&, u64_t);
+    void (*split)(SwapFloatO&);
+    const char* message;
+  };
+  for (Case c : std::vector<Case>{{[](SwapFile&out, u64_t d) {
+                                     u64_t w = 0;
+                                     out.read(8 * (d / 2), 8, &w);
+                                     w ^= 1;
+                                     out.write(8 * (d / 2), 8, &w);
+                                   },
+                                   nullptr, "R = [0-9]+\nB = [0-9]+\n(.|\n)*Base Conversion Failed: Checksum Mismatch"},
+                                  {nullptr,
+                                   [](SwapFloatO&y) {
+                                     // The top fraction word of the product.
+                                     const s64_t at = -1 - y.exp;
+                                     u64_t w = y.get_word(-1) ^ (u64_t(1) << 40);
+                                     y.T.file->write(y.T.offset + 8 * (u64_t)at, 8, &w);
+                                   },
+                                   "Overlap Mismatch(.|\n)*(Radix Conversion Failed - Reattempting...\n(.|\n)*){2}"
+                                   "Radix Conversion Failed after 3 attempts"}}) {
+    TempFolder folder;
+    EXPECT_EXIT(
+        {
+          kzp_test::prepare_fatal_child();
+          failing_output(c.converted, c.split, folder.path, fraction);
+        },
+        ::testing::ExitedWithCode(1), c.message);
+    EXPECT_TRUE(storage_test::list(folder.path).empty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,334 @@
+#include "radix/cbr_swap.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "numbers/hash61.h"
+#include "numbers/swap_float_mul.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/guarded_block.h"
+#include "platform/stack_allocator.h"
+#include "platform/status_line.h"
+#include "platform/text.h"
+#include "radix/cbr_check.h"
+#include "radix/cbr_convert.h"
+#include "radix/cbr_plan.h"
+
+namespace kzp {
+
+namespace {
+
+constexpr u64_t R = DecimalRadix<u64_t>::R;
+// Room for the arena's table and the alignment of its three blocks.
+constexpr u64_t RANGE_MARGIN = 0x10000;
+// The smallest range converted in memory: below it the recursion would be
+// all disk traffic.
+constexpr u64_t MIN_RANGE_WORDS = 64;
+
+// The fraction words that m digit words of 10^19 read: log2(10^19) / 64 words
+// a digit and four guard words.
+u64_t fraction_words(u64_t m) { return (u64_t)((double)m * (19 * 3.321928094887362 / 64)) + 4; }
+
+// The top A fraction words of x (positions -A .. -1) as a view of its file,
+// without zero words on top.
+SwapFloat fraction_view(const SwapFloat& x, u64_t A) {
+  SwapFloat v;
+  if (x.L == 0) return v;
+  const s64_t lo = std::max<s64_t>(x.exp, -(s64_t)A);
+  s64_t hi = std::min<s64_t>(x.exp + (s64_t)x.L, 0);
+  // Zero words on top are found a chunk at a time: a fraction may begin with
+  // long runs of them.
+  u64_t chunk[256];
+  for (bool zero = true; zero && hi > lo;) {
+    const s64_t c = std::min<s64_t>(256, hi - lo);
+    x.read_padded(chunk, hi - c, (upL_t)c);
+    s64_t j = c;
+    while (j > 0 && chunk[j - 1] == 0) j--;
+    zero = j == 0;
+    hi -= c - j;
+  }
+  if (hi <= lo) return v;
+  v.T = x.T;
+  v.T.offset += 8 * (u64_t)(lo - x.exp);
+  v.L = (upL_t)(hi - lo);
+  v.AL = v.L;
+  v.exp = lo;
+  return v;
+}
+
+std::string numbered(const char* stem, u32_t k) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%02u.sf", stem, (unsigned)k);
+  return text;
+}
+
+// The float of one word under the name.
+SwapFloatO single_word(const SwapRunContext& ctx, const std::string& name, u64_t w) {
+  u64_t word[1] = {w};
+  BigFloat<u64_t> v(word, 1);
+  v.L = 1;
+  v.exp = 0;
+  return SwapFloatO(*ctx.swap, name, v);
+}
+
+// The residue of a swap float's value, an integer (exp >= 0), mod p.
+u64_t hash_integer_S(const SwapRunContext& ctx, const SwapFloat& v, s64_t from) {
+  // Words at the positions from .. top; the positions below are the fraction.
+  const s64_t top = v.exp + (s64_t)v.L;
+  const s64_t lo = std::max(from, v.exp);
+  if (v.L == 0 || lo >= top) return 0;
+  SwapRef at = v.T;
+  at.offset += 8 * (u64_t)(lo - v.exp);
+  const u64_t h =
+      hash_swap_words(at, (upL_t)(top - lo), 0, static_cast<u64_t*>(ctx.scratch), ctx.scratch_bytes / 8, ctx.status);
+  return hash61_mul(h, hash61_word_power<u64_t>(lo));
+}
+
+class SwapConverter {
+ public:
+  SwapConverter(const SwapRunContext& ctx, SwapFile& out, u64_t range_words)
+      : ctx_(ctx), mul_(ctx.swap_mul_context()), out_(out), range_words_(range_words) {}
+
+  // R^(2^k) for every k with a split of that size: 2^k < d and 2^(k+1) >
+  // range_words (a range larger than range_words is cut at its largest power
+  // of two, which is above half of it).
+  void build_powers(u64_t d) {
+    StatusScope scope(ctx_.status);
+    scope.push("Squaring...    ", 'W', 1);
+    SwapFloatO p = single_word(ctx_, numbered("kqr_CBR_table_", 0), R);
+    for (u32_t k = 0; (u64_t(1) << k) < d; k++) {
+      if (k > 0) {
+        StatusScope level(ctx_.status);
+        level.push_count(cbr_label_count<u64_t>(2 * p.L), 'Y', 1);
+        SwapFloatO q = SwapFloatO_sqr_S(mul_, numbered("kqr_CBR_table_", k), p, 0);
+        if ((u64_t(1) << k) > range_words_) powers_.back() = std::move(p);
+        p = std::move(q);
+      }
+      powers_.emplace_back();
+    }
+    powers_.back() = std::move(p);
+  }
+
+  int convert(const SwapFloat& z, u64_t lo, u64_t m, u64_t* next_out, u32_t depth) {
+    if (m <= range_words_) return range(z, lo, m, next_out);
+    u32_t k = 0;
+    while ((u64_t(2) << k) < m) k++;
+    const u64_t e = u64_t(1) << k;
+    const SwapFloat zA = fraction_view(z, fraction_words(m));
+    {
+      SwapFloatO y;
+      {
+        StatusScope scope(ctx_.status);
+        scope.push("-  ", 'G', 0);
+        scope.push_count(cbr_label_count<u64_t>(zA.L + powers_[k].L), 'Y', 1);
+        y = SwapFloatO_mul_S(mul_, numbered("kqr_CBR_scratch_", depth), zA, powers_[k], 0, false);
+      }
+      if (SwapConversionHooks::split != nullptr) SwapConversionHooks::split(y);
+      StatusScope scope(ctx_.status);
+      scope.push("1", 'G', 0);
+      const int r = convert(fraction_view(y, fraction_words(m - e)), lo, m - e, next_out, depth + 1);
+      if (r != 0) return r;
+    }
+    u64_t next = 0;
+    {
+      StatusScope scope(ctx_.status);
+      scope.push("0", 'G', 0);
+      const int r = convert(zA, lo + m - e, e, &next, depth + 1);
+      if (r != 0) return r;
+    }
+    return overlap(lo, m, e, next);
+  }
+
+ private:
+  const SwapRunContext& ctx_;
+  SwapMulContext mul_;
+  SwapFile& out_;
+  u64_t range_words_;
+  std::vector<SwapFloatO> powers_;
+
+  // m digit words from the top fraction words of z, converted in memory and
+  // stored at lo.
+  int range(const SwapFloat& z, u64_t lo, u64_t m, u64_t* next_out) {
+    const u64_t A = fraction_words(m);
+    StackAllocator arena(ctx_.scratch, ctx_.scratch_bytes & ~(upL_t)7);
+    OwnedBuffer in(aligned_malloc(&arena, (upL_t)(8 * A), 64));
+    OwnedBuffer digits(aligned_malloc(&arena, (upL_t)(8 * m), 64));
+    OwnedBuffer block(aligned_malloc(&arena, (upL_t)cbr_memory_bytes<u64_t>(R, m, ctx_.tasks), 64));
+    u64_t* words = static_cast<u64_t*>(in.get());
+    u64_t* out = static_cast<u64_t*>(digits.get());
+    z.read_padded(words, -(s64_t)A, (upL_t)A);
+    u64_t next = 0;
+    const int r = CBRv2_convert_ram<u64_t>(ctx_.tables, R, out + m, m, &next, words + A, (upL_t)A, block.get(),
+                                           ctx_.framework, ctx_.tasks, ctx_.status);
+    if (r != 0) return r;
+    out_.write(8 * lo, 8 * m, out);
+    if (next_out != nullptr) *next_out = next;
+    return 0;
+  }
+
+  // The digit after the top part against the first digit of the bottom part;
+  // a carry across the cut is added to (or taken from) the top part on disk.
+  int overlap(u64_t lo, u64_t m, u64_t e, u64_t next) {
+    const u64_t cut = lo + m - e;
+    u64_t first = 0;
+    out_.read(8 * (cut - 1), 8, &first);
+    if (next == first) return 0;
+    if (next == R - 1 && first == 0) return carry(cut, lo + m, +1);
+    if (next == 0 && first == R - 1) return carry(cut, lo + m, -1);
+    if (next - first == 1 || first - next == 1) return 0;
+    print_error("CBRv2_convert_swap(): Overlap Mismatch", true);
+    Console::println_padded16("RL", to_string_commas(m), 'R');
+    Console::println_padded16("Expected", to_string_commas(first), 'R');
+    Console::println_padded16("Actual", to_string_commas(next), 'R');
+    Console::set_colour('w');
+    return CBR_OVERLAP_MISMATCH;
+  }
+
+  // One unit added to (subtracted from) the words [from, to) of the digit
+  // file, read and rewritten from the lowest up in doubling chunks until the
+  // carry stops; a carry out of the top word is dropped, as in memory.
+  int carry(u64_t from, u64_t to, int sign) {
+    u64_t* buffer = static_cast<u64_t*>(ctx_.scratch);
+    const u64_t room = std::max<u64_t>(1, ctx_.scratch_bytes / 8);
+    u64_t chunk = 1;
+    for (u64_t i = from; i < to; i += chunk, chunk = std::min(2 * chunk, room)) {
+      chunk = std::min(chunk, to - i);
+      out_.read(8 * i, 8 * chunk, buffer);
+      bool done = false;
+      for (u64_t j = 0; j < chunk && !done; j++) {
+        u64_t& w = buffer[j];
+        if (sign > 0) {
+          done = w != R - 1;
+          w = done ? w + 1 : 0;
+        } else {
+          done = w != 0;
+          w = done ? w - 1 : R - 1;
+        }
+      }
+      out_.write(8 * i, 8 * chunk, buffer);
+      if (done) break;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+u64_t cbr_swap_range_bytes(u64_t m, upL_t tasks) {
+  const u64_t block = cbr_memory_bytes<u64_t>(R, m, tasks);
+  if (block == ~u64_t(0)) return ~u64_t(0);
+  return 8 * fraction_words(m) + 8 * m + block + RANGE_MARGIN;
+}
+
+u64_t cbr_swap_range_words(u64_t bytes, upL_t tasks) {
+  if (cbr_swap_range_bytes(MIN_RANGE_WORDS, tasks) > bytes) return 0;
+  // Doubling, then bisection: the need grows with the range.
+  u64_t lo = MIN_RANGE_WORDS, hi = 2 * lo;
+  while (hi < (u64_t(1) << 40) && cbr_swap_range_bytes(hi, tasks) <= bytes) {
+    lo = hi;
+    hi *= 2;
+  }
+  while (hi - lo > 1) {
+    const u64_t mid = lo + (hi - lo) / 2;
+    (cbr_swap_range_bytes(mid, tasks) <= bytes ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+int CBRv2_convert_swap(const SwapRunContext& ctx, SwapFile& out, u64_t d, const SwapFloat& x) {
+  // The whole conversion in memory when it fits, else the largest range.
+  u64_t M =
+      cbr_swap_range_bytes(d, ctx.tasks) <= ctx.scratch_bytes ? d : cbr_swap_range_words(ctx.scratch_bytes, ctx.tasks);
+  if (SwapConversionHooks::max_range_words != 0) M = std::min(M, SwapConversionHooks::max_range_words);
+  if (M == 0) fatal_error("Memory Allocation Failure.");
+  StatusScope scope(ctx.status);
+  scope.restart();
+  SwapConverter converter(ctx, out, M);
+  const SwapFloat z = fraction_view(x, fraction_words(d));
+  if (d > M) converter.build_powers(d);
+  scope.push("Converting...  ", 'W', 1);
+  const int r = converter.convert(z, 0, d, nullptr, 0);
+  scope.print_time('T');
+  return r;
+}
+
+u64_t hash_swap_words_radix(const SwapRunContext& ctx, SwapFile& out, u64_t d) {
+  u64_t* buffer = static_cast<u64_t*>(ctx.scratch);
+  const u64_t room = std::max<u64_t>(1, ctx.scratch_bytes / 8);
+  u64_t h = 0;
+  // From the top word down: h R^c + the chunk's own residue.
+  for (u64_t end = d; end > 0;) {
+    const u64_t c = std::min(room, end);
+    out.read(8 * (end - c), 8 * c, buffer);
+    u64_t shift = hash61_word(R);
+    pow_mod_M61(shift, c);
+    h = hash61_add(hash61_mul(h, shift), hash_radix_words<u64_t>(R, buffer, c));
+    end -= c;
+  }
+  return h;
+}
+
+int CBRv2_power_table_S(const SwapRunContext& ctx, u64_t d, const SwapFloat& x, u64_t& residue) {
+  residue = 0;
+  const SwapFloat xk = fraction_view(x, fraction_words(d));
+  if (d == 0 || xk.L == 0) return 0;
+  const SwapMulContext mul = ctx.swap_mul_context();
+  StatusScope scope(ctx.status);
+  scope.restart();
+  u64_t expected = hash61_word(R);
+  pow_mod_M61(expected, d);
+
+  // R^d by left-to-right square-and-multiply, every product exact; each
+  // step's power in a file of its own while the one before it is read.
+  SwapFloatO power = single_word(ctx, numbered("kqr_CBR_power_", 63), R);
+  {
+    StatusScope powering(ctx.status);
+    powering.push("Powering...   ", 'W', 1);
+    int top = 63;
+    while (((d >> top) & 1) == 0) top--;
+    for (int bit = top - 1; bit >= 0; bit--) {
+      StatusScope step(ctx.status);
+      step.push_count(cbr_label_count<u64_t>(power.L), 'Y', 1);
+      SwapFloatO q = SwapFloatO_sqr_S(mul, numbered("kqr_CBR_square_", (u32_t)bit), power, 0);
+      power = SwapFloatO();
+      if ((d >> bit) & 1)
+        SwapFloatO_mul_uW_S(power, mul, numbered("kqr_CBR_power_", (u32_t)bit), q, R);
+      else
+        power = std::move(q);
+    }
+  }
+  u64_t actual = 0;
+  {
+    StatusScope hashing(ctx.status);
+    hashing.push("Hashing Power...  ", 'W', 1);
+    actual = hash_integer_S(ctx, power, power.exp);
+  }
+  if (actual != expected) {
+    print_error("Radix Conversion: Power Hash Mismatch", true);
+    Console::println_padded16("Expected", to_string_commas(expected), 'R');
+    Console::println_padded16("Actual  ", to_string_commas(actual), 'R');
+    Console::set_colour('w');
+    return CBR_POWER_HASH_MISMATCH;
+  }
+
+  SwapFloatO product;
+  {
+    StatusScope multiplying(ctx.status);
+    multiplying.push("Multiplying...    ", 'W', 0);
+    multiplying.push_count(cbr_label_count<u64_t>((power.L + xk.L) / 2), 'Y', 1);
+    product = SwapFloatO_mul_S(mul, "kqr_Product.sf", xk, power, 0, false);
+    power = SwapFloatO();
+  }
+  {
+    StatusScope hashing(ctx.status);
+    hashing.push("Hashing Binary... ", 'W', 1);
+    // The integer part: the words at the positions from 0 up.
+    residue = hash_integer_S(ctx, product, 0);
+  }
+  scope.print_time('T');
+  return 0;
+}
+
+}  // namespace kzp
