@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "radix/digit_output_swap.h"
+#include "platform/console.h"
+#include "platform/log_file.h"
 #include "series/p2b3_swap.h"
+#include "series/swap_steps.h"
 
 namespace tarnex {
 
@@ -29,6 +32,49 @@ EvaluatedSeries_S::EvaluatedSeries_S(std::unique_ptr<BSS_P2B3_Type0<u64_t>> s, u
 
 kzp::SwapFloatO EvaluatedSeries_S::compute(const kzp::SwapRunContext& ctx) {
   return S_Evaluate(*series, ctx, swap_precision(counts.precision), a, b, c);
+}
+
+SeriesSum_S::SeriesSum_S(const char* label, std::vector<Term> t, std::string name_, std::string long_name_,
+                         const DigitCounts& counts, u64_t tasks_, u64_t budget_, u64_t min_io_)
+    : ConstantFormula_S(counts, tasks_, budget_, min_io_),
+      frame_label(label),
+      terms(std::move(t)),
+      name(std::move(name_)),
+      long_name(std::move(long_name_)) {
+  // The first term has the most terms and the largest plan; beside every
+  // term the running sum.
+  for (const Term& term : terms) {
+    u64_t m = 0, d = 0;
+    estimate_evaluated_S(*term.series, counts, tasks, budget, min_io, m, d);
+    memory_bytes = std::max(memory_bytes, m);
+    disk_bytes = std::max(disk_bytes, d + 16 * (swap_precision(counts.precision) + 8));
+  }
+}
+
+kzp::SwapFloatO SeriesSum_S::compute(const kzp::SwapRunContext& ctx) {
+  const u64_t p = swap_precision(counts.precision);
+  const kzp::SwapMulContext mc = ctx.swap_mul_context();
+  std::unique_ptr<kzp::StackFrame> frame = ctx.checkpoint->push_frame(frame_label);
+  const u64_t step = frame->get_step();
+  check_frame_step(step, terms.size() - 1, frame_label);
+  kzp::SwapFloatO acc;
+  for (u64_t i = 0; i < terms.size(); i++) {
+    if (i < step) continue;
+    kzp::SwapFloatO* saved = nullptr;
+    if (i > 0) {
+      frame->start_step(i);
+      saved = save_float(*frame, ctx, "T", 0, acc);
+      frame->commit();
+      kzp::Console::newline();
+    }
+    const Term& t = terms[i];
+    kzp::LogFile::log(ctx.log, t.text);
+    kzp::Console::print(t.text);
+    kzp::Console::println(":");
+    kzp::SwapFloatO term = S_Evaluate(*t.series, ctx, p, 1, t.b, t.c);
+    acc = saved == nullptr ? std::move(term) : kzp::SwapFloatO::add(mc, "kqr_Sum.sf", *saved, term, (upL_t)p);
+  }
+  return acc;
 }
 
 }  // namespace tarnex

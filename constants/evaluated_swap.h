@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "constants/formula.h"
 #include "series/p2b3.h"
 
@@ -20,6 +21,29 @@ class EvaluatedSeries_S : public ConstantFormula_S {
   std::unique_ptr<BSS_P2B3_Type0<u64_t>> series;
   u64_t a, b;
   s64_t c;
+  std::string name, long_name;
+};
+
+// The swap form of the formulas that are a sum of such evaluated series:
+// Log(n) (ArcCoth terms) and the lemniscate constant (ArcSinlemn terms).
+// The frame (its label given) has one step a term: at step i >= 1 the sum of
+// the terms before i is saved as "T".
+class SeriesSum_S : public ConstantFormula_S {
+ public:
+  struct Term {
+    std::unique_ptr<BSS_P2B3_Type0<u64_t>> series;
+    u64_t b;
+    s64_t c;
+    std::string text;  // the console and log line of the term
+  };
+  SeriesSum_S(const char* frame_label, std::vector<Term> terms, std::string name, std::string long_name,
+              const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
+  kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
+  std::string get_name() const override { return name; }
+  std::string get_long_name() const override { return long_name; }
+
+  const char* frame_label;
+  std::vector<Term> terms;
   std::string name, long_name;
 };
 

@@ -9,6 +9,7 @@
 #include "constants/evaluated_swap.h"
 #include "constants/euler.h"
 #include "constants/lemniscate.h"
+#include "constants/arccoth.h"
 #include "constants/log_machin.h"
 #include "constants/pi.h"
 #include "constants/sqrt.h"
@@ -114,6 +115,36 @@ std::unique_ptr<ConstantFormula_S> EulerGammaRunnable::get_S(s32_t index, const 
                                                              u64_t budget, u64_t min_io) const {
   if (index != 1) return nullptr;
   return std::make_unique<EulerGamma_BM_S>((u32_t)b, counts, tasks, budget, min_io);
+}
+
+std::unique_ptr<ConstantFormula_S> LogRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                                      u64_t min_io) const {
+  if (index != 0 && index != 1) return nullptr;
+  const TermList& f = formulas[index];
+  std::vector<SeriesSum_S::Term> terms;
+  for (u64_t i = 0; i < f.count; i++) {
+    const u64_t x = f.slot[i].key;
+    const s64_t c = f.slot[i].value;
+    terms.push_back({std::make_unique<Series_ArcCoth<u64_t>>(x), x, c,
+                     std::to_string(c) + " ArcCoth( " + std::to_string(x) + " )"});
+  }
+  return std::make_unique<SeriesSum_S>("Log_Machin_S::compute()", std::move(terms), get_formula_name(index),
+                                       get_formula_long_name(index), counts, tasks, budget, min_io);
+}
+
+std::unique_ptr<ConstantFormula_S> LemniscateRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
+                                                             u64_t budget, u64_t min_io) const {
+  if (index != 0 && index != 1) return nullptr;
+  const bool sebah = index == 1;
+  std::vector<SeriesSum_S::Term> terms;
+  auto term = [&](u64_t n, u64_t d, s64_t c, const char* head) {
+    terms.push_back({std::make_unique<Series_ArcSinlemn<u64_t>>(n, d), d, c * (s64_t)n,
+                     head + std::to_string(n) + " / " + std::to_string(d) + " )"});
+  };
+  term(sebah ? 2 : 1, sebah ? 3 : 2, 8, "8 * ArcSinlemn( ");
+  term(7, sebah ? 137 : 23, sebah ? -4 : 4, sebah ? "-4 * ArcSinlemn( " : "4 * ArcSinlemn( ");
+  return std::make_unique<SeriesSum_S>("kqf_Lemniscate()", std::move(terms), sebah ? "Sebah" : "Gauss",
+                                       sebah ? "Sebah's formula" : "Gauss Formula", counts, tasks, budget, min_io);
 }
 
 std::unique_ptr<ConstantFormula_S> PiRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,

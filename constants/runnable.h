@@ -140,6 +140,8 @@ class LogRunnable : public Runnable {
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   void prepare(u64_t words) override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
   // The names of the formula object of an algorithm.
   std::string get_formula_name(kzp::s32_t index) const;
   std::string get_formula_long_name(kzp::s32_t index) const;
@@ -169,6 +171,8 @@ class LemniscateRunnable : public Runnable {
   std::string get_long_name() const override { return "Lemniscate Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
 };
 
 class CatalanRunnable : public Runnable {

@@ -204,14 +204,55 @@ void acc_pass(const u32_t* x, u64_t sx, const u32_t* y, u64_t sy, u64_t n, u32_t
           put(i, S(L(ea ^ ma)) + fa, 0);
         }
       } else {
-        for (; i < stop; i++) {
-          const L ca = load<L>(x, i + oa);
-          const L cb = load<L>(y, i + ob);
-          const L ea = window<L>(ca, pa, ba);
-          const L eb = window<L>(cb, pb, bb);
-          pa = ca;
-          pb = cb;
-          put(i, S(L(ea ^ ma)) + fa, S(L(eb ^ mb)) + fb);
+#if defined(__x86_64__)
+        if constexpr (sizeof(L) == 8) {
+          // Within a run the fixes cancel from limb to limb: with k = ka + kb,
+          // a + b + c1 = ta + tb + (c1 + k) - k * 2^64, and with j = 1 + ka - kb,
+          // a - b + c2 = ta + ~tb + (c2 + j) - j * 2^64. So the biased carries
+          // c1 + k and c2 + j follow plain add chains, which stay in the flags
+          // once both are 0 or 1 (the first limbs of a run may take the signed
+          // way until they are).
+          const S k = (ma ? 1 : 0) + (mb ? 1 : 0), j = 1 + (ma ? 1 : 0) - (mb ? 1 : 0);
+          auto settled = [&] { return c1 + k >= 0 && c1 + k <= 1 && c2 + j >= 0 && c2 + j <= 1; };
+          for (; i < stop && !(out_sum != nullptr && out_diff != nullptr && settled()); i++) {
+            const L ca = load<L>(x, i + oa);
+            const L cb = load<L>(y, i + ob);
+            const L ea = window<L>(ca, pa, ba);
+            const L eb = window<L>(cb, pb, bb);
+            pa = ca;
+            pb = cb;
+            put(i, S(L(ea ^ ma)) + fa, S(L(eb ^ mb)) + fb);
+          }
+          if (i < stop) {
+            unsigned char cs = (unsigned char)(c1 + k), cd = (unsigned char)(c2 + j);
+            for (; i < stop; i++) {
+              const L ca = load<L>(x, i + oa);
+              const L cb = load<L>(y, i + ob);
+              const L ta = L(window<L>(ca, pa, ba) ^ ma);
+              const L tb = L(window<L>(cb, pb, bb) ^ mb);
+              pa = ca;
+              pb = cb;
+              unsigned long long rs, rd;
+              cs = _addcarry_u64(cs, ta, tb, &rs);
+              cd = _addcarry_u64(cd, ta, L(~tb), &rd);
+              store<L>(out_sum, i, L(rs));
+              store<L>(out_diff, i, L(rd));
+            }
+            c1 = S(cs) - k;
+            c2 = S(cd) - j;
+          }
+        } else
+#endif
+        {
+          for (; i < stop; i++) {
+            const L ca = load<L>(x, i + oa);
+            const L cb = load<L>(y, i + ob);
+            const L ea = window<L>(ca, pa, ba);
+            const L eb = window<L>(cb, pb, bb);
+            pa = ca;
+            pb = cb;
+            put(i, S(L(ea ^ ma)) + fa, S(L(eb ^ mb)) + fb);
+          }
         }
       }
     }

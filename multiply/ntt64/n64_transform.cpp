@@ -1,12 +1,9 @@
 // The N64 transform object: parameter search, construction and sizes, memory
 // estimates and the redundancy check. The operations are in n64_transform_ops.cpp.
 #include "multiply/ntt64/n64_transform.h"
-#include <cfenv>
-#if defined(TARNEX_X64)
-#include <immintrin.h>
-#endif
 #include <mutex>
 #include "multiply/ntt64/n64_output_stage.h"
+#include "multiply/ntt_tuning.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 
@@ -14,27 +11,7 @@ namespace kzp {
 
 namespace {
 
-NTT_Parameters parameters_of(const N64_TuningEntry& e) { return {e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)}; }
-
-// The rounding mode of the floating-point unit the program computes with: the
-// SSE control register in the 64-bit program, the x87 control word in the
-// 32-bit one.
-bool rounds_to_nearest() {
-#if defined(TARNEX_X64)
-  return (_mm_getcsr() & 0x6000) == 0;
-#else
-  return std::fegetround() == FE_TONEAREST;
-#endif
-}
-
-// Code -4, no message, printed and thrown: no transform serves the length.
-[[noreturn]] void no_parameters() {
-  kz_exception e(std::string(), -4);
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
-}
+u64_t capacity_of(u32_t f, u32_t m, u32_t k) { return n64_capacity(f, m, k); }
 
 u32_t ceil_log2(u64_t n) {
   u32_t c = 0;
@@ -48,54 +25,19 @@ NTT_Parameters N64_search_parameters(u64_t bits) {
   NTT_Parameters p = {0, 0, 0, 0};
   if (N64_tuning_primary.count != 0 && N64_get_parameters(p, bits, N64_tuning_primary)) return p;
   if (N64_get_parameters(p, bits, N64_tuning_secondary)) return p;
-  no_parameters();
+  ntt_no_parameters();
 }
 
 bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const N64_TuningVector& vector) {
-  const N64_TuningEntry* v = vector.entries;
-  p = parameters_of(v[0]);
-  if (bits <= p.capacity) return true;
-  upL_t lo = 0, hi = vector.count;
-  while (hi - lo > 1) {
-    upL_t mid = (lo + hi) / 2;
-    p = parameters_of(v[mid]);
-    if (p.capacity >= bits)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  if (hi == vector.count) return false;
-  p = parameters_of(v[hi]);
-  return true;
+  return ntt_search_list(p, bits, vector.entries, vector.count, capacity_of);
 }
 
 u64_t N64_get_memory(const N64_TuningVector& vector, u64_t bits, u64_t tasks) {
-  u64_t largest = 0;
-  for (upL_t i = 0; i < vector.count; i++) {
-    const NTT_Parameters p = parameters_of(vector.entries[i]);
-    N64_Transform t(p, tasks);
-    const u64_t bytes = t.scratch_bytes + 2 * t.buffer_bytes;
-    if (bytes > largest) largest = bytes;
-    if (p.capacity >= bits) break;
-  }
-  return largest;
+  return ntt_list_memory<N64_Transform>(vector.entries, vector.count, bits, tasks, capacity_of);
 }
 
 u64_t N64_get_memory_crt(const N64_TuningVector& vector, u64_t bits, u64_t tasks) {
-  u64_t largest = 0;
-  for (upL_t i = 0; i < vector.count; i++) {
-    const NTT_Parameters p = parameters_of(vector.entries[i]);
-    const NTT_Parameters half{p.f, p.m, p.k - 1, p.capacity / 2};
-    try {
-      N64_Transform t(half, tasks);
-      const u64_t bytes = t.buffer_bytes * 5 / 2 + t.scratch_bytes;
-      if (bytes > largest) largest = bytes;
-    } catch (const InvalidTransformParametersException&) {
-      continue;  // no half-length transform: the entry serves no CRT product
-    }
-    if (p.capacity >= bits) break;
-  }
-  return largest;
+  return ntt_list_memory_crt<N64_Transform>(vector.entries, vector.count, bits, tasks, capacity_of);
 }
 
 void* N64_global_table_storage() {
@@ -176,15 +118,7 @@ bool N64_Transform::same_parameters(const BasicTransform& other) const {
 void N64_Transform::check_redundancy(u64_t top) const { n64_check_redundancy(top, params, entry); }
 
 void n64_check_redundancy(u64_t top, const NTT_Parameters& params, const N64_TableEntry* entry) {
-  const u64_t bound = (u64_t)1 << ((u32_t)(params.k + (s32_t)entry->log2_m) & 63);
-  if (top < bound) return;
-  print_error(std::string("Redundancy Check Failed:  ") + "Coefficient is too large.");
-  if (!rounds_to_nearest()) print_error("The FPU Control Word has been corrupted.");
-  kz_exception e(std::string(), 1);
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
+  ntt_check_redundancy(top, (u64_t)1 << ((u32_t)(params.k + (s32_t)entry->log2_m) & 63));
 }
 
 }  // namespace kzp
