@@ -70,13 +70,11 @@ const LookupTableEntry* LookupTableCache::get(u64_t bits) {
     size *= 16;
   } while (size < need);
 
-  // Tables for every algorithm a product of that size may go to, in memory or
-  // over swap: corvo's FFT serves products in memory up to 14,680,064 bits,
-  // where its swap products already run on the NTT.
+  // The tables of every row a product of that size may reach, in memory and over
+  // swap: the swap rows (N64) serve lengths the memory rows give to VST.
   LookupTableSet set;
-  const u64_t table_bits = size == ALL ? ALL - 1 : size;
-  MultiplierRegistry<SwapMultiplier>::configure_tables(swap64_registry(), set, table_bits);
-  MultiplierRegistry<Multiplier64>::configure_tables(ram64_registry(), set, table_bits);
+  MultiplierRegistry<SwapMultiplier>::configure_tables(swap64_registry(), set, size == ALL ? ALL - 1 : size);
+  MultiplierRegistry<Multiplier64>::configure_tables(ram64_registry(), set, size == ALL ? ALL - 1 : size);
   LookupTableEntry& entry = storage_.add();
   LookupTableBuffer::allocate_and_build(entry, set);
 

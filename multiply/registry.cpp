@@ -58,6 +58,9 @@ template class MultiplierRegistry<SwapMultiplier>;
 // and in swap mode; rows of algorithms a program lacks are skipped.
 const std::vector<RegistryDefault>& ram_default_list() {
 #if defined(TARNEX_X86)
+  // corvo's VST runs the portable kernels, four to five times slower than
+  // NTT64; its row starts where the hybrid NTT ends (2^38 bits), beyond what a
+  // 32-bit address space holds in memory, so no product of corvo's reaches it.
   static const std::vector<RegistryDefault> list = {
       {"BKT", 6400},
       {"FFT", 14680064},
