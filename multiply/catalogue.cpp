@@ -8,6 +8,7 @@
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
+#include "multiply/vst/vst_multiplier.h"
 #include "platform/errors.h"
 
 namespace kzp {
@@ -50,6 +51,10 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
     static const N64_Multiplier32 m;
     return &m;
   }
+  if (code == "VST") {
+    static const VST_Multiplier32 m;
+    return &m;
+  }
   if (code == "HNT") {
     static const HNT_Multiplier32 m;
     return &m;
@@ -81,6 +86,10 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
   }
   if (code == "NTT64") {
     static const N64_Multiplier64 m;
+    return &m;
+  }
+  if (code == "VST") {
+    static const VST_Multiplier64 m;
     return &m;
   }
   if (code == "HNT") {

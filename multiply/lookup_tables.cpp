@@ -70,7 +70,10 @@ const LookupTableEntry* LookupTableCache::get(u64_t bits) {
     size *= 16;
   } while (size < need);
 
+  // The tables of every row a product of that size may reach, in memory and over
+  // swap: the swap rows (N64) serve lengths the memory rows give to VST.
   LookupTableSet set;
+  MultiplierRegistry<SwapMultiplier>::configure_tables(swap64_registry(), set, size == ALL ? ALL - 1 : size);
   MultiplierRegistry<Multiplier64>::configure_tables(ram64_registry(), set, size == ALL ? ALL - 1 : size);
   LookupTableEntry& entry = storage_.add();
   LookupTableBuffer::allocate_and_build(entry, set);

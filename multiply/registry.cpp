@@ -55,10 +55,16 @@ template class MultiplierRegistry<SwapMultiplier>;
 
 const std::vector<RegistryDefault>& ram_default_list() {
   static const std::vector<RegistryDefault> list = {
-      {"BKT", 5120},
-      {"FFT", 1048576},
-      {"VST", 329853488332800ull},
-      {"NTT64", 4035225266123964416ull},
+    {"BKT", 5120},
+    {"FFT", 1048576},
+#if !defined(TARNEX_X86)
+    // corvo runs VST on the portable kernels, which form the exact double
+    // operations on integers and take four to five times as long as NTT64 at
+    // every size; its products stay with NTT64 until it has x87 kernels.
+    // "VST" stays in its catalogue and stress list.
+    {"VST", 329853488332800ull},
+#endif
+    {"NTT64", 4035225266123964416ull},
   };
   return list;
 }

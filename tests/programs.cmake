@@ -82,13 +82,13 @@ function(stress_run_test name seconds)
   set_tests_properties(program.${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endfunction()
 if(TARNEX_PROGRAM STREQUAL "vesk")
-  stress_run_test(stress_passes 12 ARGS stress -M:256M -T:8 -D:2 BKT FFT N64
+  stress_run_test(stress_passes 14 ARGS stress -M:256M -T:8 -D:2 BKT FFT VST N64
                   EXPECT "Reserving Working Memory\\.\\.\\. +256 MiB"
-                         "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed" "N64 Test: Passed"
+                         "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
                   REJECT "Failed" "not available" "Stopping test")
 else()
-  stress_run_test(stress_passes 8 ARGS stress -M:8M -T:2 -D:1 BKT N64
-                  EXPECT "Iteration: 0" "BKT Test: Passed" "N64 Test: Passed"
+  stress_run_test(stress_passes 30 ARGS stress -M:8M -T:2 -D:1 BKT VST N64
+                  EXPECT "Iteration: 0" "BKT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
                   REJECT "Failed" "not available" "Stopping test")
 endif()
 # The hybrid NTT, reached by its code in both programs.

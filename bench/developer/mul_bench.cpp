@@ -27,11 +27,19 @@
 //              mul_bench --algorithms n32,n64,n32-all --min 16384 --max 16777216
 // For HNT:     mul_bench --algorithms n64,hnt,hnt-all --min 65536 --max 4194304
 // For C17:     mul_bench --algorithms n64,c17,c17-all --min 16384 --max 4194304
+// "vst" and "vst-all" are the VST transform likewise, with the registry's tables.
+//
+// Beside them the FLINT 3 peer (../shared/peers/flint3, or the program named by
+// TARNEX_FLINT3 or with --flint; none when it is missing) multiplies the same
+// lengths on the same thread counts in the same run: its best time, and FLINT
+// time / our time for the product (above 1: we are faster). --flint path.
+// For VST:     mul_bench --algorithms vst,n64,vst-all,n64-all --min 16384 --max 16777216
 #include <gmp.h>
 
 #include <algorithm>
-#include <map>
 #include <chrono>
+#include <map>
+#include <utility>
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
@@ -46,6 +54,7 @@
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/c17/c17_multiplier.h"
+#include "multiply/vst/vst_multiplier.h"
 #include "multiply/registry.h"
 #include "platform/frameworks.h"
 #include "platform/framework_registry.h"
@@ -272,6 +281,54 @@ void c17_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   c17_multiplier.sqr(c17_context<ALL>(scratch, n), out, a, n);
 }
 
+// VST alone, on one task and on every hardware thread (the same framework).
+const VST_Multiplier64 vst_multiplier;
+template <bool ALL>
+upL_t vst_scratch(upL_t n, bool) {
+  return scratch_for_bytes(vst_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
+}
+template <bool ALL>
+MulContext& vst_context(Word* scratch, upL_t n) {
+  MulContext& ctx = bench_context(scratch, vst_scratch<ALL>(n, false));
+  ctx.tables = bench_tables;
+  ctx.framework = &bench_pool();
+  ctx.tasks = ALL ? all_threads() : 1;
+  return ctx;
+}
+template <bool ALL>
+void vst_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  vst_multiplier.mul(vst_context<ALL>(scratch, n), out, a, n, b, n);
+}
+template <bool ALL>
+void vst_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  vst_multiplier.sqr(vst_context<ALL>(scratch, n), out, a, n);
+}
+
+// The FLINT 3 peer: "mul WORDS THREADS" prints
+// "mul W words, T threads: flint X s, gmp Y s, gmp/flint Z ok".
+std::string flint_path = "../shared/peers/flint3";
+bool flint_named = false;
+// FLINT's product time for n words on t threads, 0 when the peer is missing or
+// fails; each length and thread count runs once.
+double flint_time(upL_t n, upL_t t) {
+  static std::map<std::pair<upL_t, upL_t>, double> seen;
+  const auto key = std::make_pair(n, t);
+  auto it = seen.find(key);
+  if (it != seen.end()) return it->second;
+  double seconds = 0;
+  const std::string cmd = flint_path + " mul " + std::to_string(n) + " " + std::to_string(t) + " 2>/dev/null";
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+      const char* at = std::strstr(line, "flint ");
+      if (at != nullptr && std::strstr(line, " ok") != nullptr) seconds = std::strtod(at + 6, nullptr);
+    }
+    pclose(p);
+  }
+  seen[key] = seconds;
+  return seconds;
+}
+
 // The longest operands whose products the registry's FFT row serves (2^20-bit
 // products); the FFT's tables from the process cache reach that far.
 constexpr upL_t FFT_ROW_TOP = 8192;
@@ -290,6 +347,8 @@ const Algorithm ALGORITHMS[] = {
     {"hnt-all", hnt_mul<true>, hnt_sqr<true>, hnt_scratch<true>, 0, 16384},
     {"c17", c17_mul<false>, c17_sqr<false>, c17_scratch<false>, 0, 16384},
     {"c17-all", c17_mul<true>, c17_sqr<true>, c17_scratch<true>, 0, 16384},
+    {"vst", vst_mul<false>, vst_sqr<false>, vst_scratch<false>, 0, 16384},
+    {"vst-all", vst_mul<true>, vst_sqr<true>, vst_scratch<true>, 0, 16384},
 };
 
 void gmp_mul(Word* out, const Word* a, const Word* b, upL_t n) {
@@ -485,7 +544,7 @@ std::string format_time(double seconds) {
   std::fprintf(stderr, "mul_bench: %s\n", message.c_str());
   std::fprintf(stderr,
                "Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c] [--samples N] [--quick]\n"
-               "                 [--framework key] [--tasks N]\n"
+               "                 [--framework key] [--tasks N] [--flint path]\n"
                "Algorithms:");
   for (const Algorithm& alg : ALGORITHMS) std::fprintf(stderr, " %s", alg.name);
   std::fprintf(stderr, "\n");
@@ -549,6 +608,9 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--framework") {
       opt.framework = value();
       if (!make_parallelizer(opt.framework)) usage_error("unknown framework: \"" + opt.framework + "\"");
+    } else if (arg == "--flint") {
+      flint_path = value();
+      flint_named = true;
     } else if (arg == "--tasks") {
       all_tasks = parse_length(value());
     } else if (arg == "--help" || arg == "-h") {
@@ -635,8 +697,20 @@ bool runs_at(const Options& opt, const Algorithm& alg, upL_t n) {
 }
 
 int main(int argc, char** argv) {
+  if (std::getenv("TARNEX_FLINT3")) flint_path = std::getenv("TARNEX_FLINT3");
   Options opt = parse_options(argc, argv);
-  bench_tables = &lookup_tables_for_size(2 * 64 * (u64_t)opt.lengths.back())->tables;
+  // The registry's tables for the longest product, and N64's and VST's for the
+  // rows that run them directly (the registry builds N64's only past VST's row).
+  static LookupTableEntry tables;
+  {
+    const u64_t bits = 2 * 64 * (u64_t)opt.lengths.back();
+    LookupTableSet set;
+    MultiplierRegistry<Multiplier64>::configure_tables(ram64_registry(), set, bits);
+    N64_reserve_table(set, bits);
+    VST_reserve_table(set, bits);
+    LookupTableBuffer::allocate_and_build(tables, set);
+    bench_tables = &tables.tables;
+  }
   for (const Algorithm* alg : opt.algorithms) {
     if (alg->mul != fft_mul) continue;
     upL_t longest = 0;
@@ -667,16 +741,23 @@ int main(int argc, char** argv) {
   pool->start();
 
   std::printf(
-      "Products and squares of n-word operands (64-bit words), single-threaded (n64-all: %llu tasks, %s),\n"
+      "Products and squares of n-word operands (64-bit words), single-threaded (n64-all, vst-all: %llu tasks, %s),\n"
       "against single-threaded GMP %s.\n",
       (unsigned long long)all_threads(), pool->name().c_str(), gmp_version);
   std::printf(
       "Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
       opt.samples);
-  std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
-              "sqr ours", "sqr GMP", "ratio");
+  std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
+              "sqr ours", "sqr GMP", "ratio", "mul FLINT", "F/ours");
 
   std::mt19937_64 rng(20261213);
+  // Worst product ratios against FLINT 3 where VST has its target: at least as
+  // fast from 2^14 words, aiming at 1.25x.
+  struct FlintTarget {
+    const char* name;
+    double worst;
+    upL_t at;
+  } flint_targets[] = {{"vst", 1e30, 0}, {"vst-all", 1e30, 0}};
   // Worst Karatsuba ratios at 32-80 words, products and squares apart.
   double kara_worst[2] = {1e30, 1e30};
   upL_t kara_worst_len[2] = {0, 0};
@@ -714,9 +795,22 @@ int main(int argc, char** argv) {
       check_once(*alg, false, a.data(), a.data(), n, ws, "one array as both operands");
 
       double rmul = mul.gmp / mul.ours, rsqr = sqr.gmp / sqr.ours;
-      std::printf("%-10s %8llu %12s %12s %7.2f %12s %12s %7.2f%s\n", alg->name, (unsigned long long)n,
+      std::printf("%-10s %8llu %12s %12s %7.2f %12s %12s %7.2f", alg->name, (unsigned long long)n,
                   format_time(mul.ours).c_str(), format_time(mul.gmp).c_str(), rmul, format_time(sqr.ours).c_str(),
-                  format_time(sqr.gmp).c_str(), rsqr, mul.ok && sqr.ok ? "" : "  WRONG");
+                  format_time(sqr.gmp).c_str(), rsqr);
+      // The FLINT 3 peer on the same thread count.
+      const bool all = std::strstr(alg->name, "-all") != nullptr;
+      const bool peer = !opt.quick && (flint_named || std::strncmp(alg->name, "vst", 3) == 0 ||
+                                       std::strncmp(alg->name, "n64", 3) == 0);
+      if (peer) {
+        const double f = flint_time(n, all ? all_threads() : 1);
+        if (f > 0) {
+          std::printf(" %12s %7.2f", format_time(f).c_str(), f / mul.ours);
+          for (FlintTarget& t : flint_targets)
+            if (std::strcmp(alg->name, t.name) == 0 && f / mul.ours < t.worst) t.worst = f / mul.ours, t.at = n;
+        }
+      }
+      std::printf("%s\n", mul.ok && sqr.ok ? "" : "  WRONG");
       std::fflush(stdout);
       if (std::strncmp(alg->name, "n32", 3) == 0 || std::strncmp(alg->name, "n64", 3) == 0 ||
           std::strncmp(alg->name, "hnt", 3) == 0 || std::strncmp(alg->name, "c17", 3) == 0)
@@ -755,6 +849,13 @@ int main(int argc, char** argv) {
         (unsigned long long)t.at);
   }
   print_ntt_ratios(ntt_times, opt.quick);
+  for (const FlintTarget& t : flint_targets) {
+    if (t.at == 0 || opt.quick) continue;
+    std::printf(
+        "\nTarget: %s at least as fast as FLINT 3 (aiming at 1.25x) from 16384 words: %s (worst ratio %.2f at "
+        "%llu words).\n",
+        t.name, t.worst >= 1 ? "met" : "NOT met", t.worst, (unsigned long long)t.at);
+  }
   if (failures != 0) {
     std::fprintf(stderr, "\n*** %d WRONG RESULT(S): see above.\n", failures);
     return 1;

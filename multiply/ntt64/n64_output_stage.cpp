@@ -11,6 +11,7 @@
 #include "multiply/carry.h"
 #include "multiply/ntt64/n64_crt_output.h"
 #include "multiply/ntt64/n64_residue.h"
+#include "multiply/seam_window.h"
 #include "platform/errors.h"
 
 namespace kzp {
@@ -19,78 +20,19 @@ namespace {
 
 [[noreturn]] void invalid_parameters() { assertion_failure("Invalid Function Parameters:   ", "", ""); }
 
-// The summary of one chunk's words below the window: its first words (as many
-// as a seam slot has) and whether the words after them, up to the window's low
-// end, are not all ones and not all zero.
-struct ChunkSummary {
-  enum : u64_t { NOT_ALL_ONES = 1, NOT_ALL_ZERO = 2 };
-  u32_t* low;
-  u64_t* flags;
-};
+using ChunkSummary = SeamChunkSummary;
 ChunkSummary chunk_summary(const N64_SeamRecord* r, u32_t K, u64_t j) {
   u64_t* base = r->seam_buffer + ((u64_t)K << r->chunk_shift) + j * (K + 1);
   return {(u32_t*)base, base + K};
 }
 
-// Runs a signed carry through words [from, to) of the window; returns the rest.
-s64_t run_carry(const N64_Window& w, u64_t from, u64_t to, s64_t carry) {
-  if (carry == 0 || from >= to) return carry;
-  return carry_propagate_u32(w.out + (from - w.lo), to - from, carry);
-}
-
 template <u32_t W>
 s32_t add_seam_window(const N64_Window& w, u64_t s, u64_t e, const u32_t* slot, s32_t carry_in) {
-  if (w.lo > s + W || w.hi <= s) return 0;
-  const u64_t first = std::max(s, w.lo);
-  u64_t chain = 0;
-  s32_t last = -1;
-  for (u32_t i = 0; i < W; i++) {
-    const u64_t q = s + i;
-    if (q < w.lo || q >= w.hi) continue;
-    u32_t& word = w.out[q - w.lo];
-    chain += (u64_t)word + slot[i];
-    word = (u32_t)chain;
-    chain >>= 32;
-    last = (s32_t)i;
-  }
-  const u64_t end = last < 0 ? first : s + (u64_t)last + 1;
-  s64_t carry = run_carry(w, first, end, carry_in);
-  carry += (s64_t)chain;
-  if (last >= 0 && (s32_t)slot[last] < 0) carry -= 1;
-  carry = run_carry(w, end, std::min(e, w.hi), carry);
-  return e <= w.hi ? (s32_t)carry : 0;
+  return seam_add_window<W>(w, s, e, slot, carry_in);
 }
-
-// The seam of chunk j - 1 and the carry d added at the start s of chunk j when
-// s lies below the window: the chunk's words below lo come from its summary, so
-// the carry reaches the window exactly.
 template <u32_t W>
 s32_t add_seam_below(const N64_Window& w, u64_t s, u64_t e, const u32_t* slot, s32_t d, const ChunkSummary& sum) {
-  u32_t T[W];
-  for (u32_t i = 0; i < W; i++) {
-    const u64_t q = s + i;
-    T[i] = q < w.lo ? sum.low[i] : q < w.hi ? w.out[q - w.lo] : 0;
-  }
-  u64_t chain = 0;
-  for (u32_t i = 0; i < W; i++) {
-    chain += (u64_t)T[i] + slot[i];
-    T[i] = (u32_t)chain;
-    chain >>= 32;
-  }
-  s64_t carry = carry_propagate_u32(T, W, d) + (s64_t)chain - ((s32_t)slot[W - 1] < 0 ? 1 : 0);
-  for (u32_t i = 0; i < W; i++) {
-    const u64_t q = s + i;
-    if (q >= w.lo && q < w.hi) w.out[q - w.lo] = T[i];
-  }
-  // The words from s + W to the window's low end: a carry passes them only when
-  // they are all ones (+1) or all zero (-1).
-  const u64_t below_end = std::min(e, w.lo);
-  if (s + W < below_end && carry != 0) {
-    if (carry > 0 && (*sum.flags & ChunkSummary::NOT_ALL_ONES)) carry = 0;
-    if (carry < 0 && (*sum.flags & ChunkSummary::NOT_ALL_ZERO)) carry = 0;
-  }
-  carry = run_carry(w, std::max(s + W, w.lo), std::min(e, w.hi), carry);
-  return e <= w.hi ? (s32_t)carry : 0;
+  return seam_add_below<W>(w, s, e, slot, d, sum);
 }
 
 // The portable kernels.
@@ -224,18 +166,8 @@ u64_t N64_OutputStage::convert_row(u64_t* X, u64_t i, u64_t* Y) {
   pack_row(Y, destination);
   if (below) {
     const ChunkSummary sum = chunk_summary(seams, K, j);
-    const u64_t s = (j << shift) * row_words, W = 2 * K;
-    u64_t flags = *sum.flags;
-    for (u64_t q = e, end = std::min(e2, w.lo); q < end; q++) {
-      const u32_t word = destination[q - e];
-      if (q - s < W) {
-        sum.low[q - s] = word;
-      } else {
-        if (word != ~(u32_t)0) flags |= ChunkSummary::NOT_ALL_ONES;
-        if (word != 0) flags |= ChunkSummary::NOT_ALL_ZERO;
-      }
-    }
-    *sum.flags = flags;
+    const u64_t s = (j << shift) * row_words;
+    seam_record_below(sum, 2 * K, s, e, std::min(e2, w.lo), destination);
   }
   if (edge && e2 > w.lo) {
     const u64_t from = std::max(e, w.lo), to = std::min(e2, w.hi);

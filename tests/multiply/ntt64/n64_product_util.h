@@ -1,5 +1,6 @@
-// A context for N64 products in tests: the process's built lookup tables for the
-// product length, a framework for several tasks, and a 64-byte aligned scratch
+// A context for N64 products in tests: lookup tables with the N64 table built
+// for the product length (the registry's own tables hold N64's only past the
+// rows before it), a framework for several tasks, and a 64-byte aligned scratch
 // of exactly the bytes asked for, followed by canary words.
 #pragma once
 #include <cstring>
@@ -23,10 +24,15 @@ struct ProductContext {
   std::vector<u64_t> area;
   MulContext ctx;
   SpawnParallelizer spawn;
+  LookupTableEntry tables;
 
   // Tables for products of bits bits, scratch of bytes bytes, tasks task slots.
   ProductContext(u64_t bits, upL_t bytes, upL_t tasks) : area(bytes / 8 + 16, CANARY) {
-    ctx.tables = &lookup_tables_for_size(bits)->tables;
+    LookupTableSet set;
+    N64_reserve_table(set, bits);
+    set.size = bits;
+    LookupTableBuffer::allocate_and_build(tables, set);
+    ctx.tables = &tables.tables;
     ctx.framework = &spawn;
     ctx.tasks = tasks;
     char* p = reinterpret_cast<char*>(area.data());

@@ -1,0 +1,88 @@
+// The drivers of the VST transform: how the levels of a transform of 2^L rows are
+// cut into tiles (next to the stages), blocks (twiddle states) and the
+// table-resident passes, in memory, on one task or over the framework.
+//
+// Forward (decimation in frequency): phase 1 runs the first g levels column by
+// column (2^(L-g) columns of 2^g rows, tiles fed by the input stage), phase 2 the
+// other L - g levels block by block (2^g blocks of 2^(L-g) consecutive rows). A
+// block within the table depth runs prime by prime through the table-resident
+// passes; a deeper one first gets min(depth, levels - 2) levels by block
+// transforms. Inverse: the mirror, ending in tiles that feed the output stage.
+//
+// Areas are the transform's per-task slices (vst_transform.h); positions in the
+// transform buffer count packed rows (f*6R bytes), positions in work areas count
+// prime rows (runs of R/4 + 1 vectors).
+#pragma once
+#include "multiply/vst/vst_kernels.h"
+#include "multiply/vst/vst_stages.h"
+#include "platform/parallel.h"
+
+namespace kzp {
+
+// Per-slot slices of the areas.
+inline double* vst_slot_work(const VST_TableEntry* e, double* base, u64_t s) { return base + s * e->scratch_rows * 4; }
+inline void* vst_slot_twiddles(const VST_TableEntry* e, void* base, u64_t s) {
+  return (char*)base + s * e->scratch_points * 128;
+}
+inline void* vst_slot_row(const VST_TableEntry* e, void* base, u64_t s) {
+  return (char*)base + s * e->data_row_stride_bytes;
+}
+inline u8_t* vst_row(const VST_TableEntry* e, u8_t* T, u64_t r) { return T + r * e->packed_row_bytes; }
+inline const u8_t* vst_row(const VST_TableEntry* e, const u8_t* T, u64_t r) { return T + r * e->packed_row_bytes; }
+
+// ---- level and recursive drivers ----
+void VST_fwd_levels(const VST_TableEntry* e, u32_t n, double* work, u8_t* data, u64_t stride, u32_t d, u64_t index,
+                    void* area);
+void VST_inv_levels(const VST_TableEntry* e, u32_t n, double* work, u8_t* data, u64_t stride, u32_t d, u64_t index,
+                    void* area);
+void VST_fwd_recurse(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u64_t position, u32_t n,
+                     double* work, u8_t* data, u64_t stride, u32_t d, u64_t index, void* area, void* row_area);
+u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u64_t position, u32_t n, double* work,
+                      u8_t* data, u64_t stride, u32_t d, u64_t index, void* area, void* row_area);
+
+// ---- forward ----
+void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
+                       u8_t* T, void* area, void* rows, BasicParallelizer* framework, u64_t tasks);
+void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
+                       u8_t* T, void* area, void* rows);
+void VST_forward_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, void* area);
+void VST_forward_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* T);
+void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u64_t Wq, const u8_t* Tp,
+                     u64_t Tq, u32_t D, u64_t j);
+void VST_fwd_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u8_t* Tp);
+void VST_fwd_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D, u64_t j);
+void VST_forward_serial(const VST_TableEntry* e, const VST_InputStage* stage, u32_t L, double* work, u8_t* T,
+                        void* rows);
+
+// ---- inverse (TB null: square) ----
+u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,
+                        u8_t* TA, const u8_t* TB, void* area, void* rows, BasicParallelizer* framework, u64_t tasks);
+u64_t VST_inverse_steps(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,
+                        u8_t* TA, const u8_t* TB, void* area, void* rows);
+void VST_inverse_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area);
+void VST_inverse_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB);
+void VST_inv_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, const u8_t* TAp,
+                     const u8_t* TBp);
+void VST_inv_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u64_t Wq, u8_t* Tp,
+                      u64_t Tq, u32_t D, u64_t j);
+void VST_inv_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D, u64_t j);
+u64_t VST_inverse_serial(const VST_TableEntry* e, VST_OutputStage* stage, u32_t L, double* work, const u8_t* TA,
+                         const u8_t* TB, void* rows);
+// The last g levels and the output of d columns b .. b + d - 1 (column i's rows
+// at T + i rows, then every `stride` rows), on `tasks` slots from the areas
+// given; halves the columns and the tasks through run_two while both are 2 or
+// more.
+u64_t VST_inverse_outer(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u64_t b, u32_t g, u64_t d,
+                        double* work, u8_t* T, u64_t stride, u64_t step, u32_t L, u64_t x, s32_t W, void* area,
+                        void* rows, BasicParallelizer* framework, u64_t tasks);
+
+// The square and product forms under the names of the pass kernels' callers.
+inline void VST_inverse_fsqr_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, void* area) {
+  VST_inverse_split(e, a, work, T, nullptr, area);
+}
+inline void VST_inverse_fmul_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB,
+                                   void* area) {
+  VST_inverse_split(e, a, work, TA, TB, area);
+}
+
+}  // namespace kzp

@@ -1,0 +1,402 @@
+// Radix leaves, their splits and the block transforms.
+//
+// Leaves: 2 or 3 levels of a column transform of length 2^L at column c over the
+// rows x_k = data + k*b rows of one prime (k < 2^a): stage t pairs k and
+// k + 2^(a-1-t) with twiddle T[L-t][c + (k mod 2^(a-1-t))*2^(L-a)] from the scalar
+// level tables; forward (x, y) -> (x + y, (x - y)w) for t = 0, 1, ..; inverse
+// (x, y) -> (x + wy, x - wy) for t = a-1 down to 0. Twiddle 1 forms no product.
+//
+// Block transforms: 2^row packed rows (stride c) for all primes through one
+// prime's work rows: forward, the first floor(row/2) levels over strided rows
+// (unpacking), then the rest over contiguous groups, the last level fused with
+// the twiddle pass of the state's records (packing); inverse, the mirror.
+#pragma once
+#include "platform/isa.h"
+#include "multiply/vst/vst_impl_common.h"
+#include "platform/errors.h"
+
+namespace kzp::vst_impl {
+TARNEX_ISA_BEGIN
+
+template <class O>
+struct Blocks : Passes<O> {
+  using B = Passes<O>;
+  using V = typename O::V;
+  using P = typename O::Prime;
+
+  static V fw(const VST_PrimeBlock* b, u32_t L, u64_t j) { return O::set1(b->fwd_scalar(L)[j]); }
+  static V iw(const VST_PrimeBlock* b, u32_t L, u64_t j) { return O::set1(b->inv_scalar(L)[j]); }
+
+  struct Rows {
+    double* x[8];
+    Rows(const VST_PrimeBlock* b, double* data, u64_t stride, int n) {
+      for (int k = 0; k < n; k++) x[k] = data + k * stride * row_doubles(b);
+    }
+  };
+
+  // ---- radix leaves ----
+  static void fwd_r4(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors;
+    Rows r(b, data, s, 4);
+    B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
+    B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, (u64_t)1 << (L - 2)), nv);
+    B::template fwd_one<true, true>(pr, r.x[0], r.x[1], nv);
+    B::template fwd_one<true, true>(pr, r.x[2], r.x[3], nv);
+  }
+  static void fwd_r4_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors;
+    Rows r(b, data, s, 4);
+    B::template fwd_sc<false>(pr, r.x[0], r.x[2], fw(b, L, c), nv);
+    B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, c + ((u64_t)1 << (L - 2))), nv);
+    B::template fwd_sc<true>(pr, r.x[0], r.x[1], fw(b, L - 1, c), nv);
+    B::template fwd_sc<false>(pr, r.x[2], r.x[3], fw(b, L - 1, c), nv);
+  }
+  static void fwd_r8(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors, S = (u64_t)1 << (L - 3);
+    Rows r(b, data, s, 8);
+    B::template fwd_one<false, false>(pr, r.x[0], r.x[4], nv);
+    for (int k = 1; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, L, k * S), nv);
+    B::template fwd_one<true, true>(pr, r.x[0], r.x[2], nv);
+    B::template fwd_one<true, true>(pr, r.x[4], r.x[6], nv);
+    B::template fwd_sc<true>(pr, r.x[1], r.x[3], fw(b, L - 1, S), nv);
+    B::template fwd_sc<true>(pr, r.x[5], r.x[7], fw(b, L - 1, S), nv);
+    for (int k = 0; k < 8; k += 2) B::template fwd_one<false, false>(pr, r.x[k], r.x[k + 1], nv);
+  }
+  static void fwd_r8_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors, S = (u64_t)1 << (L - 3);
+    Rows r(b, data, s, 8);
+    for (int k = 0; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, L, c + k * S), nv);
+    B::template fwd_sc<true>(pr, r.x[0], r.x[2], fw(b, L - 1, c), nv);
+    B::template fwd_sc<true>(pr, r.x[1], r.x[3], fw(b, L - 1, c + S), nv);
+    B::template fwd_sc<false>(pr, r.x[4], r.x[6], fw(b, L - 1, c), nv);
+    B::template fwd_sc<false>(pr, r.x[5], r.x[7], fw(b, L - 1, c + S), nv);
+    const V w = fw(b, L - 2, c);
+    B::template fwd_sc<false>(pr, r.x[0], r.x[1], w, nv);
+    B::template fwd_sc<false>(pr, r.x[2], r.x[3], w, nv);
+    B::template fwd_sc<true>(pr, r.x[4], r.x[5], w, nv);
+    B::template fwd_sc<false>(pr, r.x[6], r.x[7], w, nv);
+  }
+  static void inv_r4(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors;
+    Rows r(b, data, s, 4);
+    for (int k = 0; k < 4; k++) B::reduce_row(pr, r.x[k], nv);
+    B::template inv_one<false, false>(pr, r.x[0], r.x[1], nv);
+    B::template inv_one<false, false>(pr, r.x[2], r.x[3], nv);
+    B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
+    B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L, (u64_t)1 << (L - 2)), nv);
+  }
+  static void inv_r4_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors;
+    Rows r(b, data, s, 4);
+    const V w = iw(b, L - 1, c);
+    B::template inv_sc<true>(pr, r.x[0], r.x[1], w, nv);
+    B::template inv_sc<false>(pr, r.x[2], r.x[3], w, nv);
+    B::template inv_sc<false>(pr, r.x[0], r.x[2], iw(b, L, c), nv);
+    B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L, c + ((u64_t)1 << (L - 2))), nv);
+  }
+  // Col 0, without the reduction of the first stage's inputs (the leaf's own
+  // schedule, shared with the outer inverse part).
+  static void inv_r8_body(const P& pr, const VST_PrimeBlock* b, const Rows& r, u32_t L, u64_t nv, bool reduce) {
+    const u64_t S = (u64_t)1 << (L - 3);
+    for (int k = 0; k < 8; k += 2) B::template inv_one<false, false>(pr, r.x[k], r.x[k + 1], nv);
+    if (reduce) {
+      B::template inv_one<true, true>(pr, r.x[0], r.x[2], nv);
+      B::template inv_one<true, true>(pr, r.x[4], r.x[6], nv);
+      B::template inv_sc<true>(pr, r.x[1], r.x[3], iw(b, L - 1, S), nv);
+      B::template inv_sc<true>(pr, r.x[5], r.x[7], iw(b, L - 1, S), nv);
+    } else {
+      B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
+      B::template inv_one<false, false>(pr, r.x[4], r.x[6], nv);
+      B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L - 1, S), nv);
+      B::template inv_sc<false>(pr, r.x[5], r.x[7], iw(b, L - 1, S), nv);
+    }
+    B::template inv_one<false, false>(pr, r.x[0], r.x[4], nv);
+    for (int k = 1; k < 4; k++) B::template inv_sc<false>(pr, r.x[k], r.x[k + 4], iw(b, L, k * S), nv);
+  }
+  static void inv_r8(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
+    Rows r(b, data, s, 8);
+    inv_r8_body(B::prime(b), b, r, L, b->row_vectors, true);
+  }
+  static void inv_r8_tw_body(const P& pr, const VST_PrimeBlock* b, const Rows& r, u32_t L, u64_t c, u64_t nv,
+                             bool reduce0) {
+    const u64_t S = (u64_t)1 << (L - 3);
+    const V w2 = iw(b, L - 2, c);
+    if (reduce0)
+      B::template inv_sc<true>(pr, r.x[0], r.x[1], w2, nv);
+    else
+      B::template inv_sc<false>(pr, r.x[0], r.x[1], w2, nv);
+    for (int k = 2; k < 8; k += 2) B::template inv_sc<false>(pr, r.x[k], r.x[k + 1], w2, nv);
+    B::template inv_sc<false>(pr, r.x[0], r.x[2], iw(b, L - 1, c), nv);
+    B::template inv_sc<false>(pr, r.x[4], r.x[6], iw(b, L - 1, c), nv);
+    B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L - 1, c + S), nv);
+    B::template inv_sc<false>(pr, r.x[5], r.x[7], iw(b, L - 1, c + S), nv);
+    for (int k = 0; k < 4; k++) B::template inv_sc<false>(pr, r.x[k], r.x[k + 4], iw(b, L, c + k * S), nv);
+  }
+  static void inv_r8_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
+    Rows r(b, data, s, 8);
+    inv_r8_tw_body(B::prime(b), b, r, L, c, b->row_vectors, true);
+  }
+
+  static void fwd_radix_split(const VST_PrimeBlock* b, u32_t a, u64_t s, double* rows, u32_t L, u64_t c) {
+    if (a == 2) return c > 0 ? fwd_r4_tw(b, rows, s, L, c) : fwd_r4(b, rows, s, L);
+    if (a == 3) return c > 0 ? fwd_r8_tw(b, rows, s, L, c) : fwd_r8(b, rows, s, L);
+    const u32_t e = a / 2, h = a - e;
+    const u64_t rd = row_doubles(b);
+    for (u64_t i = 0; i < ((u64_t)1 << h); i++) fwd_radix_split(b, e, s << h, rows + i * s * rd, L, c + (i << (L - a)));
+    for (u64_t j = 0; j < ((u64_t)1 << e); j++) fwd_radix_split(b, h, s, rows + (j << h) * s * rd, L - e, c);
+  }
+  static void inv_radix_split(const VST_PrimeBlock* b, u32_t a, u64_t s, double* rows, u32_t L, u64_t c) {
+    if (a == 2) return c > 0 ? inv_r4_tw(b, rows, s, L, c) : inv_r4(b, rows, s, L);
+    if (a == 3) return c > 0 ? inv_r8_tw(b, rows, s, L, c) : inv_r8(b, rows, s, L);
+    const u32_t e = a / 2, h = a - e;
+    const u64_t rd = row_doubles(b);
+    for (u64_t j = 0; j < ((u64_t)1 << e); j++) inv_radix_split(b, h, s, rows + (j << h) * s * rd, L - e, c);
+    for (u64_t i = 0; i < ((u64_t)1 << h); i++) inv_radix_split(b, e, s << h, rows + i * s * rd, L, c + (i << (L - a)));
+  }
+
+  // ---- twiddle passes ----
+  static VST_TwiddleRecord* records(const VST_TwiddleState* st, u32_t prime) {
+    return (VST_TwiddleRecord*)st->area + ((u64_t)prime << st->L);
+  }
+  // The last forward level of rows x, y fused with the twiddle pass: x <- (x + y)
+  // times record a's running twiddles, y <- (x - y) times record b's; both records
+  // advanced by their steps every 8 points and written back.
+  static void butterfly2_tw(const P& pr, double* x, double* y, VST_TwiddleRecord* a, VST_TwiddleRecord* b, u64_t nv) {
+    const V sa = O::load(a->v[0]), sb = O::load(b->v[0]);
+    V a2 = O::load(a->v[2]), a3 = O::load(a->v[3]), b2 = O::load(b->v[2]), b3 = O::load(b->v[3]);
+    for (u64_t i = 0; i < nv; i += 2) {
+      const V x0 = O::load(x + 4 * i), x1 = O::load(x + 4 * i + 4);
+      const V y0 = O::load(y + 4 * i), y1 = O::load(y + 4 * i + 4);
+      O::store(x + 4 * i, O::mulmod(O::add(x0, y0), a2, pr));
+      O::store(x + 4 * i + 4, O::mulmod(O::add(x1, y1), a3, pr));
+      O::store(y + 4 * i, O::mulmod(O::sub(x0, y0), b2, pr));
+      O::store(y + 4 * i + 4, O::mulmod(O::sub(x1, y1), b3, pr));
+      a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
+      b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
+    }
+    O::store(a->v[2], a2), O::store(a->v[3], a3), O::store(b->v[2], b2), O::store(b->v[3], b3);
+  }
+  // The first inverse level of rows x, y fused with the inverse twiddle pass.
+  static void pair_tw(const P& pr, double* x, double* y, VST_TwiddleRecord* a, VST_TwiddleRecord* b, u64_t nv) {
+    const V sa = O::load(a->v[0]), sb = O::load(b->v[0]);
+    V a2 = O::load(a->v[2]), a3 = O::load(a->v[3]), b2 = O::load(b->v[2]), b3 = O::load(b->v[3]);
+    for (u64_t i = 0; i < nv; i += 2) {
+      const V u0 = O::mulmod(O::load(x + 4 * i), a2, pr), u1 = O::mulmod(O::load(x + 4 * i + 4), a3, pr);
+      const V v0 = O::mulmod(O::load(y + 4 * i), b2, pr), v1 = O::mulmod(O::load(y + 4 * i + 4), b3, pr);
+      O::store(x + 4 * i, O::add(u0, v0)), O::store(x + 4 * i + 4, O::add(u1, v1));
+      O::store(y + 4 * i, O::sub(u0, v0)), O::store(y + 4 * i + 4, O::sub(u1, v1));
+      a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
+      b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
+    }
+    O::store(a->v[2], a2), O::store(a->v[3], a3), O::store(b->v[2], b2), O::store(b->v[3], b3);
+  }
+
+  // ---- forward block parts ----
+  static void fwd_block_outer(const VST_TableEntry* t, const VST_PrimeBlock* b, u32_t g, double* work, u64_t s,
+                              const u8_t* packed, u64_t ps, u32_t L, u64_t col) {
+    const u64_t nv = b->row_vectors, rd = row_doubles(b), pb = packed_bytes(t);
+    if (g <= 3) {
+      const int n = 1 << g;
+      Rows r(b, work, s, n);
+      for (int k = 0; k < n; k++)
+        B::unpack(packed + k * ps * pb, r.x[k], nv, k + 1 < n ? packed + (k + 1) * ps * pb : nullptr);
+      const P pr = B::prime(b);
+      if (g == 2) {
+        if (col == 0) {
+          B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
+          B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, (u64_t)1 << (L - 2)), nv);
+          B::template fwd_one<false, false>(pr, r.x[0], r.x[1], nv);
+          B::template fwd_one<false, false>(pr, r.x[2], r.x[3], nv);
+        } else {
+          B::template fwd_sc<false>(pr, r.x[0], r.x[2], fw(b, L, col), nv);
+          B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, col + ((u64_t)1 << (L - 2))), nv);
+          B::template fwd_sc<false>(pr, r.x[0], r.x[1], fw(b, L - 1, col), nv);
+          B::template fwd_sc<false>(pr, r.x[2], r.x[3], fw(b, L - 1, col), nv);
+        }
+      } else if (col == 0) {
+        fwd_r8(b, work, s, L);
+      } else {
+        const u64_t S = (u64_t)1 << (L - 3);
+        for (int k = 0; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, L, col + k * S), nv);
+        B::template fwd_sc<false>(pr, r.x[0], r.x[2], fw(b, L - 1, col), nv);
+        B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L - 1, col + S), nv);
+        B::template fwd_sc<false>(pr, r.x[4], r.x[6], fw(b, L - 1, col), nv);
+        B::template fwd_sc<false>(pr, r.x[5], r.x[7], fw(b, L - 1, col + S), nv);
+        const V w = fw(b, L - 2, col);
+        B::template fwd_sc<true>(pr, r.x[0], r.x[1], w, nv);
+        B::template fwd_sc<false>(pr, r.x[2], r.x[3], w, nv);
+        B::template fwd_sc<true>(pr, r.x[4], r.x[5], w, nv);
+        B::template fwd_sc<false>(pr, r.x[6], r.x[7], w, nv);
+      }
+      return;
+    }
+    const u32_t w = g / 2, u = g - w;
+    for (u64_t i = 0; i < ((u64_t)1 << u); i++)
+      fwd_block_outer(t, b, w, work + i * s * rd, s << u, packed + i * ps * pb, ps << u, L, col + (i << (L - g)));
+    for (u64_t n = 0; n < ((u64_t)1 << w); n++) fwd_radix_split(b, u, s, work + (n << u) * s * rd, L - w, col);
+  }
+
+  static void fwd_block_inner(const VST_TableEntry* t, const VST_PrimeBlock* b, u32_t g, double* work, u64_t s,
+                              u8_t* packed, u64_t ps, VST_TwiddleRecord* rec) {
+    const u64_t nv = b->row_vectors, rd = row_doubles(b), pb = packed_bytes(t);
+    const P pr = B::prime(b);
+    if (g == 2) {
+      Rows r(b, work, s, 4);
+      B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
+      B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, 2, 1), nv);
+      for (int k = 0; k < 4; k += 2) {
+        butterfly2_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
+        B::pack(pr, r.x[k], packed + k * ps * pb, nv);
+        B::pack(pr, r.x[k + 1], packed + (k + 1) * ps * pb, nv);
+      }
+      return;
+    }
+    if (g == 3) {
+      Rows r(b, work, s, 8);
+      B::template fwd_one<false, false>(pr, r.x[0], r.x[4], nv);
+      for (int k = 1; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, 3, k), nv);
+      const V w4 = fw(b, 3, 2);
+      B::template fwd_one<true, true>(pr, r.x[0], r.x[2], nv);
+      B::template fwd_sc<true>(pr, r.x[1], r.x[3], w4, nv);
+      B::template fwd_one<false, false>(pr, r.x[4], r.x[6], nv);
+      B::template fwd_sc<false>(pr, r.x[5], r.x[7], w4, nv);
+      for (int k = 0; k < 8; k += 2) {
+        butterfly2_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
+        B::pack(pr, r.x[k], packed + k * ps * pb, nv);
+        B::pack(pr, r.x[k + 1], packed + (k + 1) * ps * pb, nv);
+      }
+      return;
+    }
+    const u32_t tt = g / 2, v = g - tt;
+    for (u64_t i = 0; i < ((u64_t)1 << v); i++) fwd_radix_split(b, tt, s << v, work + i * s * rd, g, i);
+    for (u64_t n = 0; n < ((u64_t)1 << tt); n++)
+      fwd_block_inner(t, b, v, work + (n << v) * s * rd, s, packed + (n << v) * ps * pb, ps, rec + (n << v));
+  }
+
+  static void fwd_block(const VST_TableEntry* t, u32_t row, double* work, u8_t* packed, u64_t c,
+                        const VST_TwiddleState* st) {
+    if (row > t->max_depth) assertion_failure("Invalid Function Parameters:", "", "");
+    const u64_t pb = packed_bytes(t);
+    for (u32_t i = 0; i < t->f; i++) {
+      const VST_PrimeBlock* b = t->prime_block(i);
+      const u64_t rd = row_doubles(b);
+      u8_t* pk = packed + i * run_bytes(t);
+      VST_TwiddleRecord* rec = records(st, i);
+      if (row <= 3) {
+        // the whole block: unpack, then the inner part (which packs)
+        Rows r(b, work, 1, 1 << row);
+        for (int k = 0; k < (1 << row); k++)
+          B::unpack(pk + k * c * pb, r.x[k], b->row_vectors, k + 1 < (1 << row) ? pk + (k + 1) * c * pb : nullptr);
+        fwd_block_inner(t, b, row, work, 1, pk, c, rec);
+        continue;
+      }
+      const u32_t h = row / 2, d = row - h;
+      for (u64_t j = 0; j < ((u64_t)1 << d); j++)
+        fwd_block_outer(t, b, h, work + j * rd, (u64_t)1 << d, pk + j * c * pb, c << d, row, j);
+      for (u64_t k = 0; k < ((u64_t)1 << h); k++)
+        fwd_block_inner(t, b, d, work + (k << d) * rd, 1, pk + (k << d) * c * pb, c, rec + (k << d));
+    }
+  }
+
+  // ---- inverse block parts ----
+  static void inv_block_inner(const VST_TableEntry* t, const VST_PrimeBlock* b, u32_t g, double* work, u64_t s,
+                              const u8_t* packed, u64_t ps, VST_TwiddleRecord* rec) {
+    const u64_t nv = b->row_vectors, rd = row_doubles(b), pb = packed_bytes(t);
+    const P pr = B::prime(b);
+    if (g == 2 || g == 3) {
+      const int n = 1 << g;
+      Rows r(b, work, s, n);
+      for (int k = 0; k < n; k += 2) {
+        B::unpack(packed + k * ps * pb, r.x[k], nv, packed + (k + 1) * ps * pb);
+        B::unpack(packed + (k + 1) * ps * pb, r.x[k + 1], nv, k + 2 < n ? packed + (k + 2) * ps * pb : nullptr);
+        pair_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
+      }
+      if (g == 2) {
+        B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
+        B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, 2, 1), nv);
+        return;
+      }
+      const V w4 = iw(b, 3, 2);
+      B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
+      B::reduce_row(pr, r.x[0], nv);
+      B::reduce_row(pr, r.x[2], nv);
+      B::template inv_sc<false>(pr, r.x[1], r.x[3], w4, nv);
+      B::template inv_one<false, false>(pr, r.x[4], r.x[6], nv);
+      B::reduce_row(pr, r.x[4], nv);
+      B::template inv_sc<false>(pr, r.x[5], r.x[7], w4, nv);
+      B::template inv_one<false, false>(pr, r.x[0], r.x[4], nv);
+      for (int k = 1; k < 4; k++) B::template inv_sc<false>(pr, r.x[k], r.x[k + 4], iw(b, 3, k), nv);
+      return;
+    }
+    const u32_t tt = g / 2, v = g - tt;
+    for (u64_t n = 0; n < ((u64_t)1 << tt); n++)
+      inv_block_inner(t, b, v, work + (n << v) * s * rd, s, packed + (n << v) * ps * pb, ps, rec + (n << v));
+    for (u64_t i = 0; i < ((u64_t)1 << v); i++) inv_radix_split(b, tt, s << v, work + i * s * rd, g, i);
+  }
+
+  static void inv_block_outer(const VST_TableEntry* t, const VST_PrimeBlock* b, u32_t g, double* work, u64_t s,
+                              u8_t* packed, u64_t ps, u32_t L, u64_t col) {
+    const u64_t nv = b->row_vectors, rd = row_doubles(b), pb = packed_bytes(t);
+    const P pr = B::prime(b);
+    if (g <= 3) {
+      const int n = 1 << g;
+      Rows r(b, work, s, n);
+      if (g == 2) {
+        if (col == 0) {
+          B::template inv_one<false, false>(pr, r.x[0], r.x[1], nv);
+          B::template inv_one<false, false>(pr, r.x[2], r.x[3], nv);
+          B::template inv_one<true, true>(pr, r.x[0], r.x[2], nv);
+          B::template inv_sc<true>(pr, r.x[1], r.x[3], iw(b, L, (u64_t)1 << (L - 2)), nv);
+        } else {
+          const V w = iw(b, L - 1, col);
+          B::template inv_sc<false>(pr, r.x[0], r.x[1], w, nv);
+          B::template inv_sc<false>(pr, r.x[2], r.x[3], w, nv);
+          B::template inv_sc<false>(pr, r.x[0], r.x[2], iw(b, L, col), nv);
+          B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L, col + ((u64_t)1 << (L - 2))), nv);
+        }
+      } else if (col == 0) {
+        inv_r8_body(pr, b, r, L, nv, true);
+      } else {
+        inv_r8_tw_body(pr, b, r, L, col, nv, false);
+      }
+      for (int k = 0; k < n; k++) B::pack(pr, r.x[k], packed + k * ps * pb, nv);
+      return;
+    }
+    const u32_t e = g / 2, u = g - e;
+    for (u64_t i = 0; i < ((u64_t)1 << e); i++) inv_radix_split(b, u, s, work + (i << u) * s * rd, L - e, col);
+    for (u64_t i = 0; i < ((u64_t)1 << u); i++)
+      inv_block_outer(t, b, e, work + i * s * rd, s << u, packed + i * ps * pb, ps << u, L, col + (i << (L - g)));
+  }
+
+  static void inv_block(const VST_TableEntry* t, u32_t row, double* work, u8_t* packed, u64_t c,
+                        const VST_TwiddleState* st) {
+    if (row > t->max_depth) assertion_failure("Invalid Function Parameters:", "", "");
+    const u64_t pb = packed_bytes(t);
+    for (u32_t i = 0; i < t->f; i++) {
+      const VST_PrimeBlock* b = t->prime_block(i);
+      const u64_t rd = row_doubles(b);
+      u8_t* pk = packed + i * run_bytes(t);
+      VST_TwiddleRecord* rec = records(st, i);
+      if (row <= 3) {
+        inv_block_inner(t, b, row, work, 1, pk, c, rec);
+        const P pr = B::prime(b);
+        for (int k = 0; k < (1 << row); k++) B::pack(pr, work + k * rd, pk + k * c * pb, b->row_vectors);
+        continue;
+      }
+      const u32_t h = row / 2, l = row - h;
+      for (u64_t j = 0; j < ((u64_t)1 << h); j++)
+        inv_block_inner(t, b, l, work + (j << l) * rd, 1, pk + (j << l) * c * pb, c, rec + (j << l));
+      for (u64_t k = 0; k < ((u64_t)1 << l); k++)
+        inv_block_outer(t, b, h, work + k * rd, (u64_t)1 << l, pk + k * c * pb, c << l, row, k);
+    }
+  }
+};
+
+TARNEX_ISA_END
+}  // namespace kzp::vst_impl

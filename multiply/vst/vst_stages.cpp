@@ -1,0 +1,214 @@
+#include "multiply/vst/vst_stages.h"
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include "multiply/carry.h"
+#include "multiply/seam_window.h"
+#include "multiply/vst/vst_kernels.h"
+#include "platform/errors.h"
+
+namespace kzp {
+
+namespace {
+
+[[noreturn]] void invalid_parameters() { assertion_failure("Invalid Function Parameters:   ", "", ""); }
+
+template <u32_t F>
+class VST_InputStageF final : public VST_InputStage {
+ public:
+  VST_InputStageF(const VST_TableEntry* e, const u32_t* words, u64_t n) : VST_InputStage(e, words, n) {}
+};
+
+template <u32_t F>
+VST_InputStage* input(void* place, const VST_TableEntry* e, const u32_t* words, u64_t n) {
+  static_assert(sizeof(VST_InputStageF<F>) <= sizeof(VST_InputStageStorage));
+  return new (place) VST_InputStageF<F>(e, words, n);
+}
+
+template <u32_t F>
+VST_OutputStage* output(void* place) {
+  static_assert(sizeof(VST_OutputStageF<F>) <= sizeof(VST_OutputStageStorage));
+  return new (place) VST_OutputStageF<F>();
+}
+
+}  // namespace
+
+VST_InputStage::VST_InputStage(const VST_TableEntry* e, const u32_t* words, u64_t n)
+    : InputStage(3 * (e->f - 1) * e->row_points / 4, words, n, e->data_row_stride_bytes), entry(e) {}
+
+void VST_InputStage::reduce(void* destination, const void* work) const {
+  entry->kernel_set().reduce[entry->f - 4](entry, (double*)destination, (const s64_t*)work);
+}
+
+void VST_InputStage::unpack(void* work, const u32_t* source) const {
+  entry->kernel_set().unpack_fields[entry->f - 4](entry->row_points, (s64_t*)work, (const u64_t*)source);
+}
+
+VST_InputStage* make_VST_InputStage(void* place, const VST_TableEntry* entry, const u32_t* words, u64_t n) {
+  if (place == nullptr) return nullptr;
+  switch (entry->f) {
+    case 4: return input<4>(place, entry, words, n);
+    case 5: return input<5>(place, entry, words, n);
+    case 6: return input<6>(place, entry, words, n);
+    case 7: return input<7>(place, entry, words, n);
+    case 8: return input<8>(place, entry, words, n);
+    case 9: return input<9>(place, entry, words, n);
+    default: return nullptr;
+  }
+}
+
+void vst_record_to_words(const s64_t* record, u32_t S, u32_t* words) {
+  const u32_t n = 2 * S;
+  for (u32_t i = 0; i < n; i++) words[i] = 0;
+  for (u32_t t = 0; t < S; t++) {
+    // record[t] at bit 48t: word 3t/2, shifted 16 bits when t is odd
+    const u32_t at = 3 * t / 2, sh = (t & 1) ? 16 : 0;
+    const u64_t x = (u64_t)record[t];
+    const u64_t sign = record[t] < 0 ? ~(u64_t)0 : 0;
+    u32_t piece[3];
+    if (sh == 0) {
+      piece[0] = (u32_t)x, piece[1] = (u32_t)(x >> 32), piece[2] = (u32_t)sign;
+    } else {
+      piece[0] = (u32_t)(x << 16), piece[1] = (u32_t)(x >> 16), piece[2] = (u32_t)(((s64_t)record[t]) >> 48);
+    }
+    u64_t carry = 0;
+    for (u32_t i = at; i < n; i++) {
+      const u32_t add = i - at < 3 ? piece[i - at] : (u32_t)sign;
+      const u64_t s = (u64_t)words[i] + add + carry;
+      words[i] = (u32_t)s;
+      carry = s >> 32;
+    }
+  }
+}
+
+s64_t* VST_OutputStage::summary(u64_t block) const {
+  const u32_t S = vst_seam_limbs(entry->f);
+  return seams->seam_buffer + ((u64_t)S << seams->seam_shift) + block * (S + 1);
+}
+
+u64_t VST_OutputStage::block_crt(double* residues, u64_t r, void* scratch) {
+  const u64_t s = r * W, e = s + W;
+  if (s >= window.hi) return 0;
+  const VST_Kernels& K = entry->kernel_set();
+  const u32_t S = vst_seam_limbs(entry->f);
+  K.scale(entry, residues, scale_index);
+  s64_t* limbs = (s64_t*)scratch;
+  const u64_t word = crt(residues, limbs);
+  const u32_t shift = seams->levels - seams->seam_shift;
+  const u64_t j = r >> shift;
+  carry(limbs, seams->seam_buffer + j * S);
+  // Rows of a block that starts below the window record its words below lo, so
+  // that the carry into the block reaches the window exactly.
+  const bool below = window.lo > s && j > 0;
+  if (e <= window.lo && !below) return word;
+  const bool partial = window.lo > s || e > window.hi;
+  u32_t* destination = partial ? (u32_t*)residues : window.out + (s - window.lo);
+  pack(limbs, destination);
+  if (below) {
+    s64_t* sum = summary(j);
+    const SeamChunkSummary cs{(u32_t*)sum, (u64_t*)(sum + S)};
+    seam_record_below(cs, 2 * S, (j << shift) * W, s, std::min(e, window.lo), destination);
+  }
+  if (partial && e > window.lo) {
+    const u64_t from = std::max(s, window.lo), to = std::min(e, window.hi);
+    std::memcpy(window.out + (from - window.lo), destination + (from - s), (to - from) * sizeof(u32_t));
+  }
+  return word;
+}
+
+s32_t VST_OutputStage::finish_linear() {
+  const u32_t S = vst_seam_limbs(entry->f);
+  const u64_t blocks = (u64_t)1 << seams->seam_shift;
+  const u64_t V = W << (seams->levels - seams->seam_shift);
+  s32_t d = 0;
+  for (u64_t b = 1; b < blocks && b * V < window.hi; b++)
+    d = add_seam(b * V, (b + 1) * V, seams->seam_buffer + (b - 1) * S, d, b);
+  return d;
+}
+
+s32_t VST_OutputStage::finish_cyclic() {
+  s32_t c = finish_linear();
+  if (window.lo != 0 || window.hi != (W << seams->levels)) invalid_parameters();
+  const u32_t S = vst_seam_limbs(entry->f);
+  const u64_t last = ((u64_t)1 << seams->seam_shift) - 1;
+  c = add_seam(0, window.hi, seams->seam_buffer + last * S, c, 0);
+  // 2^(32*hi) = 1: what leaves the top enters at word 0 again until nothing is
+  // left (at most twice).
+  s64_t carry = c;
+  while (carry != 0) carry = carry_propagate_u32(window.out, window.hi, carry);
+  return 0;
+}
+
+s32_t VST_OutputStage::finish_negacyclic() {
+  const s32_t c = finish_linear();
+  if (window.lo != 0 || window.hi != (W << seams->levels)) invalid_parameters();
+  const u32_t S = vst_seam_limbs(entry->f);
+  s64_t* top = seams->seam_buffer + (((u64_t)1 << seams->seam_shift) - 1) * S;
+  for (u32_t t = 0; t < S; t++) top[t] = -top[t];
+  const s32_t h = add_seam(0, window.hi, top, -c, 0);
+  if (h == 0) return 0;
+  return add_wrap_carry(window.out, window.hi, h);
+}
+
+template <u32_t S>
+s32_t VST_OutputStageBase<S>::add_seam(u64_t s, u64_t e, const s64_t* record, s32_t carry, u64_t block) {
+  u32_t words[2 * S];
+  vst_record_to_words(record, S, words);
+  if (s >= this->window.lo) return seam_add_window<2 * S>(this->window, s, e, words, carry);
+  s64_t* sum = this->summary(block);
+  const SeamChunkSummary cs{(u32_t*)sum, (u64_t*)(sum + S)};
+  return seam_add_below<2 * S>(this->window, s, e, words, carry, cs);
+}
+template class VST_OutputStageBase<3>;
+template class VST_OutputStageBase<4>;
+template class VST_OutputStageBase<5>;
+
+template <u32_t F>
+u64_t VST_OutputStageF<F>::crt(const double* residues, s64_t* limbs) {
+  return this->entry->kernel_set().crt[F - 4](this->entry, residues, limbs);
+}
+template <u32_t F>
+void VST_OutputStageF<F>::pack(const s64_t* limbs, u32_t* words) {
+  this->entry->kernel_set().pack_words[F - 4](this->entry->row_points, limbs, (u64_t*)words);
+}
+template <u32_t F>
+void VST_OutputStageF<F>::carry(s64_t* limbs, s64_t* record) {
+  this->entry->kernel_set().carry[F - 4](this->entry->row_points, limbs, record);
+}
+template class VST_OutputStageF<4>;
+template class VST_OutputStageF<5>;
+template class VST_OutputStageF<6>;
+template class VST_OutputStageF<7>;
+template class VST_OutputStageF<8>;
+template class VST_OutputStageF<9>;
+
+VST_OutputStage* make_VST_OutputStage(void* place, const VST_TableEntry* entry, const VST_Window& window, u32_t k,
+                                      u32_t levels, s64_t* seam_buffer, u32_t seam_shift) {
+  if (levels == 0 && seam_shift > 0) invalid_parameters();
+  if (place == nullptr) return nullptr;
+  VST_OutputStage* stage;
+  switch (entry->f) {
+    case 4: stage = output<4>(place); break;
+    case 5: stage = output<5>(place); break;
+    case 6: stage = output<6>(place); break;
+    case 7: stage = output<7>(place); break;
+    case 8: stage = output<8>(place); break;
+    case 9: stage = output<9>(place); break;
+    default: return nullptr;
+  }
+  stage->own_seams = {levels, seam_shift, seam_buffer};
+  if (seam_buffer != nullptr) std::memset(seam_buffer, 0, (size_t)vst_seam_area_bytes(entry->f, seam_shift));
+  stage->entry = entry;
+  stage->state = 0;
+  stage->W = vst_row_words(entry);
+  stage->scale_index = k;
+  stage->seams = &stage->own_seams;
+  stage->window = window;
+  return stage;
+}
+
+VST_OutputStage* make_VST_OutputStage(void* place, const VST_TableEntry* entry) {
+  return make_VST_OutputStage(place, entry, VST_Window{nullptr, 0, 0}, 0, 0, nullptr, 0);
+}
+
+}  // namespace kzp

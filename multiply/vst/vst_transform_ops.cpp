@@ -1,0 +1,78 @@
+// The operations of the VST transform: length checks, the scratch layout, the
+// stages, the choice between the serial and the general drivers, the finishes
+// and the redundancy check.
+#include <cstring>
+#include "multiply/vst/vst_drivers.h"
+#include "multiply/vst/vst_stages.h"
+#include "multiply/vst/vst_transform.h"
+
+namespace kzp {
+
+void VST_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t flag, void* scratch) {
+  if ((u64_t)n * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)n * 32, capacity_bits);
+  VST_InputStageStorage storage;
+  const VST_InputStage* stage = make_VST_InputStage(&storage, entry, in, n);
+  double* work = (double*)work_area(scratch);
+  void* rows = row_buffers(scratch);
+  if (flag && serial()) {
+    VST_forward_serial(entry, stage, levels, work, (u8_t*)T, rows);
+    entry->kernel_set().fence();
+  } else {
+    VST_forward_tasks(entry, flag, stage, levels, (u32_t)outer, work, (u8_t*)T, twiddle_area(scratch), rows, framework,
+                      tasks);
+  }
+}
+
+void VST_Transform::forward(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 1, scratch); }
+void VST_Transform::forward_n(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 0, scratch); }
+
+u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch) {
+  const VST_Window window{out, lo, hi};
+  VST_OutputStageStorage storage;
+  VST_OutputStage* stage = make_VST_OutputStage(&storage, entry, window, (u32_t)params.k, levels, seam_area(scratch),
+                                                (u32_t)(outer + task_bits));
+  double* work = (double*)work_area(scratch);
+  void* rows = row_buffers(scratch);
+  const u8_t flag = finish == 2 ? 0 : 1;
+  u64_t value;
+  if (finish == 0 && serial()) {
+    value = VST_inverse_serial(entry, stage, levels, work, (const u8_t*)TA, (const u8_t*)TB, rows);
+  } else {
+    value = VST_inverse_tasks(entry, flag, stage, levels, (u32_t)outer, work, (u8_t*)TA, (const u8_t*)TB,
+                              twiddle_area(scratch), rows, framework, tasks);
+  }
+  u32_t carry = 0;
+  if (finish == 0)
+    stage->finish_linear();
+  else if (finish == 1)
+    stage->finish_cyclic();
+  else
+    carry = stage->finish_negacyclic() != 0 ? 1 : 0;
+  check_redundancy(value);
+  return carry;
+}
+
+void VST_Transform::inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* scratch) {
+  if ((u64_t)end * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)end * 32, capacity_bits);
+  run_inverse(T, nullptr, out, start, end, 0, scratch);
+}
+
+void VST_Transform::inverse_fmul(void* TA, const void* TB, u32_t* out, upL_t start, upL_t end, void* scratch) {
+  if ((u64_t)end * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)end * 32, capacity_bits);
+  run_inverse(TA, TB, out, start, end, 0, scratch);
+}
+
+void VST_Transform::inverse_fsqr_c(void* T, u32_t* out, void* scratch) {
+  run_inverse(T, nullptr, out, 0, capacity_bits / 32, 1, scratch);
+}
+void VST_Transform::inverse_fmul_c(void* TA, const void* TB, u32_t* out, void* scratch) {
+  run_inverse(TA, TB, out, 0, capacity_bits / 32, 1, scratch);
+}
+u32_t VST_Transform::inverse_fsqr_n(void* T, u32_t* out, void* scratch) {
+  return run_inverse(T, nullptr, out, 0, capacity_bits / 32, 2, scratch);
+}
+u32_t VST_Transform::inverse_fmul_n(void* TA, const void* TB, u32_t* out, void* scratch) {
+  return run_inverse(TA, TB, out, 0, capacity_bits / 32, 2, scratch);
+}
+
+}  // namespace kzp

@@ -1,0 +1,49 @@
+// VST products against the schoolbook product, in both programs: the task counts
+// and both drivers (whole transform in one work area, and the general path).
+#include <gtest/gtest.h>
+#include "vst_product_util.h"
+
+using namespace kzp;
+using namespace vsttest;
+
+namespace {
+
+TEST(VstProducts, SmallProductsMatchTheSchoolbookProduct) {
+  const WordMultiplier<u32_t>& m = vst<u32_t>();
+  std::mt19937_64 rng(5);
+  for (upL_t tasks : {1, 3}) {
+    for (upL_t L : {40, 7681, 9000}) {
+      SCOPED_TRACE(testing::Message() << L << " words, " << tasks << " tasks");
+      ProductContext t((u64_t)L * 32, m.get_memory(L, tasks), tasks);
+      const upL_t na = L / 2 + 3, nb = L - na;
+      auto a = random_words<u32_t>(rng, na), b = random_words<u32_t>(rng, nb);
+      std::vector<u32_t> out(L);
+      m.mul(t.ctx, out.data(), a.data(), na, b.data(), nb);
+      EXPECT_EQ(out, multest::naive_mul(a, b));
+      EXPECT_TRUE(t.tail_intact());
+    }
+  }
+}
+
+// Windows above word 0 hold the whole product's words, also where a carry or a
+// borrow runs through the words below the window into it.
+TEST(VstProducts, WindowsHoldTheWholeProductsWords) {
+  const WordMultiplier<u32_t>& m = vst<u32_t>();
+  const upL_t n = 7000;
+  std::vector<u32_t> a(n, ~0u), b(n, 0);
+  b[0] = 1, b[n / 2] = 1u << 9;  // long runs of ones and of zeros across the blocks
+  ProductContext t((u64_t)2 * n * 32, m.get_memory(2 * n, 4), 4);
+  std::vector<u32_t> full(2 * n);
+  m.mul(t.ctx, full.data(), a.data(), n, b.data(), n);
+  ASSERT_EQ(full, multest::naive_mul(a, b));
+  for (upL_t lo : {1u, 1000u, 3500u, 6999u, 9000u}) {
+    const upL_t hi = lo + 2000;
+    std::vector<u32_t> out(hi - lo + 1, 0x5a5a);
+    m.mul_range(t.ctx, out.data(), lo, hi, a.data(), n, b.data(), n);
+    EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, out.begin())) << lo;
+    EXPECT_EQ(out[hi - lo], 0x5a5au);
+  }
+  EXPECT_TRUE(t.tail_intact());
+}
+
+}  // namespace
