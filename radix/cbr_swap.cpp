@@ -122,8 +122,12 @@ class SwapConverter {
       {
         StatusScope scope(ctx_.status);
         scope.push("-  ", 'G', 0);
-        scope.push_count(cbr_label_count<u64_t>(zA.L + powers_[k].L), 'Y', 1);
-        y = SwapFloatO_mul_S(mul_, numbered("kqr_CBR_scratch_", depth), zA, powers_[k], 0, false);
+        SwapFloatO::Transform& table = power_table(k, e);
+        scope.push_count(cbr_label_count<u64_t>(zA.L + table.L), 'Y', 1);
+        // Only the fraction words the bottom part reads: the integer part and
+        // the words below them are never formed.
+        SwapFloatO::Transform t = SwapFloatO::Transform::forward(zA, *table.setup, numbered("kqr_Ta_", depth), 0);
+        y = t.inverse_fmul(table, true, numbered("kqr_CBR_scratch_", depth), 0, (upL_t)fraction_words(m - e) - 2);
       }
       if (SwapConversionHooks::split != nullptr) SwapConversionHooks::split(y);
       StatusScope scope(ctx_.status);
@@ -147,6 +151,25 @@ class SwapConverter {
   SwapFile& out_;
   u64_t range_words_;
   std::vector<SwapFloatO> powers_;
+  // The forward transform of each level's power, made at its first split and
+  // kept for the others (the transforms' set-ups before them: they outlive them).
+  std::vector<std::unique_ptr<SwapTransformHelper>> helpers_;
+  std::vector<SwapFloatO::Transform> tables_;
+
+  // The transform of R^(2^k), sized for the longest product of the level
+  // (a range of 2e words: its 2e digits' fraction words times the power).
+  SwapFloatO::Transform& power_table(u32_t k, u64_t e) {
+    if (tables_.size() <= k) {
+      helpers_.resize(k + 1);
+      tables_.resize(k + 1);
+    }
+    if (!helpers_[k]) {
+      helpers_[k] = std::make_unique<SwapTransformHelper>(mul_, (upL_t)(fraction_words(2 * e) + powers_[k].L));
+      tables_[k] = SwapFloatO::Transform::forward(powers_[k], *helpers_[k], numbered("kqr_CBR_ftable_", k), 0);
+      powers_[k] = SwapFloatO();
+    }
+    return tables_[k];
+  }
 
   // m digit words from the top fraction words of z, converted in memory and
   // stored at lo.

@@ -139,6 +139,7 @@ set(_refused "${_found}(.|\n)*Cannot resume computation\\. The checkpoint holds 
 resume_test(bad_tasks bad-tasks CODE 1 EXPECT "${_refused}tasks 0\n" REJECT "Summing Series")
 resume_test(bad_digits bad-digits CODE 1 EXPECT "${_refused}precision 7\n" REJECT "Summing Series")
 resume_test(bad_framework bad-framework CODE 1 EXPECT "${_refused}framework \"nonesuch\"" REJECT "Summing Series")
+resume_test(bad_groups bad-groups CODE 1 EXPECT "${_refused}drive groups 99\n" REJECT "Summing Series")
 resume_test(bad_step bad-step CODE 1 EXPECT "${_refused}NormalFloatSessionS::run\\(\\) at step 9" REJECT "Summing Series")
 resume_test(bad_block bad-block CODE 1 EXPECT "${_refused}BSS_P2B3_Type0::S_PSR\\(\\) at block 40" REJECT "Division")
 

@@ -32,3 +32,43 @@ TEST(N32Products, AgainstSchoolbook) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the words of a transform buffer.
+u64_t hash_words(const u32_t* w, u64_t n) {
+  u64_t h = 0xcbf29ce484222325ull;
+  for (u64_t i = 0; i < n; i++) h = (h ^ w[i]) * 0x100000001b3ull;
+  return h;
+}
+
+// Both programs compute the same transform buffers: the hashes of forward
+// transforms of fixed operands are the same constants in either, on the
+// single-block path, the split path of shallow tables over three tasks, and the
+// negacyclic path.
+TEST(N32Products, BothProgramsComputeTheSameTransformBuffers) {
+  struct Case {
+    u32_t f, m, k;
+    s32_t depth;
+    u64_t tasks;
+    bool negacyclic;
+    u64_t hash;
+  } cases[] = {
+      {5, 3, 11, 0, 1, false, 0x265ad5c3dd8305edull},
+      {5, 7, 12, 6, 3, false, 0x007e307e5b75f443ull},
+      {4, 1, 13, 0, 2, true, 0x443026a4d1319d1cull},
+  };
+  for (const Case& c : cases) {
+    OwnTransform o(c.f, c.m, c.k, c.tasks, c.depth);
+    std::vector<u32_t> in(o.N() / 2);
+    for (upL_t i = 0; i < in.size(); i++) in[i] = (u32_t)(i * 0x9E3779B9u + 0x7F4A7C15u);
+    if (c.negacyclic)
+      o.t->forward_n(o.T, in.data(), in.size(), o.S);
+    else
+      o.t->forward(o.T, in.data(), in.size(), o.S);
+    EXPECT_EQ(hash_words((const u32_t*)o.T, o.t->buffer_bytes / 4), c.hash)
+        << c.f << " " << c.m << " " << c.k << " 0x" << std::hex << hash_words((const u32_t*)o.T, o.t->buffer_bytes / 4);
+  }
+}
+
+}  // namespace
