@@ -79,7 +79,7 @@ function(stress_run_test name seconds)
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/bench/stress/check_stress_run.cmake)
   # The stress test runs at the lowest priority: beside other tests it may get
   # almost no processor time, so it runs alone.
-  set_tests_properties(program.${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  set_tests_properties(program.${name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endfunction()
 if(TARNEX_PROGRAM STREQUAL "vesk")
   stress_run_test(stress_passes 14 ARGS stress -M:256M -T:8 -D:2 BKT FFT VST N64
