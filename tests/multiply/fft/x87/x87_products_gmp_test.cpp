@@ -237,8 +237,10 @@ TEST_P(X87ExactGmp, AllOnesSquareModulo2NPlus1) {
 }
 
 // Ranges of similar run time, so that the test runner can spread them.
+// The longest shapes (2^25 to 3*2^25 points) one or two to a range.
 const PointRange RANGES[] = {{0, 1 << 18},       {1 << 18, 1 << 21}, {1 << 21, 1 << 23},
-                             {1 << 23, 3 << 23}, {3 << 23, 1 << 25}, {1 << 25, (3ull << 25) + 1}};
+                             {1 << 23, 3 << 23}, {3 << 23, 1 << 25}, {1 << 25, 3 << 24},
+                             {3 << 24, 1 << 26}, {1 << 26, 5 << 24}, {5 << 24, (3ull << 25) + 1}};
 INSTANTIATE_TEST_SUITE_P(SizeTable, X87CoveringGmp, ::testing::ValuesIn(RANGES), range_name);
 INSTANTIATE_TEST_SUITE_P(ExactTable, X87ExactGmp, ::testing::ValuesIn(RANGES), range_name);
 
