@@ -57,7 +57,7 @@ void FFT_Transform::forward(void* T, const u32_t* A, upL_t n, void* points) {
   if (bits > capacity) fatal_ConvolutionTooSmall("FFT", bits, capacity);
   const u32_t P = params.points, b = params.bits_per_point;
   u32_t* p = static_cast<u32_t*>(points);
-  if (bits < u64_t(b) * (P / 2)) {
+  if (bits <= u64_t(b) * (P / 2)) {
     f64v0_unpack(A, p, P / 2, n, b);
     f64v0_forward_half(p, static_cast<double*>(T), params.size_type, tw);
   } else {
