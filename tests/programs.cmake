@@ -334,6 +334,13 @@ component_bench_test(n64 CODE 0 ARGS n64 INPUT ${_component_memory} 2 0
                      EXPECT "Parallelizer: Push Pool  ->  2 / "
                             "\nf = 5 \\| m = 1 \\| k = 11 \\| cbitlen = +262,144 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
                             "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+# corvo runs VST on its portable kernels, slow under qemu: vesk alone times it here.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  component_bench_test(vst CODE 0 ARGS vst INPUT ${_component_memory} 2 0
+                       EXPECT "Parallelizer: Push Pool  ->  2 / "
+                              "\nf = 4 \\| m = 1 \\| k = 11 \\| cbitlen = +147,456 \\| tds/inst =  1/ 2 \\| secs = [0-9.e-]+\n"
+                              "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
+endif()
 if(TARNEX_PROGRAM STREQUAL "vesk")
   component_bench_test(fft CODE 0 ARGS fft INPUT 0 16M 3 0
                        EXPECT "\ncbitlen = +[0-9,]+ \\| tds/inst =  1/ 3 \\| secs = [0-9.e-]+\n" "Insufficient Memory\n$")

@@ -107,6 +107,9 @@ std::vector<kzp::HNT_Length> list_hnt_sizes();
 void prompt_n64_benchmark();
 void prompt_n32_benchmark();
 void prompt_hnt_benchmark();
+// Every VST size of its 24 (f, m) pairs, sorted and pruned, and the member.
+std::vector<TransformSize> list_vst_sizes();
+void prompt_vst_benchmark();
 #if defined(TARNEX_X64)
 void prompt_fft_benchmark();
 // Every C17 size of its 24 (f, m) pairs, sorted and pruned, and the member.

@@ -4,6 +4,7 @@
 //   n32    the 32-bit NTT over its (f, m) pairs
 //   n64    the 64-bit NTT over its (f, m) pairs
 //   hnt    the hybrid NTT over its length rows
+//   vst    the 48-bit-prime NTT in doubles over its (f, m) pairs
 //   c17    the 48-bit-prime NTT over its (f, m) pairs (vesk)
 //   mul1   the basecase product of 2 to 100 words, 32-bit and 64-bit words
 #include <cstring>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     prompt_n32_benchmark();
   } else if (std::strcmp(member, "hnt") == 0) {
     prompt_hnt_benchmark();
+  } else if (std::strcmp(member, "vst") == 0) {
+    prompt_vst_benchmark();
 #if defined(TARNEX_X64)
   } else if (std::strcmp(member, "fft") == 0) {
     prompt_fft_benchmark();
@@ -31,9 +34,9 @@ int main(int argc, char** argv) {
     bench_mul1_all();
   } else {
 #if defined(TARNEX_X64)
-    kzp::Console::println("Usage: component_bench fft|n32|n64|hnt|c17|mul1");
+    kzp::Console::println("Usage: component_bench fft|n32|n64|hnt|vst|c17|mul1");
 #else
-    kzp::Console::println("Usage: component_bench n32|n64|hnt|mul1");
+    kzp::Console::println("Usage: component_bench n32|n64|hnt|vst|mul1");
 #endif
     return 2;
   }
