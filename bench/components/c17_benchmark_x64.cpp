@@ -50,30 +50,13 @@ OwnedBuffer build_c17_pair_table(u32_t f, u32_t m) {
 }
 
 bool benchmark_c17_size(BenchmarkSetup& setup, const TransformSize& size, const C17_Entry* entries) {
-  Console::print("f = " + std::to_string(size.f) + " | m = " + std::to_string(size.m) +
-                 " | k = " + std::to_string(size.k) + " | ");
   const NTT_Parameters p{(s32_t)size.f, (s32_t)size.m, (s32_t)size.k, size.capacity};
-  InstanceSplit split;
-  if (!choose_instances(
-          setup.memory, setup.threads,
-          [&](u64_t tds) { return instance_bytes(C17_Transform(C17_global_entries(), p, nullptr, tds)); }, split))
-    return false;
-  C17_Transform t(entries, p, setup.framework.get(), split.tds);
-  if (split.inst > setup.memory / instance_bytes(t)) {
-    Console::println("Insufficient Memory");
-    return false;
-  }
-  const double secs =
-      run_transform_benchmark(t, split.inst, (upL_t)(size.capacity / 64), setup.working.data, setup.seconds);
-  Console::print("cbitlen = ");
-  Console::print_right_commas(17, (s64_t)size.capacity);
-  Console::print(" | tds/inst = ");
-  Console::print_right_s(2, (s64_t)split.tds);
-  Console::print("/");
-  Console::print_right_s(2, (s64_t)split.inst);
-  Console::print(" | secs = ");
-  Console::println_double(secs, 6);
-  return true;
+  return benchmark_ntt_size(
+      setup, size, [&](u64_t tds) { return instance_bytes(C17_Transform(C17_global_entries(), p, nullptr, tds)); },
+      [&](u64_t tds, const std::function<void(BasicTransform&)>& run) {
+        C17_Transform t(entries, p, setup.framework.get(), tds);
+        run(t);
+      });
 }
 
 }  // namespace

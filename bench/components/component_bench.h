@@ -82,6 +82,14 @@ struct TransformSize {
   u64_t footprint(u32_t W) const { return ((u64_t)f * W * m) << k; }
 };
 
+// One line of an NTT-like member, "f = .. | m = .. | k = .. | " first: the
+// instances chosen with the sizes-only transform of tds tasks, then `make`
+// builds the transform over its tables (which it keeps alive) and the timed
+// products print their line. False when the size does not fit the memory.
+bool benchmark_ntt_size(
+    BenchmarkSetup& setup, const TransformSize& size, const std::function<u64_t(u64_t tds)>& sizes_only,
+    const std::function<void(u64_t tds, const std::function<void(kzp::BasicTransform&)>& run)>& make);
+
 // Sorts by capacity (then f) and drops every size whose footprint is larger
 // than that of some size of larger capacity after it.
 void sort_and_prune(std::vector<TransformSize>& sizes, u32_t W);

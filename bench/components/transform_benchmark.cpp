@@ -119,4 +119,32 @@ double run_transform_benchmark(BasicTransform& t, u64_t inst, upL_t w, void* wor
   return total_seconds / (double)inst / (double)total_count;
 }
 
+bool benchmark_ntt_size(BenchmarkSetup& setup, const TransformSize& size,
+                        const std::function<u64_t(u64_t tds)>& sizes_only,
+                        const std::function<void(u64_t tds, const std::function<void(BasicTransform&)>& run)>& make) {
+  Console::print("f = " + std::to_string(size.f) + " | m = " + std::to_string(size.m) +
+                 " | k = " + std::to_string(size.k) + " | ");
+  InstanceSplit split;
+  if (!choose_instances(setup.memory, setup.threads, sizes_only, split)) return false;
+  bool fits = true;
+  make(split.tds, [&](BasicTransform& t) {
+    if (split.inst > setup.memory / instance_bytes(t)) {
+      Console::println("Insufficient Memory");
+      fits = false;
+      return;
+    }
+    const double secs =
+        run_transform_benchmark(t, split.inst, (upL_t)(size.capacity / 64), setup.working.data, setup.seconds);
+    Console::print("cbitlen = ");
+    Console::print_right_commas(17, (s64_t)size.capacity);
+    Console::print(" | tds/inst = ");
+    Console::print_right_s(2, (s64_t)split.tds);
+    Console::print("/");
+    Console::print_right_s(2, (s64_t)split.inst);
+    Console::print(" | secs = ");
+    Console::println_double(secs, 6);
+  });
+  return fits;
+}
+
 }  // namespace tarnex

@@ -40,30 +40,14 @@ OwnedBuffer build_vst_size_table(const TransformSize& size) {
 }
 
 bool benchmark_vst_size(BenchmarkSetup& setup, const TransformSize& size) {
-  Console::print("f = " + std::to_string(size.f) + " | m = " + std::to_string(size.m) +
-                 " | k = " + std::to_string(size.k) + " | ");
   const NTT_Parameters p{(s32_t)size.f, (s32_t)size.m, (s32_t)size.k, size.capacity};
-  InstanceSplit split;
-  if (!choose_instances(
-          setup.memory, setup.threads, [&](u64_t tds) { return instance_bytes(VST_Transform(p, tds)); }, split))
-    return false;
-  OwnedBuffer block = build_vst_size_table(size);
-  VST_Transform t(block.get(), p, setup.framework.get(), split.tds);
-  if (split.inst > setup.memory / instance_bytes(t)) {
-    Console::println("Insufficient Memory");
-    return false;
-  }
-  const double secs =
-      run_transform_benchmark(t, split.inst, (upL_t)(size.capacity / 64), setup.working.data, setup.seconds);
-  Console::print("cbitlen = ");
-  Console::print_right_commas(17, (s64_t)size.capacity);
-  Console::print(" | tds/inst = ");
-  Console::print_right_s(2, (s64_t)split.tds);
-  Console::print("/");
-  Console::print_right_s(2, (s64_t)split.inst);
-  Console::print(" | secs = ");
-  Console::println_double(secs, 6);
-  return true;
+  return benchmark_ntt_size(
+      setup, size, [&](u64_t tds) { return instance_bytes(VST_Transform(p, tds)); },
+      [&](u64_t tds, const std::function<void(BasicTransform&)>& run) {
+        OwnedBuffer block = build_vst_size_table(size);
+        VST_Transform t(block.get(), p, setup.framework.get(), tds);
+        run(t);
+      });
 }
 
 }  // namespace
