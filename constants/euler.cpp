@@ -72,89 +72,132 @@ void Series_EulerGamma_BMR_C<W>::BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicIn
 template class Series_EulerGamma_BMR_C<kzp::u32_t>;
 template class Series_EulerGamma_BMR_C<kzp::u64_t>;
 
-u64_t euler_correction_words(u32_t b, u64_t p) {
-  const double d = (double)((u64_t)4 << b) * words_per_nat;
+namespace {
+
+u64_t correction_words(u32_t b, u64_t p, double per_nat) {
+  const double d = (double)((u64_t)4 << b) * per_nat;
   const double pc = std::min(d, (double)p - d);
   if (pc < 0) return 0;
   return nearest_count(pc + 0.5);
 }
 
+}  // namespace
+
+u64_t euler_correction_words(u32_t b, u64_t p) { return correction_words(b, p, words_per_nat); }
+
+template <typename V>
+u64_t euler_correction_words_of(u32_t b, u64_t p) {
+  return correction_words(b, p, WordConstants<V>::get().words_per_nat);
+}
+
+template u64_t euler_correction_words_of<kzp::u32_t>(u32_t, u64_t);
+template u64_t euler_correction_words_of<kzp::u64_t>(u32_t, u64_t);
+
 namespace {
 
 using W = wtype;
 
-BigFloat<W> float_block(const RunContext& ctx, kzp::OwnedBuffer& holder, u64_t words) {
-  holder = working_block(ctx, words * sizeof(W));
-  return BigFloat<W>(words_of<W>(holder), (upL_t)words);
+template <typename V>
+BigFloat<V> float_block(const RunContext& ctx, kzp::OwnedBuffer& holder, u64_t words) {
+  holder = working_block(ctx, words * sizeof(V));
+  return BigFloat<V>(words_of<V>(holder), (upL_t)words);
 }
 
 }  // namespace
+
+template <typename V>
+void EulerGamma_BMR_correction_B(u32_t b, const RunContext& ctx, u64_t pc, BigFloat<V>& acc, BigFloat<V>& X,
+                                 BigFloat<V>& r) {
+  {
+    kzp::StatusScope scope(ctx.status);
+    scope.restart();
+    scope.push("Summing: ", 'W', 1);
+    const Series_EulerGamma_BMR_C<V> series(b);
+    double factor = 1.0;
+    const PSRPlan plan = make_PSR_plan_limited(series, pc, 0, ctx.tasks, factor);
+    kzp::Console::print_commas(plan.terms);
+    kzp::Console::println(" terms");
+    u64_t M0 = 0, M1 = 0, M2 = 0;
+    series.MemoryRequirements(M0, M1, M2, plan, 0, ctx.tasks);
+    const u64_t scratch_bytes = std::max(M0, series_mul_memory<V>(2 * pc + 6, ctx.tasks));
+    kzp::OwnedBuffer pb, qb, w1b, w2b;
+    BigFloat<V> P = float_block<V>(ctx, pb, M1), Q = float_block<V>(ctx, qb, M1);
+    BigFloat<V> W1 = float_block<V>(ctx, w1b, 2 * M2), W2 = float_block<V>(ctx, w2b, 2 * M2);
+    kzp::OwnedBuffer scratch = working_block(ctx, scratch_bytes);
+    const kzp::MulContext mc = ctx.mul_context(scratch.get(), (upL_t)scratch_bytes);
+    series.B_PSR(mc, ctx.status, ctx.log, plan, 0, P, Q, W1, W2);
+    W1 = BigFloat<V>(words_of<V>(w1b), (upL_t)(2 * M2));
+    W2 = BigFloat<V>(words_of<V>(w2b), (upL_t)(2 * M2));
+    W1.set_sqr(mc, acc, (upL_t)pc);  // S^2
+    W2.set_sqr(mc, X, (upL_t)pc);    // (R + S)^2
+    X.T = X.base;
+    X.set_add(P, Q, (upL_t)pc);
+    acc.T = acc.base;
+    acc.set_fmul(mc, X, W1, (upL_t)pc);  // (P + Q) S^2
+    if (Q.L != 0) {
+      // Q 4n = Q 2^(b + 2).
+      const unsigned bits = 8 * sizeof(V);
+      Q.exp += (s64_t)((b + 2) / bits);
+      if ((b + 2) % bits != 0) Q *= (V)((V)1 << ((b + 2) % bits));
+    }
+    X.T = X.base;
+    X.set_fmul(mc, Q, W2, (upL_t)pc);  // 4n Q (R + S)^2
+    scratch.reset();
+    w2b.reset();
+    w1b.reset();
+    qb.reset();
+    pb.reset();
+    scope.print_time('T');
+  }
+  divide_series_B(r, ctx, acc, X, pc);
+}
+
+template void EulerGamma_BMR_correction_B<kzp::u32_t>(u32_t, const RunContext&, u64_t, BigFloat<kzp::u32_t>&,
+                                                      BigFloat<kzp::u32_t>&, BigFloat<kzp::u32_t>&);
+template void EulerGamma_BMR_correction_B<kzp::u64_t>(u32_t, const RunContext&, u64_t, BigFloat<kzp::u64_t>&,
+                                                      BigFloat<kzp::u64_t>&, BigFloat<kzp::u64_t>&);
+
+u64_t EulerGamma_BMR_correction_memory(u32_t b, u64_t pc, upL_t tasks, u64_t word_bytes) {
+  if (pc == 0) return 0;
+  const u64_t wb = word_bytes;
+  const bool wide = word_bytes == 8;
+  u64_t C0 = 0, C1 = 0, C2 = 0;
+  double factor = 1.0;
+  if (wide) {
+    const Series_EulerGamma_BMR_C<kzp::u64_t> c(b);
+    c.MemoryRequirements(C0, C1, C2, make_PSR_plan_limited(c, pc, 0, tasks, factor), 0, tasks);
+  } else {
+    const Series_EulerGamma_BMR_C<kzp::u32_t> c(b);
+    c.MemoryRequirements(C0, C1, C2, make_PSR_plan_limited(c, pc, 0, tasks, factor), 0, tasks);
+  }
+  const u64_t mul =
+      wide ? series_mul_memory<kzp::u64_t>(2 * pc + 6, tasks) : series_mul_memory<kzp::u32_t>(2 * pc + 6, tasks);
+  const u64_t div =
+      wide ? divide_series_scratch_bytes<kzp::u64_t>(pc, tasks) : divide_series_scratch_bytes<kzp::u32_t>(pc, tasks);
+  const u64_t series = 2 * wb * C1 + 4 * wb * C2 + std::max(C0, mul) + 6 * 128;
+  return std::max(series, wb * (pc + 3) + div + 3 * 128);
+}
 
 void EulerGamma_BMR_series_C_B(u32_t b, const RunContext& ctx, u64_t p, BigFloat<W>& acc, BigFloat<W>& AB,
                                BigFloat<W>& X, BigFloat<W>& S, BigFloat<W>& RS, kzp::OwnedBuffer& ab_words,
                                kzp::OwnedBuffer& x_words, kzp::OwnedBuffer& s_words, kzp::OwnedBuffer& rs_words) {
   const u64_t pc = euler_correction_words(b, p);
   kzp::Console::print("\nSumming Series C...  ");
-  bool summed = false;
-  {
-    kzp::StatusScope scope(ctx.status);
-    scope.restart();
-    scope.push("Summing: ", 'W', 1);
-    const Series_EulerGamma_BMR_C<W> series(b);
-    if (pc == 0) {
-      kzp::Console::println("skipped");
-      rs_words.reset();
-      s_words.reset();
-      acc.T = acc.base;
-      acc.set_BigFloat(AB, (upL_t)p);
-    } else {
-      acc.T = acc.base;
-      acc.set_BigFloat(S, (upL_t)pc);
-      X.T = X.base;
-      X.set_BigFloat(RS, (upL_t)pc);
-      rs_words.reset();
-      s_words.reset();
-      double factor = 1.0;
-      const PSRPlan plan = make_PSR_plan_limited(series, pc, 0, ctx.tasks, factor);
-      kzp::Console::print_commas(plan.terms);
-      kzp::Console::println(" terms");
-      u64_t M0 = 0, M1 = 0, M2 = 0;
-      series.MemoryRequirements(M0, M1, M2, plan, 0, ctx.tasks);
-      const u64_t scratch_bytes = std::max(M0, series_mul_memory<W>(2 * pc + 6, ctx.tasks));
-      kzp::OwnedBuffer pb, qb, w1b, w2b;
-      BigFloat<W> P = float_block(ctx, pb, M1), Q = float_block(ctx, qb, M1);
-      BigFloat<W> W1 = float_block(ctx, w1b, 2 * M2), W2 = float_block(ctx, w2b, 2 * M2);
-      kzp::OwnedBuffer scratch = working_block(ctx, scratch_bytes);
-      const kzp::MulContext mc = ctx.mul_context(scratch.get(), (upL_t)scratch_bytes);
-      series.B_PSR(mc, ctx.status, ctx.log, plan, 0, P, Q, W1, W2);
-      W1 = BigFloat<W>(words_of<W>(w1b), (upL_t)(2 * M2));
-      W2 = BigFloat<W>(words_of<W>(w2b), (upL_t)(2 * M2));
-      W1.set_sqr(mc, acc, (upL_t)pc);  // S^2
-      W2.set_sqr(mc, X, (upL_t)pc);    // (R + S)^2
-      X.T = X.base;
-      X.set_add(P, Q, (upL_t)pc);
-      acc.T = acc.base;
-      acc.set_fmul(mc, X, W1, (upL_t)pc);  // (P + Q) S^2
-      if (Q.L != 0) {
-        // Q 4n = Q 2^(b + 2).
-        const unsigned bits = 8 * sizeof(W);
-        Q.exp += (s64_t)((b + 2) / bits);
-        if ((b + 2) % bits != 0) Q *= (W)((W)1 << ((b + 2) % bits));
-      }
-      X.T = X.base;
-      X.set_fmul(mc, Q, W2, (upL_t)pc);  // 4n Q (R + S)^2
-      scratch.reset();
-      w2b.reset();
-      w1b.reset();
-      qb.reset();
-      pb.reset();
-      scope.print_time('T');
-      summed = true;
-    }
-  }
-  if (summed) {
+  if (pc == 0) {
+    kzp::Console::println("skipped");
+    rs_words.reset();
+    s_words.reset();
+    acc.T = acc.base;
+    acc.set_BigFloat(AB, (upL_t)p);
+  } else {
+    acc.T = acc.base;
+    acc.set_BigFloat(S, (upL_t)pc);
+    X.T = X.base;
+    X.set_BigFloat(RS, (upL_t)pc);
+    rs_words.reset();
+    s_words.reset();
     BigFloat<W> r;
-    divide_series_B(r, ctx, acc, X, pc);
+    EulerGamma_BMR_correction_B(b, ctx, pc, acc, X, r);
     kzp::OwnedBuffer r_words(r.base);
     acc.T = acc.base;
     acc.set_sub(AB, r, (upL_t)p);
@@ -228,16 +271,17 @@ BigFloat<W>& EulerGamma_BM_B::compute_value(BigFloat<W>& out, const RunContext& 
     // The result's words hold R (plain) or Q (refined) until the division.
     W* result = static_cast<W*>(kzp::aligned_malloc(ctx.allocator, (upL_t)(M1 * sizeof(W)), 64));
     out = BigFloat<W>(result, (upL_t)M1);
-    T = float_block(ctx, t_words, M1);
+    T = float_block<W>(ctx, t_words, M1);
     if (refined) {
       Q = out;
-      R = float_block(ctx, r_words, M1);
+      R = float_block<W>(ctx, r_words, M1);
     } else {
-      Q = float_block(ctx, q_words, M1);
+      Q = float_block<W>(ctx, q_words, M1);
       R = out;
     }
     kzp::OwnedBuffer xb, yb, zb;
-    BigFloat<W> X = float_block(ctx, xb, 2 * M2), Y = float_block(ctx, yb, 2 * M2), Z = float_block(ctx, zb, 2 * M2);
+    BigFloat<W> X = float_block<W>(ctx, xb, 2 * M2), Y = float_block<W>(ctx, yb, 2 * M2),
+                Z = float_block<W>(ctx, zb, 2 * M2);
     kzp::OwnedBuffer scratch = working_block(ctx, M0);
     series.B_PSR(ctx.mul_context(scratch.get(), (upL_t)M0), ctx.status, ctx.log, plan, 0, Q, R, T, X, Y, Z);
     kzp::LogFile::log(ctx.log, "Finishing Series");
@@ -250,8 +294,8 @@ BigFloat<W>& EulerGamma_BM_B::compute_value(BigFloat<W>& out, const RunContext& 
     if (refined) {
       yb.reset();
       xb.reset();
-      S = float_block(ctx, s_words, M1);
-      RS = float_block(ctx, rs_words, M1);
+      S = float_block<W>(ctx, s_words, M1);
+      RS = float_block<W>(ctx, rs_words, M1);
     } else {
       S = BigFloat<W>(words_of<W>(xb), (upL_t)(2 * M2));
       RS = BigFloat<W>(words_of<W>(yb), (upL_t)(2 * M2));

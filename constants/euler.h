@@ -87,6 +87,9 @@ class Series_EulerGamma_BMR_C : public BSS_P2B3_Type0<W> {
 // Words of precision the correction needs beyond the reach 4n nats of A/B:
 // min(reach, p - reach), 0 when A/B alone reaches p.
 u64_t euler_correction_words(u32_t b, u64_t p);
+// The same for p words of V (swap floats hold 64-bit words in both programs).
+template <typename V>
+u64_t euler_correction_words_of(u32_t b, u64_t p);
 
 // acc = A/B - C/B^2 to p words, with B = (R + S) / S and S = Q^2 of the A/B
 // sums. The words of AB, X (a spare number), S and RS go back to the allocator
@@ -94,6 +97,17 @@ u64_t euler_correction_words(u32_t b, u64_t p);
 void EulerGamma_BMR_series_C_B(u32_t b, const RunContext& ctx, u64_t p, BigFloat<wtype>& acc, BigFloat<wtype>& AB,
                                BigFloat<wtype>& X, BigFloat<wtype>& S, BigFloat<wtype>& RS, kzp::OwnedBuffer& ab_words,
                                kzp::OwnedBuffer& x_words, kzp::OwnedBuffer& s_words, kzp::OwnedBuffer& rs_words);
+
+// r = C/B^2 to pc > 0 words ("Summing: " and "Division..."), from acc = S and
+// X = R + S (their top pc + 2 words at least, capacity pc + 16 words); acc and
+// X are overwritten. r's words (pc + 3) come from the run's allocator and
+// belong to the caller.
+template <typename V>
+void EulerGamma_BMR_correction_B(u32_t b, const RunContext& ctx, u64_t pc, BigFloat<V>& acc, BigFloat<V>& X,
+                                 BigFloat<V>& r);
+// Bytes of working memory that correction needs beside acc and X, for words
+// of word_bytes bytes; 0 when pc = 0.
+u64_t EulerGamma_BMR_correction_memory(u32_t b, u64_t pc, upL_t tasks, u64_t word_bytes);
 
 class EulerGamma_BM_B : public ConstantFormula_B {
  public:
@@ -112,6 +126,18 @@ class EulerGamma_BM_S : public ConstantFormula_S {
  public:
   EulerGamma_BM_S(u32_t exponent, const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
   std::string get_name() const override { return "Brent-McMillan"; }
+  std::string get_long_name() const override;
+  kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
+  u32_t b;
+};
+
+// Brent-McMillan with refinement over swap files: the A/B sums and the
+// correction C/B^2 in memory, the rest in swap.
+class EulerGamma_BMR_S : public ConstantFormula_S {
+ public:
+  // exponent: the runnable's b - 1, as for the in-memory refined formula.
+  EulerGamma_BMR_S(u32_t exponent, const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
+  std::string get_name() const override { return "Brent-McMillan (refined)"; }
   std::string get_long_name() const override;
   kzp::SwapFloatO compute(const kzp::SwapRunContext& ctx) override;
   u32_t b;

@@ -110,9 +110,9 @@ std::unique_ptr<ConstantFormula_S> ERunnable::get_S(s32_t index, const DigitCoun
   return std::make_unique<e_Taylor_S>(index != 0, counts, tasks, budget, min_io);
 }
 
-// Swap mode has the plain Brent-McMillan formula only (index 1).
 std::unique_ptr<ConstantFormula_S> EulerGammaRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
                                                              u64_t budget, u64_t min_io) const {
+  if (index == 0) return std::make_unique<EulerGamma_BMR_S>((u32_t)(b - 1), counts, tasks, budget, min_io);
   if (index != 1) return nullptr;
   return std::make_unique<EulerGamma_BM_S>((u32_t)b, counts, tasks, budget, min_io);
 }

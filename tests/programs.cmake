@@ -156,6 +156,7 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
       "arccoth@@write:2 write:5 write:8 write:11 write:14 rename:2 rename:5 rename:8 unlink:3 unlink:7 unlink:11 unlink:14@@custom@@arccoth:7@@-dec:100000"
       "e@@write:2 write:4 write:6 write:8 write:10 write:12 rename:2 rename:5 rename:8 unlink:2 unlink:5 unlink:8 unlink:11@@custom@@e@@-dec:100000"
       "gamma@@write:3 write:10 write:18 write:26 write:34 write:42 write:50 rename:4 rename:12 rename:20 rename:30 unlink:6 unlink:20 unlink:35 unlink:50@@custom@@gamma@@-algorithm:1@@-dec:100000"
+      "gamma_refined@@write:3 write:10 write:18 write:26 write:34 write:42 write:50 rename:4 rename:12 rename:15 rename:20 unlink:6 unlink:20 unlink:35 unlink:50@@custom@@gamma@@-algorithm:0@@-dec:100000"
       "catalan@@write:10 write:60 write:120 write:180 rename:10 rename:80 rename:160 rename:240 unlink:30 unlink:150 unlink:290@@custom@@catalan@@-algorithm:1@@-dec:100000")
     string(REPLACE "@@" ";" words "${case}")
     list(POP_FRONT words name points)
