@@ -60,10 +60,20 @@ std::string SqrtRunnable::get_algorithm(s32_t, u64_t) const { return "1st order 
 std::unique_ptr<ConstantFormula_B> SqrtRunnable::get_B(s32_t, const DigitCounts& counts, u64_t tasks) const {
   return std::make_unique<Sqrt_B>(n, counts, tasks);
 }
+std::unique_ptr<ConstantFormula_S> SqrtRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
+                                                       u64_t budget, u64_t min_io) const {
+  if (index != 0) return nullptr;
+  return std::make_unique<Sqrt_S>(n, counts, tasks, budget, min_io);
+}
 
 std::string GoldenRatioRunnable::get_algorithm(s32_t, u64_t) const { return "1st order Newton's Method"; }
 std::unique_ptr<ConstantFormula_B> GoldenRatioRunnable::get_B(s32_t, const DigitCounts& counts, u64_t tasks) const {
   return std::make_unique<GoldenRatio_B>(counts, tasks);
+}
+std::unique_ptr<ConstantFormula_S> GoldenRatioRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
+                                                              u64_t budget, u64_t min_io) const {
+  if (index != 0) return nullptr;
+  return std::make_unique<GoldenRatio_S>(counts, tasks, budget, min_io);
 }
 
 std::string ERunnable::get_algorithm(s32_t index, u64_t) const {

@@ -85,6 +85,8 @@ class SqrtRunnable : public Runnable {
   std::string get_long_name() const override;
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
   u64_t n;
 };
 
@@ -95,6 +97,8 @@ class GoldenRatioRunnable : public Runnable {
   std::string get_name() const override { return "Golden Ratio"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
+  std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
+                                           u64_t min_io) const override;
   u64_t n = 0;
 };
 

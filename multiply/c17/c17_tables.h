@@ -21,6 +21,7 @@
 #include "multiply/c17/c17_prime_sets.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt_parameters.h"
+#include "platform/guarded_block.h"
 #include "platform/types.h"
 
 namespace kzp {
@@ -83,6 +84,9 @@ struct C17_Entry {
   u64_t table_bytes() const;
   // Builds the tables at X (64-byte aligned) and answers the address after them.
   char* build(char* X);
+  // The tables built in a guarded heap block of their own: the entry points
+  // into the returned buffer, so it is usable only while the buffer lives.
+  OwnedBuffer build_owned();
   bool built() const { return tables != nullptr; }
   // Points carry 24*(f-1) bits.
   u32_t point_bits() const { return 24 * (f - 1); }
@@ -91,6 +95,21 @@ struct C17_Entry {
   // P > 2*N*2^(48(f-1)), N = m*2^k.
   bool exact_for(u32_t k) const;
 };
+
+// One group's tables of the prime set without an entry or a lookup table: the
+// group block and its twiddle tables in one guarded heap block (the block's
+// table pointers point into it).
+OwnedBuffer C17_make_group_block(const C17_PrimeSet& set, u32_t group);
+
+// The 32-bit operand words that n points of f primes carry: 24*(f - 1) bits
+// a point; 0 for a prime count outside 4..9.
+constexpr u64_t C17_input_words_per_row(u32_t f, u64_t n) { return f >= 4 && f <= 9 ? n * (f - 1) * 3 / 4 : 0; }
+// ceil(log2 a): the doublings of 1 that reach at least a (0 for a <= 1).
+constexpr u32_t C17_ceil_log2(u64_t a) {
+  u32_t t = 0;
+  while (((u64_t)1 << t) < a) t++;
+  return t;
+}
 
 // The entry of (f, m) in a table storage of 24 entries.
 inline u32_t c17_entry_index(u32_t f, u32_t m) { return (f - 4) * 4 + (m - 1) / 2; }

@@ -159,6 +159,22 @@ char* C17_Entry::build(char* X) {
   return data;
 }
 
+OwnedBuffer C17_Entry::build_owned() {
+  OwnedBuffer block(aligned_malloc(nullptr, table_bytes(), 64));
+  build((char*)block.get());
+  return block;
+}
+
+OwnedBuffer C17_make_group_block(const C17_PrimeSet& set, u32_t group) {
+  C17_Entry e;
+  e.init(set);
+  if (group >= e.groups) assertion_failure("Invalid Function Parameters:   ", "", "");
+  OwnedBuffer block(aligned_malloc(nullptr, group_bytes(e.m), 64));
+  C17_GroupTables* t = (C17_GroupTables*)block.get();
+  build_group(e, group, t, (C17_VectorPair*)(t + 1));
+  return block;
+}
+
 const C17_Entry* C17_global_entries() {
   static const C17_Entry* entries = [] {
     static C17_Entry e[24];

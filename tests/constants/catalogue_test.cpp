@@ -314,7 +314,23 @@ TEST(Catalogue, FormulaFactoriesAndNames) {
   }
   // No formula prints nothing; swap formulas are not built in memory's place.
   EXPECT_EQ(capture.sink.text.find("Function not implemented"), std::string::npos);
-  EXPECT_FALSE(get_runnable(0, 2, 10)->get_S(0, counts, 1, 0, 0));
+  // Sqrt(n) and the golden ratio have their one swap algorithm, and no other.
+  for (u32_t id : {0u, 1u}) {
+    std::unique_ptr<Runnable> r = get_runnable(id, 2, 10);
+    std::unique_ptr<ConstantFormula_S> s = r->get_S(0, counts, 1, 0, 0);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->get_long_name(), "Newton's Method");
+    EXPECT_GT(s->disk_bytes, 0u);
+    EXPECT_FALSE(r->get_S(1, counts, 1, 0, 0));
+  }
+  EXPECT_EQ(capture.sink.text.find("Function not implemented"), std::string::npos);
+  // A constant without a swap form says so.
+  struct MemoryOnly : Runnable {
+    MemoryOnly() : Runnable(1) {}
+    std::string get_name() const override { return "x"; }
+    std::string get_algorithm(s32_t, u64_t) const override { return ""; }
+  };
+  EXPECT_FALSE(MemoryOnly().get_S(0, counts, 1, 0, 0));
   EXPECT_NE(capture.sink.text.find("Runnable::get_S() - Function not implemented"), std::string::npos);
 }
 

@@ -4,6 +4,10 @@
 // the recombination exact for every transform the tuning may choose.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
 #include "multiply/c17/c17_residue.h"
 #include "tests/multiply/c17/c17_test_util.h"
 
@@ -142,3 +146,55 @@ TEST(C17Tables, FactorsAreCanonicalWithExactCompanionsAndTheirRootOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Group g's tables at t against the reference group r: equal constants and
+// twiddle tables, the tables lying inside [lo, hi).
+void expect_same_group(const C17_GroupTables& t, const C17_GroupTables& r, u32_t m, const char* lo, const char* hi) {
+  EXPECT_EQ(std::memcmp(&t, &r, offsetof(C17_GroupTables, W)), 0);
+  const u64_t len = u64_t(1) << C17_TABLE_DEPTH;
+  const C17_VectorPair* const mine[] = {t.W, t.W_inv, t.G, t.G_inv};
+  const C17_VectorPair* const ref[] = {r.W, r.W_inv, r.G, r.G_inv};
+  for (int i = 0; i < (m > 1 ? 4 : 2); i++) {
+    ASSERT_GE((const char*)mine[i], lo);
+    ASSERT_LE((const char*)(mine[i] + len), hi);
+    EXPECT_EQ(std::memcmp(mine[i], ref[i], len * sizeof(C17_VectorPair)), 0) << "table " << i;
+  }
+  if (m == 1) EXPECT_TRUE(t.G == nullptr && t.G_inv == nullptr);
+}
+
+}  // namespace
+
+TEST(C17Tables, OwnedBlocksHoldTheSameTablesWithinTheirGuards) {
+  for (auto [f, m] : {std::pair<u32_t, u32_t>{4, 1}, {6, 3}, {9, 7}}) {
+    SCOPED_TRACE(testing::Message() << "f=" << f << " m=" << m);
+    const Entries ref(f, m);
+    const C17_Entry& r = ref.entries[c17_entry_index(f, m)];
+    C17_Entry e;
+    e.init(*r.set);
+    OwnedBuffer whole = e.build_owned();
+    ASSERT_TRUE(e.built());
+    check_bounds(whole.get());  // ends the program when the build overran its block
+    const char* lo = (const char*)whole.get();
+    for (u32_t g = 0; g < e.groups; g++) {
+      expect_same_group(e.tables[g], r.tables[g], m, lo, lo + e.table_bytes());
+      OwnedBuffer one = C17_make_group_block(*r.set, g);
+      check_bounds(one.get());
+      const C17_GroupTables& t = *(const C17_GroupTables*)one.get();
+      expect_same_group(t, r.tables[g], m, (const char*)one.get(), (const char*)one.get() + e.table_bytes() / e.groups);
+    }
+  }
+}
+
+TEST(C17Tables, SizeFunctions) {
+  // Rows of 128 and 224 points; 24*(f - 1) bits a point.
+  const struct {
+    u32_t f;
+    u64_t n, words;
+  } rows[] = {{4, 128, 288}, {5, 128, 384},  {6, 128, 480}, {7, 192, 864},
+              {8, 160, 840}, {9, 224, 1344}, {3, 128, 0},   {10, 128, 0}};
+  for (const auto& r : rows) EXPECT_EQ(C17_input_words_per_row(r.f, r.n), r.words) << "f=" << r.f;
+  const u32_t logs[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {5, 3}, {8, 3}, {9, 4}, {1u << 31, 31}};
+  for (const auto& l : logs) EXPECT_EQ(C17_ceil_log2(l[0]), l[1]) << l[0];
+}
