@@ -8,12 +8,6 @@ namespace kzp {
 
 namespace {
 
-u32_t ceil_log2(u64_t x) {
-  u32_t t = 0;
-  while (((u64_t)1 << t) < x) t++;
-  return t;
-}
-
 u64_t round64(u64_t x) { return (x + 63) & ~(u64_t)63; }
 
 }  // namespace
@@ -51,7 +45,7 @@ void C17_SwapPlan::plan_passes() {
     e /= pass_count;
   }
   pass_levels = std::max<u32_t>(e, 2);
-  task_levels = std::min<u32_t>(a - pass_levels, ceil_log2(tasks));
+  task_levels = std::min<u32_t>(a - pass_levels, C17_ceil_log2(tasks));
 
   // Per task: the column work of the deepest group of levels a task runs
   // (8 vectors a row of the group), the twist tables of one cache block and
