@@ -3,7 +3,8 @@
 //   step 0  the series (its own frames), then D = A Q -+ P and N = m Q
 //   step 1  "SeriesP" = D, "SeriesQ" = N saved; T = N / D
 //   step 2  "T" saved; X = 1 / sqrt(s)
-//   step 3  "T", "InvSqrt" saved; the result T X
+//   step 3  "T", "InvSqrt" saved; the result T X, every word of it, so
+//           that its hash can be checked against those of T and X
 #include <algorithm>
 
 #include "constants/pi.h"
@@ -52,8 +53,9 @@ Pi_Series_S::Pi_Series_S(const PiFormula& f, const DigitCounts& counts, u64_t ta
   kzp::kzp_mul_memory_S(kzp::swap64_registry(), D, M, 2 * p + 200, (upL_t)min_io_, (upL_t)tasks_,
                         f.reduced_memory != 0);
   memory_bytes = std::max({ram, M, kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
-  // Beside the product: the quotient, the inverse square root and the result.
-  disk_bytes = std::max(disk, D + 8 * (3 * p + 64));
+  // Beside the product: the quotient, the inverse square root and the whole
+  // product.
+  disk_bytes = std::max(disk, D + 8 * (4 * p + 64));
 }
 
 std::string Pi_Series_S::get_name() const { return formula->alternating ? "Chudnovsky" : "Ramanujan"; }
@@ -124,8 +126,17 @@ SwapFloatO Pi_Series_S::compute(const SwapRunContext& ctx) {
   frame->commit();
   kzp::StatusScope scope(ctx.status);
   open_step(ctx, scope, "Final Multiply...", "Final Multiply", "Multiplying: ");
-  SwapFloatO out = kzp::SwapFloatO_mul_S(mc, "kqr_Final.sf", *T3, *X3, p, formula->reduced_memory != 0);
+  SwapFloatO out = kzp::SwapFloatO_mul_S(mc, "kqr_Pi.sf", *T3, *X3, 0, formula->reduced_memory != 0);
   scope.print_time('T');
+  // The final product is the one operation without a later check of its own
+  // before the digits: a mismatch stops the run, and the last commit lets a
+  // restart redo the product.
+  kzp::StatusScope verify(ctx.status);
+  kzp::Console::println("Verifying Final Multiply...");
+  kzp::LogFile::log(ctx.log, "Verify Final Multiply");
+  verify.restart();
+  kzp::verify_swap_product(mc, *T3, *X3, out);
+  verify.print_time('T');
   return out;
 }
 

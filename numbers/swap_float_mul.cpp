@@ -2,6 +2,7 @@
 #include "numbers/swap_float_mul.h"
 #include <algorithm>
 #include "multiply/registry.h"
+#include "numbers/hash61.h"
 #include "numbers/record_errors.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -277,6 +278,18 @@ u64_t hash_swap_words(SwapRef position, upL_t n, u64_t h0, u64_t* buffer, upL_t 
   StatusScope scope(status);
   scope.push_fraction(m, m, 'G', 1);
   return hash61_words64(halves[(m - 1) % 2], size(m - 1), task.h);
+}
+
+void verify_swap_product(const SwapMulContext& ctx, const SwapFloat& A, const SwapFloat& B, const SwapFloat& C) {
+  auto hash = [&](const char* label, const SwapFloat& x) {
+    StatusScope scope(ctx.status);
+    scope.push(label, 'W', 1);
+    return hash_swap_words(x.T, x.L, 0, ctx.buffer(), ctx.buffer_words(), ctx.status);
+  };
+  const u64_t a = hash("Hashing A: ", A);
+  const u64_t b = hash("Hashing B: ", B);
+  const u64_t c = hash("Hashing C: ", C);
+  if (c != hash61_mul(a, b)) fatal_error("Checksum Mismatch. Multiplication Failed.");
 }
 
 }  // namespace kzp

@@ -75,4 +75,11 @@ void SwapFloatO_mul2_S(const SwapMulContext& ctx, const char* label, SwapFloatO&
 // worker hashes the half read last.
 u64_t hash_swap_words(SwapRef position, upL_t n, u64_t h0, u64_t* buffer, upL_t buffer_words, StatusLine* status);
 
+// Checks that C holds the whole product A * B: the integers of their words
+// modulo 2^61 - 1 ("Hashing A: ", "Hashing B: ", "Hashing C: " on the status
+// line, through the context's buffer). A mismatch (a product cut to a
+// precision, or a word damaged on the way) ends the run with "Checksum
+// Mismatch. Multiplication Failed.".
+void verify_swap_product(const SwapMulContext& ctx, const SwapFloat& A, const SwapFloat& B, const SwapFloat& C);
+
 }  // namespace kzp

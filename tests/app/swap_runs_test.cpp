@@ -94,6 +94,9 @@ TEST_P(SwapRuns, DigitsAt10k) {
                "-TD:" + std::to_string(k.tasks), "-mode:swap", "-M:1M", "-swap:raid0", "D1", "D2"});
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("Computation Mode:     Swap Mode"), std::string::npos) << run.output;
+  // Pi's final product is checked by its hash before its digits are written.
+  if (std::string(k.word) == "pi")
+    EXPECT_NE(run.output.find("Verifying Final Multiply..."), std::string::npos) << run.output;
   const std::string dec = run.fraction(false), hex = run.fraction(true);
   ASSERT_EQ(dec.size(), DEC_10K);
   ASSERT_EQ(hex.size(), HEX_10K);

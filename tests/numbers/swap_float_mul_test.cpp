@@ -206,6 +206,47 @@ TEST(SwapFloatProducts, HashOfSwapWords) {
   }
 }
 
+// The check of a whole product by its hash: the true product passes, through
+// a buffer of any size; a product cut to a precision or with one damaged word
+// ends the run.
+TEST(SwapProductCheckDeathTest, CatchesADamagedProduct) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::mt19937_64 rng(8);
+  Swap s(1 << 22, 1 << 21);
+  const Words a = random_words(rng, 40), b = random_words(rng, 70);
+  SwapFloatO A = s.make(a, -3), B = s.make(b, 2);
+  SwapFloatO C = SwapFloatO_mul_S(s.ctx, "C.sf", A, B, 0, false);
+  ASSERT_EQ(words_of(C), product_window(a, b, 0));
+  for (upL_t bytes : {upL_t(16), upL_t(8 * 7), upL_t(1 << 16)}) {
+    SwapMulContext small = s.ctx;
+    small.scratch_bytes = bytes;
+    verify_swap_product(small, A, B, C);
+  }
+  const char* mismatch = "Checksum Mismatch\\. Multiplication Failed\\.";
+  SwapFloatO cut = SwapFloatO_mul_S(s.ctx, "cut.sf", A, B, 20, false);
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        verify_swap_product(s.ctx, A, B, cut);
+      },
+      testing::ExitedWithCode(1), mismatch);
+  for (upL_t i : {upL_t(0), upL_t(57), C.L - 1}) {
+    SCOPED_TRACE(i);
+    u64_t w = 0;
+    C.T.file->read(C.T.offset + 8 * i, 8, &w);
+    const u64_t damaged = w ^ (u64_t(1) << (i % 64));
+    C.T.file->write(C.T.offset + 8 * i, 8, &damaged);
+    EXPECT_EXIT(
+        {
+          kzp_test::prepare_fatal_child();
+          verify_swap_product(s.ctx, A, B, C);
+        },
+        testing::ExitedWithCode(1), mismatch);
+    C.T.file->write(C.T.offset + 8 * i, 8, &w);
+  }
+  verify_swap_product(s.ctx, A, B, C);
+}
+
 TEST(SwapNewtonDeathTest, ShortPrecisionWithoutRoomIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Swap s(64, 1 << 21);
