@@ -3,7 +3,6 @@
 // caught by the redundancy check) reported and stopping the test.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "multiply/catalogue.h"
 #include "platform/exceptions.h"
 #include "platform/mul_context.h"
+#include "tests/bench/stress/faulty_multiplier.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;
@@ -25,43 +25,14 @@ constexpr u64_t THREADS = sizeof(void*) == 4 ? 1 : 3;
 
 const Multiplier64& n32() { return *get_multiplier_ram64("NTT32"); }
 
+// One bit of the transformed operand, in its middle word.
+void flip_word(void* T, u64_t buffer_bytes) { ((u32_t*)T)[buffer_bytes / 4 / 2] ^= (u32_t)1 << 29; }
+
 // The N32 multiplier with a fault in product number `bad` (over all threads):
 // one product word flipped, or one residue of the transformed operand changed
 // before the pointwise product.
-class FaultyN32 : public Multiplier64 {
- public:
-  FaultyN32(u64_t bad, bool in_transform)
-      : Multiplier64(n32().limit, "N32", "faulty"), bad_(bad), in_transform_(in_transform) {}
-  void reserve_table(LookupTableSet& set, u64_t bits) const override { n32().reserve_table(set, bits); }
-  upL_t get_memory(upL_t n, upL_t tasks) const override { return n32().get_memory(n, tasks); }
-  BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override {
-    return n32().make_transform(storage, n, tasks);
-  }
-  BasicTransform* make_transform(const MulContext& ctx, void* storage, upL_t n) const override {
-    return n32().make_transform(ctx, storage, n);
-  }
-  void mul(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) const override {
-    const bool fault = count_.fetch_add(1) == bad_;
-    if (!fault || !in_transform_) {
-      n32().mul(ctx, out, a, na, b, nb);
-      if (fault) out[na / 3] ^= (u64_t)1 << 17;
-      return;
-    }
-    alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-    BasicTransform* t = n32().make_transform(ctx, storage, na + nb);
-    char* T = (char*)ctx.scratch;
-    char* U = T + t->buffer_bytes;
-    char* S = U + t->buffer_bytes;
-    t->forward(U, b, nb, S);
-    t->forward(T, a, na, S);
-    ((u32_t*)T)[t->buffer_bytes / 4 / 2] ^= (u32_t)1 << 29;
-    t->inverse_fmul(T, U, out, 0, na + nb, S);
-  }
-
- private:
-  u64_t bad_;
-  bool in_transform_;
-  mutable std::atomic<u64_t> count_{0};
+struct FaultyN32 : kzp_test::FaultyTransformMultiplier {
+  FaultyN32(u64_t bad, bool in_transform) : FaultyTransformMultiplier(n32(), "N32", bad, in_transform, &flip_word) {}
 };
 
 TEST(StressN32, ComponentRowHoldsTheMultiplier) {

@@ -3,7 +3,6 @@
 // by the redundancy check) reported and stopping the test.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "multiply/catalogue.h"
 #include "platform/exceptions.h"
 #include "platform/mul_context.h"
+#include "tests/bench/stress/faulty_multiplier.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;
@@ -24,42 +24,13 @@ constexpr u64_t THREADS = sizeof(void*) == 4 ? 1 : 3;
 
 const Multiplier64& vst() { return *get_multiplier_ram64("VST"); }
 
+// One bit of the transformed operand, in its middle word.
+void flip_word(void* T, u64_t buffer_bytes) { ((u64_t*)T)[buffer_bytes / 8 / 2] ^= (u64_t)1 << 60; }
+
 // VST with a fault in product number `bad`: a product word flipped, or one bit
 // of the transformed operand flipped before the pointwise product.
-class FaultyVst : public Multiplier64 {
- public:
-  FaultyVst(u64_t bad, bool in_transform)
-      : Multiplier64(vst().limit, "VST", "faulty"), bad_(bad), in_transform_(in_transform) {}
-  void reserve_table(LookupTableSet& set, u64_t bits) const override { vst().reserve_table(set, bits); }
-  upL_t get_memory(upL_t n, upL_t tasks) const override { return vst().get_memory(n, tasks); }
-  BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override {
-    return vst().make_transform(storage, n, tasks);
-  }
-  BasicTransform* make_transform(const MulContext& ctx, void* storage, upL_t n) const override {
-    return vst().make_transform(ctx, storage, n);
-  }
-  void mul(const MulContext& ctx, u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb) const override {
-    const bool fault = count_.fetch_add(1) == bad_;
-    if (!fault || !in_transform_) {
-      static_cast<const Multiplier64&>(vst()).mul(ctx, out, a, na, b, nb);
-      if (fault) out[na / 3] ^= (u64_t)1 << 17;
-      return;
-    }
-    alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-    BasicTransform* t = vst().make_transform(ctx, storage, na + nb);
-    char* T = (char*)ctx.scratch;
-    char* U = T + t->buffer_bytes;
-    char* S = U + t->buffer_bytes;
-    t->forward(U, b, nb, S);
-    t->forward(T, a, na, S);
-    ((u64_t*)T)[t->buffer_bytes / 8 / 2] ^= (u64_t)1 << 60;
-    t->inverse_fmul(T, U, out, 0, na + nb, S);
-  }
-
- private:
-  u64_t bad_;
-  bool in_transform_;
-  mutable std::atomic<u64_t> count_{0};
+struct FaultyVst : kzp_test::FaultyTransformMultiplier {
+  FaultyVst(u64_t bad, bool in_transform) : FaultyTransformMultiplier(vst(), "VST", bad, in_transform, &flip_word) {}
 };
 
 TEST(StressVst, ComponentRowHoldsTheMultiplier) {
