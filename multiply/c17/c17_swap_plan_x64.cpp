@@ -71,31 +71,8 @@ u32_t C17_SwapPlan::first_group_levels() const {
   return std::max<u32_t>(J, 2);
 }
 
-namespace {
-
-// Every parameter choice for products of up to bits bits, smallest first: the
-// choice changes only just above the capacity of a tuned transform, so those
-// sizes and bits itself are all there is to ask.
-template <class Choose, class Fn>
-void each_choice(u64_t bits, const Choose& choose, const Fn& fn) {
-  NTT_Parameters p;
-  const C17_Entry* entries = C17_global_entries();
-  for (u32_t i = 0; i < 24; i++) {
-    const C17_Entry& e = entries[i];
-    if (!C17_tuned_entry(e.f, e.m)) continue;
-    for (u32_t k = C17_MIN_K; k <= C17_MAX_K + 1; k++) {
-      const u64_t b = e.capacity(k) + 1;
-      if (b > bits) break;
-      if (choose(p, b)) fn(p);
-    }
-  }
-  if (choose(p, bits)) fn(p);
-}
-
-}  // namespace
-
 void C17_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
-  each_choice(bits, C17_get_parameters, [&](const NTT_Parameters& p) {
+  C17_each_choice(bits, C17_get_parameters, [&](const NTT_Parameters& p) {
     if (p.k - (s32_t)C17_ROW_SHIFT < 4) return;  // too short to go out of core
     const C17_SwapPlan plan(p, 0, min_io, tasks);
     disk = std::max(disk, 2 * plan.disk_bytes);
@@ -104,7 +81,7 @@ void C17_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u
 }
 
 void C17_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
-  each_choice(bits, C17_crt_parameters, [&](const NTT_Parameters& half) {
+  C17_each_choice(bits, C17_crt_parameters, [&](const NTT_Parameters& half) {
     if (half.k - (s32_t)C17_ROW_SHIFT < 4) return;
     const C17_SwapPlan plan(half, 0, min_io, tasks);
     disk = std::max(disk, half.capacity / 8 + 2 * plan.disk_bytes);

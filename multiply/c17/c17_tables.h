@@ -129,6 +129,25 @@ u64_t C17_limit_bits();
 bool C17_tuned_entry(u32_t f, u32_t m);
 [[noreturn]] void C17_no_parameters();
 
+// Calls fn(p) for every parameter choice `choose` makes for products of up to
+// bits bits, smallest first: the choice changes only just above the capacity
+// of a tuned transform, so those sizes and bits itself are all there is to ask.
+template <class Choose, class Fn>
+void C17_each_choice(u64_t bits, const Choose& choose, const Fn& fn) {
+  NTT_Parameters p;
+  const C17_Entry* entries = C17_global_entries();
+  for (u32_t i = 0; i < 24; i++) {
+    const C17_Entry& e = entries[i];
+    if (!C17_tuned_entry(e.f, e.m)) continue;
+    for (u32_t k = C17_MIN_K; k <= C17_MAX_K + 1; k++) {
+      const u64_t b = e.capacity(k) + 1;
+      if (b > bits) break;
+      if (choose(p, b)) fn(p);
+    }
+  }
+  if (choose(p, bits)) fn(p);
+}
+
 // The C17 member of a lookup-table set: 24 entries (the header) and the tables
 // of the tuned entries (the data), the same for every product size.
 class C17_TableSlot final : public LookupTable {

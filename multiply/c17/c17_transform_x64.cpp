@@ -322,23 +322,13 @@ void C17_Transform::check_redundancy(u64_t top) const {
 namespace {
 
 // The largest work area of the transforms chosen for any product of at most
-// bits bits: the choice changes only just above the capacity of some tuned
-// transform, so those sizes and bits itself are all there is to ask.
+// bits bits; 0 when no transform holds bits.
 template <class Choose, class Bytes>
 u64_t largest_memory(u64_t bits, const Choose& choose, const Bytes& bytes) {
-  NTT_Parameters p;
-  if (!choose(p, bits)) return 0;
-  u64_t most = bytes(p);
-  const C17_Entry* entries = C17_global_entries();
-  for (u32_t i = 0; i < 24; i++) {
-    const C17_Entry& e = entries[i];
-    if (!C17_tuned_entry(e.f, e.m)) continue;
-    for (u32_t k = C17_MIN_K; k <= C17_MAX_K + 1; k++) {
-      const u64_t b = e.capacity(k) + 1;
-      if (b > bits) break;
-      if (choose(p, b)) most = std::max(most, bytes(p));
-    }
-  }
+  NTT_Parameters top;
+  if (!choose(top, bits)) return 0;
+  u64_t most = 0;
+  C17_each_choice(bits, choose, [&](const NTT_Parameters& p) { most = std::max(most, bytes(p)); });
   return most;
 }
 
