@@ -189,7 +189,8 @@ void CRT_mulp(ftp_t& transform, std::unique_ptr<SwapFile>& out, SwapDescriptor& 
   u32_t* digits_buffer = static_cast<u32_t*>(buffer);
   const upL_t buffer_words = (upL_t)(buffer_bytes / 4);
   auto words_file = [&](const char* file_name, upL_t n) {
-    return sizeof(W) == 8 ? descriptor.make_swapfile_u64(n, file_name) : descriptor.make_swapfile_u32(n, file_name);
+    const std::string unique = swap_temporary_name(descriptor, file_name);
+    return sizeof(W) == 8 ? descriptor.make_swapfile_u64(n, unique) : descriptor.make_swapfile_u32(n, unique);
   };
   auto at0 = [](const std::unique_ptr<SwapFile>& f) { return SwapRef{f.get(), 0}; };
 
@@ -207,10 +208,12 @@ void CRT_mulp(ftp_t& transform, std::unique_ptr<SwapFile>& out, SwapDescriptor& 
   }
 
   // Modulo W^N - 1.
-  std::unique_ptr<SwapFile> TAc = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(Ac).sf");
+  std::unique_ptr<SwapFile> TAc =
+      descriptor.make_swapfile(transform.transform_bytes, swap_temporary_name(descriptor, "kqr_CRT_T(Ac).sf"));
   step(status, "CRT-CA-", [&] { transform.forward_c<W>(at0(TAc), a_cyc, na, buffer, buffer_bytes, status); });
   Ac.reset();
-  std::unique_ptr<SwapFile> TBc = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(Bc).sf");
+  std::unique_ptr<SwapFile> TBc =
+      descriptor.make_swapfile(transform.transform_bytes, swap_temporary_name(descriptor, "kqr_CRT_T(Bc).sf"));
   step(status, "CRT-CB-", [&] { transform.forward_c<W>(at0(TBc), B, nb, buffer, buffer_bytes, status); });
   step(status, "CRT-CM-", [&] {
     transform.pointwise_mul(at0(TAc), at0(TBc), buffer, buffer_bytes, status);
@@ -227,10 +230,12 @@ void CRT_mulp(ftp_t& transform, std::unique_ptr<SwapFile>& out, SwapDescriptor& 
     Cn = words_file("kqr_CRT_Cn.sf", N);
     t = CRT_negate_S(at0(Cn), N * digits, B, nb * digits, digits_buffer, buffer_words) ? 1 : 0;
   } else {
-    std::unique_ptr<SwapFile> TAn = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(An).sf");
+    std::unique_ptr<SwapFile> TAn =
+        descriptor.make_swapfile(transform.transform_bytes, swap_temporary_name(descriptor, "kqr_CRT_T(An).sf"));
     step(status, "CRT-NA-", [&] { transform.forward_n<W>(at0(TAn), a_neg, na, buffer, buffer_bytes, status); });
     An.reset();
-    std::unique_ptr<SwapFile> TBn = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(Bn).sf");
+    std::unique_ptr<SwapFile> TBn =
+        descriptor.make_swapfile(transform.transform_bytes, swap_temporary_name(descriptor, "kqr_CRT_T(Bn).sf"));
     step(status, "CRT-NB-", [&] { transform.forward_n<W>(at0(TBn), B, nb, buffer, buffer_bytes, status); });
     step(status, "CRT-NM-", [&] {
       transform.pointwise_mul(at0(TAn), at0(TBn), buffer, buffer_bytes, status);
