@@ -121,13 +121,13 @@ TEST(C17SwapGetMemory, CoversTheChosenTransforms) {
   }
 }
 
-TEST(C17SwapGetMemory, RaisesInPlaceAndSkipsShortTransforms) {
-  // Every transform for 1000 bits is too short to go out of core.
+TEST(C17SwapGetMemory, RaisesInPlaceToTheSmallestTransform) {
+  // 1000 bits take the tuning's first transform, (6, 1, 11).
   u64_t disk = 7, memory = 9;
   C17_swap_get_memory(disk, memory, 1000, 4096, 1);
-  C17_swap_get_memory_crt(disk, memory, 1000, 4096, 1);
-  EXPECT_EQ(disk, 7u);
-  EXPECT_EQ(memory, 9u);
+  const C17_SwapPlan first({6, 1, 11, 0}, 0, 4096, 1);
+  EXPECT_EQ(disk, 2 * first.disk_bytes);
+  EXPECT_EQ(memory, first.ram_bytes);
   // Larger values already there stay.
   disk = memory = ALL;
   C17_swap_get_memory(disk, memory, u64_t(1) << 26, 4096, 1);
