@@ -9,8 +9,6 @@
 //   "kqr_CRT_T(An).sf" "kqr_CRT_T(Bn).sf"  the negacyclic transforms
 //   "kqr_CRT_Cn.sf"                       the product modulo W^N + 1
 //
-// (each under a numbered name, "kqr_CRT_Cc.1.sf", while a live file has it).
-//
 // The split, the negation and the combination work on 32-bit digits and see
 // the work buffer as two halves of g digits; the 64-bit forms pass every count
 // and position doubled.
