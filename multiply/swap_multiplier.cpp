@@ -26,19 +26,20 @@ void check_tables(const MulContext& ctx, u64_t length_bits) {
   if (ctx.tables == nullptr || ctx.tables->size < length_bits) kz_exception(0, "Lookup table is too small.").fire();
 }
 
-// The temporary transform files have fixed names; while a live file already has
-// one (a caller's own transform kept under that name), the first free variant
-// "kqr_Ta-2.sf", "kqr_Ta-3.sf", ... serves instead, so that a product never
-// clobbers a file it does not own.
-std::string free_name(const SwapDescriptor& descriptor, const std::string& name) {
+}  // namespace
+
+std::string temporary_name(const SwapDescriptor& descriptor, const std::string& name) {
   if (descriptor.find_live(name) == nullptr) return name;
-  const std::string::size_type dot = name.rfind('.');
-  const std::string stem = name.substr(0, dot), tail = dot == std::string::npos ? "" : name.substr(dot);
+  const size_t dot = name.rfind(".sf");
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string tail = dot == std::string::npos ? std::string() : name.substr(dot);
   for (u64_t i = 2;; i++) {
-    std::string candidate = stem + "-" + std::to_string(i) + tail;
+    const std::string candidate = stem + "-" + std::to_string(i) + tail;
     if (descriptor.find_live(candidate) == nullptr) return candidate;
   }
 }
+
+namespace {
 
 // Runs one phase under its label; the label is popped on the way out, also
 // when the phase throws.
@@ -94,7 +95,7 @@ void ftp_t::square_to_swapfile(std::unique_ptr<SwapFile>& out, SwapDescriptor& d
                                upL_t L, upL_t lo, upL_t hi, const SwapRef& a, upL_t na, void* buffer, u64_t bytes,
                                StatusLine* status) {
   // Both files release themselves if a phase throws.
-  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, free_name(descriptor, "kqr_Ta.sf"));
+  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, temporary_name(descriptor, "kqr_Ta.sf"));
   const SwapRef t{ta.get(), 0};
   phase(status, "SF-", [&] { forward<W>(t, a, na, buffer, bytes, status); });
   phase(status, "SP-", [&] { pointwise_sqr(t, t, buffer, bytes, status); });
@@ -108,10 +109,10 @@ template <typename W>
 void ftp_t::multiply_to_swapfile(std::unique_ptr<SwapFile>& out, SwapDescriptor& descriptor, const std::string& name,
                                  upL_t L, upL_t lo, upL_t hi, const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb,
                                  void* buffer, u64_t bytes, StatusLine* status) {
-  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, free_name(descriptor, "kqr_Ta.sf"));
+  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, temporary_name(descriptor, "kqr_Ta.sf"));
   const SwapRef t{ta.get(), 0};
   phase(status, "MA-", [&] { forward<W>(t, a, na, buffer, bytes, status); });
-  std::unique_ptr<SwapFile> tb = descriptor.make_swapfile(transform_bytes, free_name(descriptor, "kqr_Tb.sf"));
+  std::unique_ptr<SwapFile> tb = descriptor.make_swapfile(transform_bytes, temporary_name(descriptor, "kqr_Tb.sf"));
   phase(status, "MB-", [&] { forward<W>(SwapRef{tb.get(), 0}, b, nb, buffer, bytes, status); });
   // At most two transform files at once: Tb goes before the result comes.
   phase(status, "MP-", [&] {
