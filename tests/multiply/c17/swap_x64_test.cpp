@@ -221,10 +221,25 @@ TEST(C17SwapTransform, CyclicAndNegacyclicProducts) {
   };
   std::vector<u32_t> half(N, 0);
   half[N - 1] = 0x80000000u;
+  // a = floor(((q - 1) W^N - 1) / q): a*q = (q - 1) W^N - 1 - r with r < q - 2,
+  // so the top part q - 2 added at word 0 carries out of the top once more
+  // (modulo W^N - 1 that carry comes back as 1 at word 0).
+  const u32_t q = 1000003;
+  std::vector<u32_t> wrap(N);
+  {
+    u64_t rem = q - 2;  // the top word of (q - 1) W^N - 1 ...
+    for (upL_t i = N; i-- > 0;) {
+      const u64_t cur = (rem << 32) | 0xffffffffu;  // ... and N words of ones below it
+      wrap[i] = (u32_t)(cur / q);
+      rem = cur % q;
+    }
+    EXPECT_LT(rem, q - 2u);
+  }
   const Case cases[] = {
       {random_words<u32_t>(rng, N), random_words<u32_t>(rng, N)},
       {std::vector<u32_t>(N, ~0u), std::vector<u32_t>(N, ~0u)},
       {{2}, half},  // 2 * 2^(32N - 1) = W^N: 1 cyclic, -1 negacyclic
+      {wrap, {q}},
   };
   for (const Case& c : cases) {
     const auto full = multest::naive_mul(c.a, c.b);

@@ -158,6 +158,51 @@ TEST(N64SwapMultiplier, HalfLengthProductsOverSwap) {
   }
 }
 
+// Live files that already carry the products' temporary names (a caller's own
+// file, or another product's) neither stop a product nor get touched by it.
+TEST(N64SwapMultiplier, TemporaryNamesNeverMeetLiveFiles) {
+  std::mt19937_64 rng(14);
+  const upL_t n = 3000;
+  auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n - 7);
+  const upL_t L = 2 * n - 7;
+  const auto want = ram_window(a, b, 0, L);
+  MemoryDescriptor d;
+  auto A = file_of(d, a), B = file_of(d, b);
+  std::vector<std::unique_ptr<SwapFile>> taken;
+  for (const char* name : {"kqr_Ta.sf", "kqr_Tb.sf", "kqr_Ta.1.sf", "kqr_CRT_T(Ac).sf", "kqr_CRT_Cc.sf",
+                           "kqr_CRT_Cn.sf", "kqr_CRT_T(Bn).sf", "kqr_Ts.sf"}) {
+    taken.push_back(d.make_swapfile(8, name));
+    taken.back()->write(0, 8, &n);
+  }
+  u64_t disk = 0, memory = 0;
+  n64_swap().get_memory_crt(disk, memory, L, 262144, 2);
+  const u64_t need = N64_SwapTransform((u64_t)L * 64, 0, 262144, 2).scratch_bytes;
+  Context cx(d, (u64_t)L * 64, std::max(memory, need), 2);
+  std::unique_ptr<SwapFile> out;
+  SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", L, 0, L, {A.get(), 0}, n, {B.get(), 0}, n - 7);
+  EXPECT_EQ(words_of<u64_t>(*out, L), want) << "half-length products";
+  out.reset();
+  const auto t = n64_swap().new_transform(cx.ctx.tables, L, 0, 262144, &cx.spawn, 2);
+  Buffer buffer(t->scratch_bytes);
+  t->multiply_to_swapfile<u64_t>(out, d, "C.sf", L, 0, L, {A.get(), 0}, n, {B.get(), 0}, n - 7, buffer.data,
+                                 buffer.bytes, nullptr);
+  EXPECT_EQ(words_of<u64_t>(*out, L), want) << "over swap";
+  out.reset();
+  // The square of a transform the caller keeps.
+  std::unique_ptr<SwapFile> kept;
+  t->forward_to_swapfile(kept, d, "T.sf", {A.get(), 0}, n, buffer.data, buffer.bytes, nullptr);
+  t->fsqr_to_swapfile(out, d, *kept, "S.sf", 2 * n, 0, 2 * n, buffer.data, buffer.bytes, nullptr);
+  EXPECT_EQ(words_of<u64_t>(*out, 2 * n), ram_window(a, a, 0, 2 * n)) << "kept transform";
+  out.reset();
+  kept.reset();
+  for (const auto& f : taken) {
+    upL_t v = 0;
+    f->read(0, 8, &v);
+    EXPECT_EQ(v, n) << f->name;
+  }
+  EXPECT_EQ(d.live_files.size(), 2u + taken.size());
+}
+
 // Transforms over Raid-File storage: one path, three RAID 0 groups, a RAID 3
 // group of three data paths and parity.
 TEST(N64SwapMultiplier, ProductsOverRaidFileStorage) {
