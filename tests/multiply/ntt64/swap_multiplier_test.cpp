@@ -3,6 +3,7 @@
 // buffer decides, the half-length products over swap, Raid-File storage, and a
 // failing transfer that must leave no file and no label behind.
 #include <gtest/gtest.h>
+#include "multiply/lookup_tables.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "multiply/swap_crt.h"
 #include "platform/exceptions.h"
@@ -23,15 +24,26 @@ namespace {
 
 const bool kSmall = sizeof(void*) == 4;
 
-// A swap context over a descriptor, with the process's tables for `bits` and a
-// work buffer of `bytes`.
+const SwapMultiplier& n64_swap() { return swap64_registry().lookup(N64_LIMIT_BITS / 64); }
+
+// A swap context over a descriptor, with tables for `bits` and a work buffer of
+// `bytes`. The tables serve the swap registry's rows and N64 itself: corvo's
+// registry gives these lengths to HNT, whose tables are not N64's.
 struct Context {
   SpawnParallelizer spawn;
+  LookupTableEntry entry;
   Buffer buffer;
   SwapMulContext ctx;
   StatusLine status{1.0, false, 79};
   Context(SwapDescriptor& d, u64_t bits, u64_t bytes, upL_t tasks) : buffer(bytes) {
-    ctx.tables = &lookup_tables_for_size(bits)->tables;
+    // Room above the product for the transform lengths chosen for it.
+    LookupTableSet set;
+    set.size = 4 * bits;
+    MultiplierRegistry<SwapMultiplier>::configure_tables(swap64_registry(), set, set.size);
+    n64_swap().reserve_table(set, set.size);
+    LookupTableBuffer::allocate_and_build(entry, set);
+    entry.tables.size = set.size;
+    ctx.tables = &entry.tables;
     ctx.framework = &spawn;
     ctx.tasks = tasks;
     ctx.scratch = buffer.data;
@@ -41,7 +53,6 @@ struct Context {
   }
 };
 
-const SwapMultiplier& n64_swap() { return swap64_registry().lookup(N64_LIMIT_BITS / 64); }
 
 // The work buffer each path needs for a product of na + nb 64-bit words with
 // that task count (M-Small reads the shorter operand only).
@@ -132,7 +143,7 @@ TEST(N64SwapMultiplier, HalfLengthProductsOverSwap) {
     n64_swap().get_memory_crt(disk, memory, L, 262144, 2);
     Context cx(d, (u64_t)L * 64, c.bytes ? c.bytes : memory, 2);
     std::unique_ptr<SwapFile> out;
-    SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", hi - c.lo, c.lo, hi, {A.get(), 0}, c.na, {B.get(), 0}, c.nb);
+    n64_swap().mul_crt(out, cx.ctx, "C.sf", hi - c.lo, c.lo, hi, {A.get(), 0}, c.na, {B.get(), 0}, c.nb);
     const auto want = ram_window(a, b, c.lo, hi);
     const auto got = words_of<u64_t>(*out, hi - c.lo);
     // Only the whole product is corrected end around: a window's lowest word
@@ -271,10 +282,12 @@ TEST(N64SwapMultiplier, AFailingTransferReleasesEveryFile) {
       bool failed = false;
       try {
         if (crt) {
-          SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+          n64_swap().mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
         } else {
+          // N64 itself: corvo's swap registry gives such products to HNT.
           SwapTransformHolder h;
-          ftp_t* t = SwapMul_dispatch_S5(h, cx.ctx, 2 * n);
+          ftp_t* t = n64_swap().make_transform(h.storage, cx.ctx.tables, 2 * n, cx.ctx.scratch_bytes, d.min_io_logical,
+                                               cx.ctx.framework, cx.ctx.tasks);
           t->multiply_to_swapfile<u64_t>(out, d, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n,
                                          cx.ctx.scratch, cx.ctx.scratch_bytes, cx.ctx.status);
         }
