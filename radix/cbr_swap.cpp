@@ -341,16 +341,15 @@ void kzd_CBRv2_memory_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t&
   disk = std::max(disk, levels + largest_power + largest_transform + fractions);
 }
 
-int kzd_CBRv2_scratch_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
+int kzd_CBRv2_scratch_S(u64_t d, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
   ram = 0;
   disk = 0;
   if (d == 0) return 0;
-  // Products that fit the working memory make no transform file.
-  SwapMulContext sizes;
-  sizes.tasks = tasks;
-  sizes.scratch_bytes = (upL_t)memory;
-  // Powering: the power in hand, its transform and its square; then the
-  // square and the square times R.
+  // Products are taken over swap, as every swap estimate takes them: one that
+  // fits the working memory runs there and makes no transform file.
+  //
+  // Powering: the power in hand, its square's transform and the square; then
+  // the square and the square times R.
   int top = 63;
   while (((d >> top) & 1) == 0) top--;
   u64_t v = 1;
@@ -358,20 +357,15 @@ int kzd_CBRv2_scratch_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t&
     const u64_t L = power_words(v);
     const TransformSize t = transform_size(2 * L, min_io, tasks);
     ram = std::max(ram, t.ram);
-    const u64_t file = swap64_registry().lookup((upL_t)(2 * L)).can_sqr_fast(sizes, (upL_t)(2 * L)) ? 0 : t.file;
-    disk = std::max({disk, 8 * (L + 8) + file + 8 * (2 * L + 8), 16 * (2 * L + 8)});
+    disk = std::max({disk, 8 * (L + 8) + t.file + 8 * (2 * L + 8), 16 * (2 * L + 8)});
     v = 2 * v + ((d >> bit) & 1);
   }
-  // The product: in memory beside the power and the whole product, or over
-  // swap the two transforms, or one beside the power or the product's
-  // integer part.
+  // The product: its two transforms, or one beside the power or the
+  // product's integer part; in memory, the power and the whole product.
   const u64_t L = power_words(d), n = fraction_words(d) + L;
   const TransformSize t = transform_size(n, min_io, tasks);
   ram = std::max(ram, t.ram);
-  if (SwapMul64_dispatch_can_mul_fast(sizes, (upL_t)n))
-    disk = std::max(disk, 8 * (L + 8) + 8 * (n + 8));
-  else
-    disk = std::max({disk, 2 * t.file, t.file + 8 * (L + 8)});
+  disk = std::max({disk, 2 * t.file, t.file + 8 * (L + 8), 8 * (L + 8) + 8 * (n + 8)});
   return 0;
 }
 

@@ -38,7 +38,7 @@ u64_t cbr_swap_range_words(u64_t bytes, upL_t tasks);
 void kzd_CBRv2_memory_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
 // The same for the binary side of its proof (CBRv2_power_table_S): the power
 // R^d and its product with the fraction. Returns 0.
-int kzd_CBRv2_scratch_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
+int kzd_CBRv2_scratch_S(u64_t d, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
 
 // The fraction of x (its words below the point) into d words of 10^19 at the
 // offsets 0 .. 8d of out, least significant first. The working memory of ctx

@@ -53,7 +53,6 @@ struct Context {
   }
 };
 
-
 // The work buffer each path needs for a product of na + nb 64-bit words with
 // that task count (M-Small reads the shorter operand only).
 struct Needs {
@@ -325,9 +324,9 @@ TEST(N64SwapMultiplier, ATooSmallBufferIsNamed) {
     kzp_test::ScopedCapture capture;
     try {
       if (crt)
-        SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+        n64_swap().mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
       else
-        SwapMul_dispatch_mul(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+        n64_swap().mul(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
       ADD_FAILURE() << "no exception";
     } catch (const BufferTooSmallException& e) {
       EXPECT_EQ(e.buffer_size, need / 8);
