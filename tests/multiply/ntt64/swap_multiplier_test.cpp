@@ -4,6 +4,7 @@
 // failing transfer that must leave no file and no label behind.
 #include <gtest/gtest.h>
 #include "multiply/ntt64/n64_swap_multiplier.h"
+#include "multiply/lookup_tables.h"
 #include "multiply/swap_crt.h"
 #include "platform/exceptions.h"
 #include "platform/frameworks.h"
@@ -28,10 +29,18 @@ const bool kSmall = sizeof(void*) == 4;
 struct Context {
   SpawnParallelizer spawn;
   Buffer buffer;
+  LookupTableEntry tables;
   SwapMulContext ctx;
   StatusLine status{1.0, false, 79};
   Context(SwapDescriptor& d, u64_t bits, u64_t bytes, upL_t tasks) : buffer(bytes) {
-    ctx.tables = &lookup_tables_for_size(bits)->tables;
+    // N64's own tables: the registry's rows give these lengths to VST. (The
+    // half transforms of short products are longer than the products.)
+    LookupTableSet set;
+    const u64_t size = std::max<u64_t>(bits, (u64_t)1 << 22);
+    N64_reserve_table(set, size);
+    set.size = size;
+    LookupTableBuffer::allocate_and_build(tables, set);
+    ctx.tables = &tables.tables;
     ctx.framework = &spawn;
     ctx.tasks = tasks;
     ctx.scratch = buffer.data;
@@ -97,10 +106,10 @@ TEST(N64SwapMultiplier, EveryPathGivesTheSameWords) {
     d.bytes_peak = d.bytes_current;
     std::unique_ptr<SwapFile> out;
     if (c.square) {
-      SwapMul_dispatch_sqr(out, cx.ctx, "C.sf", hi - lo + 3, lo, hi, {A.get(), 0}, n);
+      n64_swap().sqr(out, cx.ctx, "C.sf", hi - lo + 3, lo, hi, {A.get(), 0}, n);
       ASSERT_EQ(words_of<u64_t>(*out, hi - lo), square);
     } else {
-      SwapMul_dispatch_mul(out, cx.ctx, "C.sf", hi - lo, lo, hi - 1000, {A.get(), 0}, n, {B.get(), 0}, n - 1000);
+      n64_swap().mul(out, cx.ctx, "C.sf", hi - lo, lo, hi - 1000, {A.get(), 0}, n, {B.get(), 0}, n - 1000);
       ASSERT_EQ(words_of<u64_t>(*out, hi - 1000 - lo), product);
     }
     // A transform file is as large as the product's transform; the operands
@@ -132,7 +141,7 @@ TEST(N64SwapMultiplier, HalfLengthProductsOverSwap) {
     n64_swap().get_memory_crt(disk, memory, L, 262144, 2);
     Context cx(d, (u64_t)L * 64, c.bytes ? c.bytes : memory, 2);
     std::unique_ptr<SwapFile> out;
-    SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", hi - c.lo, c.lo, hi, {A.get(), 0}, c.na, {B.get(), 0}, c.nb);
+    n64_swap().mul_crt(out, cx.ctx, "C.sf", hi - c.lo, c.lo, hi, {A.get(), 0}, c.na, {B.get(), 0}, c.nb);
     const auto want = ram_window(a, b, c.lo, hi);
     const auto got = words_of<u64_t>(*out, hi - c.lo);
     // Only the whole product is corrected end around: a window's lowest word
@@ -226,10 +235,11 @@ TEST(N64SwapMultiplier, AFailingTransferReleasesEveryFile) {
       bool failed = false;
       try {
         if (crt) {
-          SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+          n64_swap().mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
         } else {
           SwapTransformHolder h;
-          ftp_t* t = SwapMul_dispatch_S5(h, cx.ctx, 2 * n);
+          ftp_t* t = n64_swap().make_transform(h.storage, cx.ctx.tables, 2 * n, cx.ctx.scratch_bytes, d.min_io_logical,
+                                               cx.ctx.framework, cx.ctx.tasks);
           t->multiply_to_swapfile<u64_t>(out, d, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n,
                                          cx.ctx.scratch, cx.ctx.scratch_bytes, cx.ctx.status);
         }
