@@ -51,11 +51,7 @@ TEST(SwapMultiplyTest, SettingsFollowTheSize) {
   EXPECT_GE(t.memory_needed, t.fixed_memory + t.transform->scratch_bytes);
   EXPECT_EQ(t.working_memory, t.memory_needed - t.fixed_memory);
   EXPECT_EQ(t.disk_needed, 16 * t.words + t.transform->transform_bytes);
-  // Swap products of vesk go through VST (corvo's list has rows of its own
-  // before it).
-#if defined(TARNEX_X64)
-  EXPECT_STREQ(t.algorithm->code, "VST");
-#endif
+  EXPECT_STREQ(t.algorithm->code, kSmall ? "HNT" : "VST");
 }
 
 struct Outcome {
