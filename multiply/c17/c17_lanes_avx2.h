@@ -38,6 +38,11 @@ constexpr u64_t C17V_TWO104_BITS = 0x4670000000000000ull;  // 2^104
 constexpr double C17V_TWO52 = 4503599627370496.0;
 constexpr double C17V_TWO52P1 = 4503599627370497.0;
 constexpr double C17V_TWO104 = 20282409603651670423947251286016.0;
+constexpr double C17V_TWO51 = 2251799813685248.0;
+constexpr u64_t C17V_TWO51_BITS_OFFSET = (u64_t)1 << 51;  // added to read 52 bits signed
+// 1.5*2^52: an integer below 2^51 in size added to it lands in the mantissa.
+constexpr double C17V_ROUND = 6755399441055744.0;
+constexpr u64_t C17V_ROUND_BITS = 0x4338000000000000ull;
 
 // The lane as a double: its low 52 bits read as an unsigned number.
 inline C17D c17v_to_double(C17V x) {
@@ -70,11 +75,15 @@ struct C17_CompanionLanes {
 
 // A fixed factor ready for products: the factor, the factor with the two 32-bit
 // halves of each lane exchanged, the companion as a double.
+// The factor as a double too (exact: below 2^48), for the floating-point
+// products; what a kernel leaves unused costs nothing once inlined.
 struct C17_Factor {
   C17V w, wsw;
-  C17D wc;
+  C17D wc, wd;
 };
-inline C17_Factor c17v_factor(C17V w, C17V c) { return {w, _mm256_shuffle_epi32(w, 0xB1), c17v_to_double(c)}; }
+inline C17_Factor c17v_factor(C17V w, C17V c) {
+  return {w, _mm256_shuffle_epi32(w, 0xB1), c17v_to_double(c), c17v_to_double_clean(w)};
+}
 inline C17_Factor c17v_factor(const C17_VectorPair& pair) { return c17v_factor(c17v_load(pair.w), c17v_load(pair.c)); }
 
 // floor(a*b/2^52) in the low 52 bits, for doubles a, b holding integers with
@@ -101,18 +110,22 @@ inline C17V c17v_product_rest(C17V y, const C17_Factor& f, C17V q, C17V nph) {
   return c17v_add(c17v_sub(_mm256_mul_epu32(y, f.w), q), _mm256_slli_epi64(s, 32));
 }
 
-// y biased (low 52 bits in [0, 2^52)): congruent to y*w, in [-p, p).
-inline C17V c17v_mulmod_biased(C17V y, const C17_Factor& f, const C17_Lanes& k) {
-  const C17D yd = c17v_to_double(y);
-  const C17D t = _mm256_fmadd_pd(yd, f.wc, c17v_dset1(C17V_TWO104));
-  const C17D e = _mm256_fmsub_pd(yd, f.wc, _mm256_sub_pd(t, c17v_dset1(C17V_TWO104)));
-  // floor(y*w'/2^52) + 1: t, plus one unless the product was rounded up.
-  const C17V q = c17v_sub(c17v_asi(t), c17v_asi(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_GE_OQ)));
-  return c17v_product_rest(y, f, q, k.nph);
-}
-// x lazy: adds the bias.
+// x lazy (its low 52 bits read as a signed number y, |y| < 2^51): congruent
+// to y*w, in (-p, p), bits 52..63 the sign. All in doubles: h = y*w rounded
+// and l = y*w - h exactly (fused), q = y*w/p rounded to an integer through the
+// reciprocal, then h - q*p and + l are exact (integers below 2^50). The
+// quotient is off by less than one: |y*w/p| < 2^51 and two roundings of 2^-53
+// cost under 0.5, the rounding to an integer 0.5 more; so |y*w - q*p| < p.
 inline C17V c17v_mulmod(C17V x, const C17_Factor& f, const C17_Lanes& k) {
-  return c17v_mulmod_biased(c17v_add(x, k.bias), f, k);
+  const C17V bits =
+      _mm256_or_si256(_mm256_and_si256(c17v_add(x, c17v_set1(C17V_TWO51_BITS_OFFSET)), c17v_set1(C17_MASK52)),
+                      c17v_set1(C17V_TWO52_BITS));
+  const C17D y = _mm256_sub_pd(c17v_asd(bits), c17v_dset1(C17V_TWO52 + C17V_TWO51));
+  const C17D h = _mm256_mul_pd(y, f.wd);
+  const C17D l = _mm256_fmsub_pd(y, f.wd, h);
+  const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(h, k.rp, c17v_dset1(C17V_ROUND)), c17v_dset1(C17V_ROUND));
+  const C17D r = _mm256_add_pd(_mm256_fnmadd_pd(q, k.pd, h), l);
+  return c17v_sub(c17v_asi(_mm256_add_pd(r, c17v_dset1(C17V_ROUND))), c17v_set1(C17V_ROUND_BITS));
 }
 // y in [0, 2^52), no bias: congruent to y*w, in [0, 2p).
 inline C17V c17v_mulmod_floor(C17V y, const C17_Factor& f, const C17_Lanes& k) {
