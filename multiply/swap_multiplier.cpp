@@ -210,14 +210,16 @@ bool SwapWordMultiplier<W>::sqr_fast(const SwapMulContext& ctx, std::unique_ptr<
   check_tables(ctx, t->length_bits);
   StatusScope scope(ctx.status);
   scope.push("S-Fast", 'T', 1);
-  // | transform (T) | scratch (S) | operand, then the window (2 na words) |
+  // | transform (T) | scratch (S) | operand, then the product (2 na words) |
+  // The product is formed from word 0 whatever the window: an in-memory
+  // transform may drop the carries from below a window's start.
   void* buffer = ctx.scratch;
   W* words = reinterpret_cast<W*>(at(buffer, T + S));
   a.file->read(a.offset, (u64_t)na * sizeof(W), words);
   t->forward(buffer, words, na, at(buffer, T));
-  t->inverse_fsqr(buffer, words, lo, hi, at(buffer, T));
+  t->inverse_fsqr(buffer, words, 0, hi, at(buffer, T));
   std::unique_ptr<SwapFile> result = make_words_file<W>(*ctx.descriptor, L, name);
-  result->write(0, (u64_t)(hi - lo) * sizeof(W), words);
+  result->write(0, (u64_t)(hi - lo) * sizeof(W), words + lo);
   out = std::move(result);
   return true;
 }
@@ -261,8 +263,9 @@ bool SwapWordMultiplier<W>::mul_fast(const SwapMulContext& ctx, std::unique_ptr<
     thread.wait();
   }
   t->forward(at(buffer, T), l_words, nl, at(buffer, 2 * T));
-  t->inverse_fmul(buffer, at(buffer, T), s_words, lo, hi, at(buffer, 2 * T));
-  result->write(0, (u64_t)(hi - lo) * sizeof(W), s_words);
+  // From word 0, as in S-Fast: the operands' room holds the whole product.
+  t->inverse_fmul(buffer, at(buffer, T), s_words, 0, hi, at(buffer, 2 * T));
+  result->write(0, (u64_t)(hi - lo) * sizeof(W), s_words + lo);
   out = std::move(result);
   return true;
 }
