@@ -232,16 +232,13 @@ void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t
                const C17_VectorPair* hi) {
   const auto k = O::constants(t->k);
   const u64_t S = (u64_t)m << n;
-  for (u64_t j = 0; j < S; j++) {
-    const auto a = O::load(x + 4 * j);
-    if (y != nullptr) {
-      const auto v = O::canonical(O::load(y + 4 * j), k);
-      O::store(x + 4 * j, O::mulmod(a, O::factor_of(v, k), k));
-    } else {
-      const auto v = O::canonical(a, k);
-      O::store(x + 4 * j, O::mulmod(v, O::factor_of(v, k), k));
+  if (y != nullptr)
+    for (u64_t j = 0; j < S; j++) O::store(x + 4 * j, O::mul_lazy(O::load(x + 4 * j), O::load(y + 4 * j), k));
+  else
+    for (u64_t j = 0; j < S; j++) {
+      const auto a = O::load(x + 4 * j);
+      O::store(x + 4 * j, O::mul_lazy(a, a, k));
     }
-  }
   if (m > 1) {
     using V = decltype(O::load(x));
     typename O::F om[7];
