@@ -219,6 +219,14 @@ void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_V
     V sum = a[0];
     for (u32_t s = 1; s < m; s++) sum = O::add(sum, a[s]);
     O::store(p, sum);
+    if (m == 3) {
+      // omega^2 = -1 - omega: y1 = a0 - a2 + t, y2 = a0 - a1 - t for
+      // t = omega*(a1 - a2); one product instead of four.
+      const V w = O::mulmod(O::sub(a[1], a[2]), om[1], k);
+      O::store(p + 4, O::add(O::sub(a[0], a[2]), w));
+      O::store(p + 8, O::sub(O::sub(a[0], a[1]), w));
+      continue;
+    }
     for (u32_t j = 1; j < m; j++) {
       V acc = a[0];
       for (u32_t s = 1; s < m; s++) acc = O::add(acc, O::mulmod(a[s], om[(j * s) % m], k));
@@ -251,6 +259,13 @@ void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t
       V sum = a[0];
       for (u32_t s = 1; s < m; s++) sum = O::add(sum, a[s]);
       O::store(p, O::reduce(sum, k));
+      if (m == 3) {
+        // As forward, with omega^-1: then times g^-1 and g^-2.
+        const V w = O::mulmod(O::sub(a[1], a[2]), om[1], k);
+        O::store(p + 4, O::mulmod(O::add(O::sub(a[0], a[2]), w), g, k));
+        O::store(p + 8, O::mulmod(O::mulmod(O::sub(O::sub(a[0], a[1]), w), g, k), g, k));
+        continue;
+      }
       for (u32_t j = 1; j < m; j++) {
         V acc = a[0];
         for (u32_t s = 1; s < m; s++) acc = O::add(acc, O::mulmod(a[s], om[(j * s) % m], k));
