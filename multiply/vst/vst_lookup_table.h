@@ -33,7 +33,7 @@ extern const VST_TuningVector VST_tuning_secondary;  // 302 entries
 // (6, 5, 39), 75*2^42 bits.
 constexpr u64_t VST_LIMIT_BITS = 329853488332800ull;
 
-inline u64_t vst_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 48 * m) << ((k - 1) & 63); }
+constexpr u64_t vst_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 48 * m) << ((k - 1) & 63); }
 
 // The first entry whose capacity covers bits (binary search); false when none.
 // Entry 0 is read without testing for an empty vector.
