@@ -50,8 +50,9 @@ static_assert(sizeof(PRIMARY) / sizeof(PRIMARY[0]) == 136);
 #endif
 
 // The secondary vector follows a rule: a head of five entries, then for
-// k = 9 .. 38 (corvo: 8 .. 38, with a head one step lower) ten entries of rising capacity (32, 35, 36, 40, 42, 48, 49,
-// 50, 56 and 60 times 48*2^(k-1) bits), each kept while its k does not pass the kmax of its prime set.
+// k = 9 .. 38 ten entries of rising capacity (32, 35, 36, 40, 42, 48, 49, 50, 56
+// and 60 times 48*2^(k-1) bits), each kept while its k does not pass the kmax of
+// its prime set. corvo's starts one step lower: its head, and k = 8 .. 38.
 struct Secondary {
   VST_TuningEntry e[312];
   upL_t count;
@@ -86,30 +87,10 @@ constexpr bool rising(const VST_TuningEntry* v, upL_t n) {
 }
 static_assert(rising(PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])) && rising(SECONDARY.e, SECONDARY.count));
 
-NTT_Parameters parameters_of(const VST_TuningEntry& e) { return {e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)}; }
-
 }  // namespace
 
 const VST_TuningVector VST_tuning_primary{PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])};
 const VST_TuningVector VST_tuning_secondary{SECONDARY.e, SECONDARY.count};
-
-bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& vector) {
-  const VST_TuningEntry* v = vector.entries;
-  p = parameters_of(v[0]);
-  if (bits <= p.capacity) return true;
-  upL_t lo = 0, hi = vector.count;
-  while (hi - lo > 1) {
-    const upL_t mid = (lo + hi) / 2;
-    p = parameters_of(v[mid]);
-    if (p.capacity >= bits)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  if (hi == vector.count) return false;
-  p = parameters_of(v[hi]);
-  return true;
-}
 
 void vst_no_parameters() {
   kz_exception e(std::string(), -4);
