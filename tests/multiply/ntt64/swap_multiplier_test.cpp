@@ -54,7 +54,6 @@ struct Context {
   }
 };
 
-
 // The work buffer each path needs for a product of na + nb 64-bit words with
 // that task count (M-Small reads the shorter operand only).
 struct Needs {
@@ -144,7 +143,7 @@ TEST(N64SwapMultiplier, SmallProductsThroughHalfLengthsUseTheProductsTables) {
   LookupTableBuffer::allocate_and_build(tables, set);
   cx.ctx.tables = &tables.tables;
   std::unique_ptr<SwapFile> out;
-  SwapMul_dispatch_mul(out, cx.ctx, "C.sf", L, 0, L, {A.get(), 0}, na, {B.get(), 0}, nb);
+  n64_swap().mul(out, cx.ctx, "C.sf", L, 0, L, {A.get(), 0}, na, {B.get(), 0}, nb);
   EXPECT_EQ(words_of<u64_t>(*out, L), ram_window(a, b, 0, L));
   EXPECT_TRUE(cx.status.labels.empty());
 }
