@@ -2,6 +2,7 @@
 #include "multiply/bkt_multiplier.h"
 #if defined(TARNEX_X64)
 #include "multiply/c17/c17_multiplier.h"
+#include "multiply/c17/c17_swap_multiplier.h"
 #endif
 #include "multiply/fft/fft_multiplier.h"
 #include "multiply/fft/x87/x87_multiplier.h"
@@ -118,6 +119,12 @@ const SwapMultiplier* get_multiplier_swap32(std::string code) {
     static const N64_SwapMultiplier32 m;
     return &m;
   }
+#if defined(TARNEX_X64)
+  if (code == "C17") {
+    static const C17_SwapMultiplier32 m;
+    return &m;
+  }
+#endif
   if (!known(SWAP_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }
@@ -127,6 +134,12 @@ const SwapMultiplier* get_multiplier_swap64(std::string code) {
     static const N64_SwapMultiplier64 m;
     return &m;
   }
+#if defined(TARNEX_X64)
+  if (code == "C17") {
+    static const C17_SwapMultiplier64 m;
+    return &m;
+  }
+#endif
   if (!known(SWAP_CODES, code)) invalid_algorithm(code);
   return nullptr;
 }

@@ -67,5 +67,9 @@ struct C17_SwapPlan {
 // half-length transforms and adds the half product's bytes to the disk.
 void C17_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
 void C17_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
+// The half-length parameters of a CRT product of bits bits over swap files:
+// the first covering choice whose half is long enough to go out of core (the
+// in-memory choice may be shorter); false when none holds bits.
+bool C17_swap_crt_parameters(NTT_Parameters& half, u64_t bits);
 
 }  // namespace kzp

@@ -1,16 +1,11 @@
 // The sizing of the out-of-core 48-bit NTT.
 #include "multiply/c17/c17_swap_plan.h"
 #include <algorithm>
+#include "multiply/c17/c17_block_passes.h"
 #include "multiply/limb48.h"
 #include "platform/exceptions.h"
 
 namespace kzp {
-
-namespace {
-
-u64_t round64(u64_t x) { return (x + 63) & ~(u64_t)63; }
-
-}  // namespace
 
 C17_SwapPlan::C17_SwapPlan(const NTT_Parameters& p, u64_t budget, u64_t min_io_, u64_t tasks_) {
   params = p;
@@ -47,19 +42,14 @@ void C17_SwapPlan::plan_passes() {
   pass_levels = std::max<u32_t>(e, 2);
   task_levels = std::min<u32_t>(a - pass_levels, C17_ceil_log2(tasks));
 
-  // Per task: the column work of the deepest group of levels a task runs
-  // (8 vectors a row of the group), the twist tables of one cache block and
-  // the conversion area of one row.
+  // Per task: the deepest column pass a task runs (or two cache blocks of
+  // one group), its rows' twists, and the conversion of one row.
   const u32_t block_columns = a > C17_BLOCK_DEPTH ? a - C17_BLOCK_DEPTH : 0;
   const u32_t deepest = std::max({pass_levels, stride_levels, block_columns});
-  rows_bytes = tasks * round64((u64_t)32 * 8 << deepest);
-  const u64_t S = (u64_t)m << C17_TABLE_DEPTH;
-  twiddle_bytes = tasks * round64(2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1));
-  const u64_t points = (u64_t)m << C17_ROW_SHIFT, w = 24 * (f - 1);
-  const u64_t stream = 8 * (points * w / 64 + 2);
-  stage_bytes =
-      tasks * round64(std::max<u64_t>(8 * limb48_limbs(f) * points + stream, row_bytes + 8 * f * points + stream));
-  seam_bytes = (u64_t)8 * limb48_seam_slots(f) << (pass_levels + task_levels);
+  rows_bytes = tasks * C17_BlockPasses::rows_slot_bytes(m, a, deepest);
+  twiddle_bytes = tasks * C17_BlockPasses::twist_slot_bytes(deepest);
+  stage_bytes = tasks * std::max(C17_SwapInputStage::area_bytes(f, m), C17_SwapOutputStage::area_bytes(f, m));
+  seam_bytes = C17_SwapOutputStage::seam_bytes(f, pass_levels);
   block_buffer_bytes = row_bytes << (a + 2);
   disk_bytes = row_bytes << L;
   ram_bytes = block_buffer_bytes + rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + 4096;
@@ -80,9 +70,18 @@ void C17_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u
   });
 }
 
+bool C17_swap_crt_parameters(NTT_Parameters& half, u64_t bits) {
+  // The choices grow with the length: past a choice whose half is too short
+  // the next one is asked for one bit more than its whole capacity.
+  for (u64_t b = bits;;) {
+    if (!C17_crt_parameters(half, b)) return false;
+    if (half.k - (s32_t)C17_ROW_SHIFT >= 4) return true;
+    b = 2 * half.capacity + 1;
+  }
+}
+
 void C17_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
-  C17_each_choice(bits, C17_crt_parameters, [&](const NTT_Parameters& half) {
-    if (half.k - (s32_t)C17_ROW_SHIFT < 4) return;
+  C17_each_choice(bits, C17_swap_crt_parameters, [&](const NTT_Parameters& half) {
     const C17_SwapPlan plan(half, 0, min_io, tasks);
     disk = std::max(disk, half.capacity / 8 + 2 * plan.disk_bytes);
     memory = std::max(memory, plan.ram_bytes);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "multiply/c17/c17_recombine.h"
 #include "multiply/c17/c17_residue.h"
 #include "multiply/carry.h"
 #include "multiply/limb48.h"
@@ -42,8 +43,6 @@ class FnAction final : public BasicAction {
   void run(u64_t i) override { fn(i); }
   const std::function<void(u64_t)>& fn;
 };
-
-bool rounds_to_nearest() { return (_mm_getcsr() & 0x6000) == 0; }
 
 // Adds the record (R signed slots, slot t worth 2^(48t)) times sign at word
 // pos of w, carrying up to word limit - 1; the part of the record at or above
@@ -255,27 +254,7 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
     s64_t* coefs = (s64_t*)(area + 32 * groups * P);
     u64_t* stream = (u64_t*)((char*)coefs + 8 * f * P);
     kernels->output(entry->tables, groups, N, k, P, X + 4 * b * P, res);
-    u64_t top = 0;
-    const u32_t lanes = 4 * groups;
-    for (u64_t i = 0; i < P; i++) {
-      const u64_t* y = res + lanes * i;
-      double s = 0;
-      for (u32_t j = 0; j < f; j++) s += (double)y[j] * entry->recip[j];
-      const s64_t q = (s64_t)std::nearbyint(s);
-      __int128 acc = 0;
-      for (u32_t d = 0; d < f; d++) {
-        for (u32_t j = 0; j < f; j++) acc += (__int128)((c17_u128)y[j] * entry->cofactor[j][d]);
-        acc -= (__int128)q * (__int128)entry->modulus[d];
-        if (d + 1 < f) {
-          coefs[d * P + i] = (s64_t)(acc & (__int128)C17_MASK48);
-          acc >>= 48;
-        } else {
-          const s64_t L = (s64_t)acc;
-          coefs[d * P + i] = L;
-          top |= (u64_t)(L + ((s64_t)1 << kb)) >> (kb + 1);
-        }
-      }
-    }
+    const u64_t top = C17_recombine(entry, kb, P, res, coefs);
     if (top != 0) tops.fetch_or(top, std::memory_order_relaxed);
     s64_t* rec = seams + R * b;
     for (u32_t t = 0; t < R; t++) rec[t] = 0;
@@ -308,16 +287,7 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   return flag;
 }
 
-void C17_Transform::check_redundancy(u64_t top) const {
-  if (top == 0) return;
-  print_error(std::string("Redundancy Check Failed:  ") + "Coefficient is too large.");
-  if (!rounds_to_nearest()) print_error("The FPU Control Word has been corrupted.");
-  kz_exception e(std::string(), 1);
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
-}
+void C17_Transform::check_redundancy(u64_t top) const { C17_check_redundancy(top); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The algorithm catalogue, the stress components and the option tables of the
 // "bench" and "stress" modes.
 #include "multiply/catalogue.h"
+#include "multiply/swap_multiplier.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,16 @@ TEST(Catalogue, SameObjectPerCodeAndWordSize) {
     EXPECT_EQ(get_multiplier_swap64(c), get_multiplier_swap64(c)) << c;
     EXPECT_EQ(get_multiplier_swap32(c), get_multiplier_swap32(c)) << c;
   }
+  // C17 over swap files is reached by its code in vesk; corvo has no C17.
+#if defined(TARNEX_X64)
+  ASSERT_NE(get_multiplier_swap64("C17"), nullptr);
+  ASSERT_NE(get_multiplier_swap32("C17"), nullptr);
+  EXPECT_STREQ(get_multiplier_swap64("C17")->code, "C17");
+  EXPECT_EQ(get_multiplier_swap32("C17")->word_bytes, 4u);
+#else
+  EXPECT_EQ(get_multiplier_swap64("C17"), nullptr);
+  EXPECT_EQ(get_multiplier_swap32("C17"), nullptr);
+#endif
 }
 
 TEST(CatalogueDeathTest, UnknownCodesAreFatal) {

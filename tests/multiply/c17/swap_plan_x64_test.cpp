@@ -49,15 +49,16 @@ TEST(C17SwapPlan, LevelSplitOfHandWorkedShapes) {
     EXPECT_EQ(plan.ram_bytes, plan.block_buffer_bytes + plan.rows_bytes + plan.twiddle_bytes + plan.stage_bytes +
                                   plan.seam_bytes + 4096);
   }
-  // The areas of the shortest shape: column work of 2 levels (1024), the twist
-  // tables of a block of 4096 points (129 pairs of 128 bytes), a row's
-  // conversion (512 + 512 + 160, rounded to 1216) and the seams of 4 rows.
+  // The areas of the shortest shape: two blocks of 4 rows of one group
+  // (4096; the column work of 2 levels, 1024, fits in them), the twists of 4
+  // rows (4 x 640), a row's conversion (residues 512 + digit planes 512) and
+  // the records and summaries of 4 regions (4 x 72).
   const C17_SwapPlan small({4, 1, 8, 0}, ALL, 0, 1);
-  EXPECT_EQ(small.rows_bytes, 1024u);
-  EXPECT_EQ(small.twiddle_bytes, 16512u);
-  EXPECT_EQ(small.stage_bytes, 1216u);
-  EXPECT_EQ(small.seam_bytes, 96u);
-  EXPECT_EQ(small.ram_bytes, 8192u + 1024 + 16512 + 1216 + 96 + 4096);
+  EXPECT_EQ(small.rows_bytes, 4096u);
+  EXPECT_EQ(small.twiddle_bytes, 2560u);
+  EXPECT_EQ(small.stage_bytes, 1024u);
+  EXPECT_EQ(small.seam_bytes, 288u);
+  EXPECT_EQ(small.ram_bytes, 8192u + 4096 + 2560 + 1024 + 288 + 4096);
 }
 
 TEST(C17SwapPlan, BudgetTakesTheLargestBlockThatFits) {
@@ -122,12 +123,23 @@ TEST(C17SwapGetMemory, CoversTheChosenTransforms) {
 }
 
 TEST(C17SwapGetMemory, RaisesInPlaceAndSkipsShortTransforms) {
-  // Every transform for 1000 bits is too short to go out of core.
+  // Every transform for 1000 bits is too short to go out of core: the plain
+  // estimate leaves the values as they are.
   u64_t disk = 7, memory = 9;
   C17_swap_get_memory(disk, memory, 1000, 4096, 1);
-  C17_swap_get_memory_crt(disk, memory, 1000, 4096, 1);
   EXPECT_EQ(disk, 7u);
   EXPECT_EQ(memory, 9u);
+  // A CRT product of 1000 bits over swap files takes the first choice whose
+  // half can go out of core, and the estimate sizes exactly that one.
+  NTT_Parameters half, in_memory;
+  ASSERT_TRUE(C17_crt_parameters(in_memory, 1000));
+  ASSERT_TRUE(C17_swap_crt_parameters(half, 1000));
+  EXPECT_LT(in_memory.k, 8);
+  EXPECT_EQ(half.k, 8);
+  const C17_SwapPlan plan(half, 0, 4096, 1);
+  C17_swap_get_memory_crt(disk, memory, 1000, 4096, 1);
+  EXPECT_EQ(disk, half.capacity / 8 + 2 * plan.disk_bytes);
+  EXPECT_EQ(memory, plan.ram_bytes);
   // Larger values already there stay.
   disk = memory = ALL;
   C17_swap_get_memory(disk, memory, u64_t(1) << 26, 4096, 1);
