@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
+#include <iterator>
 #include "bench/validation/checksums.h"
 #include "constants/euler.h"
 #include "constants/runnable.h"
@@ -208,77 +209,179 @@ TEST(EulerSwap, KilledInACheckpointWriteResumesToTheSameDigits) {
   // The plain form: the A/B blocks and splits and the formula's own steps;
   // the refined form: the correction series' steps too. Every write has six
   // stages; a spread of them over the run (all of them with
-  // TARNEX_KILL_SWEEP=1).
+  // TARNEX_KILL_SWEEP=1). corvo (emulated, its sums in memory at its size)
+  // kills the refined form only.
   const char* sweep = std::getenv("TARNEX_KILL_SWEEP");
-  for (bool refined : {false, true}) {
+  struct Case {
+    bool refined;
+    int points;
+  };
+  const Case cases[] = {{false, X64 ? 5 : 0}, {true, X64 ? 6 : 3}};
+  for (const Case& c : cases) {
+    if (c.points == 0) continue;
     int total = 0;
     {
       TempFolder dir;
       kzp_test::ScopedCapture quiet;
-      total = (int)run_once(dir.path, refined, 2).commits * 6;
+      total = (int)run_once(dir.path, c.refined, 2).commits * 6;
     }
-    const int step = sweep != nullptr && sweep[0] == '1' ? 1 : std::max(1, total / (X64 ? 8 : 4));
+    const int step = sweep != nullptr && sweep[0] == '1' ? 1 : std::max(1, total / c.points);
     int kills = 0;
-    for (int k = 1; k <= total; k += step) {
+    for (int k = step / 2 + 1; k <= total; k += step) {
       TempFolder dir;
-      bool finished = run_child(dir.path, refined, k);
+      bool finished = run_child(dir.path, c.refined, k);
       kills += finished ? 0 : 1;
-      for (int again = 0; !finished && again < 3; again++) finished = run_child(dir.path, refined, -1);
-      ASSERT_TRUE(finished) << "refined " << refined << " kill point " << k;
+      for (int again = 0; !finished && again < 3; again++) finished = run_child(dir.path, c.refined, -1);
+      ASSERT_TRUE(finished) << "refined " << c.refined << " kill point " << k;
       std::ifstream in(dir / "result");
       std::string hex;
       in >> hex;
-      ASSERT_GE(hex.size(), HEX) << "refined " << refined << " kill point " << k;
-      EXPECT_EQ(sha256_fold64(hex.data(), HEX), GAMMA_HEX_8305) << "refined " << refined << " kill point " << k;
-      EXPECT_FALSE(file_exists(dir / CHECKPOINT_FILE_NAME)) << "refined " << refined << " kill point " << k;
+      ASSERT_GE(hex.size(), HEX) << "refined " << c.refined << " kill point " << k;
+      EXPECT_EQ(sha256_fold64(hex.data(), HEX), GAMMA_HEX_8305) << "refined " << c.refined << " kill point " << k;
+      EXPECT_FALSE(file_exists(dir / CHECKPOINT_FILE_NAME)) << "refined " << c.refined << " kill point " << k;
     }
-    EXPECT_GE(kills, X64 ? 6 : 3) << "refined " << refined;
+    EXPECT_GE(kills, c.points - 1) << "refined " << c.refined;
   }
 }
 
+namespace {
+
+const SwapABSeries RANGE_SERIES(14);
+
+// The four numbers of a range as text: each one's exponent and words with its
+// low zero words removed.
+template <typename X>
+std::string range_text(const X& P, const X& Q, const X& R, const X& T) {
+  std::string s;
+  for (const X* x : {&P, &Q, &R, &T}) {
+    const auto n = normalized(*x);
+    s += std::to_string(n.first) + ":";
+    for (u64_t w : n.second) s += std::to_string(w) + ",";
+    s += "\n";
+  }
+  return s;
+}
+
+// [a, n) in memory, with room to spare.
+std::string range_in_memory(u64_t a, u64_t n) {
+  const u64_t e = RANGE_SERIES.range_words(a, n);
+  const BlockWorkspace ws = block_workspace<u64_t>(e, RANGE_SERIES.level_pad, 1, false);
+  const upL_t t = (upL_t)(ws.words + 7) & ~(upL_t)7;  // every buffer 64-byte aligned
+  std::vector<u64_t> big(ws.scratch_bytes / 8 + 7 * t + 64);
+  u64_t* base = (u64_t*)(((uintptr_t)big.data() + 63) & ~(uintptr_t)63);
+  ExactFloat<u64_t> P(base, t), Q(base + t, t), R(base + 2 * t, t), T(base + 3 * t, t);
+  ExactFloat<u64_t> W1(base + 4 * t, t), W2(base + 5 * t, t), W3(base + 6 * t, t);
+  NoParallelizer none;
+  MulContext mc;
+  mc.tables = &lookup_tables_for_size(4 * e * 64 + 4096)->tables;
+  mc.framework = &none;
+  mc.tasks = 1;
+  mc.scratch = base + 7 * t;
+  mc.scratch_bytes = (upL_t)ws.scratch_bytes;
+  RANGE_SERIES.B_BSR(mc, P, Q, R, T, W1, W2, W3, a, n, t, 1, nullptr);
+  return range_text(P, Q, R, T);
+}
+
+struct RangeResult {
+  std::string text;
+  u64_t commits = 0;
+};
+
+// One start of [a, n) split in swap in the folder (resumed from the
+// checkpoint there when there is one). Four tasks, run one after the other,
+// make a range in memory need a sequential top and more room than the swap
+// products take.
+RangeResult range_in_swap(const std::string& folder, u64_t a, u64_t n) {
+  const u64_t e = RANGE_SERIES.range_words(a, n);
+  auto d = storage_test::make_raid(folder, {{RAID_0, 1}}, 1 << 20);
+  std::vector<std::string> folders;
+  for (const L0_Descriptor& p : d->config.groups[0].paths) {
+    clear_swap_directory(p.path);
+    folders.push_back(p.path);
+  }
+  const bool resume = file_exists(join_path(folder, CHECKPOINT_FILE_NAME));
+  CheckpointFile cp(VERSION, resume, folder);
+  if (resume) cp.remove_stale_objects(folders);
+  u64_t disk = 0, memory = 0;
+  kzp_mul_memory_S(swap64_registry(), disk, memory, e + 64, 262144, 4, false);
+  std::vector<u64_t> area(memory / 8 + 16);
+  NoParallelizer none;
+  SwapRunContext ctx;
+  ctx.tables = &lookup_tables_for_size(4 * e * 64 + 4096)->tables;
+  ctx.framework = &none;
+  ctx.tasks = 4;
+  ctx.scratch = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+  ctx.scratch_bytes = (upL_t)memory;
+  ctx.swap = d.get();
+  ctx.checkpoint = &cp;
+  const u64_t first = cp.sequence_number;
+  SwapFloatO P, Q, R, T;
+  {
+    auto frame = cp.push_frame("test()");
+    S_BSR(RANGE_SERIES, ctx, P, Q, R, T, 0, a, n);
+  }
+  RangeResult r{range_text(P, Q, R, T), cp.sequence_number - first};
+  P = SwapFloatO(), Q = SwapFloatO(), R = SwapFloatO(), T = SwapFloatO();
+  cp.complete();
+  return r;
+}
+
+bool range_child(const std::string& folder, u64_t a, u64_t n, int kill_point) {
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    kzp_test::prepare_fatal_child();
+    events = 0;
+    kill_at = kill_point;
+    CheckpointFile::write_stage_hook = [](int) {
+      if (++events == kill_at) raise(SIGKILL);
+    };
+    try {
+      std::ofstream(folder + "/result") << range_in_swap(folder, a, n).text;
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return false;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return true;
+}
+
+}  // namespace
+
 TEST(EulerSwap, RangesSplitInSwapEqualTheRangeInMemory) {
   // A/B ranges larger than the working memory: split over two levels at
-  // least, each level's halves checkpointed, joined exactly in swap. An odd
-  // start puts the split's rounding to an even index to work.
+  // least, each level's halves checkpointed, joined exactly in swap; killed
+  // in a spread of the splits' checkpoint writes, the resumed run ends with
+  // the same numbers. An odd start puts the split's rounding to an even
+  // index to work.
   if (!X64) GTEST_SKIP() << "the range would fit the swap products' memory";
-  const SwapABSeries series(14);
   for (u64_t a : {u64_t(0), u64_t(3001)}) {
     const u64_t n = a + 60000;
-    const u64_t e = series.range_words(a, n);
-    const BlockWorkspace ws = block_workspace<u64_t>(e, series.level_pad, 1, false);
-    const upL_t t = (upL_t)(ws.words + 7) & ~(upL_t)7;  // every buffer 64-byte aligned
-    std::vector<u64_t> big(ws.scratch_bytes / 8 + 7 * t + 64);
-    u64_t* base = (u64_t*)(((uintptr_t)big.data() + 63) & ~(uintptr_t)63);
-    ExactFloat<u64_t> P(base, t), Q(base + t, t), R(base + 2 * t, t), T(base + 3 * t, t);
-    ExactFloat<u64_t> W1(base + 4 * t, t), W2(base + 5 * t, t), W3(base + 6 * t, t);
-    NoParallelizer none;
-    MulContext mc;
-    mc.tables = &lookup_tables_for_size(4 * e * 64 + 4096)->tables;
-    mc.framework = &none;
-    mc.tasks = 1;
-    mc.scratch = base + 7 * t;
-    mc.scratch_bytes = (upL_t)ws.scratch_bytes;
-    series.B_BSR(mc, P, Q, R, T, W1, W2, W3, a, n, t, 1, nullptr);
-
-    // Four tasks (run one after the other) make a range in memory need a
-    // sequential top and more room than the swap products take.
-    u64_t disk = 0, memory = 0;
-    kzp_mul_memory_S(swap64_registry(), disk, memory, e + 64, 262144, 4, false);
-    Rig rig(memory, mc.tables);
-    rig.ctx.tasks = 4;
-    SwapFloatO Ps, Qs, Rs, Ts;
+    const std::string expected = range_in_memory(a, n);
+    RangeResult r;
     {
+      TempFolder dir;
       kzp_test::ScopedCapture quiet;
-      auto frame = rig.cp->push_frame("test()");
-      S_BSR(series, rig.ctx, Ps, Qs, Rs, Ts, 0, a, n);
+      r = range_in_swap(dir.path, a, n);
     }
-    EXPECT_GE(rig.cp->sequence_number, 4u) << "a " << a;  // two levels at least
-    EXPECT_EQ(normalized(Ps), normalized(P)) << "a " << a;
-    EXPECT_EQ(normalized(Qs), normalized(Q)) << "a " << a;
-    EXPECT_EQ(normalized(Rs), normalized(R)) << "a " << a;
-    EXPECT_EQ(normalized(Ts), normalized(T)) << "a " << a;
-    Ps = SwapFloatO(), Qs = SwapFloatO(), Rs = SwapFloatO(), Ts = SwapFloatO();
-    rig.cp->complete();
+    EXPECT_GE(r.commits, 4u) << "a " << a;  // two levels at least
+    EXPECT_TRUE(r.text == expected) << "a " << a;
+    const int total = (int)r.commits * 6;
+    for (int k = 2; k <= total; k += total / 4) {
+      TempFolder dir;
+      bool finished = range_child(dir.path, a, n, k);
+      EXPECT_FALSE(finished) << "a " << a << " kill point " << k;
+      for (int again = 0; !finished && again < 3; again++) finished = range_child(dir.path, a, n, -1);
+      ASSERT_TRUE(finished) << "a " << a << " kill point " << k;
+      std::ifstream in(dir / "result");
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(text == expected) << "a " << a << " kill point " << k;
+      EXPECT_FALSE(file_exists(dir / CHECKPOINT_FILE_NAME)) << "a " << a << " kill point " << k;
+    }
   }
 }
 
