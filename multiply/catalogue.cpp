@@ -7,6 +7,7 @@
 #include "multiply/fft/fft_multiplier.h"
 #include "multiply/fft/x87/x87_multiplier.h"
 #include "multiply/hnt/hnt_multiplier.h"
+#include "multiply/hnt/hnt_swap_multiplier.h"
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
@@ -119,6 +120,10 @@ const SwapMultiplier* get_multiplier_swap32(std::string code) {
     static const N64_SwapMultiplier32 m;
     return &m;
   }
+  if (code == "HNT") {
+    static const HNT_SwapMultiplier32 m;
+    return &m;
+  }
 #if defined(TARNEX_X64)
   if (code == "C17") {
     static const C17_SwapMultiplier32 m;
@@ -132,6 +137,10 @@ const SwapMultiplier* get_multiplier_swap32(std::string code) {
 const SwapMultiplier* get_multiplier_swap64(std::string code) {
   if (code == "NTT64") {
     static const N64_SwapMultiplier64 m;
+    return &m;
+  }
+  if (code == "HNT") {
+    static const HNT_SwapMultiplier64 m;
     return &m;
   }
 #if defined(TARNEX_X64)

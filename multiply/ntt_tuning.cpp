@@ -8,6 +8,10 @@
 
 namespace kzp {
 
+bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& vector) {
+  return ntt_search_list(p, bits, vector.entries, vector.count, vst_capacity);
+}
+
 void ntt_no_parameters() {
   kz_exception e(std::string(), -4);
   e.title = "Generic Exception";

@@ -34,6 +34,24 @@ bool ntt_search_list(NTT_Parameters& p, u64_t bits, const Entry* v, upL_t count,
   return true;
 }
 
+// A tuning vector of the 48-bit-prime engines (VST and C17): entries {f, m, k},
+// the transform of m*2^k points over f primes, in strictly increasing capacity
+// (f-1)*48*m*2^(k-1) bits (24*(f-1) bits a point).
+struct VST_TuningEntry {
+  u8_t f, m, k;
+};
+struct VST_TuningVector {
+  const VST_TuningEntry* entries = nullptr;
+  upL_t count = 0;
+  bool empty() const { return count == 0; }
+};
+
+inline u64_t vst_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 48 * m) << ((k - 1) & 63); }
+
+// The first entry of the vector whose capacity covers bits (ntt_search_list);
+// false when none does. Entry 0 is read without testing for an empty vector.
+bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& vector);
+
 // The largest scratch + two buffers over the entries up to the first whose
 // capacity reaches bits (all of them when none does); 0 for an empty list.
 // Transform(parameters, tasks) builds a transform for its sizes.

@@ -188,8 +188,14 @@ void CRT_mulp(ftp_t& transform, std::unique_ptr<SwapFile>& out, SwapDescriptor& 
   }
   u32_t* digits_buffer = static_cast<u32_t*>(buffer);
   const upL_t buffer_words = (upL_t)(buffer_bytes / 4);
-  auto words_file = [&](const char* file_name, upL_t n) {
+  auto words_file = [&](const std::string& file_name, upL_t n) {
     return sizeof(W) == 8 ? descriptor.make_swapfile_u64(n, file_name) : descriptor.make_swapfile_u32(n, file_name);
+  };
+  auto temporary_words = [&](const char* file_name, upL_t n) {
+    return words_file(temporary_name(descriptor, file_name), n);
+  };
+  auto temporary_transform = [&](const char* file_name) {
+    return descriptor.make_swapfile(transform.transform_bytes, temporary_name(descriptor, file_name));
   };
   auto at0 = [](const std::unique_ptr<SwapFile>& f) { return SwapRef{f.get(), 0}; };
 
@@ -198,8 +204,8 @@ void CRT_mulp(ftp_t& transform, std::unique_ptr<SwapFile>& out, SwapDescriptor& 
   SwapRef a_cyc = A, a_neg = A;
   bool a_is_minus_one = false;
   if (na > N) {
-    Ac = words_file("kqr_CRT_Ac.sf", N);
-    An = words_file("kqr_CRT_An.sf", N);
+    Ac = temporary_words("kqr_CRT_Ac.sf", N);
+    An = temporary_words("kqr_CRT_An.sf", N);
     a_is_minus_one = CRT_split_S(A, na * digits, at0(Ac), at0(An), N * digits, digits_buffer, buffer_words, status);
     a_cyc = at0(Ac);
     a_neg = at0(An);
@@ -207,16 +213,16 @@ void CRT_mulp(ftp_t& transform, std::unique_ptr<SwapFile>& out, SwapDescriptor& 
   }
 
   // Modulo W^N - 1.
-  std::unique_ptr<SwapFile> TAc = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(Ac).sf");
+  std::unique_ptr<SwapFile> TAc = temporary_transform("kqr_CRT_T(Ac).sf");
   step(status, "CRT-CA-", [&] { transform.forward_c<W>(at0(TAc), a_cyc, na, buffer, buffer_bytes, status); });
   Ac.reset();
-  std::unique_ptr<SwapFile> TBc = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(Bc).sf");
+  std::unique_ptr<SwapFile> TBc = temporary_transform("kqr_CRT_T(Bc).sf");
   step(status, "CRT-CB-", [&] { transform.forward_c<W>(at0(TBc), B, nb, buffer, buffer_bytes, status); });
   step(status, "CRT-CM-", [&] {
     transform.pointwise_mul(at0(TAc), at0(TBc), buffer, buffer_bytes, status);
     TBc.reset();
   });
-  std::unique_ptr<SwapFile> Cc = words_file("kqr_CRT_Cc.sf", N);
+  std::unique_ptr<SwapFile> Cc = temporary_words("kqr_CRT_Cc.sf", N);
   step(status, "CRT-CI-", [&] { transform.inverse_c(at0(TAc), at0(Cc), buffer, buffer_bytes, status); });
   TAc.reset();
 
@@ -224,24 +230,24 @@ void CRT_mulp(ftp_t& transform, std::unique_ptr<SwapFile>& out, SwapDescriptor& 
   std::unique_ptr<SwapFile> Cn;
   int t = 0;
   if (a_is_minus_one) {
-    Cn = words_file("kqr_CRT_Cn.sf", N);
+    Cn = temporary_words("kqr_CRT_Cn.sf", N);
     t = CRT_negate_S(at0(Cn), N * digits, B, nb * digits, digits_buffer, buffer_words) ? 1 : 0;
   } else {
-    std::unique_ptr<SwapFile> TAn = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(An).sf");
+    std::unique_ptr<SwapFile> TAn = temporary_transform("kqr_CRT_T(An).sf");
     step(status, "CRT-NA-", [&] { transform.forward_n<W>(at0(TAn), a_neg, na, buffer, buffer_bytes, status); });
     An.reset();
-    std::unique_ptr<SwapFile> TBn = descriptor.make_swapfile(transform.transform_bytes, "kqr_CRT_T(Bn).sf");
+    std::unique_ptr<SwapFile> TBn = temporary_transform("kqr_CRT_T(Bn).sf");
     step(status, "CRT-NB-", [&] { transform.forward_n<W>(at0(TBn), B, nb, buffer, buffer_bytes, status); });
     step(status, "CRT-NM-", [&] {
       transform.pointwise_mul(at0(TAn), at0(TBn), buffer, buffer_bytes, status);
       TBn.reset();
     });
-    Cn = words_file("kqr_CRT_Cn.sf", N);
+    Cn = temporary_words("kqr_CRT_Cn.sf", N);
     step(status, "CRT-NI-", [&] { t = transform.inverse_n(at0(TAn), at0(Cn), buffer, buffer_bytes, status) != 0; });
   }
   An.reset();
 
-  std::unique_ptr<SwapFile> result = words_file(name.c_str(), result_words);
+  std::unique_ptr<SwapFile> result = words_file(name, result_words);
   CRT_combine_S(at0(result), start * digits, end * digits, at0(Cc), at0(Cn), t, N * digits, digits_buffer, buffer_words,
                 status);
   Cn.reset();

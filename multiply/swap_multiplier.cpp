@@ -26,6 +26,21 @@ void check_tables(const MulContext& ctx, u64_t length_bits) {
   if (ctx.tables == nullptr || ctx.tables->size < length_bits) kz_exception(0, "Lookup table is too small.").fire();
 }
 
+}  // namespace
+
+std::string temporary_name(const SwapDescriptor& descriptor, const std::string& name) {
+  if (descriptor.find_live(name) == nullptr) return name;
+  const size_t dot = name.rfind(".sf");
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string tail = dot == std::string::npos ? std::string() : name.substr(dot);
+  for (u64_t i = 2;; i++) {
+    const std::string candidate = stem + "-" + std::to_string(i) + tail;
+    if (descriptor.find_live(candidate) == nullptr) return candidate;
+  }
+}
+
+namespace {
+
 // Runs one phase under its label; the label is popped on the way out, also
 // when the phase throws.
 template <typename F>
@@ -80,7 +95,7 @@ void ftp_t::square_to_swapfile(std::unique_ptr<SwapFile>& out, SwapDescriptor& d
                                upL_t L, upL_t lo, upL_t hi, const SwapRef& a, upL_t na, void* buffer, u64_t bytes,
                                StatusLine* status) {
   // Both files release themselves if a phase throws.
-  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, "kqr_Ta.sf");
+  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, temporary_name(descriptor, "kqr_Ta.sf"));
   const SwapRef t{ta.get(), 0};
   phase(status, "SF-", [&] { forward<W>(t, a, na, buffer, bytes, status); });
   phase(status, "SP-", [&] { pointwise_sqr(t, t, buffer, bytes, status); });
@@ -94,10 +109,10 @@ template <typename W>
 void ftp_t::multiply_to_swapfile(std::unique_ptr<SwapFile>& out, SwapDescriptor& descriptor, const std::string& name,
                                  upL_t L, upL_t lo, upL_t hi, const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb,
                                  void* buffer, u64_t bytes, StatusLine* status) {
-  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, "kqr_Ta.sf");
+  std::unique_ptr<SwapFile> ta = descriptor.make_swapfile(transform_bytes, temporary_name(descriptor, "kqr_Ta.sf"));
   const SwapRef t{ta.get(), 0};
   phase(status, "MA-", [&] { forward<W>(t, a, na, buffer, bytes, status); });
-  std::unique_ptr<SwapFile> tb = descriptor.make_swapfile(transform_bytes, "kqr_Tb.sf");
+  std::unique_ptr<SwapFile> tb = descriptor.make_swapfile(transform_bytes, temporary_name(descriptor, "kqr_Tb.sf"));
   phase(status, "MB-", [&] { forward<W>(SwapRef{tb.get(), 0}, b, nb, buffer, bytes, status); });
   // At most two transform files at once: Tb goes before the result comes.
   phase(status, "MP-", [&] {
@@ -195,14 +210,16 @@ bool SwapWordMultiplier<W>::sqr_fast(const SwapMulContext& ctx, std::unique_ptr<
   check_tables(ctx, t->length_bits);
   StatusScope scope(ctx.status);
   scope.push("S-Fast", 'T', 1);
-  // | transform (T) | scratch (S) | operand, then the window (2 na words) |
+  // | transform (T) | scratch (S) | operand, then the product (2 na words) |
+  // The product is formed from word 0 whatever the window: an in-memory
+  // transform may drop the carries from below a window's start.
   void* buffer = ctx.scratch;
   W* words = reinterpret_cast<W*>(at(buffer, T + S));
   a.file->read(a.offset, (u64_t)na * sizeof(W), words);
   t->forward(buffer, words, na, at(buffer, T));
-  t->inverse_fsqr(buffer, words, lo, hi, at(buffer, T));
+  t->inverse_fsqr(buffer, words, 0, hi, at(buffer, T));
   std::unique_ptr<SwapFile> result = make_words_file<W>(*ctx.descriptor, L, name);
-  result->write(0, (u64_t)(hi - lo) * sizeof(W), words);
+  result->write(0, (u64_t)(hi - lo) * sizeof(W), words + lo);
   out = std::move(result);
   return true;
 }
@@ -246,8 +263,9 @@ bool SwapWordMultiplier<W>::mul_fast(const SwapMulContext& ctx, std::unique_ptr<
     thread.wait();
   }
   t->forward(at(buffer, T), l_words, nl, at(buffer, 2 * T));
-  t->inverse_fmul(buffer, at(buffer, T), s_words, lo, hi, at(buffer, 2 * T));
-  result->write(0, (u64_t)(hi - lo) * sizeof(W), s_words);
+  // From word 0, as in S-Fast: the operands' room holds the whole product.
+  t->inverse_fmul(buffer, at(buffer, T), s_words, 0, hi, at(buffer, 2 * T));
+  result->write(0, (u64_t)(hi - lo) * sizeof(W), s_words + lo);
   out = std::move(result);
   return true;
 }

@@ -131,6 +131,12 @@ class ftp_t {
   virtual bool same_class_parameters(const ftp_t& other) const = 0;
 };
 
+// The name for a temporary file of the products: name itself, or, while a live
+// file of the descriptor holds it (a caller's file, or a product running inside
+// another), name with "-2", "-3", ... before its ".sf", so that a temporary
+// never takes the name of a file that is still in use.
+std::string temporary_name(const SwapDescriptor& descriptor, const std::string& name);
+
 // Storage the swap bodies keep on their stack for one swap transform object.
 constexpr upL_t SWAP_TRANSFORM_STORAGE_BYTES = 1024;
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#if defined(TARNEX_X64)
+#include <emmintrin.h>
+#endif
 #include "platform/errors.h"
 #include "platform/status_line.h"
 #include "platform/text.h"
@@ -21,12 +24,19 @@ u64_t largest_power_of_two(u64_t m) {
   return h;
 }
 
-// The compute side of one step, run on a thread of its own.
+// The compute side of one step, run on a thread of its own. Its streaming
+// stores are fenced before the join hands the step's buffers to the calling
+// thread: the join alone does not order them.
 class StepTask : public BasicAction {
  public:
   std::function<void()> body;
-  void run(u64_t) override { body(); }
-  void run() override { body(); }
+  void run(u64_t) override { run(); }
+  void run() override {
+    body();
+#if defined(TARNEX_X64)
+    _mm_sfence();
+#endif
+  }
 };
 
 // The steps of a pass. The calling thread reads and writes, the compute thread

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include "multiply/swap_context.h"
+#include "multiply/swap_words.h"
 #include "platform/mul_context.h"
 #include "platform/types.h"
 #include "numbers/records.h"
@@ -113,8 +114,5 @@ u64_t swap_mul_uW_stream(SwapRef source, SwapRef destination, upL_t n, u64_t w, 
 // Adds the signed carry at the lowest of n words and ripples it upward;
 // returns what is left (0, +1 or -1).
 int add_carry_S(SwapRef position, upL_t n, u64_t* buffer, upL_t buffer_words, s32_t carry);
-// Adds k words at the position and ripples the carry through at most n words
-// in all; returns the carry (0 or 1).
-u64_t add_words_S(SwapRef position, upL_t n, const u64_t* words, upL_t k, u64_t* buffer, upL_t buffer_words);
 
 }  // namespace kzp

@@ -209,7 +209,7 @@ void SwapFloat::add_ip(const SwapMulContext& ctx, u64_t w, s64_t e) {
   u64_t carry = w;
   if (i < L) {
     SwapRef at{T.file, T.offset + 8 * u64_t(i)};
-    carry = add_words_S(at, L - i, &w, 1, ctx.buffer(), ctx.buffer_words());
+    carry = add_words_S(at, L - i, &w, 1, ctx.buffer(), ctx.buffer_words(), u64_t(0));
   }
   if (carry != 0) {
     T.file->write(T.offset + 8 * u64_t(L), 8, &carry);

@@ -122,33 +122,6 @@ int add_carry_S(SwapRef position, upL_t n, u64_t* buffer, upL_t d, s32_t carry) 
   return add_carry_S(position, 2 * n, reinterpret_cast<u32_t*>(buffer), 2 * d, carry);
 }
 
-u64_t add_words_S(SwapRef position, upL_t n, const u64_t* words, upL_t k, u64_t* buffer, upL_t d) {
-  k = std::min(k, n);
-  u64_t carry = 0;
-  if (k > 0) {
-    position.file->read(position.offset, 8 * u64_t(k), buffer);
-    for (upL_t i = 0; i < k; i++) {
-      u64_t s = buffer[i] + words[i];
-      u64_t c1 = s < buffer[i];
-      buffer[i] = s + carry;
-      carry = c1 | (buffer[i] < s);
-    }
-    position.file->write(position.offset, 8 * u64_t(k), buffer);
-    position.offset += 8 * u64_t(k);
-    n -= k;
-  }
-  upL_t block = 32;
-  while (carry != 0 && n > 0) {
-    block = std::min({2 * block, d, n});
-    position.file->read(position.offset, 8 * u64_t(block), buffer);
-    for (upL_t i = 0; i < block && carry != 0; i++) carry = ++buffer[i] == 0;
-    position.file->write(position.offset, 8 * u64_t(block), buffer);
-    position.offset += 8 * u64_t(block);
-    n -= block;
-  }
-  return carry;
-}
-
 void SwapFloatO::mul_uW(const SwapMulContext& ctx, u64_t w) {
   if (L == 0 || w == 1) return;
   if (L >= AL) {

@@ -35,17 +35,14 @@ std::vector<TransformSize> list_c17_sizes() {
 
 namespace {
 
-bool want_one(u32_t f, u32_t m);
-u32_t wanted_f = 0, wanted_m = 0;
-bool want_one(u32_t f, u32_t m) { return f == wanted_f && m == wanted_m; }
-
 // The 24 entries with the tables of (f, m) built, in a guarded block.
 OwnedBuffer build_c17_pair_table(u32_t f, u32_t m) {
-  wanted_f = f, wanted_m = m;
+  bool enabled[24] = {};
+  enabled[c17_entry_index(f, m)] = true;
   const u64_t header = (24 * sizeof(C17_Entry) + 63) / 64 * 64;
-  const u64_t bytes = header + C17_data_bytes(&want_one);
+  const u64_t bytes = header + C17_data_bytes(enabled);
   OwnedBuffer block(aligned_malloc(nullptr, (upL_t)bytes, 64));
-  C17_build_entries(block.get(), (char*)block.get() + header, &want_one);
+  C17_build_entries(block.get(), (char*)block.get() + header, enabled);
   return block;
 }
 

@@ -252,12 +252,13 @@ void hnt_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
 }
 
 // The 48-bit-prime NTT alone, on one task and on every hardware thread. No
-// registry row names it: its tables are its own (the same for every length).
+// registry row names it: its tables are its own, built for the longest product
+// of the run.
 const C17_Multiplier64 c17_multiplier;
 LookupTableEntry c17_tables;
-void build_c17_tables() {
+void build_c17_tables(upL_t n) {
   LookupTableSet set;
-  c17_multiplier.reserve_table(set, 1);
+  c17_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
   LookupTableBuffer::allocate_and_build(c17_tables, set);
 }
 template <bool ALL>
@@ -734,7 +735,7 @@ int main(int argc, char** argv) {
   }
   for (const Algorithm* alg : opt.algorithms) {
     if (alg->mul != c17_mul<false> && alg->mul != c17_mul<true>) continue;
-    build_c17_tables();
+    build_c17_tables(opt.lengths.back());
     break;
   }
   pool = make_parallelizer(opt.framework);

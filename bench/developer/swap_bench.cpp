@@ -4,6 +4,8 @@
 //              buffer of 1/fraction of its transform (swap folder in the page
 //              cache: a tmpfs folder), against the in-memory N64 square;
 //              target: swap time / memory time <= 3
+//   hnt        the same square through the out-of-core HNT against the
+//              in-memory HNT square (no target: reported)
 //   crt        the half-length products over swap (mul_crt) against the whole
 //              product over swap, same buffer; target: crt / whole <= 1.2
 //   io         sequential write and read of the Raid-File storage against a
@@ -15,7 +17,7 @@
 //
 // Usage: swap_bench [--quick] [--words N] [--fraction F] [--tasks T]
 //                   [--folder tmpfs-path] [--io-folder disk-path] [--io-bytes B]
-//                   [--samples S] [--parts square,crt,io]
+//                   [--samples S] [--parts square,hnt,crt,io]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,10 @@
 #include <string>
 #include <vector>
 #include "multiply/catalogue.h"
+#include "multiply/hnt/hnt_multiplier.h"
+#include "multiply/hnt/hnt_swap_transform.h"
+#include "multiply/lookup_tables.h"
+#include "platform/lookup_storage.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "multiply/ntt64/n64_swap_transform.h"
 #include "multiply/registry.h"
@@ -49,7 +55,7 @@ struct Options {
   std::string io_folder = ".";
   u64_t io_bytes = (u64_t)1 << 30;
   int samples = 1;
-  std::string parts = "square,crt,io";
+  std::string parts = "square,hnt,crt,io";
 };
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -139,6 +145,59 @@ void part_square(const Options& o, BasicParallelizer& fw) {
       (unsigned long long)n, nt.transform_bytes / 1048576.0, bytes / 1048576.0, nt.memory_levels, nt.row_levels,
       nt.pass_count, nt.pass_levels);
   std::printf("  in memory %.3f s   over swap %.3f s   ratio %.2f (target <= 3)\n", t_ram, t_swap, t_swap / t_ram);
+}
+
+// HNT is reached by its code only: its tables are widened here, as its
+// multipliers' reserve_table does.
+void part_hnt(const Options& o, BasicParallelizer& fw) {
+  const u64_t n = o.words;
+  std::mt19937_64 rng(3);
+  std::vector<u64_t> a(n);
+  for (u64_t& w : a) w = rng();
+  LookupTableSet set;
+  set.size = 2 * n * 64;
+  HNT_reserve_table(set, set.size);
+  LookupTableEntry entry;
+  LookupTableBuffer::allocate_and_build(entry, set);
+  entry.tables.size = set.size;
+
+  const Multiplier64& ram = *get_multiplier_ram64("HNT");
+  MulContext m;
+  m.tables = &entry.tables;
+  m.framework = &fw;
+  m.tasks = o.tasks;
+  const u64_t ram_bytes = ram.get_memory(2 * n, o.tasks);
+  std::vector<u64_t> sq(2 * n);
+  double t_ram = 0;
+  {
+    Aligned ram_area(ram_bytes);
+    m.scratch = ram_area.data;
+    m.scratch_bytes = ram_bytes;
+    t_ram = best_time(o.samples, [&] { ram.sqr(m, sq.data(), a.data(), n); });
+  }
+
+  auto d = descriptor(o.folder);
+  const SwapMultiplier& swap = *get_multiplier_swap64("HNT");
+  HNT_SwapTransform probe(2 * n * 64, 0, d->min_io_logical, o.tasks);
+  const u64_t bytes = std::max(probe.transform_bytes / o.fraction, probe.scratch_bytes);
+  Aligned buffer(bytes);
+  SwapTransformHolder h;
+  ftp_t* t = swap.make_transform(h.storage, &entry.tables, 2 * n, bytes, d->min_io_logical, &fw, o.tasks);
+  const HNT_SwapPlan& p = static_cast<HNT_SwapTransform*>(t)->plan;
+  auto A = d->make_swapfile_u64(n, "A.sf");
+  A->write(0, 8 * n, a.data());
+  std::unique_ptr<SwapFile> C;
+  const double t_swap = best_time(o.samples, [&] {
+    C.reset();
+    t->square_to_swapfile<u64_t>(C, *d, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, buffer.data, bytes, nullptr);
+  });
+  check(read_all(*C, 2 * n) == sq, "the HNT square over swap");
+  std::printf(
+      "HNT square of %llu words: transform %.1f MiB (2^%u points of %llu words), buffer %.1f MiB (L = %u, P = %u, "
+      "Q = %u, %u pass(es), T = %u)\n",
+      (unsigned long long)n, t->transform_bytes / 1048576.0, p.length.k, (unsigned long long)p.length.n,
+      bytes / 1048576.0, p.L, p.P, p.Q, p.H, p.T);
+  std::printf("  in memory %.3f s   over swap %.3f s   ratio %.2f (reported)\n", t_ram, t_swap, t_swap / t_ram);
 }
 
 void part_crt(const Options& o, BasicParallelizer& fw) {
@@ -262,13 +321,14 @@ int main(int argc, char** argv) {
     // Small enough for CI; still several passes.
     o.words = 1 << 17;
     o.io_bytes = 64 << 20;
-    o.parts = "square,crt";
+    o.parts = "square,hnt,crt";
     o.folder = "swap_bench_files";
   }
   if (o.tasks == 0) o.tasks = std::max<u64_t>(1, Threads::active_processors());
   ::mkdir(o.folder.c_str(), 0755);
   auto fw = make_parallelizer("pushpool");
   if (o.parts.find("square") != std::string::npos) part_square(o, *fw);
+  if (o.parts.find("hnt") != std::string::npos) part_hnt(o, *fw);
   if (o.parts.find("crt") != std::string::npos) part_crt(o, *fw);
   if (o.parts.find("io") != std::string::npos) part_io(o);
   if (failed) return 1;

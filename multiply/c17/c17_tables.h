@@ -21,6 +21,7 @@
 #include "multiply/c17/c17_prime_sets.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt_parameters.h"
+#include "multiply/ntt_tuning.h"
 #include "platform/guarded_block.h"
 #include "platform/types.h"
 
@@ -116,51 +117,64 @@ inline u32_t c17_entry_index(u32_t f, u32_t m) { return (f - 4) * 4 + (m - 1) / 
 // The 24 entries without tables (for sizes and parameters only).
 const C17_Entry* C17_global_entries();
 
-// The parameters of a product of bits bits: the cheapest (f, m, k) of the
-// tuned choices that holds it; false above the largest.
+// The tuning vectors: the transform for a product is the first entry of A that
+// holds it, else the first of B. 123 and 302 entries of increasing capacity
+// (f-1)*48*m*2^(k-1) bits; f = 6..9 only.
+extern const VST_TuningVector C17_tuning_A;
+extern const VST_TuningVector C17_tuning_B;
+// Their leading parts that this engine runs (see C17_get_parameters).
+const VST_TuningVector& C17_runnable_A();
+const VST_TuningVector& C17_runnable_B();
+
+// The parameters of a product of bits bits through VST_get_parameters: over
+// the runnable part of A, else of B; false above both. An entry runs when its
+// length is at most m*2^C17_MAX_K, below the prime set's kmax, and its points
+// recombine exactly; each vector is searched up to its first entry that does
+// not, so the sizes served stay contiguous.
 bool C17_get_parameters(NTT_Parameters& p, u64_t bits);
-// The same for the half-length transform of a CRT product of bits bits: the
-// choice for bits, one level shorter (its negacyclic transform still fits the
-// prime set).
+// The half-length transform of a CRT product of bits bits: the choice for
+// bits, one level shorter (its negacyclic transform still fits the prime set).
 bool C17_crt_parameters(NTT_Parameters& half, u64_t bits);
-// The largest product of the tuned choices, in bits.
+// The largest product the runnable entries hold, in bits.
 u64_t C17_limit_bits();
-// Whether the tuning may choose (f, m): only these entries get built tables.
-bool C17_tuned_entry(u32_t f, u32_t m);
 [[noreturn]] void C17_no_parameters();
 
 // Calls fn(p) for every parameter choice `choose` makes for products of up to
 // bits bits, smallest first: the choice changes only just above the capacity
-// of a tuned transform, so those sizes and bits itself are all there is to ask.
+// of a runnable entry, so those sizes and bits itself are all there is to ask.
 template <class Choose, class Fn>
 void C17_each_choice(u64_t bits, const Choose& choose, const Fn& fn) {
   NTT_Parameters p;
-  const C17_Entry* entries = C17_global_entries();
-  for (u32_t i = 0; i < 24; i++) {
-    const C17_Entry& e = entries[i];
-    if (!C17_tuned_entry(e.f, e.m)) continue;
-    for (u32_t k = C17_MIN_K; k <= C17_MAX_K + 1; k++) {
-      const u64_t b = e.capacity(k) + 1;
+  for (const VST_TuningVector* v : {&C17_runnable_A(), &C17_runnable_B()})
+    for (upL_t i = 0; i < v->count; i++) {
+      const VST_TuningEntry& e = v->entries[i];
+      const u64_t b = vst_capacity(e.f, e.m, e.k) + 1;
       if (b > bits) break;
       if (choose(p, b)) fn(p);
     }
-  }
   if (choose(p, bits)) fn(p);
 }
 
-// The C17 member of a lookup-table set: 24 entries (the header) and the tables
-// of the tuned entries (the data), the same for every product size.
+// The C17 member of a lookup-table set: 24 entries (the header) and the
+// tables of the enabled entries (the data). An entry's tables serve every k,
+// so configuring enables the pairs (f, m) that the vectors name up to the
+// first entry of each that holds the limit (all 24 for a limit of all ones).
 class C17_TableSlot final : public LookupTable {
  public:
+  bool enabled[24] = {};
+
   C17_TableSlot();
   void configure(u64_t bits) override;
+  // Enables the pairs of the vector's entries up to the first whose capacity
+  // reaches `configured` (that one included).
+  void enable_rows(const VST_TuningVector& vector);
   void build(void* header, void* data) const override;
   std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
 };
-// Builds the 24 entries at header and the tables of the entries chosen by
-// `want` at data (64-byte aligned); answers the end of the data.
-char* C17_build_entries(void* header, void* data, bool (*want)(u32_t f, u32_t m));
-// Bytes of the data part for the entries chosen by want.
-u64_t C17_data_bytes(bool (*want)(u32_t f, u32_t m));
+// Builds the 24 entries at header and the tables of the enabled entries (24
+// flags in entry order) at data (64-byte aligned); answers the end of the data.
+char* C17_build_entries(void* header, void* data, const bool* enabled);
+// Bytes of the data part for the enabled entries.
+u64_t C17_data_bytes(const bool* enabled);
 
 }  // namespace kzp

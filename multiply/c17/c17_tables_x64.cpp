@@ -109,16 +109,6 @@ void build_group(const C17_Entry& e, u32_t g, C17_GroupTables* t, C17_VectorPair
 
 u64_t group_bytes(u32_t m) { return sizeof(C17_GroupTables) + (m > 1 ? 4 : 2) * TABLE_LEN * sizeof(C17_VectorPair); }
 
-// The (f, m) the tuning chooses from.
-bool tuned(u32_t f, u32_t m) { return f == 4 || f == 8; }
-
-// Relative cost of a transform: levels, twists, leaves and the recombination.
-double cost(const C17_Entry& e, u32_t k) {
-  static const double leaf[8] = {0, 0, 0, 2.4, 0, 5.2, 0, 8.2};
-  const double N = (double)((u64_t)e.m << k);
-  return N * (e.groups * (0.5 * k + 3 + leaf[e.m]) + 0.15 * e.f * e.f);
-}
-
 }  // namespace
 
 void C17_Entry::init(const C17_PrimeSet& s) {
@@ -184,81 +174,21 @@ const C17_Entry* C17_global_entries() {
   return entries;
 }
 
-bool C17_tuned_entry(u32_t f, u32_t m) { return tuned(f, m); }
-
-namespace {
-
-// The cheapest tuned (f, m) and the shortest k in [kmin, its top] that holds
-// bits; top = min(cap, kmax - 1 + extra).
-bool choose(NTT_Parameters& p, u64_t bits, u32_t kmin, u32_t cap, u32_t extra) {
-  const C17_Entry* entries = C17_global_entries();
-  double best = 0;
-  bool found = false;
-  for (u32_t i = 0; i < 24; i++) {
-    const C17_Entry& e = entries[i];
-    if (!tuned(e.f, e.m)) continue;
-    const u32_t top = cap < e.kmax - 1 + extra ? cap : e.kmax - 1 + extra;
-    u32_t k = kmin;
-    while (k <= top && e.capacity(k) < bits) k++;
-    if (k > top || !e.exact_for(k)) continue;
-    const double c = cost(e, k);
-    if (!found || c < best) {
-      best = c;
-      p = {(s32_t)e.f, (s32_t)e.m, (s32_t)k, e.capacity(k)};
-      found = true;
-    }
-  }
-  return found;
-}
-
-}  // namespace
-
-bool C17_get_parameters(NTT_Parameters& p, u64_t bits) { return choose(p, bits, C17_MIN_K, C17_MAX_K, 0); }
-
-// The half of a transform of k levels has k - 1; its negacyclic form reads
-// xi_k, so k may reach kmax.
-bool C17_crt_parameters(NTT_Parameters& half, u64_t bits) {
-  NTT_Parameters p;
-  if (!choose(p, bits, C17_MIN_K + 1, C17_MAX_K + 1, 1)) return false;
-  half = {p.f, p.m, p.k - 1, p.capacity / 2};
-  return true;
-}
-
-u64_t C17_limit_bits() {
-  u64_t best = 0;
-  const C17_Entry* entries = C17_global_entries();
-  for (u32_t i = 0; i < 24; i++) {
-    const C17_Entry& e = entries[i];
-    if (!tuned(e.f, e.m)) continue;
-    u32_t k = C17_MAX_K < e.kmax - 1 ? C17_MAX_K : e.kmax - 1;
-    while (k > C17_MIN_K && !e.exact_for(k)) k--;
-    if (e.capacity(k) > best) best = e.capacity(k);
-  }
-  return best;
-}
-
-void C17_no_parameters() {
-  kz_exception e(std::string(), -4);
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
-}
-
-u64_t C17_data_bytes(bool (*want)(u32_t, u32_t)) {
+u64_t C17_data_bytes(const bool* enabled) {
   u64_t bytes = 0;
   const C17_Entry* entries = C17_global_entries();
   for (u32_t i = 0; i < 24; i++)
-    if (want(entries[i].f, entries[i].m)) bytes += entries[i].table_bytes();
+    if (enabled[i]) bytes += entries[i].table_bytes();
   return bytes;
 }
 
-char* C17_build_entries(void* header, void* data, bool (*want)(u32_t, u32_t)) {
+char* C17_build_entries(void* header, void* data, const bool* enabled) {
   C17_Entry* e = (C17_Entry*)header;
   char* X = (char*)data;
   for (u32_t i = 0; i < 24; i++) {
     new (e + i) C17_Entry();
     e[i].init(*C17_prime_sets[i]);
-    if (want(e[i].f, e[i].m)) X = e[i].build(X);
+    if (enabled[i]) X = e[i].build(X);
   }
   return X;
 }
@@ -267,10 +197,21 @@ C17_TableSlot::C17_TableSlot() { header_bytes = 24 * sizeof(C17_Entry); }
 
 void C17_TableSlot::configure(u64_t bits) {
   configured = bits;
+  for (bool& e : enabled) e = bits == ~(u64_t)0;
+  enable_rows(C17_tuning_A);
+  enable_rows(C17_tuning_B);
   header_bytes = 24 * sizeof(C17_Entry);
-  data_bytes = C17_data_bytes(&tuned);
+  data_bytes = C17_data_bytes(enabled);
 }
 
-void C17_TableSlot::build(void* header, void* data) const { C17_build_entries(header, data, &tuned); }
+void C17_TableSlot::enable_rows(const VST_TuningVector& vector) {
+  for (upL_t i = 0; i < vector.count; i++) {
+    const VST_TuningEntry& e = vector.entries[i];
+    enabled[c17_entry_index(e.f, e.m)] = true;
+    if (vst_capacity(e.f, e.m, e.k) >= configured) break;
+  }
+}
+
+void C17_TableSlot::build(void* header, void* data) const { C17_build_entries(header, data, enabled); }
 
 }  // namespace kzp

@@ -83,21 +83,32 @@ u64_t HNT_BlockPasses::inverse_output(u32_t d, u64_t L, void* output, void* unit
   for (u64_t i = 0; i < (u64_t(1) << d); i++) {
     for (u64_t j = 0; j < L; j++) {
       const u64_t t = c0 + (i << (k - d)) + j;
-      failed |= output_coefficient(data + (i * L + j) * ctx.stride, t, staging + (i * L + j) * v,
-                                   pc.leftover + i * ctx.stride, pc.scratch, k, pc);
+      u32_t* words = staging + (i * L + j) * v;
+      failed |= output_coefficient(data + (i * L + j) * ctx.stride, t, words, pc.leftover + i * ctx.stride, pc.scratch,
+                                   k, pc);
+      if (pc.summaries != nullptr && t * v < pc.start) summarize(words, t, i, (i << (k - d)) * v, pc);
     }
   }
   return failed;
 }
 
+void HNT_BlockPasses::summarize(const u32_t* staging, u64_t t, u64_t i, u64_t row_start,
+                                const HNT_PassContext& pc) const {
+  const u64_t m = ctx.n - v, at = t * v, top = std::min(at + v, pc.start);
+  u32_t* summary = pc.summaries + i * (m + 1);
+  for (u64_t w = at; w < top; w++) {
+    const u64_t offset = w - row_start;
+    if (offset < m)
+      summary[offset] = staging[w - at];
+    else if (staging[w - at] != ~u32_t(0))
+      summary[m] = 1;
+  }
+}
+
 u32_t HNT_BlockPasses::output_coefficient(u32_t* point, u64_t t, u32_t* staging, u32_t* slot, u32_t* scratch, u32_t k,
                                           const HNT_PassContext& pc) const {
   const u64_t n = ctx.n, at = t * v;
-  if (at >= pc.end || at + v + n < pc.start) return 0;
-  if (at + n < pc.start) {
-    std::memset(slot, 0, (n - v) * sizeof(u32_t));
-    return 0;
-  }
+  if (at >= pc.end) return 0;
   HNT_mul_root_inv(point, n, 2 * u64_t(k), scratch);
   if (scratch[n - 1] != 0 || scratch[n] != 0) return 1;
   // staging := slot[0, v) + coefficient[0, v); slot := slot[v, n - v) +

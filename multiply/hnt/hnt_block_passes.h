@@ -17,11 +17,20 @@ namespace kzp {
 // What the operations need besides the points: the per-task scratch (the
 // scratch of 2^T tasks) and, for the final pass, the output window and one
 // leftover slot of n + 1 words per row of the pass (zeroed before the pass).
+//
+// Words below start are not written, but their carries reach the window: for
+// every row of the final pass that starts below start, the pass keeps a summary
+// of its words below start (summary_stride = n - v + 1 words a row):
+//
+//   | the row's first n - v words | 1 when a later word below start is not all ones |
+//
+// from which the row boundaries find the carry that runs into the window.
 struct HNT_PassContext {
   u32_t* scratch = nullptr;
   u32_t* leftover = nullptr;
   u64_t start = 0;  // product words [start, end) are wanted
   u64_t end = 0;
+  u32_t* summaries = nullptr;  // none: nothing is kept
 };
 
 class HNT_BlockPasses final : public fpb_t {
@@ -47,12 +56,16 @@ class HNT_BlockPasses final : public fpb_t {
                        BasicParallelizer& framework, u64_t tasks, void* context) override;
 
   // Coefficient t from point into its v staging words, through the leftover
-  // slot of its row; 1 when it fails its check.
+  // slot of its row; 1 when it fails its check. Coefficients below start are
+  // formed too: their carries run into the window.
   u32_t output_coefficient(u32_t* point, u64_t t, u32_t* staging, u32_t* slot, u32_t* scratch, u32_t k,
                            const HNT_PassContext& pc) const;
 
  private:
   HNT_Context context_for(BasicParallelizer& framework) const;
+  // Keeps the staging words below start of coefficient t (row i of the pass,
+  // which starts at product word row_start) in the row's summary.
+  void summarize(const u32_t* staging, u64_t t, u64_t i, u64_t row_start, const HNT_PassContext& pc) const;
 };
 
 // The sizing of an out-of-core transform of a product of bits bits: the levels

@@ -25,6 +25,7 @@
 #include "multiply/ntt64/n64_input_stage.h"
 #include "multiply/ntt64/n64_output_stage.h"
 #include "multiply/ntt64/n64_tiles_stage.h"
+#include "multiply/seam_stream.h"
 #include "storage/swap_file.h"
 
 namespace kzp {
@@ -68,10 +69,7 @@ class N64_SwapInputStage final : public N64_SourceInterface {
 N64_SwapInputStage* make_N64_SwapInputStage(N64_SwapInputStage* storage, const N64_TableEntry* entry);
 
 // Product words [lo, hi) stored from ref: word w at ref.offset + 4*(w - lo).
-struct N64_StreamWindow {
-  SwapRef ref;
-  u64_t lo, hi;
-};
+using N64_StreamWindow = SeamStreamWindow;
 
 class N64_SwapOutputStage final : public N64_TargetInterface {
  public:
@@ -115,20 +113,5 @@ class N64_SwapOutputStage final : public N64_TargetInterface {
 N64_SwapOutputStage* make_N64_SwapOutputStage(N64_SwapOutputStage* storage, const N64_TableEntry* entry, u32_t k,
                                               u32_t t, u64_t* seam_buffer, u32_t e_levels, u32_t tb, u32_t A,
                                               u64_t window_lo);
-
-// The seam adders over a stream window, for seams of 4, 6, 8 and 10 words: add
-// the signed seam slot and the carry-in at product word p, run the carry up to
-// word end - 1 and return what leaves word end - 1 (0 when end lies above the
-// window). Words below the window come from the region's summary when one is
-// given; without one a carry that would cross into the window from below is
-// lost.
-s32_t NTT_add_seam4_S(const N64_StreamWindow& w, u64_t p, u64_t end, const u32_t* slot, s32_t carry,
-                      const u64_t* summary, u32_t* scratch, upL_t n);
-s32_t NTT_add_seam6_S(const N64_StreamWindow& w, u64_t p, u64_t end, const u32_t* slot, s32_t carry,
-                      const u64_t* summary, u32_t* scratch, upL_t n);
-s32_t NTT_add_seam8_S(const N64_StreamWindow& w, u64_t p, u64_t end, const u32_t* slot, s32_t carry,
-                      const u64_t* summary, u32_t* scratch, upL_t n);
-s32_t NTT_add_seam10_S(const N64_StreamWindow& w, u64_t p, u64_t end, const u32_t* slot, s32_t carry,
-                       const u64_t* summary, u32_t* scratch, upL_t n);
 
 }  // namespace kzp

@@ -54,30 +54,10 @@ constexpr Secondary make_secondary() {
 constexpr Secondary SECONDARY = make_secondary();
 static_assert(SECONDARY.count == 302);
 
-NTT_Parameters parameters_of(const VST_TuningEntry& e) { return {e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)}; }
-
 }  // namespace
 
 const VST_TuningVector VST_tuning_primary{PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])};
 const VST_TuningVector VST_tuning_secondary{SECONDARY.e, SECONDARY.count};
-
-bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& vector) {
-  const VST_TuningEntry* v = vector.entries;
-  p = parameters_of(v[0]);
-  if (bits <= p.capacity) return true;
-  upL_t lo = 0, hi = vector.count;
-  while (hi - lo > 1) {
-    const upL_t mid = (lo + hi) / 2;
-    p = parameters_of(v[mid]);
-    if (p.capacity >= bits)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  if (hi == vector.count) return false;
-  p = parameters_of(v[hi]);
-  return true;
-}
 
 void vst_no_parameters() {
   kz_exception e(std::string(), -4);

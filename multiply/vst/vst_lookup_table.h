@@ -11,20 +11,14 @@
 #include <memory>
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt_parameters.h"
+#include "multiply/ntt_tuning.h"
 #include "multiply/vst/vst_table.h"
 #include "platform/types.h"
 
 namespace kzp {
 
-struct VST_TuningEntry {
-  u8_t f, m, k;
-};
-// A growable array of entries, capacities strictly increasing.
-struct VST_TuningVector {
-  const VST_TuningEntry* entries = nullptr;
-  upL_t count = 0;
-  bool empty() const { return count == 0; }
-};
+// VST_TuningEntry, VST_TuningVector, vst_capacity and the search
+// VST_get_parameters are shared with C17 (multiply/ntt_tuning.h).
 // Constant-initialised, so usable during the static initialisation of others.
 extern const VST_TuningVector VST_tuning_primary;    // 136 entries
 extern const VST_TuningVector VST_tuning_secondary;  // 302 entries
@@ -33,11 +27,6 @@ extern const VST_TuningVector VST_tuning_secondary;  // 302 entries
 // (6, 5, 39), 75*2^42 bits.
 constexpr u64_t VST_LIMIT_BITS = 329853488332800ull;
 
-inline u64_t vst_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 48 * m) << ((k - 1) & 63); }
-
-// The first entry whose capacity covers bits (binary search); false when none.
-// Entry 0 is read without testing for an empty vector.
-bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& vector);
 // The parameter choice: the primary vector when it is not empty and covers bits,
 // else the secondary one, else code -4 (printed and thrown).
 NTT_Parameters vst_choose_parameters(u64_t bits);

@@ -102,6 +102,8 @@ void VST_SplitTask::run_slots(u64_t i, u64_t tlo, u64_t thi) {
 
 void VST_InvOuterTask::run() {
   result = VST_inverse_outer(entry, flag, stage, b, g, d, work, T, stride, step, L, x, W, area, rows, framework, tasks);
+  // The recursive levels store packed rows before their tiles read them back.
+  entry->kernel_set().fence();
 }
 
 void VST_forward_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t* data, void* area,

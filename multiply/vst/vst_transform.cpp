@@ -78,8 +78,10 @@ bool VST_Transform::same_parameters(const BasicTransform& other) const {
   return params.f == o.params.f && params.m == o.params.m && params.k == o.params.k;
 }
 
-void VST_Transform::check_redundancy(u64_t value) const {
-  const u64_t bound = (u64_t)1 << ((u32_t)(params.k + (s32_t)entry->log2_m) & 63);
+void VST_Transform::check_redundancy(u64_t value) const { VST_check_redundancy(value, params.k, entry); }
+
+void VST_check_redundancy(u64_t value, s32_t k, const VST_TableEntry* entry) {
+  const u64_t bound = (u64_t)1 << ((u32_t)(k + (s32_t)entry->log2_m) & 63);
   if (value < bound) return;
   print_error(std::string("Redundancy Check Failed:  ") + "Coefficient is too large.");
   if (!rounds_to_nearest()) print_error("The FPU Control Word has been corrupted.");

@@ -108,6 +108,10 @@ class VST_Transform final : public CrtTransform {
 
 static_assert(sizeof(VST_Transform) <= TRANSFORM_STORAGE_BYTES);
 
+// The redundancy check of both the in-memory and the out-of-core transform:
+// value is the OR of the rows' overflow words of a transform of length m*2^k.
+void VST_check_redundancy(u64_t value, s32_t k, const VST_TableEntry* entry);
+
 // Scratch plus two buffers of every entry of the vector up to the first that
 // covers bits (the largest of them); 0 for an empty vector.
 u64_t VST_get_memory(const VST_TuningVector& vector, u64_t bits, u64_t tasks);

@@ -169,8 +169,10 @@ TEST(SwapFloatProducts, PairedProductsShareTheMiddleOperandsTransform) {
   const Case cases[] = {{400, 394, 499, 500, 500, true}, {400, 394, 500, 500, 500, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lc);
-    // A buffer that holds the swap transform but no shortcut.
-    const u64_t bytes = N64_SwapTransform((u64_t)1000 * 64, 0, 262144, 1).scratch_bytes + 4096;
+    // A buffer that holds the swap transform (of the registry's row) but no
+    // shortcut.
+    SwapTransformHolder h;
+    const u64_t bytes = SwapMul64_dispatch_make(h, 1000, 0, 262144, 1)->scratch_bytes + 4096;
     Swap s((upL_t)bytes, (u64_t)2000 * 64);
     ASSERT_FALSE(SwapMul64_dispatch_can_mul_fast(s.ctx, 900));
     SwapFloatO A = s.make(random_words(rng, c.la), 0), B = s.make(random_words(rng, c.lb), -3),

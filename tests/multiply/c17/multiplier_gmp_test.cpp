@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "multiply/c17/c17_multiplier.h"
+#include "tests/multiply/c17/c17_test_util.h"
 #include "multiply/crt.h"
 #include "platform/exceptions.h"
 #include "platform/frameworks.h"
@@ -36,11 +38,14 @@ std::vector<W> gmp_mul(const std::vector<W>& a, const std::vector<W>& b) {
   return out;
 }
 
+// The tables serve every product of the tests below.
+constexpr u64_t RESERVED_BITS = (u64_t)1 << 24;
+
 struct Tables {
   LookupTableEntry entry;
   Tables() {
     LookupTableSet set;
-    get_multiplier_ram64_c17().reserve_table(set, 1);
+    get_multiplier_ram64_c17().reserve_table(set, RESERVED_BITS);
     LookupTableBuffer::allocate_and_build(entry, set);
   }
   static const C17_Multiplier64& get_multiplier_ram64_c17() {
@@ -128,6 +133,63 @@ TEST(C17MultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
     CRT_mulp(t, out.data(), 0, out.size(), a.data(), a.size(), a.data(), a.size(), T);
     EXPECT_EQ(out, gmp_mul(a, a)) << bits;
   }
+}
+
+// Every entry of the tuning vectors up to 2^22 bits: the entries of A through
+// the multipliers (the product size picks the entry), every entry of A and B
+// through a transform of its own, random operands and all ones.
+template <typename W>
+void check_entry(const VST_TuningEntry& e, std::mt19937_64& rng) {
+  static const C17_Multiplier<W> mul;
+  constexpr u32_t BITS = 8 * sizeof(W);
+  const upL_t n = (upL_t)(vst_capacity(e.f, e.m, e.k) / (2 * BITS));
+  NTT_Parameters p;
+  ASSERT_TRUE(C17_get_parameters(p, 2 * (u64_t)n * BITS));
+  if (p.f != e.f || p.m != e.m || p.k != e.k) return;  // an entry of B that A covers first
+  const auto a = multest::random_words<W>(rng, n), b = multest::random_words<W>(rng, n);
+  Ctx<W> run(mul.get_memory(2 * n, 1), 1);
+  std::vector<W> out(2 * n);
+  mul.mul(run.ctx, out.data(), a.data(), n, b.data(), n);
+  EXPECT_EQ(out, gmp_mul(a, b)) << BITS << "-bit words";
+  const std::vector<W> ones(n, (W) ~(W)0);
+  mul.sqr(run.ctx, out.data(), ones.data(), n);
+  EXPECT_EQ(out, gmp_mul(ones, ones)) << BITS << "-bit words";
+}
+
+TEST(C17MultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
+  std::mt19937_64 rng(21);
+  std::map<std::pair<u32_t, u32_t>, std::unique_ptr<c17test::Entries>> built;
+  u32_t through_multiplier = 0, through_transform = 0;
+  for (const VST_TuningVector* v : {&C17_tuning_A, &C17_tuning_B}) {
+    for (upL_t i = 0; i < v->count; i++) {
+      const VST_TuningEntry& e = v->entries[i];
+      if (vst_capacity(e.f, e.m, e.k) > ((u64_t)1 << 22)) break;
+      SCOPED_TRACE("f=" + std::to_string(e.f) + " m=" + std::to_string(e.m) + " k=" + std::to_string(e.k));
+      if (v == &C17_tuning_A) {
+        check_entry<u32_t>(e, rng);
+        check_entry<u64_t>(e, rng);
+        through_multiplier++;
+      }
+      auto& tables = built[{e.f, e.m}];
+      if (!tables) tables = std::make_unique<c17test::Entries>(e.f, e.m);
+      const NTT_Parameters p{e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)};
+      C17_Transform t(tables->entries, p, nullptr, 1);
+      std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 16);
+      char* A = (char*)c17test::Entries::align(area.data());
+      char* B = A + t.buffer_bytes;
+      char* scratch = B + t.buffer_bytes;
+      const upL_t n = (upL_t)(p.capacity / 128);
+      const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n);
+      std::vector<u64_t> out(2 * n);
+      t.forward(B, b.data(), n, scratch);
+      t.forward(A, a.data(), n, scratch);
+      t.inverse_fmul(A, B, out.data(), 0, 2 * n, scratch);
+      EXPECT_EQ(out, gmp_mul(a, b));
+      through_transform++;
+    }
+  }
+  EXPECT_GE(through_multiplier, 25u);
+  EXPECT_GE(through_transform, 65u);
 }
 
 TEST(C17MultiplierGmp, TaskCountsGiveTheSameWords) {

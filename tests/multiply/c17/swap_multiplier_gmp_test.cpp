@@ -41,12 +41,12 @@ std::vector<W> slice(const std::vector<W>& v, upL_t lo, upL_t hi) {
   return std::vector<W>(v.begin() + (s64_t)lo, v.begin() + (s64_t)hi);
 }
 
-// The C17 tables, built once for the process.
+// The C17 tables, built once for the process for every product below.
 const LookupTables* tables() {
   static LookupTableEntry entry;
   static bool built = [] {
     LookupTableSet set;
-    get_multiplier_swap64("C17")->reserve_table(set, 1);
+    get_multiplier_swap64("C17")->reserve_table(set, (u64_t)1 << 25);
     LookupTableBuffer::allocate_and_build(entry, set);
     return true;
   }();
@@ -156,7 +156,7 @@ void products_over_swap(std::mt19937_64& rng, upL_t na, upL_t nb) {
 
 TEST(C17SwapGmp, ProductsOverSwapFilesAndThroughHalfLengths) {
   std::mt19937_64 rng(24);
-  // 8 primes (64-bit words up to 2^15), and the 4-prime sizes.
+  // Transforms of several tuning entries, both word sizes.
   products_over_swap<u64_t>(rng, 3000, 1000);
   products_over_swap<u64_t>(rng, 20000, 20000);
   products_over_swap<u32_t>(rng, 5000, 4999);
@@ -166,7 +166,7 @@ TEST(C17SwapGmp, ProductsOverSwapFilesAndThroughHalfLengths) {
 // in-memory C17 product.
 TEST(C17SwapGmp, EveryBufferGivesTheInMemoryProduct) {
   std::mt19937_64 rng(25);
-  const upL_t na = 40000, nb = 25000, L = na + nb;
+  const upL_t na = 160000, nb = 100000, L = na + nb;
   auto a = multest::random_words<u64_t>(rng, na), b = multest::random_words<u64_t>(rng, nb);
   const auto want = gmp_mul(a, b);
   // The in-memory C17 product.

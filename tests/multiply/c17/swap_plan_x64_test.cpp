@@ -122,21 +122,23 @@ TEST(C17SwapGetMemory, CoversTheChosenTransforms) {
   }
 }
 
-TEST(C17SwapGetMemory, RaisesInPlaceAndSkipsShortTransforms) {
-  // Every transform for 1000 bits is too short to go out of core: the plain
-  // estimate leaves the values as they are.
+TEST(C17SwapGetMemory, RaisesInPlaceToTheSmallestTransform) {
+  // 1000 bits take the tuning's first transform, (6, 1, 11), long enough to
+  // go out of core.
   u64_t disk = 7, memory = 9;
   C17_swap_get_memory(disk, memory, 1000, 4096, 1);
-  EXPECT_EQ(disk, 7u);
-  EXPECT_EQ(memory, 9u);
-  // A CRT product of 1000 bits over swap files takes the first choice whose
-  // half can go out of core, and the estimate sizes exactly that one.
+  const C17_SwapPlan first({6, 1, 11, 0}, 0, 4096, 1);
+  EXPECT_EQ(disk, 2 * first.disk_bytes);
+  EXPECT_EQ(memory, first.ram_bytes);
+  // Its CRT half (6, 1, 10) goes out of core too: the swap choice is the
+  // in-memory one, and the estimate sizes exactly that one.
   NTT_Parameters half, in_memory;
   ASSERT_TRUE(C17_crt_parameters(in_memory, 1000));
   ASSERT_TRUE(C17_swap_crt_parameters(half, 1000));
-  EXPECT_LT(in_memory.k, 8);
-  EXPECT_EQ(half.k, 8);
+  EXPECT_EQ(in_memory.k, 10);
+  EXPECT_EQ(half.k, 10);
   const C17_SwapPlan plan(half, 0, 4096, 1);
+  disk = memory = 0;
   C17_swap_get_memory_crt(disk, memory, 1000, 4096, 1);
   EXPECT_EQ(disk, half.capacity / 8 + 2 * plan.disk_bytes);
   EXPECT_EQ(memory, plan.ram_bytes);

@@ -100,6 +100,59 @@ TEST(C17SwapStages, InputRowsAreTheInMemoryResidues) {
   }
 }
 
+// The output stage over the in-memory inverse's residues, two regions of two
+// batches each: the words equal the in-memory product, also in windows that
+// start above word 0 (the carries from below reach them).
+TEST(C17SwapStages, OutputBatchesGiveTheInMemoryProduct) {
+  const u32_t f = 8, m = 3, k = 10;
+  Rig rig(f, m, k);
+  const C17_Entry& e = *rig.t->entry;
+  std::mt19937_64 rng(8);
+  const u64_t W = rig.words();
+  for (int pattern = 0; pattern < 2; pattern++) {
+    const auto a = pattern ? std::vector<u32_t>(W / 2, ~0u) : random_words<u32_t>(rng, W / 2);
+    const auto b = pattern ? std::vector<u32_t>(W - W / 2, ~0u) : random_words<u32_t>(rng, W / 2);
+    const auto want = rig.mul(a, b);
+    rig.t->forward(rig.B, b.data(), b.size(), rig.scratch);
+    rig.t->forward(rig.A, a.data(), a.size(), rig.scratch);
+    rig.t->transform_inverse(rig.A, rig.B, false, rig.scratch);
+    // The residues as rows: row u of group g holds points u*P .. u*P + P - 1.
+    const u64_t P = c17_row_points(m), N = rig.t->N, L = k - C17_ROW_SHIFT, rows = (u64_t)1 << L;
+    std::vector<u64_t> image(4 * e.groups * N);
+    for (u64_t u = 0; u < rows; u++)
+      for (u32_t g = 0; g < e.groups; g++)
+        for (u64_t q = 0; q < 4 * P; q++)
+          image[4 * (u * e.groups + g) * P + q] = ((u64_t*)rig.A)[4 * (g * N + u * P) + q];
+    const u32_t d = 1;
+    const u64_t region = rows >> d, columns = region / 2, Wr = C17_input_words_per_row(f, P);
+    for (const u64_t lo : {(u64_t)0, region * Wr + 1, region * Wr + 7, region * Wr + 40, (u64_t)5}) {
+      SCOPED_TRACE(testing::Message() << "pattern " << pattern << " window from " << lo);
+      const u64_t hi = W - 3;
+      MemoryDescriptor desc;
+      auto out = desc.make_swapfile(4 * (hi - lo));
+      std::vector<u64_t> seams(C17_SwapOutputStage::seam_bytes(f, d) / 8);
+      std::vector<u64_t> area(C17_SwapOutputStage::area_bytes(f, m) / 8);
+      C17_SwapOutputStage stage(&e, k, (u32_t)L, d, seams.data(), lo);
+      u64_t top = 0;
+      for (u64_t j = 0; j < 2; j++) {
+        std::vector<u32_t> words(2 * columns * Wr);
+        stage.bind_rows(words.data(), columns, j * columns);
+        for (u64_t r = 0; r < 2; r++)
+          top |= stage.finish_chunk(r, image.data() + 4 * e.groups * P * (r * region + j * columns), area.data());
+        for (u64_t r = 0; r < 2; r++)
+          for (u64_t i = 0; i < columns * Wr; i++) {
+            const u64_t w = (r * region + j * columns) * Wr + i;
+            if (w >= lo && w < hi) out->write(4 * (w - lo), 4, &words[r * columns * Wr + i]);
+          }
+      }
+      EXPECT_EQ(top, 0u);
+      std::vector<u32_t> scratch(64);
+      stage.finish_linear(C17_StreamWindow{{out.get(), 0}, lo, hi}, scratch.data(), scratch.size());
+      EXPECT_EQ(words_of<u32_t>(*out, hi - lo), std::vector<u32_t>(want.begin() + (s64_t)lo, want.begin() + (s64_t)hi));
+    }
+  }
+}
+
 struct Shape {
   u32_t f, m, k;
   u64_t budget;  // 0: the smallest in-memory blocks
@@ -221,10 +274,25 @@ TEST(C17SwapTransform, CyclicAndNegacyclicProducts) {
   };
   std::vector<u32_t> half(N, 0);
   half[N - 1] = 0x80000000u;
+  // a = floor(((q - 1) W^N - 1) / q): a*q = (q - 1) W^N - 1 - r with r < q - 2,
+  // so the top part q - 2 added at word 0 carries out of the top once more
+  // (modulo W^N - 1 that carry comes back as 1 at word 0).
+  const u32_t q = 1000003;
+  std::vector<u32_t> wrap(N);
+  {
+    u64_t rem = q - 2;  // the top word of (q - 1) W^N - 1 ...
+    for (upL_t i = N; i-- > 0;) {
+      const u64_t cur = (rem << 32) | 0xffffffffu;  // ... and N words of ones below it
+      wrap[i] = (u32_t)(cur / q);
+      rem = cur % q;
+    }
+    EXPECT_LT(rem, q - 2u);
+  }
   const Case cases[] = {
       {random_words<u32_t>(rng, N), random_words<u32_t>(rng, N)},
       {std::vector<u32_t>(N, ~0u), std::vector<u32_t>(N, ~0u)},
       {{2}, half},  // 2 * 2^(32N - 1) = W^N: 1 cyclic, -1 negacyclic
+      {wrap, {q}},
   };
   for (const Case& c : cases) {
     const auto full = multest::naive_mul(c.a, c.b);

@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <set>
+#include <string>
 #include <utility>
+
+#include "multiply/vst/vst_lookup_table.h"
 
 #include "multiply/c17/c17_residue.h"
 #include "tests/multiply/c17/c17_test_util.h"
@@ -75,27 +79,141 @@ TEST(C17PrimeSets, PrimesRootsAndRecombinationConstantsFollowFromTheirDefinition
   }
 }
 
-// The recombination is exact when P > 2N*2^(48(f-1)): checked on the bound
-// itself for the longest transform each tuned pair may take (plain and CRT).
-TEST(C17PrimeSets, EveryChoiceOfTheTuningRecombinesExactly) {
+// P > 2N*2^(48(f-1)) for N = m*2^k, with P multiplied out from the primes:
+// floor(P / 2^(48(f-1))) >= 2N (P is odd, so it never equals the bound).
+bool recombines_exactly(const C17_PrimeSet& s, u32_t k) {
+  std::vector<u32_t> P(16, 0);
+  P[0] = 1;
+  for (u32_t i = 0; i < s.f; i++) {
+    u64_t carry = 0;
+    for (u32_t& w : P) {
+      const unsigned __int128 t = (unsigned __int128)w * s.primes[i] + carry;
+      w = (u32_t)t;
+      carry = (u64_t)(t >> 32);
+    }
+  }
+  const u32_t shift = 48 * (s.f - 1);
+  unsigned __int128 top = 0;  // P >> shift: below 2^48
+  for (u32_t b = 0; b < 64; b++) {
+    const u32_t bit = shift + b;
+    if (bit / 32 < P.size() && ((P[bit / 32] >> (bit % 32)) & 1)) top |= (unsigned __int128)1 << b;
+  }
+  return top >= (unsigned __int128)((u64_t)s.m << k) * 2;
+}
+
+std::string named(const VST_TuningEntry& e) {
+  return "(" + std::to_string(e.f) + "," + std::to_string(e.m) + "," + std::to_string(e.k) + ")";
+}
+
+TEST(C17Tuning, VectorsRiseInCapacityAndEveryEntryRecombinesExactly) {
+  struct Case {
+    const VST_TuningVector* v;
+    upL_t count;
+    VST_TuningEntry first, last;
+  } cases[] = {{&C17_tuning_A, 123, {6, 1, 11}, {6, 5, 26}}, {&C17_tuning_B, 302, {6, 1, 11}, {6, 5, 39}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.v->count, c.count);
+    EXPECT_EQ(named(c.v->entries[0]), named(c.first));
+    EXPECT_EQ(named(c.v->entries[c.count - 1]), named(c.last));
+    for (upL_t i = 0; i < c.count; i++) {
+      const VST_TuningEntry& e = c.v->entries[i];
+      SCOPED_TRACE(named(e));
+      ASSERT_TRUE(e.f >= 6 && e.f <= 9 && (e.m == 1 || e.m == 3 || e.m == 5 || e.m == 7));
+      EXPECT_FALSE(e.m == 7 && e.f < 8);
+      EXPECT_EQ(vst_capacity(e.f, e.m, e.k), (u64_t)24 * (e.f - 1) * ((u64_t)e.m << e.k));
+      if (i > 0) {
+        const VST_TuningEntry& d = c.v->entries[i - 1];
+        EXPECT_GT(vst_capacity(e.f, e.m, e.k), vst_capacity(d.f, d.m, d.k));
+      }
+      const C17_PrimeSet& s = *c17_prime_set(e.f, e.m);
+      EXPECT_LE(e.k, s.kmax);
+      EXPECT_TRUE(recombines_exactly(s, e.k));
+    }
+  }
+  EXPECT_EQ(vst_capacity(6, 5, 39), 329853488332800u);
+  // The bound is tight where it matters: entry (6, 1) fails it at 2^43 points.
+  EXPECT_TRUE(recombines_exactly(*c17_prime_set(6, 1), 42));
+  EXPECT_FALSE(recombines_exactly(*c17_prime_set(6, 1), 43));
+}
+
+// B is the rule-made secondary vector of VST, entry for entry.
+TEST(C17Tuning, SecondVectorIsVstsSecondary) {
+  ASSERT_EQ(C17_tuning_B.count, VST_tuning_secondary.count);
+  for (upL_t i = 0; i < C17_tuning_B.count; i++)
+    EXPECT_EQ(named(C17_tuning_B.entries[i]), named(VST_tuning_secondary.entries[i])) << i;
+}
+
+// The choice is the first entry that holds the product, of A's runnable part,
+// else of B's; every size up to the limit is served, none above it.
+TEST(C17Tuning, ChoiceIsTheFirstRunnableEntryThatHoldsTheProduct) {
+  const struct {
+    u64_t bits;
+    VST_TuningEntry want;
+  } cases[] = {{1, {6, 1, 11}}, {245760, {6, 1, 11}}, {245761, {7, 1, 11}}, {294913, {8, 1, 11}}};
+  for (const auto& c : cases) {
+    NTT_Parameters p;
+    ASSERT_TRUE(C17_get_parameters(p, c.bits));
+    EXPECT_EQ(named({(u8_t)p.f, (u8_t)p.m, (u8_t)p.k}), named(c.want)) << c.bits;
+    EXPECT_EQ(p.capacity, vst_capacity(p.f, p.m, p.k));
+  }
+  const VST_TuningVector& A = C17_runnable_A();
+  const VST_TuningVector& B = C17_runnable_B();
+  ASSERT_GT(A.count, 90u);  // every entry up to 2^24 points
+  ASSERT_GT(B.count, 100u);
+  for (const VST_TuningVector* v : {&A, &B})
+    for (upL_t i = 0; i < v->count; i++) EXPECT_LE(v->entries[i].k, C17_MAX_K);
+  // The runnable parts end at the first entry longer than the engine's longest.
+  EXPECT_GT(C17_tuning_A.entries[A.count].k, C17_MAX_K);
+  EXPECT_GT(C17_tuning_B.entries[B.count].k, C17_MAX_K);
+
   const C17_Entry* entries = C17_global_entries();
-  u64_t last_k = 0;
-  for (u64_t bits = 64; bits <= C17_limit_bits(); bits = bits * 5 / 4 + 64) {
+  const u64_t limit = C17_limit_bits();
+  const VST_TuningEntry& last = B.entries[B.count - 1];
+  EXPECT_EQ(limit,
+            std::max(vst_capacity(last.f, last.m, last.k),
+                     vst_capacity(A.entries[A.count - 1].f, A.entries[A.count - 1].m, A.entries[A.count - 1].k)));
+  for (u64_t bits = 64; bits <= limit; bits = bits * 9 / 8 + 64) {
     NTT_Parameters p, h;
     ASSERT_TRUE(C17_get_parameters(p, bits)) << bits;
     EXPECT_GE(p.capacity, bits);
-    EXPECT_TRUE(entries[c17_entry_index(p.f, p.m)].exact_for(p.k)) << bits;
-    EXPECT_TRUE(C17_tuned_entry(p.f, p.m));
-    if (C17_crt_parameters(h, bits)) {
-      EXPECT_GE(2 * h.capacity, bits);
-      EXPECT_GE(h.k, (s32_t)C17_MIN_K);
-      EXPECT_LE(h.k + 1, (s32_t)entries[c17_entry_index(h.f, h.m)].kmax);
-    }
-    last_k = p.k;
+    ASSERT_TRUE(C17_crt_parameters(h, bits));
+    EXPECT_EQ(h.k + 1, p.k);
+    EXPECT_GE(2 * h.capacity, bits);
+    EXPECT_LE(h.k + 1, (s32_t)entries[c17_entry_index(h.f, h.m)].kmax);
   }
-  EXPECT_GE(last_k, 20u);
   NTT_Parameters p;
-  EXPECT_FALSE(C17_get_parameters(p, C17_limit_bits() + 1));
+  EXPECT_TRUE(C17_get_parameters(p, limit));
+  EXPECT_FALSE(C17_get_parameters(p, limit + 1));
+}
+
+// Configuring a table set enables the pairs both vectors walk through up to
+// the limit; all ones enables all 24.
+TEST(C17Tuning, ConfiguringEnablesThePairsUpToTheLimit) {
+  using Pairs = std::set<std::pair<u32_t, u32_t>>;
+  const struct {
+    u64_t bits;
+    Pairs want;
+  } cases[] = {{5 * 48 << 10, {{6, 1}}},
+               {(5 * 48 << 10) + 1, {{6, 1}, {7, 1}}},
+               {(6 * 48 << 10) + 1, {{6, 1}, {7, 1}, {8, 1}, {6, 5}}}};
+  for (const auto& c : cases) {
+    C17_TableSlot slot;
+    slot.configure(c.bits);
+    Pairs on;
+    for (u32_t i = 0; i < 24; i++)
+      if (slot.enabled[i]) on.insert({C17_prime_sets[i]->f, C17_prime_sets[i]->m});
+    EXPECT_EQ(on, c.want) << c.bits;
+    EXPECT_EQ(slot.get_memory(), 24 * sizeof(C17_Entry) + C17_data_bytes(slot.enabled));
+  }
+  C17_TableSlot all;
+  all.configure(~(u64_t)0);
+  for (u32_t i = 0; i < 24; i++) EXPECT_TRUE(all.enabled[i]) << i;
+  // The 14 pairs the vectors name, whatever the limit above their last.
+  C17_TableSlot most;
+  most.configure((u64_t)1 << 60);
+  u32_t count = 0;
+  for (u32_t i = 0; i < 24; i++) count += most.enabled[i];
+  EXPECT_EQ(count, 14u);
 }
 
 TEST(C17Tables, FactorsAreCanonicalWithExactCompanionsAndTheirRootOrders) {

@@ -3,6 +3,7 @@
 // buffer decides, the half-length products over swap, Raid-File storage, and a
 // failing transfer that must leave no file and no label behind.
 #include <gtest/gtest.h>
+#include "multiply/lookup_tables.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "multiply/swap_crt.h"
 #include "platform/exceptions.h"
@@ -23,15 +24,26 @@ namespace {
 
 const bool kSmall = sizeof(void*) == 4;
 
-// A swap context over a descriptor, with the process's tables for `bits` and a
-// work buffer of `bytes`.
+const SwapMultiplier& n64_swap() { return swap64_registry().lookup(N64_LIMIT_BITS / 64); }
+
+// A swap context over a descriptor, with tables for `bits` and a work buffer of
+// `bytes`. The tables serve the swap registry's rows and N64 itself: corvo's
+// registry gives these lengths to HNT, whose tables are not N64's.
 struct Context {
   SpawnParallelizer spawn;
+  LookupTableEntry entry;
   Buffer buffer;
   SwapMulContext ctx;
   StatusLine status{1.0, false, 79};
   Context(SwapDescriptor& d, u64_t bits, u64_t bytes, upL_t tasks) : buffer(bytes) {
-    ctx.tables = &lookup_tables_for_size(bits)->tables;
+    // Room above the product for the transform lengths chosen for it.
+    LookupTableSet set;
+    set.size = 4 * bits;
+    MultiplierRegistry<SwapMultiplier>::configure_tables(swap64_registry(), set, set.size);
+    n64_swap().reserve_table(set, set.size);
+    LookupTableBuffer::allocate_and_build(entry, set);
+    entry.tables.size = set.size;
+    ctx.tables = &entry.tables;
     ctx.framework = &spawn;
     ctx.tasks = tasks;
     ctx.scratch = buffer.data;
@@ -41,7 +53,6 @@ struct Context {
   }
 };
 
-const SwapMultiplier& n64_swap() { return swap64_registry().lookup(N64_LIMIT_BITS / 64); }
 
 // The work buffer each path needs for a product of na + nb 64-bit words with
 // that task count (M-Small reads the shorter operand only).
@@ -132,7 +143,7 @@ TEST(N64SwapMultiplier, HalfLengthProductsOverSwap) {
     n64_swap().get_memory_crt(disk, memory, L, 262144, 2);
     Context cx(d, (u64_t)L * 64, c.bytes ? c.bytes : memory, 2);
     std::unique_ptr<SwapFile> out;
-    SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", hi - c.lo, c.lo, hi, {A.get(), 0}, c.na, {B.get(), 0}, c.nb);
+    n64_swap().mul_crt(out, cx.ctx, "C.sf", hi - c.lo, c.lo, hi, {A.get(), 0}, c.na, {B.get(), 0}, c.nb);
     const auto want = ram_window(a, b, c.lo, hi);
     const auto got = words_of<u64_t>(*out, hi - c.lo);
     // Only the whole product is corrected end around: a window's lowest word
@@ -145,6 +156,51 @@ TEST(N64SwapMultiplier, HalfLengthProductsOverSwap) {
     }
     EXPECT_EQ(d.live_files.size(), 3u);  // no temporary file is left
   }
+}
+
+// Live files that already carry the products' temporary names (a caller's own
+// file, or another product's) neither stop a product nor get touched by it.
+TEST(N64SwapMultiplier, TemporaryNamesNeverMeetLiveFiles) {
+  std::mt19937_64 rng(14);
+  const upL_t n = 3000;
+  auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n - 7);
+  const upL_t L = 2 * n - 7;
+  const auto want = ram_window(a, b, 0, L);
+  MemoryDescriptor d;
+  auto A = file_of(d, a), B = file_of(d, b);
+  std::vector<std::unique_ptr<SwapFile>> taken;
+  for (const char* name : {"kqr_Ta.sf", "kqr_Tb.sf", "kqr_Ta.1.sf", "kqr_CRT_T(Ac).sf", "kqr_CRT_Cc.sf",
+                           "kqr_CRT_Cn.sf", "kqr_CRT_T(Bn).sf", "kqr_Ts.sf"}) {
+    taken.push_back(d.make_swapfile(8, name));
+    taken.back()->write(0, 8, &n);
+  }
+  u64_t disk = 0, memory = 0;
+  n64_swap().get_memory_crt(disk, memory, L, 262144, 2);
+  const u64_t need = N64_SwapTransform((u64_t)L * 64, 0, 262144, 2).scratch_bytes;
+  Context cx(d, (u64_t)L * 64, std::max(memory, need), 2);
+  std::unique_ptr<SwapFile> out;
+  SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", L, 0, L, {A.get(), 0}, n, {B.get(), 0}, n - 7);
+  EXPECT_EQ(words_of<u64_t>(*out, L), want) << "half-length products";
+  out.reset();
+  const auto t = n64_swap().new_transform(cx.ctx.tables, L, 0, 262144, &cx.spawn, 2);
+  Buffer buffer(t->scratch_bytes);
+  t->multiply_to_swapfile<u64_t>(out, d, "C.sf", L, 0, L, {A.get(), 0}, n, {B.get(), 0}, n - 7, buffer.data,
+                                 buffer.bytes, nullptr);
+  EXPECT_EQ(words_of<u64_t>(*out, L), want) << "over swap";
+  out.reset();
+  // The square of a transform the caller keeps.
+  std::unique_ptr<SwapFile> kept;
+  t->forward_to_swapfile(kept, d, "T.sf", {A.get(), 0}, n, buffer.data, buffer.bytes, nullptr);
+  t->fsqr_to_swapfile(out, d, *kept, "S.sf", 2 * n, 0, 2 * n, buffer.data, buffer.bytes, nullptr);
+  EXPECT_EQ(words_of<u64_t>(*out, 2 * n), ram_window(a, a, 0, 2 * n)) << "kept transform";
+  out.reset();
+  kept.reset();
+  for (const auto& f : taken) {
+    upL_t v = 0;
+    f->read(0, 8, &v);
+    EXPECT_EQ(v, n) << f->name;
+  }
+  EXPECT_EQ(d.live_files.size(), 2u + taken.size());
 }
 
 // Transforms over Raid-File storage: one path, three RAID 0 groups, a RAID 3
@@ -226,10 +282,12 @@ TEST(N64SwapMultiplier, AFailingTransferReleasesEveryFile) {
       bool failed = false;
       try {
         if (crt) {
-          SwapMul_dispatch_mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+          n64_swap().mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
         } else {
+          // N64 itself: corvo's swap registry gives such products to HNT.
           SwapTransformHolder h;
-          ftp_t* t = SwapMul_dispatch_S5(h, cx.ctx, 2 * n);
+          ftp_t* t = n64_swap().make_transform(h.storage, cx.ctx.tables, 2 * n, cx.ctx.scratch_bytes, d.min_io_logical,
+                                               cx.ctx.framework, cx.ctx.tasks);
           t->multiply_to_swapfile<u64_t>(out, d, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n,
                                          cx.ctx.scratch, cx.ctx.scratch_bytes, cx.ctx.status);
         }
