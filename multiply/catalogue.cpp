@@ -12,6 +12,7 @@
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
+#include "multiply/vst/vst_swap_multiplier.h"
 #include "platform/errors.h"
 
 namespace kzp {
@@ -124,6 +125,10 @@ const SwapMultiplier* get_multiplier_swap32(std::string code) {
     static const HNT_SwapMultiplier32 m;
     return &m;
   }
+  if (code == "VST") {
+    static const VST_SwapMultiplier32 m;
+    return &m;
+  }
 #if defined(TARNEX_X64)
   if (code == "C17") {
     static const C17_SwapMultiplier32 m;
@@ -141,6 +146,10 @@ const SwapMultiplier* get_multiplier_swap64(std::string code) {
   }
   if (code == "HNT") {
     static const HNT_SwapMultiplier64 m;
+    return &m;
+  }
+  if (code == "VST") {
+    static const VST_SwapMultiplier64 m;
     return &m;
   }
 #if defined(TARNEX_X64)

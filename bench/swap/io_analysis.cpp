@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include "multiply/lookup_tables.h"
-#include "multiply/ntt64/n64_block_passes.h"
-#include "multiply/ntt64/n64_multiplier.h"
-#include "multiply/ntt64/n64_swap_transform.h"
-#include "multiply/ntt64/n64_transform.h"
+#include "multiply/vst/vst_block_passes.h"
+#include "multiply/vst/vst_kernels.h"
+#include "multiply/vst/vst_lookup_table.h"
+#include "multiply/vst/vst_swap_transform.h"
 #include "platform/clocks.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -225,24 +225,25 @@ namespace {
 // One in-memory block pass on its own thread, timed.
 class BlockPassTask : public BasicAction {
  public:
-  const N64_TableEntry* entry = nullptr;
+  const VST_TableEntry* entry = nullptr;
   u32_t levels = 0;
-  u64_t* a = nullptr;
-  u64_t* b = nullptr;
+  u8_t* a = nullptr;
+  u8_t* b = nullptr;
   BasicParallelizer* framework = nullptr;
   u64_t tasks = 1;
-  N64_PassContext context{};
+  void* scratch[2] = {nullptr, nullptr};
   double seconds = 0;
   void run(u64_t) override {
     const WallClock start = WallClock::now();
-    entry->passes.get()->multiply_block(entry, levels, 1, a, b, nullptr, *framework, tasks, context);
+    entry->passes.get()->multiply_block(entry, levels, 1, a, b, 0, framework, tasks, scratch);
+    entry->kernel_set().fence();
     seconds = seconds_since(start);
   }
 };
 
-StreamingResult run_streaming_pass(const N64_TableEntry* entry, u64_t K, SwapDescriptor& swap, u32_t levels,
-                                   char* blocks, void* block_scratch, void* twiddle_work, BasicParallelizer* framework,
-                                   u64_t tasks, StatusLine* status) {
+StreamingResult run_streaming_pass(const VST_TableEntry* entry, u64_t K, SwapDescriptor& swap, u32_t levels,
+                                   char* blocks, void* work, void* twiddles, BasicParallelizer* framework, u64_t tasks,
+                                   StatusLine* status) {
   StreamingResult r;
   std::memset(blocks, 0, 4 * K);
   char *D1 = blocks, *D2 = blocks + K, *C1 = blocks + 2 * K, *C2 = blocks + 3 * K;
@@ -263,13 +264,12 @@ StreamingResult run_streaming_pass(const N64_TableEntry* entry, u64_t K, SwapDes
     BlockPassTask task;
     task.entry = entry;
     task.levels = levels;
-    task.a = (u64_t*)C1;
-    task.b = (u64_t*)C2;
+    task.a = (u8_t*)C1;
+    task.b = (u8_t*)C2;
     task.framework = framework;
     task.tasks = tasks;
-    task.context.block_scratch = block_scratch;
-    task.context.twiddle_work = twiddle_work;
-    task.context.cyclic = 1;
+    task.scratch[0] = work;
+    task.scratch[1] = twiddles;
     Threads::Thread thread;
     thread.start(0, task, 0);
     const WallClock start = WallClock::now();
@@ -297,19 +297,22 @@ StreamingResult run_streaming_pass(const N64_TableEntry* entry, u64_t K, SwapDes
 
 }  // namespace
 
-StreamingResult find_N64_streaming_size(SwapDescriptor& swap, char* working, u64_t memory, BasicParallelizer* framework,
+StreamingResult find_VST_streaming_size(SwapDescriptor& swap, char* working, u64_t memory, BasicParallelizer* framework,
                                         u64_t tasks, StatusLine* status) {
   // The length whose plan takes the most of the memory, growing by 1/256 at a
   // time until no transform serves it. A plan whose smallest form does not
   // fit the memory at all is passed over: its block could not be held.
   u64_t L = 1024, best = 1024, best_need = 0;
-  while (L <= N64_LIMIT_BITS) {
+  while (L <= VST_LIMIT_BITS) {
     try {
-      N64_SwapTransform t(L, memory, swap.min_io_logical, tasks);
+      VST_SwapTransform t(L, memory, swap.min_io_logical, tasks);
       if (t.scratch_bytes <= memory && t.scratch_bytes > best_need) {
         best = L;
         best_need = t.scratch_bytes;
       }
+    } catch (const InvalidTransformParametersException&) {
+      // The shortest lengths have no transform over swap: the search goes on
+      // past them instead of ending at its first length.
     } catch (const kz_exception&) {
       break;
     }
@@ -317,12 +320,12 @@ StreamingResult find_N64_streaming_size(SwapDescriptor& swap, char* working, u64
   }
   // Tables for that length, in a guarded block of their own.
   LookupTableSet set;
-  N64_reserve_table(set, best);
+  VST_reserve_table(set, best);
   LookupTableEntry tables;
   LookupTableBuffer::allocate_and_build(tables, set);
-  N64_SwapTransform t(tables.tables.tables[TABLE_N64], best, memory, swap.min_io_logical, framework, tasks);
-  const u64_t X = t.block_scratch_bytes, Y = t.twiddle_work_bytes;
-  const u64_t K = t.row_bytes() << t.memory_levels;
+  VST_SwapTransform t(tables.tables.tables[TABLE_VST], best, memory, swap.min_io_logical, framework, tasks);
+  const u64_t X = t.work_bytes, Y = t.twiddle_bytes;
+  const u64_t K = t.unit_bytes() << t.memory_levels;
   if (memory < X + Y + 4 * K) too_little_memory();
   return run_streaming_pass(t.entry, K, swap, t.memory_levels, working + X + Y, working, working + X, framework, tasks,
                             status);
@@ -332,7 +335,7 @@ char measure_streaming(IoAnalysisSettings& s) {
   StatusScope scope(&s.status);
   scope.push("VST Streaming: ", 'w', 2);
   const StreamingResult r =
-      find_N64_streaming_size(s.swap, s.working_start, s.memory, s.framework.get(), s.tasks, &s.status);
+      find_VST_streaming_size(s.swap, s.working_start, s.memory, s.framework.get(), s.tasks, &s.status);
   scope.redraw(2);
   Console::print("\n    Computation:  ");
   print_bandwidth(r.compute_seconds > 0 ? (u64_t)((double)r.bytes / r.compute_seconds) : ~u64_t(0));

@@ -1,6 +1,6 @@
 // The I/O performance analysis of the swap storage: sequential and strided
 // ("threshold non-sequential") bandwidth of a test swap file, and a streaming
-// experiment that overlaps one in-memory block pass of the out-of-core N64
+// experiment that overlaps one in-memory block pass of the out-of-core VST
 // transform with the disk transfers around it, ending in notes on the
 // "Min I/O Size" setting and the disk bandwidth.
 #pragma once
@@ -67,7 +67,7 @@ double measure_strided(IoAnalysisSettings& s, bool write, double sequential, int
 char measure_streaming(IoAnalysisSettings& s);
 // The transform length whose plan uses the most of the memory, its block pass
 // timed against the transfers that would surround it.
-StreamingResult find_N64_streaming_size(kzp::SwapDescriptor& swap, char* working, kzp::u64_t memory,
+StreamingResult find_VST_streaming_size(kzp::SwapDescriptor& swap, char* working, kzp::u64_t memory,
                                         kzp::BasicParallelizer* framework, kzp::u64_t tasks, kzp::StatusLine* status);
 
 // A bandwidth in bytes per second, coloured by how fast it is.

@@ -63,8 +63,8 @@ class C17_BlockPasses final : public fpb_t {
   const C17_Entry* entry;
   const C17_BlockKernels* columns;
   const C17_Kernels* kernels;
-  u32_t k, groups;
-  u64_t points;  // a row's points of one group: 16m
+  u32_t k = 0, groups = 0;
+  u64_t points = 0;  // a row's points of one group: 16m
 
   // g levels down the L columns of a region of 2^b rows whose rows lie
   // row_step rows apart, count regions `region_step` rows apart; the batch's

@@ -42,13 +42,10 @@ inline void fence() { _mm_sfence(); }
 }  // namespace
 
 C17_BlockPasses::C17_BlockPasses(const C17_Entry* e, u32_t k_)
-    : entry(e),
-      columns(&c17_block_kernels()),
-      kernels(&c17_kernels()),
-      k(k_),
-      groups(e->groups),
-      points(c17_row_points(e->m)) {
+    : entry(e), columns(&c17_block_kernels()), kernels(&c17_kernels()), k(k_) {
   if (e == nullptr || !e->built()) assertion_failure("Invalid Function Parameters:   ", "C17_BlockPasses", "");
+  groups = e->groups;
+  points = c17_row_points(e->m);
 }
 
 u64_t C17_BlockPasses::rows_slot_bytes(u32_t m, u32_t a, u32_t g) {

@@ -72,6 +72,23 @@ TEST(Registries, BuiltRowsFollowTheDefaultLists) {
   }
 }
 
+// Products over swap go through VST up to its limit and through NTT64 past it,
+// in both word sizes.
+TEST(Registries, SwapProductsGoThroughVstThenNtt64) {
+  const u64_t vst_bits = 329853488332800ull;
+  for (const SwapRegistry* reg : {&swap64_registry(), &swap32_registry()}) {
+    SCOPED_TRACE(reg->name);
+    const u64_t w = reg->word_bits;
+    EXPECT_STREQ(reg->lookup(vst_bits / w).code, "VST");
+    EXPECT_EQ(reg->lookup(vst_bits / w).word_bytes, w / 8);
+    EXPECT_EQ(&reg->lookup(vst_bits / w + 1),
+              reg == &swap64_registry() ? get_multiplier_swap64("NTT64") : get_multiplier_swap32("NTT64"));
+  }
+#if defined(TARNEX_X64)
+  EXPECT_STREQ(swap64_registry().lookup(1 << 20).code, "VST");
+#endif
+}
+
 TEST(Registries, LookupTakesTheFirstRowCoveringTheKey) {
   RamRegistry64 reg("test", 64);
   BKT_Multiplier<u64_t> m1, m2, m3;

@@ -89,3 +89,28 @@ TEST(IoAnalysis, BandwidthColoursAndStreamingNotes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The streaming experiment searches the out-of-core VST transform's lengths
+// past the shortest ones (which have no transform over swap) and runs the
+// block pass of the plan that takes most of the memory: four of its blocks
+// fill between a sixteenth and all of the memory.
+TEST(IoAnalysis, StreamingRunsTheVstPlanThatTakesMostOfTheMemory) {
+  storage_test::TempFolder folder;
+  auto d = storage_test::make_raid(folder.path, {{RAID_0, 1}}, 1 << 20);
+  SpawnParallelizer spawn;
+  for (u64_t memory : {(u64_t)4 << 20, (u64_t)48 << 20}) {
+    SCOPED_TRACE(memory);
+    std::vector<u64_t> working(memory / 8 + 8);
+    char* at = (char*)(((uintptr_t)working.data() + 63) & ~(uintptr_t)63);
+    const StreamingResult r = find_VST_streaming_size(*d, at, memory, &spawn, 2, nullptr);
+    const u64_t K = r.bytes / 6;
+    EXPECT_GE(4 * K, memory / 16);
+    EXPECT_LE(4 * K, memory);
+    EXPECT_GT(r.compute_seconds, 0.0);
+    EXPECT_TRUE(d->live_files.empty());
+  }
+}
+
+}  // namespace

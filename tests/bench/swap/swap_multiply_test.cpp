@@ -51,7 +51,7 @@ TEST(SwapMultiplyTest, SettingsFollowTheSize) {
   EXPECT_GE(t.memory_needed, t.fixed_memory + t.transform->scratch_bytes);
   EXPECT_EQ(t.working_memory, t.memory_needed - t.fixed_memory);
   EXPECT_EQ(t.disk_needed, 16 * t.words + t.transform->transform_bytes);
-  EXPECT_STREQ(t.algorithm->code, kSmall ? "HNT" : "N64");
+  EXPECT_STREQ(t.algorithm->code, kSmall ? "HNT" : "VST");
 }
 
 struct Outcome {

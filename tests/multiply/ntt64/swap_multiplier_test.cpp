@@ -108,10 +108,10 @@ TEST(N64SwapMultiplier, EveryPathGivesTheSameWords) {
     d.bytes_peak = d.bytes_current;
     std::unique_ptr<SwapFile> out;
     if (c.square) {
-      SwapMul_dispatch_sqr(out, cx.ctx, "C.sf", hi - lo + 3, lo, hi, {A.get(), 0}, n);
+      n64_swap().sqr(out, cx.ctx, "C.sf", hi - lo + 3, lo, hi, {A.get(), 0}, n);
       ASSERT_EQ(words_of<u64_t>(*out, hi - lo), square);
     } else {
-      SwapMul_dispatch_mul(out, cx.ctx, "C.sf", hi - lo, lo, hi - 1000, {A.get(), 0}, n, {B.get(), 0}, n - 1000);
+      n64_swap().mul(out, cx.ctx, "C.sf", hi - lo, lo, hi - 1000, {A.get(), 0}, n, {B.get(), 0}, n - 1000);
       ASSERT_EQ(words_of<u64_t>(*out, hi - 1000 - lo), product);
     }
     // A transform file is as large as the product's transform; the operands
