@@ -290,8 +290,9 @@ void output(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t kk, u64_t P, 
 }
 
 template <class O>
-constexpr C17_Kernels kernel_table(const char* name) {
-  return {name, &fwd_columns<O>, &inv_columns<O>, &fwd_block<O>, &inv_block<O>, &powers<O>, &input<O>, &output<O>};
+constexpr C17_Kernels kernel_table(const char* name, decltype(C17_Kernels::recombine) recombine) {
+  return {name,       &fwd_columns<O>, &inv_columns<O>, &fwd_block<O>, &inv_block<O>,
+          &powers<O>, &input<O>,       &output<O>,      recombine};
 }
 
 }  // namespace c17_impl

@@ -34,7 +34,8 @@ struct C17_Avx2Ops {
   static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
   static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }
   static V horner(V acc, V field, const F& T, const K& k) { return c17v_horner48(acc, field, T, k.lanes); }
-  static V canonical_nonneg(V y, const K& k) { return c17v_normalize(c17v_reduce_biased(y, k.lanes), k.lanes); }
+  // The Horner sums of the input stage are sign-extended lanes like any other.
+  static V canonical_nonneg(V y, const K& k) { return c17v_reduce_canonical(y, k.lanes); }
 };
 
 TARNEX_ISA_END

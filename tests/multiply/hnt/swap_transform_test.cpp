@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "hnt_product_util.h"
 #include "multiply/hnt/hnt_swap_transform.h"
+#include "multiply/registry.h"
 #include "multiply/swap_words.h"
 #include "platform/exceptions.h"
 #include "tests/multiply/ntt64/swap_test_util.h"
@@ -226,6 +227,22 @@ TEST(HntSwapTransform, ABufferBelowTheNeedIsRefused) {
     FAIL() << "inverse";
   } catch (const kz_exception& e) {
     EXPECT_EQ(e.code, 0x10000000);
+  }
+}
+
+// corvo's swap registries start with HNT up to 2^38 bits, then VST and NTT64;
+// vesk's do not name it.
+TEST(HntSwapRegistry, CorvosSwapListsStartWithHnt) {
+  for (const SwapRegistry* r : {&swap32_registry(), &swap64_registry()}) {
+    const u32_t word_bits = r == &swap32_registry() ? 32 : 64;
+    const u64_t last = (u64_t(1) << 38) / word_bits;
+    if (kSmall) {
+      EXPECT_STREQ(r->lookup(1).code, "HNT");
+      EXPECT_STREQ(r->lookup(last).code, "HNT");
+      EXPECT_STRNE(r->lookup(last + 1).code, "HNT");
+    } else {
+      EXPECT_STRNE(r->lookup(1).code, "HNT");
+    }
   }
 }
 

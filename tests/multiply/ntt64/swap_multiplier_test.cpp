@@ -53,7 +53,6 @@ struct Context {
   }
 };
 
-
 // The work buffer each path needs for a product of na + nb 64-bit words with
 // that task count (M-Small reads the shorter operand only).
 struct Needs {
@@ -305,6 +304,42 @@ TEST(N64SwapMultiplier, AFailingTransferReleasesEveryFile) {
       EXPECT_EQ(d.live_files.size(), 2u);
       EXPECT_TRUE(cx.status.labels.empty());
     }
+  }
+}
+
+// A work buffer below what the swap transform needs stops the product before
+// any transform file is made, naming both sizes, for the plain and the
+// half-length products.
+TEST(N64SwapMultiplier, ATooSmallBufferIsNamed) {
+  std::mt19937_64 rng(14);
+  const upL_t n = kSmall ? 2000 : 6000;
+  auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n);
+  for (bool crt : {false, true}) {
+    SCOPED_TRACE(crt ? "crt" : "swap");
+    MemoryDescriptor d;
+    auto A = file_of(d, a), B = file_of(d, b);
+    const u64_t need = N64_SwapTransform((u64_t)2 * n * 64, 0, 262144, 1).scratch_bytes;
+    Context cx(d, (u64_t)2 * n * 64, need / 8, 1);
+    std::unique_ptr<SwapFile> out;
+    kzp_test::ScopedCapture capture;
+    try {
+      if (crt)
+        n64_swap().mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+      else
+        n64_swap().mul(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+      ADD_FAILURE() << "no exception";
+    } catch (const BufferTooSmallException& e) {
+      EXPECT_EQ(e.buffer_size, need / 8);
+      EXPECT_GT(e.required_size, need / 8);
+      EXPECT_LE(e.required_size, need);
+    }
+    const std::string& text = capture.sink.text;
+    EXPECT_NE(text.find("Buffer is too small."), std::string::npos) << text;
+    EXPECT_NE(text.find("Required Size"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Generic Exception"), std::string::npos) << text;
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(d.live_files.size(), 2u);
+    EXPECT_TRUE(cx.status.labels.empty());
   }
 }
 

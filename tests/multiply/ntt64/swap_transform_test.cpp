@@ -240,8 +240,9 @@ TEST(N64SwapTransform, BufferBelowAnOperationsNeedIsRefusedBeforeAnyTransfer) {
   try {
     t.inverse_t({T.get(), 0}, {A.get(), 0}, 0, 8, buffer.data, t.scratch_bytes - 4097, nullptr);
     FAIL() << "no exception";
-  } catch (const kz_exception& e) {
-    EXPECT_EQ(e.code, 0x10000000);
+  } catch (const BufferTooSmallException& e) {
+    EXPECT_EQ(e.buffer_size, t.scratch_bytes - 4097);
+    EXPECT_GT(e.required_size, e.buffer_size);
   }
   EXPECT_EQ(d.bytes_read, read_before);
 }
