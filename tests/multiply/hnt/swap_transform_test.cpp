@@ -230,6 +230,29 @@ TEST(HntSwapTransform, ABufferBelowTheNeedIsRefused) {
   }
 }
 
+// An operand, or a window's end, past the transform's capacity ends the
+// program before anything moves.
+TEST(HntSwapTransformDeathTest, PastTheCapacityIsFatal) {
+  const HNT_Length len = row(9, 3);
+  const upL_t capacity = upL_t(len.capacity / 32);
+  for (bool inverse : {false, true}) {
+    EXPECT_EXIT(
+        {
+          kzp_test::prepare_fatal_child();
+          HNT_SwapTransform t(len, len.capacity, 0, 0, 1);
+          MemoryDescriptor d;
+          Buffer buffer(t.scratch_bytes);
+          auto A = d.make_swapfile_u32(capacity + 1);
+          auto T = d.make_swapfile(t.transform_bytes);
+          if (inverse)
+            t.inverse_t(SwapRef{T.get(), 0}, SwapRef{A.get(), 0}, 0, capacity + 1, buffer.data, buffer.bytes, nullptr);
+          else
+            t.forward(SwapRef{T.get(), 0}, SwapRef{A.get(), 0}, capacity + 1, buffer.data, buffer.bytes, nullptr);
+        },
+        testing::ExitedWithCode(1), "Convolution length is too small.");
+  }
+}
+
 // corvo's swap registries start with HNT up to 2^38 bits, then VST and NTT64;
 // vesk's do not name it.
 TEST(HntSwapRegistry, CorvosSwapListsStartWithHnt) {
