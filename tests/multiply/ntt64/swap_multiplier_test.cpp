@@ -8,6 +8,7 @@
 #include "multiply/swap_crt.h"
 #include "platform/exceptions.h"
 #include "platform/frameworks.h"
+#include "platform/lookup_storage.h"
 #include "platform/status_line.h"
 #include "storage/raid/raid_descriptor.h"
 #include "swap_test_util.h"
@@ -119,6 +120,32 @@ TEST(N64SwapMultiplier, EveryPathGivesTheSameWords) {
     EXPECT_EQ(files >= 8 * (u64_t)n * 3, over_swap) << files;
     EXPECT_TRUE(cx.status.labels.empty());
   }
+}
+
+// M-Small with tables built for the product alone: the half-length transform
+// comes from the entry that serves the product, so those tables serve it, also
+// where its own capacity exceeds the product's length. (corvo's shorter rows
+// make the half of the smallest entry shorter than the whole one; in vesk the
+// two are the same transform and M-Fast always takes such products first.)
+TEST(N64SwapMultiplier, SmallProductsThroughHalfLengthsUseTheProductsTables) {
+  std::mt19937_64 rng(12);
+  const upL_t na = 320, nb = 114, L = na + nb;
+  const Needs need(na, nb, 3);
+  if (need.m_small >= need.m_fast) GTEST_SKIP() << "M-Fast takes every product this short";
+  auto a = multest::random_words<u64_t>(rng, na), b = multest::random_words<u64_t>(rng, nb);
+  MemoryDescriptor d;
+  auto A = file_of(d, a), B = file_of(d, b);
+  Context cx(d, (u64_t)L * 64, need.m_small, 3);
+  LookupTableSet set;
+  N64_reserve_table(set, (u64_t)L * 64);
+  set.size = (u64_t)L * 64;
+  LookupTableEntry tables;
+  LookupTableBuffer::allocate_and_build(tables, set);
+  cx.ctx.tables = &tables.tables;
+  std::unique_ptr<SwapFile> out;
+  n64_swap().mul(out, cx.ctx, "C.sf", L, 0, L, {A.get(), 0}, na, {B.get(), 0}, nb);
+  EXPECT_EQ(words_of<u64_t>(*out, L), ram_window(a, b, 0, L));
+  EXPECT_TRUE(cx.status.labels.empty());
 }
 
 // The half-length products over swap, whole and windowed, against the
