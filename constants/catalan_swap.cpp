@@ -29,9 +29,9 @@ Catalan_Huvent_S::Catalan_Huvent_S(const DigitCounts& counts, u64_t tasks_, u64_
                         (upL_t)min_io_, (upL_t)tasks_, false);
   kzp::kzp_mul_memory_S(kzp::swap64_registry(), D2, R2, (p + 100) & ~u64_t(1), (upL_t)min_io_, (upL_t)tasks_, false);
   const u64_t last = S_PSR_block_need(series, plan, plan.blocks.size() - 1, (upL_t)tasks_);
-  memory_bytes =
-      std::max({budget_, R1, R2, last, kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
+  memory_bytes = std::max({budget_, R1, R2, last});
   disk_bytes = std::max(D1 + 16 * (first.block_words + first.precision_end) + 16 * p + 1600, D2 + 48 * p + 4096);
+  add_swap_output_need(memory_bytes, disk_bytes, counts, tasks, min_io, 8 * p + 800);
 }
 
 kzp::SwapFloatO Catalan_Huvent_S::compute(const kzp::SwapRunContext& ctx) {

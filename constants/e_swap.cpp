@@ -131,9 +131,9 @@ e_Taylor_S::e_Taylor_S(bool alternating_, const DigitCounts& counts, u64_t tasks
   // The smallest range that may not be split further.
   u64_t words = 0, bytes = 0;
   Series_e_Taylor<u64_t>::BSR_memory(words, bytes, 64, 1, (upL_t)tasks_);
-  memory_bytes = std::max({budget_, R1, R2, round64(bytes) + 3 * round64(8 * words),
-                           kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
+  memory_bytes = std::max({budget_, R1, R2, round64(bytes) + 3 * round64(8 * words)});
   disk_bytes = std::max(D1 + 48 * w + 4096, D2 + 48 * p + 4096);
+  add_swap_output_need(memory_bytes, disk_bytes, counts, tasks, min_io, 8 * p + 800);
 }
 
 kzp::SwapFloatO e_Taylor_S::compute(const kzp::SwapRunContext& ctx) {

@@ -152,6 +152,7 @@ EulerGamma_BM_S::EulerGamma_BM_S(u32_t exponent, const DigitCounts& counts, u64_
   memory_bytes = std::max({budget_, R1, ram, sums_need(series, plan, (upL_t)tasks_),
                            kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
   disk_bytes = std::max(D1 + 8 * (10 * p + 256), disk + 16 * p + 512);
+  add_swap_output_need(memory_bytes, disk_bytes, counts, tasks, min_io, 8 * p + 800);
 }
 
 kzp::SwapFloatO EulerGamma_BM_S::compute(const kzp::SwapRunContext& ctx) {

@@ -14,7 +14,7 @@ void estimate_evaluated_S(const BSS_P2B3_Type0<u64_t>& series, const DigitCounts
                           u64_t min_io, u64_t& memory, u64_t& disk) {
   const u64_t p = swap_precision(counts.precision);
   estimate_series_S(series, p, budget, min_io, tasks, memory, disk);
-  memory = std::max(memory, kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks));
+  add_swap_output_need(memory, disk, counts, tasks, min_io, 8 * p + 800);
 }
 
 EvaluatedSeries_S::EvaluatedSeries_S(std::unique_ptr<BSS_P2B3_Type0<u64_t>> s, u64_t a_, u64_t b_, s64_t c_,

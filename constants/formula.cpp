@@ -1,11 +1,14 @@
 #include "constants/formula.h"
 
+#include <algorithm>
+
 #include "multiply/registry.h"
 #include "platform/console.h"
 #include "platform/exceptions.h"
 #include "platform/log_file.h"
 #include "platform/stack_allocator.h"
 #include "radix/digit_output.h"
+#include "radix/digit_output_swap.h"
 
 namespace tarnex {
 
@@ -34,6 +37,18 @@ u64_t formula_mul_memory(u64_t n, u64_t tasks, bool crt) {
 void add_digit_output_need(u64_t& need, const DigitCounts& counts, u64_t tasks) {
   // The result carries at most p + 3 words.
   kzp::decimal_output_memory_B<wtype>(counts.precision + 4, counts.decimal, (upL_t)tasks, need);
+}
+
+void add_swap_output_need(u64_t& memory, u64_t& disk, const DigitCounts& counts, u64_t tasks, u64_t min_io,
+                          u64_t held) {
+  const u64_t p = swap_precision(counts.precision);
+  memory = std::max(memory, kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks));
+  // The hexadecimal output holds no swap file of its own.
+  u64_t ram = 0, peak = 0;
+  if (kzp::decimal_output_memory_S(held, counts.decimal, memory, (upL_t)min_io, (upL_t)tasks, ram, peak) == nullptr) {
+    memory = std::max(memory, ram);
+    disk = std::max(disk, peak);
+  }
 }
 
 kzp::OwnedBuffer working_block(const RunContext& ctx, u64_t bytes) {

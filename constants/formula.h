@@ -92,9 +92,13 @@ class ConstantFormula_S : public ConstantFormula {
 // precision in words of this program.
 inline u64_t swap_precision(u64_t precision) { return (precision * sizeof(wtype) + 7) / 8; }
 
-// The working memory of the digit output of a swap result (its fraction is
-// brought into memory for the conversion), folded into need.
-void add_swap_output_need(u64_t& need, const DigitCounts& counts, u64_t tasks);
+// Folds the digit output of a swap result into a swap formula's estimates,
+// after the formula's own: the working memory of its windows, ranges and
+// products, and its peak disk beside `held` bytes of the formula's files that
+// stay through the output (the result: 8p + 800 for a result of p words; Pi
+// keeps its whole final product, 16p + 1600). The conversion is sized for the
+// memory the formula asks for; more memory never takes more disk.
+void add_swap_output_need(u64_t& memory, u64_t& disk, const DigitCounts& counts, u64_t tasks, u64_t min_io, u64_t held);
 
 // The work-area bytes of every product up to n words through this program's
 // in-memory registry (crt: the half-length residue products). A length that no

@@ -52,10 +52,11 @@ Pi_Series_S::Pi_Series_S(const PiFormula& f, const DigitCounts& counts, u64_t ta
   u64_t D = 0, M = 0;
   kzp::kzp_mul_memory_S(kzp::swap64_registry(), D, M, 2 * p + 200, (upL_t)min_io_, (upL_t)tasks_,
                         f.reduced_memory != 0);
-  memory_bytes = std::max({ram, M, kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
+  memory_bytes = std::max(ram, M);
   // Beside the product: the quotient, the inverse square root and the whole
-  // product.
+  // product, which stays through the digit output.
   disk_bytes = std::max(disk, D + 8 * (4 * p + 64));
+  add_swap_output_need(memory_bytes, disk_bytes, counts, tasks, min_io, 16 * p + 1600);
 }
 
 std::string Pi_Series_S::get_name() const { return formula->alternating ? "Chudnovsky" : "Ramanujan"; }

@@ -18,8 +18,9 @@ Sqrt_S::Sqrt_S(u64_t n_, const DigitCounts& counts, u64_t tasks_, u64_t budget_,
   const u64_t p = swap_precision(counts.precision);
   u64_t D = 0, M = 0;
   kzp::kzp_mul_memory_S(kzp::swap64_registry(), D, M, (p + 100) & ~u64_t(1), (upL_t)min_io_, (upL_t)tasks_, false);
-  memory_bytes = std::max({budget_, M, kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
+  memory_bytes = std::max(budget_, M);
   disk_bytes = std::max(D + 16 * p + 1632, 8 * p + 800);
+  add_swap_output_need(memory_bytes, disk_bytes, counts, tasks, min_io, 8 * p + 800);
 }
 
 kzp::SwapFloatO Sqrt_S::scaled_invsqrt(const kzp::SwapRunContext& ctx, u64_t x) const {

@@ -46,7 +46,7 @@ struct VST_TuningVector {
   bool empty() const { return count == 0; }
 };
 
-inline u64_t vst_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 48 * m) << ((k - 1) & 63); }
+constexpr u64_t vst_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 48 * m) << ((k - 1) & 63); }
 
 // The first entry of the vector whose capacity covers bits (ntt_search_list);
 // false when none does. Entry 0 is read without testing for an empty vector.

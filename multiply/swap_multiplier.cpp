@@ -286,7 +286,10 @@ bool SwapWordMultiplier<W>::mul_small(const SwapMulContext& ctx, std::unique_ptr
   const u64_t T = t->buffer_bytes, S = t->scratch_bytes;
   const u64_t work = T * 5 / 2 + S;
   if (work + (u64_t)nB * sizeof(W) > ctx.scratch_bytes) return false;
-  check_tables(ctx, t->length_bits);
+  // The half-length transform's parameters are those of the entry that serves
+  // the whole product, whose tables the product's length asks for; its own
+  // capacity (half the entry's) may well exceed that length.
+  check_tables(ctx, ((u64_t)na + nb) * 8 * sizeof(W));
   StatusScope scope(ctx.status);
   scope.push("M-Small", 'T', 1);
   // A longer than the half length is split first and may stand at the start;

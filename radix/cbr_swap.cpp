@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numbers/hash61.h"
+#include "multiply/registry.h"
 #include "numbers/swap_float_mul.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -30,6 +31,21 @@ constexpr u64_t MIN_RANGE_WORDS = 64;
 // The fraction words that m digit words of 10^19 read: log2(10^19) / 64 words
 // a digit and four guard words.
 u64_t fraction_words(u64_t m) { return (u64_t)((double)m * (19 * 3.321928094887362 / 64)) + 4; }
+
+// The words of the cyclic product that splits ranges of up to m digit words
+// at e with a power of P words. A split keeps only the fraction words
+// [-A', 0) of z R^e, A' = fraction_words(m - e), so the product may wrap: with
+// a length f, its words at the positions f and above fold onto the lowest
+// ones. The kept words stay clean when the operand z (A = fraction_words(m)
+// words) fits below the point, f >= A, and the folded words, the integer
+// part's P and the A - A' words below the kept ones, stay below them:
+// f >= A' + P.
+//
+//   z R^e:  | lowest A - A' words | kept A' words | integer part, P words |
+//   folded onto:  ^-- the integer part lands here when f = A' + P
+u64_t split_transform_words(u64_t m, u64_t e, u64_t P) {
+  return std::max(fraction_words(m), fraction_words(m - e) + P);
+}
 
 // The top A fraction words of x (positions -A .. -1) as a view of its file,
 // without zero words on top.
@@ -88,8 +104,8 @@ u64_t hash_integer_S(const SwapRunContext& ctx, const SwapFloat& v, s64_t from) 
 
 class SwapConverter {
  public:
-  SwapConverter(const SwapRunContext& ctx, SwapFile& out, u64_t range_words)
-      : ctx_(ctx), mul_(ctx.swap_mul_context()), out_(out), range_words_(range_words) {}
+  SwapConverter(const SwapRunContext& ctx, SwapFile& out, u64_t d, u64_t range_words)
+      : ctx_(ctx), mul_(ctx.swap_mul_context()), out_(out), d_(d), range_words_(range_words) {}
 
   // R^(2^k) for every k with a split of that size: 2^k < d and 2^(k+1) >
   // range_words (a range larger than range_words is cut at its largest power
@@ -149,6 +165,7 @@ class SwapConverter {
   const SwapRunContext& ctx_;
   SwapMulContext mul_;
   SwapFile& out_;
+  u64_t d_;
   u64_t range_words_;
   std::vector<SwapFloatO> powers_;
   // The forward transform of each level's power, made at its first split and
@@ -156,15 +173,15 @@ class SwapConverter {
   std::vector<std::unique_ptr<SwapTransformHelper>> helpers_;
   std::vector<SwapFloatO::Transform> tables_;
 
-  // The transform of R^(2^k), sized for the longest product of the level
-  // (a range of 2e words: its 2e digits' fraction words times the power).
+  // The transform of R^(2^k), sized for the longest range the level splits.
   SwapFloatO::Transform& power_table(u32_t k, u64_t e) {
     if (tables_.size() <= k) {
       helpers_.resize(k + 1);
       tables_.resize(k + 1);
     }
     if (!helpers_[k]) {
-      helpers_[k] = std::make_unique<SwapTransformHelper>(mul_, (upL_t)(fraction_words(2 * e) + powers_[k].L));
+      const u64_t m = std::min(2 * e, d_);
+      helpers_[k] = std::make_unique<SwapTransformHelper>(mul_, (upL_t)split_transform_words(m, e, powers_[k].L));
       tables_[k] = SwapFloatO::Transform::forward(powers_[k], *helpers_[k], numbered("kqr_CBR_ftable_", k), 0);
       powers_[k] = SwapFloatO();
     }
@@ -260,15 +277,105 @@ u64_t cbr_swap_range_words(u64_t bytes, upL_t tasks) {
   return lo;
 }
 
+namespace {
+
+// The whole conversion in memory when it fits, else the largest range.
+u64_t conversion_range_words(u64_t d, u64_t memory, upL_t tasks) {
+  const u64_t M = cbr_swap_range_bytes(d, tasks) <= memory ? d : cbr_swap_range_words(memory, tasks);
+  return SwapConversionHooks::max_range_words != 0 ? std::min(M, SwapConversionHooks::max_range_words) : M;
+}
+
+// Sizes of the swap files, each an upper bound of the file the run makes.
+//
+// The words of R^v: v log2(R) / 64 and a word for the rest; one more covers
+// the rounding of the factor.
+u64_t power_words(u64_t v) { return (u64_t)((double)v * (19 * 3.321928094887362 / 64)) + 2; }
+// The file of R^(2^k): one word, then the square of R^(2^(k-1)) with the
+// product's four spare words.
+u64_t power_file(u32_t k) { return k == 0 ? 64 : 8 * (2 * power_words(u64_t(1) << (k - 1)) + 4); }
+
+// One swap transform for products of n words as the registry makes it: its
+// file and the least working memory it runs in.
+struct TransformSize {
+  u64_t file = 0;
+  u64_t ram = 0;
+};
+TransformSize transform_size(u64_t n, upL_t min_io, upL_t tasks) {
+  const std::unique_ptr<ftp_t> t = swap64_registry().lookup((upL_t)n).new_transform((upL_t)n, 0, min_io, tasks);
+  return {t->transform_bytes, t->scratch_bytes};
+}
+
+}  // namespace
+
+void kzd_CBRv2_memory_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
+  ram = cbr_swap_range_bytes(std::min(d, MIN_RANGE_WORDS), tasks);
+  disk = 0;
+  const u64_t M = std::max(conversion_range_words(d, memory, tasks), MIN_RANGE_WORDS);
+  if (d <= M) return;
+  u32_t K = 0;
+  while ((u64_t(2) << K) < d) K++;
+  // Squaring: the powers kept for the splits, the one in hand, its square
+  // and the square's transform.
+  u64_t kept = 0;
+  for (u32_t k = 1; k <= K; k++) {
+    const TransformSize t = transform_size(2 * power_words(u64_t(1) << (k - 1)), min_io, tasks);
+    ram = std::max(ram, t.ram);
+    disk = std::max(disk, kept + power_file(k - 1) + t.file + power_file(k));
+    if ((u64_t(1) << k) > M) kept += power_file(k - 1);
+  }
+  // Converting: each level split holds its power or the power's transform
+  // (both while the one is made from the other), the fraction's transform of
+  // the split in hand, and the bottom fractions of the splits above it.
+  u64_t levels = 0, largest_power = 0, largest_transform = 0, fractions = 0;
+  for (u32_t k = 0; k <= K; k++) {
+    const u64_t e = u64_t(1) << k;
+    if (2 * e <= M) continue;
+    const u64_t m = std::min(2 * e, d);
+    const TransformSize t = transform_size(split_transform_words(m, e, power_words(e)), min_io, tasks);
+    ram = std::max(ram, t.ram);
+    levels += std::max(power_file(k), t.file);
+    largest_power = std::max(largest_power, power_file(k));
+    largest_transform = std::max(largest_transform, t.file);
+    fractions += 8 * (fraction_words(std::min(e, d - e)) + 2);
+  }
+  disk = std::max(disk, levels + largest_power + largest_transform + fractions);
+}
+
+int kzd_CBRv2_scratch_S(u64_t d, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
+  ram = 0;
+  disk = 0;
+  if (d == 0) return 0;
+  // Products are taken over swap, as every swap estimate takes them: one that
+  // fits the working memory runs there and makes no transform file.
+  //
+  // Powering: the power in hand, its square's transform and the square; then
+  // the square and the square times R.
+  int top = 63;
+  while (((d >> top) & 1) == 0) top--;
+  u64_t v = 1;
+  for (int bit = top - 1; bit >= 0; bit--) {
+    const u64_t L = power_words(v);
+    const TransformSize t = transform_size(2 * L, min_io, tasks);
+    ram = std::max(ram, t.ram);
+    disk = std::max({disk, 8 * (L + 8) + t.file + 8 * (2 * L + 8), 16 * (2 * L + 8)});
+    v = 2 * v + ((d >> bit) & 1);
+  }
+  // The product: its two transforms, or one beside the power or the
+  // product's integer part; in memory, the power and the whole product.
+  const u64_t L = power_words(d), n = fraction_words(d) + L;
+  const TransformSize t = transform_size(n, min_io, tasks);
+  ram = std::max(ram, t.ram);
+  disk = std::max({disk, 2 * t.file, t.file + 8 * (L + 8), 8 * (L + 8) + 8 * (n + 8)});
+  return 0;
+}
+
 int CBRv2_convert_swap(const SwapRunContext& ctx, SwapFile& out, u64_t d, const SwapFloat& x) {
-  // The whole conversion in memory when it fits, else the largest range.
-  u64_t M =
-      cbr_swap_range_bytes(d, ctx.tasks) <= ctx.scratch_bytes ? d : cbr_swap_range_words(ctx.scratch_bytes, ctx.tasks);
+  u64_t M = conversion_range_words(d, ctx.scratch_bytes, ctx.tasks);
   if (SwapConversionHooks::max_range_words != 0) M = std::min(M, SwapConversionHooks::max_range_words);
   if (M == 0) fatal_error("Memory Allocation Failure.");
   StatusScope scope(ctx.status);
   scope.restart();
-  SwapConverter converter(ctx, out, M);
+  SwapConverter converter(ctx, out, d, M);
   const SwapFloat z = fraction_view(x, fraction_words(d));
   if (d > M) converter.build_powers(d);
   scope.push("Converting...  ", 'W', 1);
@@ -336,12 +443,26 @@ int CBRv2_power_table_S(const SwapRunContext& ctx, u64_t d, const SwapFloat& x, 
     return CBR_POWER_HASH_MISMATCH;
   }
 
+  // Only the integer part of x_k R^d is kept. Over swap the power's
+  // transform is made first and the power itself goes before the fraction's
+  // transform comes: two transforms are the most disk the check holds.
   SwapFloatO product;
   {
     StatusScope multiplying(ctx.status);
     multiplying.push("Multiplying...    ", 'W', 0);
     multiplying.push_count(cbr_label_count<u64_t>((power.L + xk.L) / 2), 'Y', 1);
-    product = SwapFloatO_mul_S(mul, "kqr_Product.sf", xk, power, 0, false);
+    const upL_t total = power.L + xk.L;
+    const s64_t top = power.exp + xk.exp + (s64_t)total;
+    if (SwapMul64_dispatch_can_mul_fast(mul, total) || top < 2) {
+      product = SwapFloatO_mul_S(mul, "kqr_Product.sf", xk, power, 0, false);
+    } else {
+      SwapTransformHelper H(mul, total);
+      SwapFloatO::Transform tp = SwapFloatO::Transform::forward(power, H, "kqr_Ta.sf", 0);
+      power = SwapFloatO();
+      SwapFloatO::Transform tx = SwapFloatO::Transform::forward(xk, H, "kqr_Tb.sf", 0);
+      // The words from the point up: the window [top - (top - 2) - 2, top).
+      product = tx.inverse_fmul(tp, false, "kqr_Product.sf", top, (upL_t)(top - 2));
+    }
     power = SwapFloatO();
   }
   {

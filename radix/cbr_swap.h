@@ -31,6 +31,15 @@ u64_t cbr_swap_range_bytes(u64_t m, upL_t tasks);
 // not even the smallest one fits).
 u64_t cbr_swap_range_words(u64_t bytes, upL_t tasks);
 
+// The working memory that the conversion into d digit words needs at the
+// least (ram), and the swap files it holds at most beside x and the digit
+// words (disk) when it runs in `memory` bytes of working memory. Both
+// bounds; a sizing beyond every product throws.
+void kzd_CBRv2_memory_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
+// The same for the binary side of its proof (CBRv2_power_table_S): the power
+// R^d and its product with the fraction. Returns 0.
+int kzd_CBRv2_scratch_S(u64_t d, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
+
 // The fraction of x (its words below the point) into d words of 10^19 at the
 // offsets 0 .. 8d of out, least significant first. The working memory of ctx
 // serves the in-memory ranges and the swap products in turn. Returns 0,

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/exceptions.h"
 #include "platform/guarded_block.h"
 #include "platform/log_file.h"
 #include "platform/stack_allocator.h"
@@ -76,6 +77,22 @@ u64_t swap_output_memory(u64_t words, u64_t decimal, u64_t hex, upL_t tasks) {
   }
   if (hex != 0) need = std::max(need, std::min(HEX_WINDOW_BYTES, 24 * (hex / 16 + 1)) + WRITER_MIN_BYTES);
   return need + ARENA_MARGIN;
+}
+
+const char* decimal_output_memory_S(u64_t held, u64_t digits, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram,
+                                    u64_t& disk) {
+  if (digits == 0) return nullptr;
+  const u64_t d = swap_decimal_words(digits);
+  u64_t ram1 = 0, disk1 = 0, ram2 = 0, disk2 = 0;
+  try {
+    kzd_CBRv2_memory_S(d, memory, min_io, tasks, ram1, disk1);
+    kzd_CBRv2_scratch_S(d, min_io, tasks, ram2, disk2);
+  } catch (const kz_exception&) {
+    return "Internal Error: Maximum Size Exceeded";
+  }
+  ram = std::max({ram, ram1, ram2});
+  disk = std::max(disk, held + 8 * d + std::max(disk1, disk2));
+  return nullptr;
 }
 
 void write_hex_S(OutputDigitStats& stats, u64_t a, const DigitOutputSettings& settings, const std::string& name,

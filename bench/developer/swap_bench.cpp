@@ -6,6 +6,9 @@
 //              target: swap time / memory time <= 3
 //   hnt        the same square through the out-of-core HNT against the
 //              in-memory HNT square (no target: reported)
+//   vst        the same square through the out-of-core VST (the swap
+//              registry's first row) against the in-memory VST square;
+//              target: swap time / memory time <= 3
 //   crt        the half-length products over swap (mul_crt) against the whole
 //              product over swap, same buffer; target: crt / whole <= 1.2
 //   io         sequential write and read of the Raid-File storage against a
@@ -17,7 +20,7 @@
 //
 // Usage: swap_bench [--quick] [--words N] [--fraction F] [--tasks T]
 //                   [--folder tmpfs-path] [--io-folder disk-path] [--io-bytes B]
-//                   [--samples S] [--parts square,hnt,crt,io]
+//                   [--samples S] [--parts square,hnt,vst,crt,io]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +37,12 @@
 #include "multiply/hnt/hnt_swap_transform.h"
 #include "multiply/lookup_tables.h"
 #include "platform/lookup_storage.h"
+#include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_swap_multiplier.h"
 #include "multiply/ntt64/n64_swap_transform.h"
 #include "multiply/registry.h"
+#include "multiply/vst/vst_lookup_table.h"
+#include "multiply/vst/vst_swap_transform.h"
 #include "platform/framework_registry.h"
 #include "platform/frameworks.h"
 #include "platform/threads.h"
@@ -55,7 +61,7 @@ struct Options {
   std::string io_folder = ".";
   u64_t io_bytes = (u64_t)1 << 30;
   int samples = 1;
-  std::string parts = "square,hnt,crt,io";
+  std::string parts = "square,hnt,vst,crt,io";
 };
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -97,6 +103,19 @@ std::vector<u64_t> read_all(SwapFile& f, u64_t n) {
 
 bool failed = false;
 
+// N64's own tables for products of up to `bits` bits (and the half lengths of
+// the CRT products): the registries give these lengths to VST.
+struct N64Tables {
+  LookupTableEntry entry;
+  explicit N64Tables(u64_t bits) {
+    LookupTableSet set;
+    set.size = 2 * bits;
+    N64_reserve_table(set, set.size);
+    LookupTableBuffer::allocate_and_build(entry, set);
+    entry.tables.size = set.size;
+  }
+};
+
 void check(bool ok, const char* what) {
   if (ok) return;
   std::printf("  MISMATCH: %s\n", what);
@@ -108,7 +127,8 @@ void part_square(const Options& o, BasicParallelizer& fw) {
   std::mt19937_64 rng(1);
   std::vector<u64_t> a(n);
   for (u64_t& w : a) w = rng();
-  const LookupTables* tables = &lookup_tables_for_size(2 * n * 64)->tables;
+  N64Tables n64_tables(2 * n * 64);
+  const LookupTables* tables = &n64_tables.entry.tables;
 
   // In memory.
   const Multiplier64& ram = *get_multiplier_ram64("NTT64");
@@ -200,6 +220,74 @@ void part_hnt(const Options& o, BasicParallelizer& fw) {
   std::printf("  in memory %.3f s   over swap %.3f s   ratio %.2f (reported)\n", t_ram, t_swap, t_swap / t_ram);
 }
 
+void part_vst(const Options& o, BasicParallelizer& fw) {
+  const u64_t n = o.words;
+  std::mt19937_64 rng(4);
+  std::vector<u64_t> a(n);
+  for (u64_t& w : a) w = rng();
+  LookupTableSet set;
+  set.size = 2 * n * 64;
+  VST_reserve_table(set, set.size);
+  LookupTableEntry entry;
+  LookupTableBuffer::allocate_and_build(entry, set);
+  entry.tables.size = set.size;
+
+  const Multiplier64& ram = *get_multiplier_ram64("VST");
+  MulContext m;
+  m.tables = &entry.tables;
+  m.framework = &fw;
+  m.tasks = o.tasks;
+  const u64_t ram_bytes = ram.get_memory(2 * n, o.tasks);
+  std::vector<u64_t> sq(2 * n);
+  double t_ram = 0;
+  {
+    Aligned ram_area(ram_bytes);
+    m.scratch = ram_area.data;
+    m.scratch_bytes = ram_bytes;
+    t_ram = best_time(o.samples, [&] { ram.sqr(m, sq.data(), a.data(), n); });
+  }
+
+  auto d = descriptor(o.folder);
+  const SwapMultiplier& swap = *get_multiplier_swap64("VST");
+  VST_SwapTransform probe(2 * n * 64, 0, d->min_io_logical, o.tasks);
+  const u64_t bytes = std::max(probe.transform_bytes / o.fraction, probe.scratch_bytes);
+  Aligned buffer(bytes);
+  SwapTransformHolder h;
+  ftp_t* t = swap.make_transform(h.storage, &entry.tables, 2 * n, bytes, d->min_io_logical, &fw, o.tasks);
+  const VST_SwapTransform& vt = *static_cast<VST_SwapTransform*>(t);
+  auto A = d->make_swapfile_u64(n, "A.sf");
+  A->write(0, 8 * n, a.data());
+  std::unique_ptr<SwapFile> C;
+  double t_forward = 0, t_pointwise = 0, t_inverse = 0;
+  const double t_swap = best_time(o.samples, [&] {
+    C.reset();
+    t->square_to_swapfile<u64_t>(C, *d, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, buffer.data, bytes, nullptr);
+  });
+  check(read_all(*C, 2 * n) == sq, "the VST square over swap");
+  {
+    // The phases of one more square, for the profile.
+    auto T = d->make_swapfile(t->transform_bytes, "T.sf");
+    auto D = d->make_swapfile_u64(2 * n, "D.sf");
+    double t0 = now();
+    t->forward<u64_t>({T.get(), 0}, {A.get(), 0}, n, buffer.data, bytes, nullptr);
+    t_forward = now() - t0;
+    t0 = now();
+    t->pointwise_sqr({T.get(), 0}, {T.get(), 0}, buffer.data, bytes, nullptr);
+    t_pointwise = now() - t0;
+    t0 = now();
+    t->inverse_t<u64_t>({T.get(), 0}, {D.get(), 0}, 0, 2 * n, buffer.data, bytes, nullptr);
+    t_inverse = now() - t0;
+  }
+  std::printf(
+      "VST square of %llu words: transform %.1f MiB (f = %d, m = %d, k = %d), buffer %.1f MiB (L = %u of %u row "
+      "levels, E = %u, %u pass(es))\n",
+      (unsigned long long)n, vt.transform_bytes / 1048576.0, vt.params.f, vt.params.m, vt.params.k, bytes / 1048576.0,
+      vt.memory_levels, vt.row_levels, vt.pass_levels, vt.pass_count);
+  std::printf("  in memory %.3f s   over swap %.3f s   ratio %.2f (target <= 3)\n", t_ram, t_swap, t_swap / t_ram);
+  std::printf("  phases over swap: forward %.3f s, pointwise %.3f s, inverse %.3f s\n", t_forward, t_pointwise,
+              t_inverse);
+}
+
 void part_crt(const Options& o, BasicParallelizer& fw) {
   const u64_t n = o.words;
   std::mt19937_64 rng(2);
@@ -213,8 +301,9 @@ void part_crt(const Options& o, BasicParallelizer& fw) {
   swap.get_memory_crt(disk, crt_memory, 2 * n, d->min_io_logical, o.tasks);
   const u64_t bytes = std::max({probe.transform_bytes / o.fraction, probe.scratch_bytes, crt_memory});
   Aligned buffer(bytes);
+  N64Tables n64_tables(2 * n * 64);
   SwapMulContext ctx;
-  ctx.tables = &lookup_tables_for_size(2 * n * 64)->tables;
+  ctx.tables = &n64_tables.entry.tables;
   ctx.framework = &fw;
   ctx.tasks = o.tasks;
   ctx.scratch = buffer.data;
@@ -224,7 +313,7 @@ void part_crt(const Options& o, BasicParallelizer& fw) {
   A->write(0, 8 * n, a.data());
   B->write(0, 8 * n, b.data());
   SwapTransformHolder h;
-  ftp_t* t = SwapMul_dispatch_S5(h, ctx, 2 * n);
+  ftp_t* t = swap.make_transform(h.storage, ctx.tables, 2 * n, bytes, d->min_io_logical, &fw, o.tasks);
   std::unique_ptr<SwapFile> whole, half;
   const double t_whole = best_time(o.samples, [&] {
     whole.reset();
@@ -321,7 +410,7 @@ int main(int argc, char** argv) {
     // Small enough for CI; still several passes.
     o.words = 1 << 17;
     o.io_bytes = 64 << 20;
-    o.parts = "square,hnt,crt";
+    o.parts = "square,hnt,vst,crt";
     o.folder = "swap_bench_files";
   }
   if (o.tasks == 0) o.tasks = std::max<u64_t>(1, Threads::active_processors());
@@ -329,6 +418,7 @@ int main(int argc, char** argv) {
   auto fw = make_parallelizer("pushpool");
   if (o.parts.find("square") != std::string::npos) part_square(o, *fw);
   if (o.parts.find("hnt") != std::string::npos) part_hnt(o, *fw);
+  if (o.parts.find("vst") != std::string::npos) part_vst(o, *fw);
   if (o.parts.find("crt") != std::string::npos) part_crt(o, *fw);
   if (o.parts.find("io") != std::string::npos) part_io(o);
   if (failed) return 1;

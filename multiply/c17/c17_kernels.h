@@ -44,6 +44,9 @@ struct C17_Kernels {
   // P points (group g's point i at x + 4*(g*N + i)) times crt_scale[k],
   // canonical, to res: point i's residue of prime j at res[4*groups*i + j].
   void (*output)(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t k, u64_t P, const u64_t* x, u64_t* res);
+  // The residues from output to the signed point values in f digit planes
+  // (C17_recombine, c17_recombine.h); answers the redundancy check's excess.
+  u64_t (*recombine)(const C17_Entry* e, u32_t kb, u64_t P, const u64_t* res, s64_t* coefs);
 };
 
 const C17_Kernels& c17_kernels();

@@ -42,6 +42,47 @@ inline u32_t inv_bound(u32_t B, bool& red) {
   return red ? 1 : 2 * B;
 }
 
+// Two forward levels over one block of 4q points at p: the outer with r, the
+// inner with s0 (first half) and s1 (second half). The reductions the bounds
+// ask for are template flags, so that the loop holds no test.
+template <class O, bool R1, bool R2>
+void fwd_r4(u64_t* p, u64_t q, const C17_VectorPair& rw, const C17_VectorPair& s0w, const C17_VectorPair& s1w,
+            const typename O::K& k) {
+  const auto r = O::factor(rw), s0 = O::factor(s0w), s1 = O::factor(s1w);
+  for (u64_t j = 0; j < q; j++) {
+    u64_t* p0 = p + 4 * j;
+    auto x0 = O::load(p0), x1 = O::load(p0 + 4 * q);
+    const auto t2 = O::mulmod(O::load(p0 + 8 * q), r, k), t3 = O::mulmod(O::load(p0 + 12 * q), r, k);
+    if (R1) x0 = O::reduce(x0, k), x1 = O::reduce(x1, k);
+    auto y0 = O::add(x0, t2), y2 = O::sub(x0, t2);
+    const auto u1 = O::mulmod(O::add(x1, t3), s0, k), u3 = O::mulmod(O::sub(x1, t3), s1, k);
+    if (R2) y0 = O::reduce(y0, k), y2 = O::reduce(y2, k);
+    O::store(p0, O::add(y0, u1));
+    O::store(p0 + 4 * q, O::sub(y0, u1));
+    O::store(p0 + 8 * q, O::add(y2, u3));
+    O::store(p0 + 12 * q, O::sub(y2, u3));
+  }
+}
+// Their inverse: the inner levels with s0, s1, then the outer with r.
+template <class O, bool R1, bool R2>
+void inv_r4(u64_t* p, u64_t q, const C17_VectorPair& rw, const C17_VectorPair& s0w, const C17_VectorPair& s1w,
+            const typename O::K& k) {
+  const auto r = O::factor(rw), s0 = O::factor(s0w), s1 = O::factor(s1w);
+  for (u64_t j = 0; j < q; j++) {
+    u64_t* p0 = p + 4 * j;
+    const auto z0 = O::load(p0), z1 = O::load(p0 + 4 * q), z2 = O::load(p0 + 8 * q), z3 = O::load(p0 + 12 * q);
+    auto y0 = O::add(z0, z1), y2 = O::add(z2, z3);
+    if (R1) y0 = O::reduce(y0, k), y2 = O::reduce(y2, k);
+    const auto y1 = O::mulmod(O::sub(z0, z1), s0, k), y3 = O::mulmod(O::sub(z2, z3), s1, k);
+    auto x0 = O::add(y0, y2), x1 = O::add(y1, y3);
+    if (R2) x0 = O::reduce(x0, k), x1 = O::reduce(x1, k);
+    O::store(p0, x0);
+    O::store(p0 + 4 * q, x1);
+    O::store(p0 + 8 * q, O::mulmod(O::sub(y0, y2), r, k));
+    O::store(p0 + 12 * q, O::mulmod(O::sub(y1, y3), r, k));
+  }
+}
+
 // L levels of a tree over 2^L blocks of `unit` points at x, two levels per
 // pass: a block of 4q points at depth d meets W[b] there and W[2b], W[2b+1]
 // one level down (the negacyclic tree offsets depth d by 2^d). B: the bound
@@ -55,24 +96,10 @@ u32_t fwd_levels(const C17_GroupTables* t, u64_t* x, u64_t unit, u32_t L, u32_t 
     B = fwd_bound(B, red2);
     const u64_t q = unit << (L - d - 2);
     const u64_t base1 = nega ? (u64_t)1 << d : 0, base2 = nega ? (u64_t)2 << d : 0;
-    for (u64_t b = 0; b < ((u64_t)1 << d); b++) {
-      const auto r = O::factor(t->W[base1 + b]);
-      const auto s0 = O::factor(t->W[base2 + 2 * b]), s1 = O::factor(t->W[base2 + 2 * b + 1]);
-      u64_t* p = x + 4 * (4 * q * b);
-      for (u64_t j = 0; j < q; j++) {
-        u64_t* p0 = p + 4 * j;
-        auto x0 = O::load(p0), x1 = O::load(p0 + 4 * q);
-        const auto t2 = O::mulmod(O::load(p0 + 8 * q), r, k), t3 = O::mulmod(O::load(p0 + 12 * q), r, k);
-        if (red1) x0 = O::reduce(x0, k), x1 = O::reduce(x1, k);
-        auto y0 = O::add(x0, t2), y2 = O::sub(x0, t2);
-        const auto u1 = O::mulmod(O::add(x1, t3), s0, k), u3 = O::mulmod(O::sub(x1, t3), s1, k);
-        if (red2) y0 = O::reduce(y0, k), y2 = O::reduce(y2, k);
-        O::store(p0, O::add(y0, u1));
-        O::store(p0 + 4 * q, O::sub(y0, u1));
-        O::store(p0 + 8 * q, O::add(y2, u3));
-        O::store(p0 + 12 * q, O::sub(y2, u3));
-      }
-    }
+    const auto span = red1 ? (red2 ? &fwd_r4<O, true, true> : &fwd_r4<O, true, false>)
+                           : (red2 ? &fwd_r4<O, false, true> : &fwd_r4<O, false, false>);
+    for (u64_t b = 0; b < ((u64_t)1 << d); b++)
+      span(x + 4 * (4 * q * b), q, t->W[base1 + b], t->W[base2 + 2 * b], t->W[base2 + 2 * b + 1], k);
   }
   if (d < L) {
     bool red;
@@ -99,24 +126,10 @@ u32_t inv_levels(const C17_GroupTables* t, u64_t* x, u64_t unit, u32_t L, u32_t 
     const u32_t dd = (u32_t)d - 1;
     const u64_t q = unit << (L - dd - 2);
     const u64_t base1 = nega ? (u64_t)1 << dd : 0, base2 = nega ? (u64_t)2 << dd : 0;
-    for (u64_t b = 0; b < ((u64_t)1 << dd); b++) {
-      const auto r = O::factor(t->W_inv[base1 + b]);
-      const auto s0 = O::factor(t->W_inv[base2 + 2 * b]), s1 = O::factor(t->W_inv[base2 + 2 * b + 1]);
-      u64_t* p = x + 4 * (4 * q * b);
-      for (u64_t j = 0; j < q; j++) {
-        u64_t* p0 = p + 4 * j;
-        const auto z0 = O::load(p0), z1 = O::load(p0 + 4 * q), z2 = O::load(p0 + 8 * q), z3 = O::load(p0 + 12 * q);
-        auto y0 = O::add(z0, z1), y2 = O::add(z2, z3);
-        if (red1) y0 = O::reduce(y0, k), y2 = O::reduce(y2, k);
-        const auto y1 = O::mulmod(O::sub(z0, z1), s0, k), y3 = O::mulmod(O::sub(z2, z3), s1, k);
-        auto x0 = O::add(y0, y2), x1 = O::add(y1, y3);
-        if (red2) x0 = O::reduce(x0, k), x1 = O::reduce(x1, k);
-        O::store(p0, x0);
-        O::store(p0 + 4 * q, x1);
-        O::store(p0 + 8 * q, O::mulmod(O::sub(y0, y2), r, k));
-        O::store(p0 + 12 * q, O::mulmod(O::sub(y1, y3), r, k));
-      }
-    }
+    const auto span = red1 ? (red2 ? &inv_r4<O, true, true> : &inv_r4<O, true, false>)
+                           : (red2 ? &inv_r4<O, false, true> : &inv_r4<O, false, false>);
+    for (u64_t b = 0; b < ((u64_t)1 << dd); b++)
+      span(x + 4 * (4 * q * b), q, t->W_inv[base1 + b], t->W_inv[base2 + 2 * b], t->W_inv[base2 + 2 * b + 1], k);
   }
   if (d == 0) {
     bool red;
@@ -206,6 +219,14 @@ void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_V
     V sum = a[0];
     for (u32_t s = 1; s < m; s++) sum = O::add(sum, a[s]);
     O::store(p, sum);
+    if (m == 3) {
+      // omega^2 = -1 - omega: y1 = a0 - a2 + t, y2 = a0 - a1 - t for
+      // t = omega*(a1 - a2); one product instead of four.
+      const V w = O::mulmod(O::sub(a[1], a[2]), om[1], k);
+      O::store(p + 4, O::add(O::sub(a[0], a[2]), w));
+      O::store(p + 8, O::sub(O::sub(a[0], a[1]), w));
+      continue;
+    }
     for (u32_t j = 1; j < m; j++) {
       V acc = a[0];
       for (u32_t s = 1; s < m; s++) acc = O::add(acc, O::mulmod(a[s], om[(j * s) % m], k));
@@ -219,16 +240,13 @@ void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t
                const C17_VectorPair* hi) {
   const auto k = O::constants(t->k);
   const u64_t S = (u64_t)m << n;
-  for (u64_t j = 0; j < S; j++) {
-    const auto a = O::load(x + 4 * j);
-    if (y != nullptr) {
-      const auto v = O::canonical(O::load(y + 4 * j), k);
-      O::store(x + 4 * j, O::mulmod(a, O::factor_of(v, k), k));
-    } else {
-      const auto v = O::canonical(a, k);
-      O::store(x + 4 * j, O::mulmod(v, O::factor_of(v, k), k));
+  if (y != nullptr)
+    for (u64_t j = 0; j < S; j++) O::store(x + 4 * j, O::mul_lazy(O::load(x + 4 * j), O::load(y + 4 * j), k));
+  else
+    for (u64_t j = 0; j < S; j++) {
+      const auto a = O::load(x + 4 * j);
+      O::store(x + 4 * j, O::mul_lazy(a, a, k));
     }
-  }
   if (m > 1) {
     using V = decltype(O::load(x));
     typename O::F om[7];
@@ -241,6 +259,13 @@ void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t
       V sum = a[0];
       for (u32_t s = 1; s < m; s++) sum = O::add(sum, a[s]);
       O::store(p, O::reduce(sum, k));
+      if (m == 3) {
+        // As forward, with omega^-1: then times g^-1 and g^-2.
+        const V w = O::mulmod(O::sub(a[1], a[2]), om[1], k);
+        O::store(p + 4, O::mulmod(O::add(O::sub(a[0], a[2]), w), g, k));
+        O::store(p + 8, O::mulmod(O::mulmod(O::sub(O::sub(a[0], a[1]), w), g, k), g, k));
+        continue;
+      }
       for (u32_t j = 1; j < m; j++) {
         V acc = a[0];
         for (u32_t s = 1; s < m; s++) acc = O::add(acc, O::mulmod(a[s], om[(j * s) % m], k));
@@ -290,8 +315,9 @@ void output(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t kk, u64_t P, 
 }
 
 template <class O>
-constexpr C17_Kernels kernel_table(const char* name) {
-  return {name, &fwd_columns<O>, &inv_columns<O>, &fwd_block<O>, &inv_block<O>, &powers<O>, &input<O>, &output<O>};
+constexpr C17_Kernels kernel_table(const char* name, decltype(C17_Kernels::recombine) recombine) {
+  return {name,       &fwd_columns<O>, &inv_columns<O>, &fwd_block<O>, &inv_block<O>,
+          &powers<O>, &input<O>,       &output<O>,      recombine};
 }
 
 }  // namespace c17_impl

@@ -1,9 +1,9 @@
 // The lane library of the 48-bit NTT on four 64-bit lanes of an AVX2 vector: the
 // vector form of the operations of c17_residue.h (read that header for the lane
-// states and the bias convention). Products take their quotient from fused
-// multiply-adds on doubles against 2^104 and their low part from 32x32-bit
-// multiplies; reductions take the quotient from the double reciprocal. No 64-bit
-// multiply, no division, no branch.
+// states; the vector lanes are sign-extended and need no bias). Products and
+// reductions run in doubles: the exact product split by a fused multiply-add,
+// the quotient through the double reciprocal. Companions of variable factors
+// take 32x32-bit multiplies. No 64-bit multiply, no division, no branch.
 //
 // Only kernel files (_avx2) include this header.
 #pragma once
@@ -38,6 +38,9 @@ constexpr u64_t C17V_TWO104_BITS = 0x4670000000000000ull;  // 2^104
 constexpr double C17V_TWO52 = 4503599627370496.0;
 constexpr double C17V_TWO52P1 = 4503599627370497.0;
 constexpr double C17V_TWO104 = 20282409603651670423947251286016.0;
+// 1.5*2^52: an integer below 2^51 in size added to it lands in the mantissa.
+constexpr double C17V_ROUND = 6755399441055744.0;
+constexpr u64_t C17V_ROUND_BITS = 0x4338000000000000ull;
 
 // The lane as a double: its low 52 bits read as an unsigned number.
 inline C17D c17v_to_double(C17V x) {
@@ -51,12 +54,11 @@ inline C17D c17v_to_double_clean(C17V x) {
 
 // The constants of one prime (or of four primes, lane by lane).
 struct C17_Lanes {
-  C17V p, nph, bias;
+  C17V p, nph;
   C17D pd, rp;
   explicit C17_Lanes(const C17_PrimeConstants& k)
       : p(c17v_load(k.prime)),
         nph(c17v_load(k.neg_prime_high)),
-        bias(c17v_load(k.bias)),
         pd(_mm256_loadu_pd(k.prime_f64)),
         rp(_mm256_loadu_pd(k.prime_recip)) {}
 };
@@ -68,13 +70,14 @@ struct C17_CompanionLanes {
       : inv_hi(c17v_load(k.inv104_high)), inv_lo(c17v_to_double_clean(c17v_load(k.inv104_low))) {}
 };
 
-// A fixed factor ready for products: the factor, the factor with the two 32-bit
-// halves of each lane exchanged, the companion as a double.
+// A fixed factor ready for products: the factor, its companion and the factor
+// itself as doubles (exact: below 2^52); what a kernel leaves unused costs
+// nothing once inlined.
 struct C17_Factor {
-  C17V w, wsw;
-  C17D wc;
+  C17V w;
+  C17D wc, wd;
 };
-inline C17_Factor c17v_factor(C17V w, C17V c) { return {w, _mm256_shuffle_epi32(w, 0xB1), c17v_to_double(c)}; }
+inline C17_Factor c17v_factor(C17V w, C17V c) { return {w, c17v_to_double(c), c17v_to_double_clean(w)}; }
 inline C17_Factor c17v_factor(const C17_VectorPair& pair) { return c17v_factor(c17v_load(pair.w), c17v_load(pair.c)); }
 
 // floor(a*b/2^52) in the low 52 bits, for doubles a, b holding integers with
@@ -85,57 +88,42 @@ inline C17V c17v_mul_high(C17D a, C17D b) {
   const C17D e = _mm256_fmsub_pd(a, b, _mm256_sub_pd(t, c17v_dset1(C17V_TWO104)));
   return c17v_add(c17v_asi(t), c17v_asi(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_LT_OQ)));
 }
-// x*w mod 2^64 from 32-bit products (wsw: w with its halves exchanged).
-inline C17V c17v_mul_low(C17V x, C17V w, C17V wsw) {
-  const C17V c = _mm256_mullo_epi32(x, wsw);
-  const C17V cross = _mm256_slli_epi64(_mm256_add_epi32(c, _mm256_shuffle_epi32(c, 0xB1)), 32);
-  return c17v_add(_mm256_mul_epu32(x, w), cross);
+// A sign-extended lane (|x| < 2^51) as a double and back: 1.5*2^52 + x lies
+// in [2^52, 2^53), where the mantissa holds the integer.
+inline C17D c17v_lane_to_double(C17V x) {
+  return _mm256_sub_pd(c17v_asd(c17v_add(x, c17v_set1(C17V_ROUND_BITS))), c17v_dset1(C17V_ROUND));
+}
+inline C17V c17v_double_to_lane(C17D r) {
+  return c17v_sub(c17v_asi(_mm256_add_pd(r, c17v_dset1(C17V_ROUND))), c17v_set1(C17V_ROUND_BITS));
 }
 
-// y*w - q*p for the quotient q: the low product, minus q, plus the cross terms
-// and lo(q)*(2^32 - (p >> 32)) in the high half (p - 1 is a multiple of 2^32).
-inline C17V c17v_product_rest(C17V y, const C17_Factor& f, C17V q, C17V nph) {
-  const C17V c = _mm256_mullo_epi32(y, f.wsw);
-  C17V s = _mm256_add_epi32(c, _mm256_shuffle_epi32(c, 0xB1));
-  s = _mm256_add_epi32(s, _mm256_mul_epu32(q, nph));
-  return c17v_add(c17v_sub(_mm256_mul_epu32(y, f.w), q), _mm256_slli_epi64(s, 32));
-}
-
-// y biased (low 52 bits in [0, 2^52)): congruent to y*w, in [-p, p).
-inline C17V c17v_mulmod_biased(C17V y, const C17_Factor& f, const C17_Lanes& k) {
-  const C17D yd = c17v_to_double(y);
-  const C17D t = _mm256_fmadd_pd(yd, f.wc, c17v_dset1(C17V_TWO104));
-  const C17D e = _mm256_fmsub_pd(yd, f.wc, _mm256_sub_pd(t, c17v_dset1(C17V_TWO104)));
-  // floor(y*w'/2^52) + 1: t, plus one unless the product was rounded up.
-  const C17V q = c17v_sub(c17v_asi(t), c17v_asi(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_GE_OQ)));
-  return c17v_product_rest(y, f, q, k.nph);
-}
-// x lazy: adds the bias.
+// x lazy (sign-extended, |x| < 2^51): congruent to x*w, in (-p, p),
+// sign-extended. All in doubles: h = x*w rounded and l = x*w - h exactly
+// (fused), q = x*w/p rounded to an integer through the reciprocal, then h - q*p
+// and + l are exact (integers below 2^50). The quotient is off by less than
+// one: |x*w/p| < 2^51, and the two roundings of 2^-53 cost under 0.5, the
+// rounding to an integer 0.5 more; so |x*w - q*p| < p.
 inline C17V c17v_mulmod(C17V x, const C17_Factor& f, const C17_Lanes& k) {
-  return c17v_mulmod_biased(c17v_add(x, k.bias), f, k);
+  const C17D y = c17v_lane_to_double(x);
+  const C17D h = _mm256_mul_pd(y, f.wd);
+  const C17D l = _mm256_fmsub_pd(y, f.wd, h);
+  const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(h, k.rp, c17v_dset1(C17V_ROUND)), c17v_dset1(C17V_ROUND));
+  return c17v_double_to_lane(_mm256_add_pd(_mm256_fnmadd_pd(q, k.pd, h), l));
 }
-// y in [0, 2^52), no bias: congruent to y*w, in [0, 2p).
-inline C17V c17v_mulmod_floor(C17V y, const C17_Factor& f, const C17_Lanes& k) {
-  return c17v_product_rest(y, f, c17v_mul_high(c17v_to_double(y), f.wc), k.nph);
-}
-
-// A reduced lane (its 52-bit reading in [-p, p)) to [0, p), bits 52..63 clear.
+// A reduced lane (in (-p, p)) to [0, p), bits 52..63 clear.
 inline C17V c17v_normalize(C17V r, const C17_Lanes& k) {
   const C17V sign = _mm256_slli_epi64(r, 12);
   const C17V fixed = c17v_asi(_mm256_blendv_pd(c17v_asd(r), c17v_asd(c17v_add(r, k.p)), c17v_asd(sign)));
   return _mm256_and_si256(fixed, c17v_set1(C17_MASK52));
 }
 
-// y biased: congruent, within about p/2 of zero. The quotient is taken one less
-// than rounded so that the remainder in the double stays above 2^52.
-inline C17V c17v_reduce_biased(C17V y, const C17_Lanes& k) {
-  const C17D M = c17v_asd(_mm256_or_si256(_mm256_and_si256(y, c17v_set1(C17_MASK52)), c17v_set1(C17V_TWO52_BITS)));
-  const C17D x = _mm256_sub_pd(M, c17v_dset1(C17V_TWO52));
-  const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(x, k.rp, c17v_dset1(C17V_TWO52)), c17v_dset1(C17V_TWO52P1));
-  const C17D t = _mm256_fnmadd_pd(q, k.pd, M);
-  return c17v_sub(c17v_asi(t), k.p);
+// x lazy (sign-extended, |x| < 2^51): congruent, within p/2 (and a few units)
+// of zero, sign-extended: x - q*p for q = x/p rounded, exact in doubles.
+inline C17V c17v_reduce(C17V x, const C17_Lanes& k) {
+  const C17D y = c17v_lane_to_double(x);
+  const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(y, k.rp, c17v_dset1(C17V_ROUND)), c17v_dset1(C17V_ROUND));
+  return c17v_double_to_lane(_mm256_fnmadd_pd(q, k.pd, y));
 }
-inline C17V c17v_reduce(C17V x, const C17_Lanes& k) { return c17v_reduce_biased(c17v_add(x, k.bias), k); }
 inline C17V c17v_reduce_canonical(C17V x, const C17_Lanes& k) { return c17v_normalize(c17v_reduce(x, k), k); }
 
 // floor(w*2^52/p) in the low 52 bits of a canonical w.
@@ -157,10 +145,10 @@ inline C17V c17v_mulmod_var(C17V x, C17V v, const C17_Lanes& k, const C17_Compan
   return c17v_mulmod(x, c17v_factor_of(v, k, c), k);
 }
 
-// acc*2^48 + F through T = 2^48 mod p: acc in [0, 2^52), F below 2^48; the result
-// lies in [0, 2p + 2^48).
+// acc*2^48 + F through T = 2^48 mod p: acc sign-extended below 2^51 in size,
+// F below 2^48; the result lies in (-p, p + 2^48).
 inline C17V c17v_horner48(C17V acc, C17V F, const C17_Factor& T, const C17_Lanes& k) {
-  return c17v_add(c17v_mulmod_floor(acc, T, k), F);
+  return c17v_add(c17v_mulmod(acc, T, k), F);
 }
 
 // Packing of 16 canonical residues (four row vectors r0..r3) into three vectors:

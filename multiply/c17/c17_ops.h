@@ -55,6 +55,8 @@ struct C17_PortableOps {
     for (int l = 0; l < 4; l++) r.l[l] = c17s::mulmod(x.l[l], f.w[l], f.c[l], k.s[l]);
     return r;
   }
+  // Lazy a times lazy b.
+  static V mul_lazy(const V& a, const V& b, const K& k) { return mulmod(a, factor_of(canonical(b, k), k), k); }
   static V reduce(const V& x, const K& k) {
     V r;
     for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce(x.l[l], k.s[l]);

@@ -31,10 +31,16 @@ struct C17_Avx2Ops {
     c17v_store(out->c, _mm256_and_si256(c17v_asi(d), c17v_set1(C17_MASK52)));
   }
   static V mulmod(V x, const F& f, const K& k) { return c17v_mulmod(x, f, k.lanes); }
+  // Lazy a times lazy b: b reduced to within p/2 is a factor as it stands.
+  static V mul_lazy(V a, V b, const K& k) {
+    const C17_Factor f{b, _mm256_setzero_pd(), c17v_lane_to_double(c17v_reduce(b, k.lanes))};
+    return c17v_mulmod(a, f, k.lanes);
+  }
   static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
   static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }
   static V horner(V acc, V field, const F& T, const K& k) { return c17v_horner48(acc, field, T, k.lanes); }
-  static V canonical_nonneg(V y, const K& k) { return c17v_normalize(c17v_reduce_biased(y, k.lanes), k.lanes); }
+  // The Horner sums of the input stage are sign-extended lanes like any other.
+  static V canonical_nonneg(V y, const K& k) { return c17v_reduce_canonical(y, k.lanes); }
 };
 
 TARNEX_ISA_END

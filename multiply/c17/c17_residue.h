@@ -18,6 +18,13 @@
 // in [0, 2^52)); mulmod_floor takes an unbiased value in [0, 2^52). No caller
 // adds the bias to the argument of an operation that adds it again.
 //
+// The vector form works in doubles instead and keeps its lanes sign-extended:
+// bits 52..63 copies of bit 51, so a lane is its 64-bit value, |x| < 2^51 (8p
+// and more). Adding 1.5*2^52 to such a lane's bits gives the double 1.5*2^52 +
+// x, and back: its products and reductions need no bias, take no lane with
+// junk above bit 51 and leave none. Canonical, reduced and lazy values are the
+// same numbers in both forms.
+//
 // Fixed factors w (canonical) travel with their companion w' = floor(w*2^52/p);
 // a stored companion may carry junk in bits 52..63, readers use its low 52 bits.
 //

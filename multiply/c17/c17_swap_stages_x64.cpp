@@ -140,7 +140,7 @@ u64_t C17_SwapOutputStage::finish_chunk(u64_t r, const u64_t* rows, void* area) 
   u64_t top = 0;
   for (u64_t i = 0; i < columns; i++) {
     kernels->output(entry->tables, entry->groups, P, k, P, rows + 4 * entry->groups * P * i, res);
-    top |= C17_recombine(entry, kb, P, res, coefs);
+    top |= kernels->recombine(entry, kb, P, res, coefs);
     CARRY[f - 4](P, coefs, rec);
     PACK[f - 4](P, coefs, (u64_t*)(words + i * W));
   }

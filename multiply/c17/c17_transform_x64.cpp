@@ -254,7 +254,7 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
     s64_t* coefs = (s64_t*)(area + 32 * groups * P);
     u64_t* stream = (u64_t*)((char*)coefs + 8 * f * P);
     kernels->output(entry->tables, groups, N, k, P, X + 4 * b * P, res);
-    const u64_t top = C17_recombine(entry, kb, P, res, coefs);
+    const u64_t top = kernels->recombine(entry, kb, P, res, coefs);
     if (top != 0) tops.fetch_or(top, std::memory_order_relaxed);
     s64_t* rec = seams + R * b;
     for (u32_t t = 0; t < R; t++) rec[t] = 0;

@@ -147,7 +147,7 @@ inline void odd_inverse(const Ops& ops, u64_t* x, const typename Ops::Tw* rc, co
 
 template <class Ops, u32_t M>
 struct RowKernels {
-  static constexpr u32_t A = M == 1 ? 7 : M == 3 ? 6 : 5;
+  static constexpr u32_t A = n64_row_shift(M);
   static constexpr u64_t R = (u64_t)M << A;
   static constexpr u64_t C = R / 4;
 

@@ -23,13 +23,10 @@ u32_t ceil_log2(u64_t n) {
 
 NTT_Parameters parameters_of(const N64_TuningEntry& e) { return {e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)}; }
 
-// The buffer below an operation's need: code 0x10000000, before anything moves.
-[[noreturn]] void buffer_failure() {
-  kz_exception e(std::string(), 0x10000000);
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
+// A work buffer below an operation's need is refused before anything moves,
+// with both sizes, so the caller's memory plan can be told apart from a fault.
+void require_buffer(const char* where, u64_t bytes, u64_t need) {
+  if (bytes < need) throw_BufferTooSmall(where, bytes, need);
 }
 
 char* aligned_4096(char* p) { return (char*)(((uintptr_t)p + 4095) & ~(uintptr_t)4095); }
@@ -169,7 +166,8 @@ void N64_SwapTransform::check_redundancy(u64_t top) const { n64_check_redundancy
 
 void N64_SwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t n, u8_t cyclic, void* buffer,
                                     u64_t bytes, StatusLine* status) {
-  if (bytes < block_scratch_bytes + twiddle_work_bytes + row_area_bytes + block_buffer_bytes) buffer_failure();
+  require_buffer("N64_SwapTransform::forward()", bytes,
+                 block_scratch_bytes + twiddle_work_bytes + row_area_bytes + block_buffer_bytes);
   // An operand longer than the transform holds would be cut without a word.
   if ((u64_t)n * 32 > convolution_bits) fatal_ConvolutionTooSmall("N64", (u64_t)n * 32, convolution_bits);
   N64_SwapInputStage source;
@@ -207,7 +205,8 @@ void N64_SwapTransform::forward_n(const SwapRef& out, const SwapRef& in, upL_t n
 
 void N64_SwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, void* buffer, u64_t bytes,
                                       StatusLine* status) {
-  if (bytes < block_scratch_bytes + twiddle_work_bytes + block_buffer_bytes) buffer_failure();
+  require_buffer("N64_SwapTransform::pointwise_sqr()", bytes,
+                 block_scratch_bytes + twiddle_work_bytes + block_buffer_bytes);
   char* p = (char*)buffer;
   N64_PassContext context{};
   context.block_scratch = p;
@@ -225,7 +224,8 @@ void N64_SwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, voi
 
 void N64_SwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* buffer, u64_t bytes,
                                       StatusLine* status) {
-  if (bytes < block_scratch_bytes + twiddle_work_bytes + block_buffer_bytes) buffer_failure();
+  require_buffer("N64_SwapTransform::pointwise_mul()", bytes,
+                 block_scratch_bytes + twiddle_work_bytes + block_buffer_bytes);
   char* p = (char*)buffer;
   N64_PassContext context{};
   context.block_scratch = p;
@@ -244,8 +244,8 @@ void N64_SwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* 
 int N64_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t lo, u64_t hi, int finish, void* buffer,
                                    u64_t bytes, StatusLine* status) {
   const u64_t slots = std::min<u64_t>(tasks, (u64_t)1 << task_levels);
-  if (bytes < block_scratch_bytes + twiddle_work_bytes + row_area_bytes + seam_bytes + block_buffer_bytes)
-    buffer_failure();
+  require_buffer("N64_SwapTransform::inverse()", bytes,
+                 block_scratch_bytes + twiddle_work_bytes + row_area_bytes + seam_bytes + block_buffer_bytes);
   if (hi * 32 > convolution_bits) fatal_ConvolutionTooSmall("N64", hi * 32, convolution_bits);
   char* p = (char*)buffer;
   u64_t* seams = (u64_t*)(p + block_scratch_bytes + twiddle_work_bytes + row_area_bytes);

@@ -366,6 +366,13 @@ char* N64_TableEntry::build(char* cursor) {
 }
 
 s32_t N64_LookupTable::default_depth(u32_t m) {
+#if defined(TARNEX_X86)
+  // corvo's rows are a quarter of vesk's: it keeps vesk's depth, so the twiddle
+  // work of a block (320*f*2^d bytes) stays what it is there, in an address
+  // space of 2 GB, and a block of 2^8 rows still holds 8 to 14 KiB of a prime.
+  (void)m;
+  return 8;
+#endif
   u64_t C = ((u64_t)m << n64_row_shift(m)) / 4;
   u64_t t = (C + 1) << 12;
   s32_t d = 7;

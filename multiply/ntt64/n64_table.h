@@ -113,7 +113,7 @@ struct N64_TableEntry {
   Ptr64<const N64_BlockPasses> passes;
   u32_t f;
   s32_t groups;     // ceil(f/4)
-  u32_t row_shift;  // A: 7, 6, 5, 5 for m = 1, 3, 5, 7
+  u32_t row_shift;  // A = n64_row_shift(m)
   u32_t unused0;
   alignas(8) u64_t row_points;         // R = m << A
   alignas(8) u64_t row_vectors;        // C = R/4
@@ -161,8 +161,19 @@ struct N64_TableEntry {
   N64_PrimeBlock* prime_block(u32_t i) const { return prime_blocks.get() + i; }
 };
 
-// The row shift A of a row radix m.
-inline u32_t n64_row_shift(u32_t m) { return m == 1 ? 7 : m == 3 ? 6 : 5; }
+// The row shift A of a row radix m. vesk's rows are 32, 48, 40 or 56 vectors of
+// four lanes; corvo keeps the vector format but works through one lane at a
+// time, so its rows are 32, 48, 40 or 56 points (8, 12, 10 or 14 vectors):
+//
+//   vesk:  m = 1, 3, 5, 7  ->  A = 7, 6, 5, 5   (R = 128, 192, 160, 224 points)
+//   corvo: m = 1, 3, 5, 7  ->  A = 5, 4, 3, 3   (R =  32,  48,  40,  56 points)
+constexpr u32_t n64_row_shift(u32_t m) {
+#if defined(TARNEX_X86)
+  return m == 1 ? 5 : m == 3 ? 4 : 3;
+#else
+  return m == 1 ? 7 : m == 3 ? 6 : 5;
+#endif
+}
 
 // Per-block builders of the twiddle region (level and point tables).
 void n64_build_twiddle_region(N64_PrimeBlock* block, char* region, s32_t top_point_level, s32_t dmax);

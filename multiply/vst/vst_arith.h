@@ -189,6 +189,24 @@ inline void unpack16(const u64_t* w, double* v) {
   }
 }
 
+// The 48-byte packed block of 8 balanced residues: the tail of a run of 4n + 2
+// vectors (corvo's rows of 40 and 56 points). Field F = v + 2^47 of residue k in
+// bytes 6k .. 6k + 5, low byte first; integers only, as the portable kernels.
+inline void pack8(const double* v, u8_t* w) {
+  for (int k = 0; k < 8; k++) {
+    const u64_t F = (u64_t)((s64_t)mod64(v[k]) + ((s64_t)1 << 47)) & LOW48;
+    for (int b = 0; b < 6; b++) w[6 * k + b] = (u8_t)(F >> (8 * b));
+  }
+}
+
+inline void unpack8(const u8_t* w, double* v) {
+  for (int k = 0; k < 8; k++) {
+    u64_t F = 0;
+    for (int b = 0; b < 6; b++) F |= (u64_t)w[6 * k + b] << (8 * b);
+    v[k] = double_of_int((s64_t)F - ((s64_t)1 << 47));
+  }
+}
+
 // x^e by left-to-right binary exponentiation with the modular product (e >= 1):
 // the leading bit seeds the result with x.
 inline double powmod(double x, u64_t e, double p, double h) {

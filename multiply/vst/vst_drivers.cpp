@@ -9,8 +9,8 @@ namespace {
 [[noreturn]] void invalid_parameters() { assertion_failure("Invalid Function Parameters:   ", "", ""); }
 
 // Prime run j of a packed row position, and prime rows of a work area.
-u8_t* prime_run(const VST_TableEntry* e, u8_t* T, u32_t j) { return T + j * e->packed_row_vectors * 32; }
-const u8_t* prime_run(const VST_TableEntry* e, const u8_t* T, u32_t j) { return T + j * e->packed_row_vectors * 32; }
+u8_t* prime_run(const VST_TableEntry* e, u8_t* T, u32_t j) { return T + j * e->row_vectors * 24; }
+const u8_t* prime_run(const VST_TableEntry* e, const u8_t* T, u32_t j) { return T + j * e->row_vectors * 24; }
 double* runs(const VST_TableEntry* e, double* W, u64_t n) { return W + n * e->row_stride * 4; }
 
 u64_t rows_of(u32_t a) { return (u64_t)1 << a; }

@@ -8,6 +8,7 @@
 // differences plain unless a pass reduces them.
 #pragma once
 #include "platform/isa.h"
+#include "multiply/vst/vst_arith.h"
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/vst/vst_table.h"
 #include "platform/types.h"
@@ -19,7 +20,7 @@ TARNEX_ISA_BEGIN
 inline u64_t row_doubles(const VST_PrimeBlock* b) { return b->row_stride * 4; }
 // Bytes of a packed row of all primes, and of one prime's run.
 inline u64_t packed_bytes(const VST_TableEntry* t) { return t->packed_row_bytes; }
-inline u64_t run_bytes(const VST_TableEntry* t) { return t->packed_row_vectors * 32; }
+inline u64_t run_bytes(const VST_TableEntry* t) { return t->row_vectors * 24; }
 
 template <class O>
 struct Passes {
@@ -100,23 +101,33 @@ struct Passes {
     for (u64_t i = 0; i < nv; i++) O::store(x + 4 * i, O::reduce(O::load(x + 4 * i), pr));
   }
 
-  // A packed run of nv vectors (nv/4 blocks) into a prime row, and back (every
-  // value reduced first; streaming stores).
+  // A packed run of nv vectors (24 bytes a vector: nv/4 blocks of 16 residues,
+  // and a block of 8 when nv = 4n + 2) into a prime row, and back (every value
+  // reduced first; streaming stores).
   // next: the packed run unpacked after this one (or null), fetched meanwhile.
   static void unpack(const u8_t* packed, double* row, u64_t nv, const u8_t* next = nullptr) {
-    for (u64_t i = 0; i < nv; i += 4) {
+    u64_t i = 0;
+    for (; i + 4 <= nv; i += 4) {
       V a, b, c, d;
       if (next != nullptr) O::prefetch_nt(next + 24 * i), O::prefetch_nt(next + 24 * i + 64);
       O::unpack16(packed + 24 * i, a, b, c, d);
       O::store(row + 4 * i, a), O::store(row + 4 * i + 4, b);
       O::store(row + 4 * i + 8, c), O::store(row + 4 * i + 12, d);
     }
+    if (i < nv) vst::unpack8(packed + 24 * i, row + 4 * i);
   }
   static void pack(const P& pr, const double* row, u8_t* packed, u64_t nv) {
-    for (u64_t i = 0; i < nv; i += 4) {
+    u64_t i = 0;
+    for (; i + 4 <= nv; i += 4) {
       const V a = O::reduce(O::load(row + 4 * i), pr), b = O::reduce(O::load(row + 4 * i + 4), pr);
       const V c = O::reduce(O::load(row + 4 * i + 8), pr), d = O::reduce(O::load(row + 4 * i + 12), pr);
       O::pack16(packed + 24 * i, a, b, c, d);
+    }
+    if (i < nv) {
+      double v[8];
+      O::store(v, O::reduce(O::load(row + 4 * i), pr));
+      O::store(v + 4, O::reduce(O::load(row + 4 * i + 4), pr));
+      vst::pack8(v, packed + 24 * i);
     }
   }
 };

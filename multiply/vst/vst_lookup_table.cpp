@@ -10,8 +10,25 @@ namespace kzp {
 
 namespace {
 
-// The primary vector, as f, m, k triples.
-const VST_TuningEntry PRIMARY[] = {
+// The primary vector, as f, m, k triples. corvo's rows are shorter (see
+// vst_row_shift), so its transforms start lower and its vector is its own.
+#if defined(TARNEX_X86)
+constexpr VST_TuningEntry PRIMARY[] = {
+    {6, 1, 9},  {7, 1, 9},  {8, 1, 9},  {9, 1, 9},  {7, 3, 8},  {6, 1, 10}, {8, 3, 8},  {7, 1, 10}, {8, 1, 10},
+    {9, 1, 10}, {7, 3, 9},  {6, 1, 11}, {8, 3, 9},  {7, 1, 11}, {8, 1, 11}, {9, 1, 11}, {7, 3, 10}, {6, 1, 12},
+    {8, 3, 10}, {9, 3, 10}, {8, 1, 12}, {9, 1, 12}, {7, 3, 11}, {6, 1, 13}, {8, 3, 11}, {9, 3, 11}, {8, 1, 13},
+    {6, 3, 12}, {9, 1, 13}, {7, 3, 12}, {8, 3, 12}, {9, 3, 12}, {8, 7, 11}, {8, 1, 14}, {9, 1, 14}, {7, 3, 13},
+    {6, 1, 15}, {8, 3, 13}, {9, 3, 13}, {8, 1, 15}, {9, 1, 15}, {7, 3, 14}, {6, 1, 16}, {8, 3, 14}, {9, 3, 14},
+    {8, 1, 16}, {9, 1, 16}, {7, 3, 15}, {6, 1, 17}, {8, 3, 15}, {9, 3, 15}, {8, 1, 17}, {9, 1, 17}, {7, 3, 16},
+    {9, 5, 15}, {8, 3, 16}, {9, 3, 16}, {8, 1, 18}, {9, 1, 18}, {7, 3, 17}, {9, 5, 16}, {8, 3, 17}, {9, 3, 17},
+    {6, 5, 17}, {8, 1, 19}, {9, 1, 19}, {7, 3, 18}, {9, 5, 17}, {8, 3, 18}, {9, 3, 18}, {8, 1, 20}, {9, 1, 20},
+    {7, 3, 19}, {9, 5, 18}, {8, 3, 19}, {9, 3, 19}, {8, 7, 18}, {6, 5, 19}, {8, 1, 21}, {9, 1, 21}, {7, 3, 20},
+    {9, 5, 19}, {8, 3, 20}, {9, 3, 20}, {8, 7, 19}, {8, 1, 22}, {9, 1, 22}, {7, 3, 21}, {9, 5, 20}, {8, 3, 21},
+    {9, 3, 21}, {8, 7, 20}, {8, 1, 23}, {9, 1, 23}, {7, 3, 22}, {9, 5, 21}, {8, 3, 22}, {9, 3, 22}, {8, 7, 21},
+};
+static_assert(sizeof(PRIMARY) / sizeof(PRIMARY[0]) == 99);
+#else
+constexpr VST_TuningEntry PRIMARY[] = {
     {6, 1, 11}, {7, 1, 11}, {8, 1, 11}, {6, 3, 10}, {9, 1, 11}, {7, 3, 10}, {6, 1, 12}, {8, 3, 10}, {7, 1, 12},
     {8, 1, 12}, {6, 3, 11}, {9, 1, 12}, {7, 3, 11}, {8, 3, 11}, {9, 3, 11}, {8, 7, 10}, {8, 1, 13}, {9, 1, 13},
     {7, 3, 12}, {6, 1, 14}, {8, 3, 12}, {7, 1, 14}, {8, 1, 14}, {6, 3, 13}, {9, 1, 14}, {7, 3, 13}, {6, 1, 15},
@@ -30,29 +47,45 @@ const VST_TuningEntry PRIMARY[] = {
     {8, 3, 27},
 };
 static_assert(sizeof(PRIMARY) / sizeof(PRIMARY[0]) == 136);
+#endif
 
 // The secondary vector follows a rule: a head of five entries, then for
 // k = 9 .. 38 ten entries of rising capacity (32, 35, 36, 40, 42, 48, 49, 50, 56
 // and 60 times 48*2^(k-1) bits), each kept while its k does not pass the kmax of
-// its prime set.
+// its prime set. corvo's starts one step lower: its head, and k = 8 .. 38.
 struct Secondary {
-  VST_TuningEntry e[302];
+  VST_TuningEntry e[312];
   upL_t count;
 };
+#if defined(TARNEX_X86)
+constexpr u32_t SECONDARY_FIRST_K = 8, SECONDARY_COUNT = 312;
+#else
+constexpr u32_t SECONDARY_FIRST_K = 9, SECONDARY_COUNT = 302;
+#endif
 constexpr Secondary make_secondary() {
   Secondary v{};
-  const VST_TuningEntry head[5] = {{6, 1, 11}, {7, 1, 11}, {6, 5, 9}, {8, 1, 11}, {7, 5, 9}};
+  const u8_t k0 = (u8_t)SECONDARY_FIRST_K;
+  const VST_TuningEntry head[5] = {
+      {6, 1, (u8_t)(k0 + 2)}, {7, 1, (u8_t)(k0 + 2)}, {6, 5, k0}, {8, 1, (u8_t)(k0 + 2)}, {7, 5, k0}};
   for (const auto& h : head) v.e[v.count++] = h;
   // f, m, k offset, kmax of the set
   const u8_t cycle[10][4] = {{9, 1, 2, 40}, {8, 5, 0, 38}, {7, 3, 1, 39}, {9, 5, 0, 38}, {8, 3, 1, 39},
                              {9, 3, 1, 39}, {8, 7, 0, 37}, {6, 5, 1, 39}, {9, 7, 0, 37}, {7, 5, 1, 38}};
-  for (u32_t k = 9; k <= 38; k++)
+  for (u32_t k = SECONDARY_FIRST_K; k <= 38; k++)
     for (const auto& c : cycle)
       if (k + c[2] <= c[3]) v.e[v.count++] = {c[0], c[1], (u8_t)(k + c[2])};
   return v;
 }
 constexpr Secondary SECONDARY = make_secondary();
-static_assert(SECONDARY.count == 302);
+static_assert(SECONDARY.count == SECONDARY_COUNT);
+
+// The search takes the first entry that is large enough: capacities must rise.
+constexpr bool rising(const VST_TuningEntry* v, upL_t n) {
+  for (upL_t i = 1; i < n; i++)
+    if (vst_capacity(v[i].f, v[i].m, v[i].k) <= vst_capacity(v[i - 1].f, v[i - 1].m, v[i - 1].k)) return false;
+  return true;
+}
+static_assert(rising(PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])) && rising(SECONDARY.e, SECONDARY.count));
 
 }  // namespace
 
@@ -75,6 +108,11 @@ NTT_Parameters vst_choose_parameters(u64_t bits) {
 }
 
 u32_t VST_LookupTable::default_depth(u32_t m) {
+#if defined(TARNEX_X86)
+  // corvo keeps vesk's depth for its shorter rows (see n64_table.cpp).
+  (void)m;
+  return 8;
+#endif
   const u32_t s = vst_row_shift(m);
   u64_t x = ((((u64_t)m << s) >> 2) + 1) << 12;
   u32_t d = 7;

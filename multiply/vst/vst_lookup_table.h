@@ -20,8 +20,8 @@ namespace kzp {
 // VST_TuningEntry, VST_TuningVector, vst_capacity and the search
 // VST_get_parameters are shared with C17 (multiply/ntt_tuning.h).
 // Constant-initialised, so usable during the static initialisation of others.
-extern const VST_TuningVector VST_tuning_primary;    // 136 entries
-extern const VST_TuningVector VST_tuning_secondary;  // 302 entries
+extern const VST_TuningVector VST_tuning_primary;    // 136 entries (corvo: 99)
+extern const VST_TuningVector VST_tuning_secondary;  // 302 entries (corvo: 312)
 
 // The largest VST product: the capacity of the secondary vector's last entry,
 // (6, 5, 39), 75*2^42 bits.

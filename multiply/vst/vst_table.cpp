@@ -75,7 +75,7 @@ VST_TableEntry* VST_TableEntry::init(const VST_PrimeSet* S, u32_t a, u32_t b) {
   max_depth = b;
   if (b != 0 && b < a) invalid_parameters();
 
-  packed_row_bytes = 32 * packed_data_row_vectors;
+  packed_row_bytes = 6 * (u64_t)f * C;  // 6 bytes a residue (32 * packed_data_row_vectors in vesk)
   set.set(S);
   m = S->m;
   kmax = S->kmax;

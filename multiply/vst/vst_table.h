@@ -104,7 +104,7 @@ struct VST_TableEntry {
   Ptr64<const VST_BlockPasses> passes;
   u32_t f;
   u32_t groups;     // ceil(f/4)
-  u32_t row_shift;  // s: 7, 6, 5, 5 for m = 1, 3, 5, 7
+  u32_t row_shift;  // s = vst_row_shift(m)
   u32_t unused0;
   u64_t row_points;               // R = m*2^s
   u64_t row_vectors;              // R/4
@@ -167,8 +167,20 @@ struct VST_TableEntry {
   const VST_Kernels& kernel_set() const { return *kernels.get(); }
 };
 
-// The row shift s of a length factor m, and its row points.
-constexpr u32_t vst_row_shift(u32_t m) { return m == 1 ? 7 : m == 3 ? 6 : 5; }
+// The row shift s of a length factor m. vesk's rows are 32, 48, 40 or 56
+// vectors of four lanes; corvo keeps the vector format but works through one
+// lane at a time, so its rows are 32, 48, 40 or 56 points (8, 12, 10 or 14
+// vectors), and its transforms may start two levels lower:
+//
+//   vesk:  m = 1, 3, 5, 7  ->  s = 7, 6, 5, 5   (R = 128, 192, 160, 224 points)
+//   corvo: m = 1, 3, 5, 7  ->  s = 5, 4, 3, 3   (R =  32,  48,  40,  56 points)
+constexpr u32_t vst_row_shift(u32_t m) {
+#if defined(TARNEX_X86)
+  return m == 1 ? 5 : m == 3 ? 4 : 3;
+#else
+  return m == 1 ? 7 : m == 3 ? 6 : 5;
+#endif
+}
 constexpr u32_t vst_ceil_log2(u64_t n) {
   u32_t c = 0;
   while (((u64_t)1 << c) < n) c++;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <vector>
+#include "app/custom.h"
 #include "tests/app/constant_cases.h"
 #include "tests/app/constant_runs.h"
 
@@ -111,3 +112,35 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, SwapRuns, testing::ValuesIn(cases()), [](con
     if (!isalnum((unsigned char)ch)) ch = '_';
   return name + "_" + std::to_string(info.param.algorithm) + "_tasks" + std::to_string(info.param.tasks);
 });
+
+// The swap files of a whole run at their peak (the series, the formula's steps
+// and the digit output, its conversion and proof among them) stay within the
+// disk the run planned and showed.
+TEST(SwapDisk, PeakStaysWithinTheEstimate) {
+  struct Case {
+    const char* word;
+    const char* digits;
+    const char* memory;
+  };
+  const std::vector<Case> cases =
+      X64 ? std::vector<Case>{{"pi", "3000000", "1M"}, {"pi", "10000000", "1M"}, {"e", "3000000", "1M"}}
+          : std::vector<Case>{{"pi", "30000", "1M"}, {"e", "30000", "1M"}};
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.word) + " " + c.digits + " -M:" + c.memory;
+    storage_test::TempFolder folder;
+    ::mkdir((folder / "D1").c_str(), 0755);
+    ::mkdir((folder / "D2").c_str(), 0755);
+    storage_test::InFolder in(folder.path);
+    kzp_test::ScopedCapture capture;
+    tarnex::CustomComputation custom;
+    kzp::CommandLine::Arguments args(
+        std::vector<std::string>{"tarnex", "custom", c.word, std::string("-dec:") + c.digits, "-mode:swap",
+                                 std::string("-M:") + c.memory, "-swap:raid0", "D1", "D2"});
+    ASSERT_EQ(custom.run_command_line(args), 0) << where << capture.sink.text;
+    ASSERT_TRUE(custom.swap != nullptr);
+    const kzp::u64_t peak = custom.swap_storage.bytes_peak, planned = custom.swap->disk_needed();
+    EXPECT_LE(peak, planned) << where;
+    // At these sizes the products run over swap, so the plan is a close one.
+    if (X64) EXPECT_LE(planned, peak + peak / 2) << where;
+  }
+}

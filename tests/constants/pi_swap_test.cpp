@@ -14,6 +14,7 @@
 #include "constants/e.h"
 #include "constants/pi.h"
 #include "series/bbp_swap.h"
+#include "multiply/catalogue.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
 #include "platform/frameworks.h"
@@ -309,6 +310,11 @@ TEST(ESwap, DigitsWithTheSumSplitInSwap) {
     const u64_t p = swap_precision(c.precision);
     u64_t disk = 0, memory = 0;
     kzp_mul_memory_S(swap64_registry(), disk, memory, p + 100, 262144, 1, false);
+    // corvo's swap products of this size go through HNT, whose memory lies far
+    // below what one term range of the sum needs: the NTT64 row's at least.
+    u64_t n64_disk = 0, n64_memory = 0;
+    get_multiplier_swap64("NTT64")->get_memory(n64_disk, n64_memory, p + 100, 262144, 1);
+    memory = std::max(memory, n64_memory);
     std::vector<u64_t> area(memory / 8 + 16);
     NoParallelizer none;
     SwapRunContext ctx;

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "multiply/karatsuba.h"
 #include "multiply/lookup_tables.h"
 #include "platform/mul_context.h"
 #include "platform/types.h"
@@ -45,6 +46,18 @@ std::vector<W> naive_mul(const std::vector<W>& a, const std::vector<W>& b) {
     }
     out[i + b.size()] = carry;
   }
+  return out;
+}
+
+// a * b by the 32-bit Karatsuba kernels: fast enough under the emulator for
+// products of tens of thousands of words.
+inline std::vector<u32_t> karatsuba(const std::vector<u32_t>& a, const std::vector<u32_t>& b) {
+  std::vector<u32_t> out(a.size() + b.size());
+  const bool longer_a = a.size() >= b.size();
+  const std::vector<u32_t>& x = longer_a ? a : b;
+  const std::vector<u32_t>& y = longer_a ? b : a;
+  std::vector<u32_t> scratch(kzp_kscratch_mul_unbalanced(x.size(), y.size()) + 2 * y.size() + 64);
+  kzb_MULB_c32i_mul(x.data(), x.size(), y.data(), y.size(), out.data(), scratch.data());
   return out;
 }
 

@@ -32,15 +32,21 @@ namespace {
 using Words = std::vector<u64_t>;
 
 // A swap run context over swap files in memory and a working memory of the
-// given size.
+// given size, with the tables a run configures through both registries (the
+// swap rows' own, such as corvo's HNT point products, among them).
 struct SwapRun {
   storage_test::MemoryDescriptor swap;
   std::unique_ptr<BasicParallelizer> framework;
+  LookupTableEntry tables;
   std::vector<u64_t> area;
   SwapRunContext ctx;
   SwapRun(upL_t bytes, u64_t table_words, upL_t tasks)
       : framework(make_parallelizer(tasks == 1 ? "none" : "pushpool")), area(bytes / 8 + 16) {
-    ctx.tables = &lookup_tables_for_size(table_words * 64)->tables;
+    LookupTableSet set;
+    RamRegistry64::configure_tables(ram64_registry(), set, table_words * 64);
+    SwapRegistry::configure_tables(swap64_registry(), set, table_words * 64);
+    LookupTableBuffer::allocate_and_build(tables, set);
+    ctx.tables = &tables.tables;
     ctx.framework = framework.get();
     ctx.tasks = tasks;
     ctx.scratch = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
@@ -261,6 +267,59 @@ TEST(DigitOutputSwap, ACarryAcrossTheCutRunsThroughATopPartOfNines) {
   write_decimal_S(stats, n, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
   SwapConversionHooks::max_range_words = 0;
   EXPECT_EQ(read_bytes(folder / "Test - Dec - Case.txt"), "0." + std::string(18, '0') + "1" + std::string(n - 19, '0'));
+}
+
+// The swap files of the decimal output at their peak, in the conversion and
+// in its proof, against the estimates the formulas plan the disk by: for
+// conversions from one range in memory to many levels on disk.
+SwapDescriptor* peak_swap = nullptr;
+u64_t conversion_peak = 0;
+
+TEST(DigitOutputSwap, PeakDiskStaysWithinTheEstimate) {
+  std::mt19937_64 rng(43);
+  struct Case {
+    u64_t digits;
+    u64_t range;  // digit words the working memory converts at once
+    upL_t tasks;
+  };
+  const std::vector<Case> cases =
+      SMALL ? std::vector<Case>{{3000, 64, 1}, {3000, 100000, 1}}
+            : std::vector<Case>{
+                  {3000, 64, 1}, {200000, 64, 2}, {200000, 1500, 4}, {200000, 100000, 1}, {2000000, 20000, 8}};
+  for (const Case& c : cases) {
+    const u64_t d = swap_decimal_words(c.digits);
+    u64_t disk = 0, products = 0;
+    kzp_mul_memory_S(swap64_registry(), disk, products, 2 * d + 200, 262144, c.tasks, false);
+    const upL_t memory = (upL_t)std::max(swap_output_memory(d, c.digits, 0, c.tasks), products);
+    SwapConversionHooks::max_range_words = c.range;
+    SwapRun run(memory, 4 * (d + 16), c.tasks);
+    SwapFloatO x = run.make(random_fraction<u64_t>(rng, (size_t)(d + 8), 0), -(s64_t)(d + 8));
+    const u64_t held = run.swap.bytes_current;
+    u64_t ram1 = 0, disk1 = 0, ram2 = 0, disk2 = 0, ram = 0, total = 0;
+    kzd_CBRv2_memory_S(d, memory, 262144, c.tasks, ram1, disk1);
+    ASSERT_EQ(kzd_CBRv2_scratch_S(d, 262144, c.tasks, ram2, disk2), 0);
+    ASSERT_EQ(decimal_output_memory_S(held, c.digits, memory, 262144, c.tasks, ram, total), nullptr);
+    EXPECT_EQ(total, held + 8 * d + std::max(disk1, disk2));
+
+    peak_swap = &run.swap;
+    run.swap.bytes_peak = held;
+    SwapConversionHooks::converted = [](SwapFile&, u64_t) {
+      conversion_peak = peak_swap->bytes_peak;
+      peak_swap->bytes_peak = peak_swap->bytes_current;
+    };
+    TempFolder folder;
+    OutputDigitStats stats;
+    kzp_test::ScopedCapture capture;
+    write_decimal_S(stats, c.digits, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
+    SwapConversionHooks::converted = nullptr;
+    SwapConversionHooks::max_range_words = 0;
+    const std::string where = std::to_string(c.digits) + " digits, range " + std::to_string(c.range);
+    EXPECT_LE(conversion_peak, held + 8 * d + disk1) << where;
+    EXPECT_LE(run.swap.bytes_peak, held + 8 * d + disk2) << where;
+    // Bounds, but not loose ones: they are what the disk is planned by. (The
+    // proof's product is planned over swap; a run may find it fits memory.)
+    if (disk1 > 0) EXPECT_LE(held + 8 * d + disk1, 2 * conversion_peak) << where;
+  }
 }
 
 void use_death_test_style() { GTEST_FLAG_SET(death_test_style, SMALL ? "fast" : "threadsafe"); }

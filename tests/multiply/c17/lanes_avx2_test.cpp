@@ -67,32 +67,33 @@ TEST(C17Lanes, ProductsReductionsAndCompanionsAreExactForEveryPrime) {
       EXPECT_EQ(lane(c17v_companion(c17v_set1(w), k, ck), 1) & C17_MASK52, wc) << p << " " << w;
       const C17_Factor F = c17v_factor(c17v_set1(w), c17v_set1(wc | ((u64_t)0x467 << 52)));
       for (s64_t x : xs) {
-        // Junk in bits 52..63 of the operand must not matter.
+        // The scalar form reads the low 52 bits (junk above must not matter);
+        // the vector form takes sign-extended lanes.
         const u64_t xl = ((u64_t)x & C17_MASK52) | ((rng() & 0xfff) << 52);
+        const u64_t xv = (u64_t)x;
         const s64_t want = mod((s64_t)(((__int128)mod(x, p) * w) % p), p);
-        const u64_t vx = lane(c17v_mulmod(c17v_set1(xl), F, k), 2);
-        const s64_t v = c17_value(vx);
-        EXPECT_TRUE(v >= -P && v < P) << p << " " << x << " " << w;
+        const s64_t v = (s64_t)lane(c17v_mulmod(c17v_set1(xv), F, k), 2);
+        EXPECT_TRUE(v > -P && v < P) << p << " " << x << " " << w;
         EXPECT_EQ(mod(v, p), want) << p << " " << x << " " << w;
         const s64_t s = c17_value(c17s::mulmod(xl, w, wc, sc));
         EXPECT_TRUE(s >= -P && s < P);
         EXPECT_EQ(mod(s, p), want);
         // Reductions of the lazy operand.
-        const s64_t r = c17_value(lane(c17v_reduce(c17v_set1(xl), k), 0));
-        EXPECT_TRUE(r > -P && r < P) << p << " " << x;
+        const s64_t r = (s64_t)lane(c17v_reduce(c17v_set1(xv), k), 0);
+        EXPECT_TRUE(r > -P / 2 - 8 && r < P / 2 + 8) << p << " " << x;
         EXPECT_EQ(mod(r, p), mod(x, p));
-        EXPECT_EQ(lane(c17v_reduce_canonical(c17v_set1(xl), k), 3), (u64_t)mod(x, p));
+        EXPECT_EQ(lane(c17v_reduce_canonical(c17v_set1(xv), k), 3), (u64_t)mod(x, p));
         EXPECT_EQ(c17s::reduce_canonical(xl, sc), (u64_t)mod(x, p));
       }
     }
     // The Horner step of the input stage: acc*2^48 + F from its extremes.
-    for (u64_t acc : {(u64_t)0, p - 1, 2 * p + C17_MASK48 - 1}) {
+    for (s64_t acc : {(s64_t)0, 1 - P, P - 1, P + (s64_t)C17_MASK48}) {
       for (u64_t F : {(u64_t)0, C17_MASK48}) {
         const u64_t T = ((u64_t)1 << 48) % p;
         const C17_Factor TF = c17v_factor(c17v_set1(T), c17v_set1(c17_companion_exact(T, p)));
-        const u64_t h = lane(c17v_horner48(c17v_set1(acc), c17v_set1(F), TF, k), 0) & C17_MASK52;
-        EXPECT_LT(h, 2 * p + ((u64_t)1 << 48));
-        EXPECT_EQ(h % p, (u64_t)(((((unsigned __int128)acc << 48) + F)) % p));
+        const s64_t h = (s64_t)lane(c17v_horner48(c17v_set1((u64_t)acc), c17v_set1(F), TF, k), 0);
+        EXPECT_TRUE(h > -P && h < P + (s64_t)((u64_t)1 << 48));
+        EXPECT_EQ(mod(h, p), mod((s64_t)(((__int128)acc * ((__int128)1 << 48) + F) % (__int128)p), p));
       }
     }
   }

@@ -3,6 +3,8 @@
 // transforms and the redundancy check.
 #include <gtest/gtest.h>
 
+#include "multiply/c17/c17_recombine.h"
+#include "multiply/c17/c17_residue.h"
 #include "tests/multiply/c17/c17_test_util.h"
 
 namespace {
@@ -152,6 +154,64 @@ TEST(C17Products, ACorruptedResidueFailsTheRedundancyCheck) {
   }
   const std::string text = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_NE(text.find("Redundancy Check Failed:  Coefficient is too large."), std::string::npos) << text;
+}
+
+// The vector recombination against the scalar one: the same point values (as
+// digit sums) for values near zero, near the bound and far past it (random
+// residues), and both flag the last.
+std::vector<s64_t> normalized(const std::vector<s64_t>& coefs, u32_t f, u64_t P, u64_t i) {
+  std::vector<s64_t> d(f);
+  s64_t carry = 0;
+  for (u32_t t = 0; t < f; t++) {
+    const s64_t v = coefs[t * P + i] + carry;
+    if (t + 1 < f) {
+      d[t] = v & (s64_t)C17_MASK48;
+      carry = (v - d[t]) / ((s64_t)1 << 48);
+    } else {
+      d[t] = v;
+    }
+  }
+  return d;
+}
+
+TEST(C17Recombine, VectorFormGivesTheScalarValues) {
+  std::mt19937_64 rng(23);
+  for (u32_t f : {4u, 6u, 9u}) {
+    const C17_Entry& e = C17_global_entries()[c17_entry_index(f, 3)];
+    SCOPED_TRACE("f=" + std::to_string(f));
+    const u32_t kb = 12, lanes = 4 * e.groups;
+    const u64_t P = 16;
+    // Points 0..11: residues of X = v*2^(48(f-1)) + low for |v| <= 2^kb,
+    // y_j = X*(P/p_j)^-1 mod p_j; points 12..15: all p_j - 1, then random.
+    std::vector<u64_t> res(lanes * P, 0);
+    for (u64_t i = 0; i < P; i++) {
+      const s64_t v = i < 4 ? (s64_t)(rng() % 8192) - 4096 : i < 8 ? ((i & 1) ? 4095 : -4096) : 0;
+      const u64_t low = rng() & C17_MASK48;
+      for (u32_t j = 0; j < f; j++) {
+        const u64_t p = e.set->primes[j];
+        u64_t x = (u64_t)(v < 0 ? (s64_t)p + v % (s64_t)p : v % (s64_t)p);
+        for (u32_t t = 0; t + 1 < f; t++) x = c17_mul_exact(x, ((u64_t)1 << 48) % p, p);
+        x = (x + low % p) % p;
+        u64_t cof = 1;
+        for (u32_t q = 0; q < f; q++)
+          if (q != j) cof = c17_mul_exact(cof, e.set->primes[q] % p, p);
+        const u64_t y = i < 12 ? c17_mul_exact(x, c17_pow_exact(cof, p - 2, p), p) : (i == 12 ? p - 1 : rng() % p);
+        res[lanes * i + j] = y;
+      }
+    }
+    std::vector<s64_t> a(f * P), b(f * P);
+    const u64_t ta = c17_kernels_portable().recombine(&e, kb, 8, res.data(), a.data());
+    const u64_t tb = c17_kernels_avx2().recombine(&e, kb, 8, res.data(), b.data());
+    // The first 8 points lie within the bound (the first 4 at its ends).
+    EXPECT_EQ(ta, 0u);
+    EXPECT_EQ(tb, 0u);
+    for (u64_t i = 0; i < 8; i++) EXPECT_EQ(normalized(a, f, 8, i), normalized(b, f, 8, i)) << i;
+    // All 16: random residues lie far past any bound.
+    std::vector<s64_t> c(f * P), d(f * P);
+    EXPECT_NE(c17_kernels_portable().recombine(&e, kb, P, res.data(), c.data()), 0u);
+    EXPECT_NE(c17_kernels_avx2().recombine(&e, kb, P, res.data(), d.data()), 0u);
+    for (u64_t i = 0; i < P; i++) EXPECT_EQ(normalized(c, f, P, i), normalized(d, f, P, i)) << i;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "hnt_product_util.h"
 #include "multiply/hnt/hnt_swap_transform.h"
+#include "multiply/registry.h"
 #include "multiply/swap_words.h"
 #include "platform/exceptions.h"
 #include "tests/multiply/ntt64/swap_test_util.h"
@@ -226,6 +227,45 @@ TEST(HntSwapTransform, ABufferBelowTheNeedIsRefused) {
     FAIL() << "inverse";
   } catch (const kz_exception& e) {
     EXPECT_EQ(e.code, 0x10000000);
+  }
+}
+
+// An operand, or a window's end, past the transform's capacity ends the
+// program before anything moves.
+TEST(HntSwapTransformDeathTest, PastTheCapacityIsFatal) {
+  const HNT_Length len = row(9, 3);
+  const upL_t capacity = upL_t(len.capacity / 32);
+  for (bool inverse : {false, true}) {
+    EXPECT_EXIT(
+        {
+          kzp_test::prepare_fatal_child();
+          HNT_SwapTransform t(len, len.capacity, 0, 0, 1);
+          MemoryDescriptor d;
+          Buffer buffer(t.scratch_bytes);
+          auto A = d.make_swapfile_u32(capacity + 1);
+          auto T = d.make_swapfile(t.transform_bytes);
+          if (inverse)
+            t.inverse_t(SwapRef{T.get(), 0}, SwapRef{A.get(), 0}, 0, capacity + 1, buffer.data, buffer.bytes, nullptr);
+          else
+            t.forward(SwapRef{T.get(), 0}, SwapRef{A.get(), 0}, capacity + 1, buffer.data, buffer.bytes, nullptr);
+        },
+        testing::ExitedWithCode(1), "Convolution length is too small.");
+  }
+}
+
+// corvo's swap registries start with HNT up to 2^38 bits, then VST and NTT64;
+// vesk's do not name it.
+TEST(HntSwapRegistry, CorvosSwapListsStartWithHnt) {
+  for (const SwapRegistry* r : {&swap32_registry(), &swap64_registry()}) {
+    const u32_t word_bits = r == &swap32_registry() ? 32 : 64;
+    const u64_t last = (u64_t(1) << 38) / word_bits;
+    if (kSmall) {
+      EXPECT_STREQ(r->lookup(1).code, "HNT");
+      EXPECT_STREQ(r->lookup(last).code, "HNT");
+      EXPECT_STRNE(r->lookup(last + 1).code, "HNT");
+    } else {
+      EXPECT_STRNE(r->lookup(1).code, "HNT");
+    }
   }
 }
 

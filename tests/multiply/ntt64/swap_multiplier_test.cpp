@@ -8,6 +8,7 @@
 #include "multiply/swap_crt.h"
 #include "platform/exceptions.h"
 #include "platform/frameworks.h"
+#include "platform/lookup_storage.h"
 #include "platform/status_line.h"
 #include "storage/raid/raid_descriptor.h"
 #include "swap_test_util.h"
@@ -52,7 +53,6 @@ struct Context {
     ctx.status = &status;
   }
 };
-
 
 // The work buffer each path needs for a product of na + nb 64-bit words with
 // that task count (M-Small reads the shorter operand only).
@@ -120,6 +120,32 @@ TEST(N64SwapMultiplier, EveryPathGivesTheSameWords) {
     EXPECT_EQ(files >= 8 * (u64_t)n * 3, over_swap) << files;
     EXPECT_TRUE(cx.status.labels.empty());
   }
+}
+
+// M-Small with tables built for the product alone: the half-length transform
+// comes from the entry that serves the product, so those tables serve it, also
+// where its own capacity exceeds the product's length. (corvo's shorter rows
+// make the half of the smallest entry shorter than the whole one; in vesk the
+// two are the same transform and M-Fast always takes such products first.)
+TEST(N64SwapMultiplier, SmallProductsThroughHalfLengthsUseTheProductsTables) {
+  std::mt19937_64 rng(12);
+  const upL_t na = 320, nb = 114, L = na + nb;
+  const Needs need(na, nb, 3);
+  if (need.m_small >= need.m_fast) GTEST_SKIP() << "M-Fast takes every product this short";
+  auto a = multest::random_words<u64_t>(rng, na), b = multest::random_words<u64_t>(rng, nb);
+  MemoryDescriptor d;
+  auto A = file_of(d, a), B = file_of(d, b);
+  Context cx(d, (u64_t)L * 64, need.m_small, 3);
+  LookupTableSet set;
+  N64_reserve_table(set, (u64_t)L * 64);
+  set.size = (u64_t)L * 64;
+  LookupTableEntry tables;
+  LookupTableBuffer::allocate_and_build(tables, set);
+  cx.ctx.tables = &tables.tables;
+  std::unique_ptr<SwapFile> out;
+  n64_swap().mul(out, cx.ctx, "C.sf", L, 0, L, {A.get(), 0}, na, {B.get(), 0}, nb);
+  EXPECT_EQ(words_of<u64_t>(*out, L), ram_window(a, b, 0, L));
+  EXPECT_TRUE(cx.status.labels.empty());
 }
 
 // The half-length products over swap, whole and windowed, against the
@@ -305,6 +331,42 @@ TEST(N64SwapMultiplier, AFailingTransferReleasesEveryFile) {
       EXPECT_EQ(d.live_files.size(), 2u);
       EXPECT_TRUE(cx.status.labels.empty());
     }
+  }
+}
+
+// A work buffer below what the swap transform needs stops the product before
+// any transform file is made, naming both sizes, for the plain and the
+// half-length products.
+TEST(N64SwapMultiplier, ATooSmallBufferIsNamed) {
+  std::mt19937_64 rng(14);
+  const upL_t n = kSmall ? 2000 : 6000;
+  auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n);
+  for (bool crt : {false, true}) {
+    SCOPED_TRACE(crt ? "crt" : "swap");
+    MemoryDescriptor d;
+    auto A = file_of(d, a), B = file_of(d, b);
+    const u64_t need = N64_SwapTransform((u64_t)2 * n * 64, 0, 262144, 1).scratch_bytes;
+    Context cx(d, (u64_t)2 * n * 64, need / 8, 1);
+    std::unique_ptr<SwapFile> out;
+    kzp_test::ScopedCapture capture;
+    try {
+      if (crt)
+        n64_swap().mul_crt(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+      else
+        n64_swap().mul(out, cx.ctx, "C.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, {B.get(), 0}, n);
+      ADD_FAILURE() << "no exception";
+    } catch (const BufferTooSmallException& e) {
+      EXPECT_EQ(e.buffer_size, need / 8);
+      EXPECT_GT(e.required_size, need / 8);
+      EXPECT_LE(e.required_size, need);
+    }
+    const std::string& text = capture.sink.text;
+    EXPECT_NE(text.find("Buffer is too small."), std::string::npos) << text;
+    EXPECT_NE(text.find("Required Size"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Generic Exception"), std::string::npos) << text;
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(d.live_files.size(), 2u);
+    EXPECT_TRUE(cx.status.labels.empty());
   }
 }
 

@@ -20,18 +20,21 @@ namespace {
 const bool kSmall = sizeof(void*) == 4;
 
 TEST(N64SwapPlan, TheWorkedExample) {
-  // f = 3, m = 1: 32 vectors a row, U = 3072 bytes; k = 30: 23 row levels.
-  const NTT_Parameters p{3, 1, 30, n64_capacity(3, 1, 30)};
+  // f = 3, m = 1: 32 vectors a row in vesk, U = 3072 bytes; k = s + 23: 23 row
+  // levels. corvo's rows are a quarter as long, and so are its budgets here.
+  const u32_t s = n64_row_shift(1), k = s + 23;
+  const u64_t U = (u64_t)3 * 8 << s, scale = 3072 / U;
+  const NTT_Parameters p{3, 1, (s32_t)k, n64_capacity(3, 1, k)};
   DepthTables tables(3, 1, 8);
-  N64_SwapTransform big(tables.storage, p, (u64_t)1 << 30, (u64_t)1 << 18, nullptr, 8);
+  N64_SwapTransform big(tables.storage, p, ((u64_t)1 << 30) / scale, ((u64_t)1 << 18) / scale, nullptr, 8);
   EXPECT_EQ(big.memory_levels, 16u);
   EXPECT_EQ(big.block_levels, 8u);
   EXPECT_EQ(big.pass_count, 1u);
   EXPECT_EQ(big.pass_levels, 7u);
   EXPECT_EQ(big.task_levels, 3u);
-  EXPECT_EQ(big.transform_bytes, (u64_t)3072 << 23);
-  EXPECT_LE(big.scratch_bytes, (u64_t)1 << 30);
-  N64_SwapTransform small(tables.storage, p, 0, (u64_t)1 << 18, nullptr, 8);
+  EXPECT_EQ(big.transform_bytes, U << 23);
+  EXPECT_LE(big.scratch_bytes, ((u64_t)1 << 30) / scale);
+  N64_SwapTransform small(tables.storage, p, 0, ((u64_t)1 << 18) / scale, nullptr, 8);
   EXPECT_EQ(small.memory_levels, 8u);
   EXPECT_EQ(small.block_levels, 3u);
   EXPECT_EQ(small.pass_count, 5u);
@@ -41,7 +44,8 @@ TEST(N64SwapPlan, TheWorkedExample) {
 
 TEST(N64SwapPlan, ShortestTransformsAndTheirRefusal) {
   // k = s + 4: the first pass alone, 4 blocks of 4 rows, one slot.
-  N64_SwapTransform t(NTT_Parameters{5, 1, 11, n64_capacity(5, 1, 11)}, 0, 0, 0);
+  const u32_t s = n64_row_shift(1);
+  N64_SwapTransform t(NTT_Parameters{5, 1, (s32_t)s + 4, n64_capacity(5, 1, s + 4)}, 0, 0, 0);
   EXPECT_EQ(t.row_levels, 4u);
   EXPECT_EQ(t.memory_levels, 2u);
   EXPECT_EQ(t.pass_levels, 2u);
@@ -49,18 +53,18 @@ TEST(N64SwapPlan, ShortestTransformsAndTheirRefusal) {
   EXPECT_EQ(t.task_levels, 0u);
   EXPECT_EQ(t.tasks, 1u);
   // k = s + 3 is refused, and the memory estimates pass over such entries.
-  EXPECT_THROW(N64_SwapTransform(NTT_Parameters{5, 1, 10, n64_capacity(5, 1, 10)}, 0, 0, 1),
+  EXPECT_THROW(N64_SwapTransform(NTT_Parameters{5, 1, (s32_t)s + 3, n64_capacity(5, 1, s + 3)}, 0, 0, 1),
                InvalidTransformParametersException);
-  const N64_TuningEntry entries[] = {{5, 1, 10}, {5, 1, 11}};
+  const N64_TuningEntry entries[] = {{5, 1, (u8_t)(s + 3)}, {5, 1, (u8_t)(s + 4)}};
   const N64_TuningVector v{entries, 2};
   u64_t disk = 0, memory = 0;
   N64_swap_get_memory(disk, memory, 1000, 0, 1, v);
   EXPECT_EQ(disk, 2 * t.transform_bytes);
   EXPECT_EQ(memory, t.scratch_bytes);
   // Two lengths that choose the same shape are interchangeable.
-  N64_SwapTransform u(NTT_Parameters{5, 1, 11, n64_capacity(5, 1, 11)}, 1 << 30, 0, 3);
+  N64_SwapTransform u(NTT_Parameters{5, 1, (s32_t)s + 4, n64_capacity(5, 1, s + 4)}, 1 << 30, 0, 3);
   EXPECT_TRUE(t.same_parameters(u));
-  N64_SwapTransform w(NTT_Parameters{5, 1, 12, n64_capacity(5, 1, 12)}, 0, 0, 1);
+  N64_SwapTransform w(NTT_Parameters{5, 1, (s32_t)s + 5, n64_capacity(5, 1, s + 5)}, 0, 0, 1);
   EXPECT_FALSE(t.same_parameters(w));
 }
 
@@ -240,8 +244,9 @@ TEST(N64SwapTransform, BufferBelowAnOperationsNeedIsRefusedBeforeAnyTransfer) {
   try {
     t.inverse_t({T.get(), 0}, {A.get(), 0}, 0, 8, buffer.data, t.scratch_bytes - 4097, nullptr);
     FAIL() << "no exception";
-  } catch (const kz_exception& e) {
-    EXPECT_EQ(e.code, 0x10000000);
+  } catch (const BufferTooSmallException& e) {
+    EXPECT_EQ(e.buffer_size, t.scratch_bytes - 4097);
+    EXPECT_GT(e.required_size, e.buffer_size);
   }
   EXPECT_EQ(d.bytes_read, read_before);
 }

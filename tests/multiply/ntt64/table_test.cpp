@@ -33,7 +33,19 @@ struct TuningOverride {
 TEST(N64Table, EntryFieldsFollowTheRadix) {
   struct Case {
     u32_t m, A, R;
-  } cases[] = {{1, 7, 128}, {3, 6, 192}, {5, 5, 160}, {7, 5, 224}};
+  } cases[] = {
+#if defined(TARNEX_X86)
+    {1, 5, 32},
+    {3, 4, 48},
+    {5, 3, 40},
+    {7, 3, 56}
+#else
+    {1, 7, 128},
+    {3, 6, 192},
+    {5, 5, 160},
+    {7, 5, 224}
+#endif
+  };
   for (auto c : cases)
     for (u32_t f = 3; f <= 9; f++) {
       N64_TableEntry e{};
@@ -111,13 +123,18 @@ TEST(N64Table, MisalignedBlockIsReportedAndStillBuilt) {
 }
 
 TEST(N64Table, SizesOfTheLookupTable) {
-  EXPECT_EQ(N64_TableEntry::storage_bytes(3, 1, 8), 1706560u);
+  // the smallest depth d >= 7 with (C+1)*32*2^d > 256 KiB: 8 for vesk's rows of
+  // C = 32..56 vectors; corvo keeps that depth for its shorter rows
+  const s32_t D = 8;
+  for (u32_t m = 1; m <= 7; m += 2) EXPECT_EQ(N64_LookupTable::default_depth(m), D);
   N64_LookupTable t;
   t.configure(~0ull);
+  for (u32_t f = 3; f <= 9; f++)
+    for (u32_t m = 1; m <= 7; m += 2) EXPECT_EQ(t.rows[f][m / 2].depth, D);
+#if !defined(TARNEX_X86)
+  EXPECT_EQ(N64_TableEntry::storage_bytes(3, 1, 8), 1706560u);
   EXPECT_EQ(t.table_bytes, 128465536u);
   EXPECT_EQ(t.get_memory(), 128465536u + 10112u);
-  for (u32_t f = 3; f <= 9; f++)
-    for (u32_t m = 1; m <= 7; m += 2) EXPECT_EQ(t.rows[f][m / 2].depth, 8);
   // the rows that the longest products use
   N64_LookupTable u;
   u32_t rows[][2] = {{5, 1}, {5, 3}, {5, 7}, {6, 1}, {6, 3}, {6, 5}};
@@ -125,6 +142,7 @@ TEST(N64Table, SizesOfTheLookupTable) {
   for (u32_t f = 7; f <= 9; f++)
     for (u32_t m = 1; m <= 7; m += 2) u.rows[f][m / 2] = {8, 1};
   EXPECT_EQ(u.get_size(), 97793568u);
+#endif
   // tuning vectors: the entry that reaches the limit is the last one enabled
   N64_TuningEntry v[] = {{5, 1, 10}, {3, 3, 12}, {4, 7, 12}};
   TuningOverride tuning(v, 3);
@@ -149,13 +167,13 @@ TEST(N64Table, BuildLaysOutOnlyEnabledEntries) {
     TuningOverride tuning(v, 1);
     t.configure(1000);
   }
-  ASSERT_EQ(t.get_memory(), 10112u + 1706560u);
+  ASSERT_EQ(t.get_memory(), 10112u + N64_TableEntry::storage_bytes(3, 1, N64_LookupTable::default_depth(1)));
   char* buf = (char*)std::aligned_alloc(64, t.get_memory());
   EXPECT_EQ(t.build_at(buf), buf + t.get_memory());
   N64_TableEntry* e = N64_LookupTable::entry(buf, 3, 1);
   EXPECT_EQ((char*)e->prime_blocks.get(), buf + 10112);
-  EXPECT_EQ(e->dmax, 8);
-  EXPECT_EQ(e->levels, 6u);
+  EXPECT_EQ(e->dmax, N64_LookupTable::default_depth(1));
+  EXPECT_EQ(e->levels, (u32_t)e->dmax - 2);
   for (u32_t f = 3; f <= 9; f++)
     for (u32_t m = 1; m <= 7; m += 2) {
       N64_TableEntry* o = N64_LookupTable::entry(buf, f, m);

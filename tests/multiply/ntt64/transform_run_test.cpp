@@ -28,7 +28,8 @@ TEST(N64Run, RegistryProductsPastThePreviousRow) {
 // a window from the middle, the empty operand, on the single-block path (one
 // task) and the multi-block one (four tasks).
 TEST(N64Run, TransformAtItsCapacity) {
-  const NTT_Parameters p{5, 1, 11, (u64_t)1 << 18};
+  const u32_t s = n64_row_shift(1);
+  const NTT_Parameters p{5, 1, (s32_t)s + 4, n64_capacity(5, 1, s + 4)};
   const upL_t n = (upL_t)(p.capacity / 64);  // 32-bit words per operand
   std::mt19937_64 rng(11);
   auto a = multest::random_words<u32_t>(rng, n), b = multest::ones_words<u32_t>(n);
@@ -54,6 +55,38 @@ TEST(N64Run, TransformAtItsCapacity) {
     tr.inverse_fsqr(T, out.data(), 0, 2 * n, T + 2 * tr.buffer_bytes);
     EXPECT_EQ(out, std::vector<u32_t>(2 * n, 0));
   }
+}
+
+// The smallest entries of both tuning vectors at their full capacity, and the
+// smallest entry of every radix (corvo's rows of 32, 48, 40 and 56 points take
+// the radices 5 and 7 down to a single level of vectors), against Karatsuba: a
+// random product and the square of all ones, whose coefficients are the largest.
+TEST(N64Run, TuningEntriesAtTheirCapacity) {
+  const u64_t bound = (u64_t)1 << 20;
+  std::mt19937_64 rng(29);
+  int radices = 0;
+  for (const N64_TuningVector& v : n64_tuning_vectors)
+    for (upL_t i = 0; i < v.count; i++) {
+      const N64_TuningEntry& e = v.entries[i];
+      const NTT_Parameters p{e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)};
+      if (p.capacity > bound && (radices & (1 << e.m))) continue;
+      if (p.capacity > 8 * bound) break;
+      SCOPED_TRACE(testing::Message() << "f " << p.f << " m " << p.m << " k " << p.k);
+      radices |= 1 << e.m;
+      ProductContext t(p.capacity, 0, 2);
+      N64_Transform tr(t.ctx.tables->tables[TABLE_N64], p, t.ctx.framework, 2);
+      const upL_t n = (upL_t)(p.capacity / 64);
+      const auto a = random_words<u32_t>(rng, n), b = random_words<u32_t>(rng, n);
+      const auto ones = multest::ones_words<u32_t>(n);
+      std::vector<u64_t> area((2 * tr.buffer_bytes + tr.scratch_bytes) / 8 + 8);
+      char* T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+      std::vector<u32_t> out(2 * n);
+      tr.mul(out.data(), a.data(), n, b.data(), n, T);
+      ASSERT_EQ(out, multest::karatsuba(a, b));
+      tr.sqr(out.data(), ones.data(), n, T);
+      ASSERT_EQ(out, multest::karatsuba(ones, ones));
+    }
+  EXPECT_EQ(radices, 2 | 8 | 32 | 128);
 }
 
 TEST(N64RunDeathTest, OperandPastTheCapacityIsFatal) {

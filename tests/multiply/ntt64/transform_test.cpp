@@ -120,7 +120,10 @@ TEST(N64Tuning, SearchFindsTheFirstEntryThatReachesTheLength) {
 }
 
 TEST(N64Transform, SizesFollowTheParametersAndTaskCount) {
-  const NTT_Parameters p{5, 1, 11, (u64_t)1 << 18};
+  // four row levels; rows of C vectors (32 in vesk, 8 in corvo), tables D deep
+  const u32_t s = n64_row_shift(1);
+  const NTT_Parameters p{5, 1, (s32_t)s + 4, n64_capacity(5, 1, s + 4)};
+  const u64_t C = ((u64_t)1 << s) / 4, D = (u64_t)N64_LookupTable::default_depth(1);
   struct Case {
     u64_t tasks, blocks;
     u32_t block_log;
@@ -134,10 +137,10 @@ TEST(N64Transform, SizesFollowTheParametersAndTaskCount) {
     EXPECT_EQ(t.block_log, c.block_log);
     EXPECT_EQ(t.length_bits, p.capacity);
     EXPECT_EQ(t.convolution_bits, p.capacity);
-    EXPECT_EQ(t.buffer_bytes, 81920u);  // 8*f*m*2^k
-    EXPECT_EQ(t.block_scratch_bytes, c.blocks * 32 * 33 * 257);
-    EXPECT_EQ(t.row_area_bytes, c.blocks * 5280);
-    EXPECT_EQ(t.twiddle_work_bytes, c.blocks * 409600);
+    EXPECT_EQ(t.buffer_bytes, (u64_t)8 * 5 << p.k);  // 8*f*m*2^k
+    EXPECT_EQ(t.block_scratch_bytes, c.blocks * 32 * (C + 1) * ((1ull << D) + 1));
+    EXPECT_EQ(t.row_area_bytes, c.blocks * 32 * 5 * (C + 1));
+    EXPECT_EQ(t.twiddle_work_bytes, c.blocks * 320 * (5ull << D));
     EXPECT_EQ(t.seam_bytes, (u64_t)(2 * 24 + 8) << (2 + c.block_log));  // slots and chunk summaries
     EXPECT_EQ(t.scratch_bytes, t.block_scratch_bytes + t.row_area_bytes + t.twiddle_work_bytes + t.seam_bytes);
     EXPECT_STREQ(t.get_name(), "N64");
@@ -151,7 +154,7 @@ TEST(N64Transform, SizesFollowTheParametersAndTaskCount) {
       EXPECT_EQ(t.buffer_bytes, (u64_t)8 * e.f * e.m << e.k);
       EXPECT_EQ(t.levels, (u32_t)e.k - n64_row_shift(e.m));
       EXPECT_LE(t.blocks, (u64_t)1 << (t.levels - t.outer_levels));
-      EXPECT_EQ(t.entry->dmax, 8);
+      EXPECT_EQ(t.entry->dmax, N64_LookupTable::default_depth(e.m));
     }
   }
   // Length constructors keep the asked length; equal entries, equal parameters.
@@ -170,7 +173,8 @@ TEST(N64Transform, LengthErrors) {
   // Three row levels: too short, thrown without a report.
   kzp_test::ScopedCapture capture;
   try {
-    N64_Transform t(NTT_Parameters{5, 1, 10, (u64_t)1 << 17}, 1);
+    const u32_t s = n64_row_shift(1);
+    N64_Transform t(NTT_Parameters{5, 1, (s32_t)s + 3, n64_capacity(5, 1, s + 3)}, 1);
     ADD_FAILURE() << "no exception";
   } catch (const InvalidTransformParametersException& e) {
     EXPECT_EQ(e.code, 0);
@@ -255,9 +259,11 @@ TEST(N64Memory, EstimatesCoverEveryTransformUpToTheChosenOne) {
     EXPECT_EQ(N64_get_memory(p, ~u64_t(0), tasks), running);
   }
 
-  // CRT: 5/1/11 has no half length and is skipped, so the first estimate is that
-  // of 5/1/12 halved (which is 5/1/11): 2.5 buffers + scratch.
-  N64_Transform half(NTT_Parameters{5, 1, 11, (u64_t)1 << 18}, 1);
+  // CRT: in vesk 5/1/11 has no half length and is skipped, so the first estimate
+  // is that of 5/1/12 halved (which is 5/1/11): 2.5 buffers + scratch. corvo's
+  // shorter rows give 5/1/11 its half, 5/1/10.
+  const s32_t k = 10 >= (s32_t)n64_row_shift(1) + 4 ? 10 : 11;
+  N64_Transform half(NTT_Parameters{5, 1, k, n64_capacity(5, 1, k)}, 1);
   const u64_t first = half.buffer_bytes * 5 / 2 + half.scratch_bytes;
   EXPECT_EQ(N64_get_memory_crt(p, 1, 1), first);
   EXPECT_EQ(N64_get_memory_crt(p, (u64_t)1 << 18, 1), first);
@@ -307,29 +313,34 @@ TEST(N64Multiplier, CrtParametersHaveAHalfLengthAndAreCoveredByTheEstimate) {
     if (words > ~upL_t(0)) continue;  // past the 32-bit program's word counts
     EXPECT_GE(m.get_memory_crt((upL_t)words, 8), t.buffer_bytes * 5 / 2 + t.scratch_bytes);
   }
-  // The short entries are passed over: 2^18 bits would be 5/1/11, whose half has
-  // three row levels; 5/1/12 is the first with a half.
+  // The short entries are passed over: 2^18 bits would be 5/1/11, whose half
+  // 5/1/10 has 10 - s row levels: three in vesk, where 5/1/12 is the first with
+  // a half; five in corvo, whose rows are shorter.
   ASSERT_TRUE(N64_crt_parameters(half, (u64_t)1 << 18));
-  EXPECT_TRUE(half.f == 5 && half.m == 1 && half.k == 11);
+  EXPECT_TRUE(half.f == 5 && half.m == 1);
+  EXPECT_EQ(half.k, 10 >= (s32_t)n64_row_shift(1) + 4 ? 10 : 11);
 }
 
 TEST(N64Table, SizeOfTheConfiguredRows) {
   N64_LookupTable t;
   EXPECT_EQ(t.get_size(), 0u);
+  // per prime: its block, level tables of 32*2^d bytes, point tables of 16R*2^d
+  // bytes (R = 128, 192, 160, 224 points in vesk; 32, 48, 40, 56 in corvo)
+  const u64_t R1 = (u64_t)1 << n64_row_shift(1), R3 = (u64_t)3 << n64_row_shift(3), R7 = (u64_t)7 << n64_row_shift(7);
   t.rows[3][0] = {0, 1};
-  EXPECT_EQ(t.get_size(), 3u * (25376 + 32 + 2048) + 32992);
+  EXPECT_EQ(t.get_size(), 3u * (25376 + 32 + 16 * R1) + 32992);
   t.rows[3][0] = {1, 1};
-  EXPECT_EQ(t.get_size(), 3u * (25376 + 64 + 4096) + 32992);
+  EXPECT_EQ(t.get_size(), 3u * (25376 + 64 + 32 * R1) + 32992);
   t.rows[3][0] = {};
   t.rows[5][0] = {8, 1};
-  EXPECT_EQ(t.get_size(), 5u * (25376 + 8192 + 524288) + 2 * 32992);
+  EXPECT_EQ(t.get_size(), 5u * (25376 + 8192 + 16 * R1 * 256) + 2 * 32992);
   t.rows[5][0] = {};
   t.rows[9][3] = {8, 1};
-  EXPECT_EQ(t.get_size(), 9u * (25376 + 8192 + 917504) + 3 * 32992);
+  EXPECT_EQ(t.get_size(), 9u * (25376 + 8192 + 16 * R7 * 256) + 3 * 32992);
   t.rows[9][3] = {};
   t.rows[4][1] = {8, 1};
   t.rows[8][1] = {8, 1};
-  EXPECT_EQ(t.get_size(), 12u * (25376 + 8192 + 16 * 192 * 256) + 3 * 32992);
+  EXPECT_EQ(t.get_size(), 12u * (25376 + 8192 + 16 * R3 * 256) + 3 * 32992);
 }
 
 TEST(N64Table, ReserveGrowsOnlyPastTheConfiguredLength) {

@@ -39,7 +39,8 @@ u64_t hash32(const std::vector<u32_t>& w) {
 TEST(VstBlockPasses, PipelineOfPassesGivesTheProduct) {
   Storage st({{6, 1}});
   SpawnParallelizer spawn;
-  const NTT_Parameters p{6, 1, 13, vst_capacity(6, 1, 13)};
+  const u32_t k = vst_row_shift(1) + 6;  // six row levels in either program
+  const NTT_Parameters p{6, 1, (s32_t)k, vst_capacity(6, 1, k)};
   for (u64_t tasks : {1, 3}) {
     SCOPED_TRACE(tasks);
     VST_Transform t(st.base(), p, &spawn, tasks);

@@ -63,6 +63,16 @@ TEST(VstArithmetic, PackedFields) {
   EXPECT_EQ(back[15], -140737488355328.0);
   vst::unpack16(ones, back);
   EXPECT_EQ(back[12], 140737488355327.0);
+  // the block of 8 ending a run of 4n + 2 vectors: six bytes a field, low first
+  u8_t b8[48 + 1];
+  b8[48] = 0x5a;
+  vst::pack8(v, b8);
+  EXPECT_EQ(b8[48], 0x5a);
+  EXPECT_EQ(b8[0], 0);
+  EXPECT_EQ(b8[5], 0x80);                                                // 2^47
+  for (int i = 6; i < 12; i++) EXPECT_EQ(b8[i], i == 11 ? 0x7f : 0xff);  // 2^47 - 1
+  vst::unpack8(b8, back);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(back[i], v[i]) << i;
 }
 
 // Row kernels of every m against the naive transform of a row, with inputs at
@@ -137,12 +147,18 @@ TEST(VstRadixSplits, ForwardThenInverseScalesByTheRowCount) {
 // the operand's points, at sampled positions of every prime: row t, place c
 // holds X[rev_L(t) + 2^L k(c)].
 TEST(VstForward, TransformMatchesTheNaiveTransform) {
-  Storage st({{4, 1}, {5, 3}});
+  Storage st({{4, 1}, {5, 3}, {4, 7}});
   SpawnParallelizer spawn;
   struct Case {
     s32_t f, m, k;
     u64_t tasks;
-  } cases[] = {{4, 1, 11, 1}, {4, 1, 11, 2}, {5, 3, 10, 3}, {4, 1, 14, 4}, {4, 1, 17, 3}};
+  } cases[] = {{4, 1, 11, 1},
+               {4, 1, 11, 2},
+               {5, 3, 10, 3},
+               {4, 1, 14, 4},
+               {4, 1, 17, 3},
+               // corvo's rows of 56 points: a block of 8 ends every packed run
+               {4, 7, (s32_t)vst_row_shift(7) + 5, 2}};
   std::mt19937_64 rng(17);
   for (const Case& c : cases) {
     if (SMALL && c.k > 11) continue;

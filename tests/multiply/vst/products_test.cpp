@@ -2,6 +2,7 @@
 // and both drivers (whole transform in one work area, and the general path).
 #include <gtest/gtest.h>
 #include "vst_product_util.h"
+#include "vst_test_util.h"
 
 using namespace kzp;
 using namespace vsttest;
@@ -9,7 +10,7 @@ using namespace vsttest;
 namespace {
 
 TEST(VstProducts, SmallProductsMatchTheSchoolbookProduct) {
-  const WordMultiplier<u32_t>& m = vst<u32_t>();
+  const WordMultiplier<u32_t>& m = vsttest::vst<u32_t>();
   std::mt19937_64 rng(5);
   for (upL_t tasks : {1, 3}) {
     for (upL_t L : {40, 7681, 9000}) {
@@ -28,7 +29,7 @@ TEST(VstProducts, SmallProductsMatchTheSchoolbookProduct) {
 // Windows above word 0 hold the whole product's words, also where a carry or a
 // borrow runs through the words below the window into it.
 TEST(VstProducts, WindowsHoldTheWholeProductsWords) {
-  const WordMultiplier<u32_t>& m = vst<u32_t>();
+  const WordMultiplier<u32_t>& m = vsttest::vst<u32_t>();
   const upL_t n = 7000;
   std::vector<u32_t> a(n, ~0u), b(n, 0);
   b[0] = 1, b[n / 2] = 1u << 9;  // long runs of ones and of zeros across the blocks
@@ -44,6 +45,37 @@ TEST(VstProducts, WindowsHoldTheWholeProductsWords) {
     EXPECT_EQ(out[hi - lo], 0x5a5au);
   }
   EXPECT_TRUE(t.tail_intact());
+}
+
+// The smallest entries of both tuning vectors at their full capacity, the rows
+// of every radix among them (corvo's rows of 32, 48, 40 and 56 points take each
+// radix down to a single level of vectors), against Karatsuba: a random product
+// and the square of all ones, whose coefficients are the largest.
+TEST(VstProducts, TuningEntriesAtTheirCapacity) {
+  const u64_t bound = sizeof(void*) == 4 ? (u64_t)1 << 19 : (u64_t)1 << 21;
+  SpawnParallelizer spawn;
+  std::mt19937_64 rng(23);
+  int radices = 0;
+  for (const VST_TuningVector* v : {&VST_tuning_primary, &VST_tuning_secondary})
+    for (upL_t i = 0; i < v->count; i++) {
+      const VST_TuningEntry& e = v->entries[i];
+      const NTT_Parameters p{e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)};
+      if (p.capacity > bound) break;
+      SCOPED_TRACE(testing::Message() << "f " << p.f << " m " << p.m << " k " << p.k);
+      radices |= 1 << e.m;
+      Storage st({{e.f, e.m}});
+      VST_Transform t(st.base(), p, &spawn, 2);
+      const upL_t n = (upL_t)(p.capacity / 64);
+      const auto a = random_words<u32_t>(rng, n), b = random_words<u32_t>(rng, n);
+      const auto ones = multest::ones_words<u32_t>(n);
+      Area T(2 * t.buffer_bytes + t.scratch_bytes);
+      std::vector<u32_t> out(2 * n);
+      t.mul(out.data(), a.data(), n, b.data(), n, T.at());
+      ASSERT_EQ(out, multest::karatsuba(a, b));
+      t.sqr(out.data(), ones.data(), n, T.at());
+      ASSERT_EQ(out, multest::karatsuba(ones, ones));
+    }
+  EXPECT_EQ(radices, 2 | 8 | 32 | 128);
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ TEST(VstStandalone, PrimeTablesMatchTheEntrysBlocks) {
   const VST_PrimeBlock* a = full.block();
   const VST_PrimeBlock* b = e.block(2);
   EXPECT_EQ(std::memcmp(a, b, offsetof(VST_PrimeBlock, levels)), 0);
-  EXPECT_EQ(a->row_points, 192u);
+  EXPECT_EQ(a->row_points, 3u << vst_row_shift(3));
   EXPECT_EQ(a->forward_kernel(), b->forward_kernel());
-  for (u32_t L : {3u, 14u}) EXPECT_EQ(std::memcmp(a->fwd_vector(L), b->fwd_vector(L), 8 << (L - 1)), 0);
+  const u32_t D = vst_row_shift(3) + 8;  // the deepest vector level
+  for (u32_t L : {3u, D}) EXPECT_EQ(std::memcmp(a->fwd_vector(L), b->fwd_vector(L), 8 << (L - 1)), 0);
   // {2, 0}: no vector tables, a level area of one vector holding entry 0
   VST_PrimeTable small(set, 0, 2, 0);
   EXPECT_EQ(small.block()->fwd_scalar(0)[0], 1.0);
@@ -35,7 +36,7 @@ TEST(VstStandalone, PrimeTablesMatchTheEntrysBlocks) {
   VST_TableEntry owned{};
   owned.init(set, 8, 8);
   OwnedBuffer buffer = VST_TableEntry_build_owned(&owned);
-  EXPECT_EQ(std::memcmp(owned.prime_block(4)->fwd_vector(14), e.block(4)->fwd_vector(14), 8 << 13), 0);
+  EXPECT_EQ(std::memcmp(owned.prime_block(4)->fwd_vector(D), e.block(4)->fwd_vector(D), 8 << (D - 1)), 0);
 }
 
 // Forward then inverse radix-4 pass at the same level and column: 4*x in every row.

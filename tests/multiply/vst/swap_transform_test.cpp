@@ -25,30 +25,32 @@ namespace {
 const bool kSmall = sizeof(void*) == 4;
 
 TEST(VstSwapPlan, BudgetsAndTransferSizeChooseTheLevels) {
-  // f = 9, m = 1: 128 points a row, 6912 bytes packed; k = 31: 24 row levels.
-  const NTT_Parameters p{9, 1, 31, vst_capacity(9, 1, 31)};
-  VST_SwapTransform big(p, (u64_t)1 << 30, 0x40000, 8);
+  // f = 9, m = 1: 128 points a row in vesk, 6912 bytes packed; k = s + 24: 24
+  // row levels. corvo's rows are a quarter as long, and so are its budgets here.
+  const u32_t s = vst_row_shift(1), R = 1u << s, scale = 128 / R;
+  const NTT_Parameters p{9, 1, (s32_t)s + 24, vst_capacity(9, 1, s + 24)};
+  VST_SwapTransform big(p, ((u64_t)1 << 30) / scale, 0x40000 / scale, 8);
   EXPECT_EQ(big.memory_levels, 15u);  // 16 would need a 1.8 GB buffer
   EXPECT_EQ(big.block_levels, 7u);
   EXPECT_EQ(big.pass_count, 2u);
   EXPECT_EQ(big.pass_levels, 4u);
   EXPECT_EQ(big.split, 3u);
-  EXPECT_EQ(big.block_buffer_bytes, 905969664u);
-  EXPECT_EQ(big.work_bytes, 2171136u);
+  EXPECT_EQ(big.block_buffer_bytes, 905969664u / scale);
+  EXPECT_EQ(big.work_bytes, 8 * 32 * (R / 4 + 1) * 257u);  // tasks * (C + 1) vectors * (2^d + 1) rows
   EXPECT_EQ(big.twiddle_bytes, 2359296u);
-  EXPECT_EQ(big.row_bytes, 76032u);
-  EXPECT_EQ(big.transform_bytes, 115964116992ull);
-  EXPECT_LE(big.scratch_bytes, (u64_t)1 << 30);
+  EXPECT_EQ(big.row_bytes, 8 * 32 * 9 * (R / 4 + 1));
+  EXPECT_EQ(big.transform_bytes, (54ull * R) << 24);
+  EXPECT_LE(big.scratch_bytes, ((u64_t)1 << 30) / scale);
   // No budget: the table depth; a piece of 2^4 rows is below the minimum
   // transfer, and the strided passes stop at 3 levels.
-  VST_SwapTransform small(p, 0, 0x40000, 8);
+  VST_SwapTransform small(p, 0, 0x40000 / scale, 8);
   EXPECT_EQ(small.memory_levels, 8u);
   EXPECT_EQ(small.block_levels, 3u);
   EXPECT_EQ(small.pass_count, 6u);
   EXPECT_EQ(small.pass_levels, 2u);
   EXPECT_EQ(small.split, 3u);
   // A large budget keeps K - 2 levels in memory, above the table depth.
-  VST_SwapTransform all(NTT_Parameters{9, 1, 19, vst_capacity(9, 1, 19)}, (u64_t)1 << 40, 0, 1);
+  VST_SwapTransform all(NTT_Parameters{9, 1, (s32_t)s + 12, vst_capacity(9, 1, s + 12)}, (u64_t)1 << 40, 0, 1);
   EXPECT_EQ(all.memory_levels, 10u);
   EXPECT_EQ(all.pass_count, 1u);
   EXPECT_EQ(all.block_levels, 5u);  // no minimum transfer: L / 2
@@ -56,7 +58,8 @@ TEST(VstSwapPlan, BudgetsAndTransferSizeChooseTheLevels) {
 
 TEST(VstSwapPlan, ShortestTransformsAndTheirRefusal) {
   // K = 4: the first pass alone, 4 blocks of 4 rows, one slot.
-  VST_SwapTransform t(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 0, 0, 0);
+  const u32_t s = vst_row_shift(1);
+  VST_SwapTransform t(NTT_Parameters{6, 1, (s32_t)s + 4, vst_capacity(6, 1, s + 4)}, 0, 0, 0);
   EXPECT_EQ(t.row_levels, 4u);
   EXPECT_EQ(t.memory_levels, 2u);
   EXPECT_EQ(t.pass_levels, 2u);
@@ -64,23 +67,23 @@ TEST(VstSwapPlan, ShortestTransformsAndTheirRefusal) {
   EXPECT_EQ(t.split, 0u);
   EXPECT_EQ(t.tasks, 1u);
   // K = 3 is refused, and the memory scans pass over such entries.
-  EXPECT_THROW(VST_SwapTransform(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 0, 0, 1),
+  EXPECT_THROW(VST_SwapTransform(NTT_Parameters{6, 1, (s32_t)s + 3, vst_capacity(6, 1, s + 3)}, 0, 0, 1),
                InvalidTransformParametersException);
-  const VST_TuningEntry entries[] = {{6, 1, 10}, {6, 1, 11}};
+  const VST_TuningEntry entries[] = {{6, 1, (u8_t)(s + 3)}, {6, 1, (u8_t)(s + 4)}};
   const VST_TuningVector v{entries, 2};
   u64_t disk = 0, memory = 0;
   VST_swap_get_memory(disk, memory, 1000, 0, 1, v);
   EXPECT_EQ(disk, 2 * t.transform_bytes);
   EXPECT_EQ(memory, t.scratch_bytes);
   // The CRT scan: half-length transforms, plus the half product's bytes.
-  const VST_TuningEntry longer[] = {{6, 1, 11}, {6, 1, 12}};
+  const VST_TuningEntry longer[] = {{6, 1, (u8_t)(s + 4)}, {6, 1, (u8_t)(s + 5)}};
   disk = memory = 0;
-  VST_swap_get_memory_crt(disk, memory, vst_capacity(6, 1, 12), 0, 1, VST_TuningVector{longer, 2});
-  EXPECT_EQ(disk, vst_capacity(6, 1, 11) / 8 + 2 * t.transform_bytes);
+  VST_swap_get_memory_crt(disk, memory, vst_capacity(6, 1, s + 5), 0, 1, VST_TuningVector{longer, 2});
+  EXPECT_EQ(disk, vst_capacity(6, 1, s + 4) / 8 + 2 * t.transform_bytes);
   // Two lengths that choose the same shape are interchangeable.
-  VST_SwapTransform u(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1 << 30, 0, 3);
+  VST_SwapTransform u(NTT_Parameters{6, 1, (s32_t)s + 4, vst_capacity(6, 1, s + 4)}, 1 << 30, 0, 3);
   EXPECT_TRUE(t.same_parameters(u));
-  VST_SwapTransform w(NTT_Parameters{6, 1, 12, vst_capacity(6, 1, 12)}, 0, 0, 1);
+  VST_SwapTransform w(NTT_Parameters{6, 1, (s32_t)s + 5, vst_capacity(6, 1, s + 5)}, 0, 0, 1);
   EXPECT_FALSE(t.same_parameters(w));
 }
 

@@ -59,13 +59,15 @@ TEST(VstPrimeSets, WorkedValuesAndCrtData) {
 TEST(VstTableEntry, FieldsAndBuiltTables) {
   VST_TableEntry e{};
   e.init(vst_prime_set(4, 1), 7, 7);
+  // rows of 128 points in vesk, 32 in corvo
+  const u64_t R = (u64_t)1 << vst_row_shift(1);
   EXPECT_EQ(e.f, 4u);
-  EXPECT_EQ(e.row_points, 128u);
-  EXPECT_EQ(e.row_stride, 33u);
-  EXPECT_EQ(e.packed_row_bytes, 6u * 4 * 128);
+  EXPECT_EQ(e.row_points, R);
+  EXPECT_EQ(e.row_stride, R / 4 + 1);
+  EXPECT_EQ(e.packed_row_bytes, 6u * 4 * R);
   EXPECT_EQ(e.outer_levels, 5u);
-  EXPECT_EQ(e.row_capacity_bits, 72u * 128);
-  EXPECT_EQ(e.scratch_rows, 33u * 129);
+  EXPECT_EQ(e.row_capacity_bits, 72u * R);
+  EXPECT_EQ(e.scratch_rows, (R / 4 + 1) * 129);
   EXPECT_EQ(vst_level_area_bytes(1, 7 + 7, 7), 264192u);
   // A described entry without depth builds nothing.
   VST_TableEntry none{};
@@ -86,7 +88,7 @@ TEST(VstTableEntry, FieldsAndBuiltTables) {
   // Vector and scalar level tables against powers of the root.
   const Zp z(p);
   const VST_PrimeSet* S = vst_prime_set(4, 1);
-  for (u32_t L : {3u, 9u, 15u}) {
+  for (u32_t L : {3u, 9u, vst_row_shift(1) + 8}) {
     const u64_t w = z.pow(z.of(S->roots[0]), (u64_t)1 << (S->kmax - L));
     for (u64_t t : {0ull, 1ull, 3ull, (1ull << (L - 1)) - 1}) {
       EXPECT_EQ(z.of(B->fwd_vector(L)[t]), z.pow(w, t)) << L << " " << t;
@@ -134,11 +136,19 @@ TEST(VstLookupTable, RowsAndBytesByLimit) {
     u64_t table_bytes, memory;
     int rows;
   } cases[] = {
-      {0, 3245760, 0, 1},
-      {245760, 3245760, 3245760 + 59136, 1},
-      {245761, 7030400, 7089536, 2},
-      {(u64_t)1 << 30, 76340992, 76400128, 14},
-      {~u64_t(0), 115035648, 115035648 + 59136, 24},
+#if defined(TARNEX_X86)
+    // every row at depth 8: f*(R*2^12 + 16*2^8 + 10496) + ceil(f/4)*6240 bytes
+    {0, 886464, 0, 1},
+    {61440, 886464, 886464 + 59136, 1},
+    {61441, 1918592, 1977728, 2},
+    {~u64_t(0), 30690816, 30690816 + 59136, 24},
+#else
+    {0, 3245760, 0, 1},
+    {245760, 3245760, 3245760 + 59136, 1},
+    {245761, 7030400, 7089536, 2},
+    {(u64_t)1 << 30, 76340992, 76400128, 14},
+    {~u64_t(0), 115035648, 115035648 + 59136, 24},
+#endif
   };
   for (const Case& c : cases) {
     VST_LookupTable t;
@@ -150,20 +160,36 @@ TEST(VstLookupTable, RowsAndBytesByLimit) {
       for (auto& r : fr) rows += r.enabled;
     EXPECT_EQ(rows, c.rows) << c.limit;
   }
+#if defined(TARNEX_X86)
+  EXPECT_EQ(VST_LookupTable::row_bytes(4, 1, 8), 4 * (32 * 4096 + 4096 + 10496) + 6240u);
+#else
   EXPECT_EQ(VST_LookupTable::row_bytes(4, 1, 8), 2161760u);
   EXPECT_EQ(VST_LookupTable::row_bytes(9, 7, 8), 8407584u);
+#endif
 }
 
 TEST(VstParameters, ChoiceByProductSize) {
   struct Case {
     u64_t bits;
     s32_t f, m, k;
-  } cases[] = {{1, 6, 1, 11},
-               {245760, 6, 1, 11},
-               {245761, 7, 1, 11},
-               {67645734912ull, 8, 3, 27},
-               {67645734913ull, 9, 3, 27},
-               {VST_LIMIT_BITS, 6, 5, 39}};
+  } cases[] = {
+#if defined(TARNEX_X86)
+    // the primary vector ends with (8,7,21): 49*48*2^20 bits; then the secondary's
+    // (6,5,22), 50*48*2^20 bits
+    {1, 6, 1, 9},
+    {61440, 6, 1, 9},
+    {61441, 7, 1, 9},
+    {2466250752ull, 8, 7, 21},
+    {2466250753ull, 6, 5, 22},
+#else
+    {1, 6, 1, 11},
+    {245760, 6, 1, 11},
+    {245761, 7, 1, 11},
+    {67645734912ull, 8, 3, 27},
+    {67645734913ull, 9, 3, 27},
+#endif
+    {VST_LIMIT_BITS, 6, 5, 39}
+  };
   for (const Case& c : cases) {
     const NTT_Parameters p = vst_choose_parameters(c.bits);
     EXPECT_EQ(p.f, c.f) << c.bits;
@@ -171,8 +197,13 @@ TEST(VstParameters, ChoiceByProductSize) {
     EXPECT_EQ(p.k, c.k) << c.bits;
     EXPECT_EQ(p.capacity, vst_capacity(c.f, c.m, c.k));
   }
+#if defined(TARNEX_X86)
+  EXPECT_EQ(VST_tuning_primary.count, 99u);
+  EXPECT_EQ(VST_tuning_secondary.count, 312u);
+#else
   EXPECT_EQ(VST_tuning_primary.count, 136u);
   EXPECT_EQ(VST_tuning_secondary.count, 302u);
+#endif
   kzp_test::ScopedCapture capture;
   try {
     vst_choose_parameters(VST_LIMIT_BITS + 1);
@@ -182,33 +213,35 @@ TEST(VstParameters, ChoiceByProductSize) {
   }
   NTT_Parameters p;
   const VST_TuningEntry one[1] = {{6, 1, 11}};
-  EXPECT_FALSE(VST_get_parameters(p, 245761, VST_TuningVector{one, 1}));
+  EXPECT_FALSE(VST_get_parameters(p, vst_capacity(6, 1, 11) + 1, VST_TuningVector{one, 1}));
 }
 
 TEST(VstTransform, ShapesAndScratch) {
-  const VST_Transform a(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1);
+  // the shortest transforms have four row levels: k = s + 4
+  const u32_t s1 = vst_row_shift(1), s7 = vst_row_shift(7);
+  const VST_Transform a(NTT_Parameters{6, 1, (s32_t)s1 + 4, vst_capacity(6, 1, s1 + 4)}, 1);
   EXPECT_EQ(a.levels, 4u);
   EXPECT_EQ(a.outer, 2);
-  EXPECT_EQ(a.buffer_bytes, 73728u);
-  const VST_Transform b(NTT_Parameters{8, 7, 10, vst_capacity(8, 7, 10)}, 0);
-  EXPECT_EQ(b.entry->row_points, 224u);
+  EXPECT_EQ(a.buffer_bytes, (6u * 6 << s1) << 4);  // 6 bytes a point and prime
+  const VST_Transform b(NTT_Parameters{8, 7, (s32_t)s7 + 5, vst_capacity(8, 7, s7 + 5)}, 0);
+  EXPECT_EQ(b.entry->row_points, 7u << s7);
   EXPECT_EQ(b.levels, 5u);
-  EXPECT_EQ(b.capacity_bits, 1204224u);
+  EXPECT_EQ(b.capacity_bits, (7u * 48 * 7) << (s7 + 4));
   EXPECT_EQ(b.tasks, 1u);
-  const VST_Transform c(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1000);
+  const VST_Transform c(NTT_Parameters{6, 1, (s32_t)s1 + 4, vst_capacity(6, 1, s1 + 4)}, 1000);
   EXPECT_EQ(c.tasks, 4u);  // at most 2^(L - g)
   const VST_Transform d(NTT_Parameters{9, 1, 20, vst_capacity(9, 1, 20)}, 3);
   EXPECT_EQ(d.task_bits, 2);
   EXPECT_EQ(d.scratch_bytes, d.work_bytes + d.twiddle_bytes + d.row_bytes + d.seam_bytes);
   try {
-    VST_Transform t(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 1);
+    VST_Transform t(NTT_Parameters{6, 1, (s32_t)s1 + 3, vst_capacity(6, 1, s1 + 3)}, 1);
     FAIL() << "no exception";
   } catch (const InvalidTransformParametersException& x) {
     EXPECT_STREQ(x.message, "Transform length is too small.");
     EXPECT_EQ(x.code, 0);
   }
   // The CRT estimate passes over entries without a half length.
-  EXPECT_GT(VST_get_memory_crt(VST_tuning_primary, 245760, 1), 0u);
+  EXPECT_GT(VST_get_memory_crt(VST_tuning_primary, vst_capacity(6, 1, s1 + 4), 1), 0u);
 }
 
 TEST(VstTransform, RedundancyBoundAndItsReport) {

@@ -85,10 +85,14 @@ struct Area {
 
 // Residue of point `place` of packed row `row`, prime j, of a transform buffer.
 inline double packed_residue(const VST_TableEntry* e, const char* T, u64_t row, u32_t j, u64_t place) {
-  const char* run = T + row * e->packed_row_bytes + j * e->packed_row_vectors * 32;
+  const char* run = T + row * e->packed_row_bytes + j * e->row_points * 6;
+  double v[16];
+  if (place / 16 * 16 + 16 > e->row_points) {  // the block of 8 that ends a row of 16n + 8
+    vst::unpack8((const u8_t*)run + 96 * (place / 16), v);
+    return v[place % 16];
+  }
   u64_t w[12];
   std::memcpy(w, run + 96 * (place / 16), 96);
-  double v[16];
   vst::unpack16(w, v);
   return v[place % 16];
 }

@@ -12,6 +12,7 @@
 #include "multiply/fft/x87/x87_twiddles.h"
 #include "multiply/karatsuba.h"
 #include "platform/types.h"
+#include "tests/multiply/mul_test_util.h"
 
 namespace x87test {
 
@@ -104,16 +105,7 @@ inline std::vector<u32_t> random_words(std::mt19937_64& rng, size_t n) {
   return w;
 }
 
-// a * b by the 32-bit Karatsuba kernels.
-inline std::vector<u32_t> karatsuba(const std::vector<u32_t>& a, const std::vector<u32_t>& b) {
-  std::vector<u32_t> out(a.size() + b.size());
-  const bool longer_a = a.size() >= b.size();
-  const std::vector<u32_t>& x = longer_a ? a : b;
-  const std::vector<u32_t>& y = longer_a ? b : a;
-  std::vector<u32_t> scratch(kzp_kscratch_mul_unbalanced(x.size(), y.size()) + 2 * y.size() + 64);
-  kzb_MULB_c32i_mul(x.data(), x.size(), y.data(), y.size(), out.data(), scratch.data());
-  return out;
-}
+using multest::karatsuba;
 
 // The 2n-word x modulo 2^(32n) + 1: n words and the top word (low - high, plus
 // 2^(32n) + 1 when that is negative).
