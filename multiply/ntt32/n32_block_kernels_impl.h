@@ -79,15 +79,17 @@ struct Blocks {
 
   // The last level of a forward block with the twist, one row pair (scratch
   // rows A, B into data rows D0, D1, records R0, R0 + 1): the lazy sum and
-  // difference times the lanes of their records, sixteen points a step, the
-  // lanes advancing by their steps and written back.
+  // difference times the lanes of their records, sixteen points a step (a row
+  // of an odd number of vectors ends with eight), the lanes advancing by their
+  // steps and written back.
   static void fwd_twist(const Ops& ops, const N32_PrimeBlock* b, const u32_t* A, const u32_t* B, u32_t* D0, u32_t* D1,
                         N32_TwiddleRecord* rec) {
     const u64_t n = 8 * b->row_vectors;
     const Tw s0 = Ops::vec(rec[0].step, rec[0].step_c), s1 = Ops::vec(rec[1].step, rec[1].step_c);
     V a0 = Ops::load(rec[0].lanes[0].l), a1 = Ops::load(rec[0].lanes[1].l);
     V b0 = Ops::load(rec[1].lanes[0].l), b1 = Ops::load(rec[1].lanes[1].l);
-    for (u64_t v = 0; v < n; v += 16) {
+    u64_t v = 0;
+    for (; v + 16 <= n; v += 16) {
       const V x0 = Ops::load(A + v), x1 = Ops::load(A + v + 8);
       const V y0 = Ops::load(B + v), y1 = Ops::load(B + v + 8);
       Ops::stream(D0 + v, ops.mul(Ops::add_lazy(x0, y0), ops.own(a0)));
@@ -97,8 +99,24 @@ struct Blocks {
       a0 = ops.mul(a0, s0), a1 = ops.mul(a1, s0);
       b0 = ops.mul(b0, s1), b1 = ops.mul(b1, s1);
     }
+    if (v < n) {
+      // a row of an odd number of vectors ends with one: it takes the lanes of
+      // its first eight points, and the row after starts eight points on
+      const V x0 = Ops::load(A + v), y0 = Ops::load(B + v);
+      Ops::stream(D0 + v, ops.mul(Ops::add_lazy(x0, y0), ops.own(a0)));
+      Ops::stream(D1 + v, ops.mul(ops.sub_lazy(x0, y0), ops.own(b0)));
+      advance_half(ops, a0, a1, s0), advance_half(ops, b0, b1, s1);
+    }
     Ops::store(rec[0].lanes[0].l, a0), Ops::store(rec[0].lanes[1].l, a1);
     Ops::store(rec[1].lanes[0].l, b0), Ops::store(rec[1].lanes[1].l, b1);
+  }
+
+  // Lanes (lo, hi) of points t .. t + 15 moved on by eight points: hi holds
+  // t + 8 .. t + 15 already, lo times the step of sixteen gives t + 16 .. t + 23.
+  static void advance_half(const Ops& ops, V& lo, V& hi, const Tw& step) {
+    const V next = ops.mul(lo, step);
+    lo = hi;
+    hi = next;
   }
 
   // The first level of an inverse block with the twist: data rows A, B (any
@@ -110,7 +128,8 @@ struct Blocks {
     const Tw s0 = Ops::vec(rec[0].step, rec[0].step_c), s1 = Ops::vec(rec[1].step, rec[1].step_c);
     V a0 = Ops::load(rec[0].lanes[0].l), a1 = Ops::load(rec[0].lanes[1].l);
     V b0 = Ops::load(rec[1].lanes[0].l), b1 = Ops::load(rec[1].lanes[1].l);
-    for (u64_t v = 0; v < n; v += 16) {
+    u64_t v = 0;
+    for (; v + 16 <= n; v += 16) {
       if (nextA) {
         Ops::prefetch(nextA + v);
         Ops::prefetch(nextB + v);
@@ -123,6 +142,13 @@ struct Blocks {
       Ops::store(D1 + v, ops.sub_lazy(u0, w0)), Ops::store(D1 + v + 8, ops.sub_lazy(u1, w1));
       a0 = ops.mul(a0, s0), a1 = ops.mul(a1, s0);
       b0 = ops.mul(b0, s1), b1 = ops.mul(b1, s1);
+    }
+    if (v < n) {
+      const V u0 = ops.mul(Ops::stream_load(A + v), ops.own(a0));
+      const V w0 = ops.mul(Ops::stream_load(B + v), ops.own(b0));
+      Ops::store(D0 + v, Ops::add_lazy(u0, w0));
+      Ops::store(D1 + v, ops.sub_lazy(u0, w0));
+      advance_half(ops, a0, a1, s0), advance_half(ops, b0, b1, s1);
     }
     Ops::store(rec[0].lanes[0].l, a0), Ops::store(rec[0].lanes[1].l, a1);
     Ops::store(rec[1].lanes[0].l, b0), Ops::store(rec[1].lanes[1].l, b1);

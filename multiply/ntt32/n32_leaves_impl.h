@@ -214,10 +214,11 @@ inline void odd_inverse(const Ops& ops, u32_t* x, const typename Ops::Tw* root, 
 }
 
 // The three row kernels of radix M (row shift S, R = M*2^S points, V = R/8
-// vectors).
+// vectors). vesk's rows are an even number of vectors; corvo's rows of 40 and
+// 56 points are 5 and 7, whose in-vector levels run one vector at a time.
 template <class Ops, u32_t M>
 struct RowKernels {
-  static constexpr u32_t S = M == 1 ? 8 : M == 3 ? 7 : 6;
+  static constexpr u32_t S = n32_row_shift(M);
   static constexpr u64_t R = (u64_t)M << S;
   static constexpr u64_t V = R / 8;
 
@@ -236,11 +237,20 @@ struct RowKernels {
       for (u32_t i = 0; i + 1 < M; i++) root[i] = Ops::vec(b->radix_roots[i]), cross[i] = Ops::vec(b->cross_tw_fwd[i]);
       for (u64_t g = 0; g < V; g += M) odd_forward<Ops, M>(ops, src + 8 * g, root, cross);
     }
-    for (u64_t v = 0; v < V; v += 2) {
-      auto x = Ops::load(src + 8 * v), y = Ops::load(src + 8 * v + 8);
-      ops.vec8_forward(x, y, b->lane_tw_fwd);
-      Ops::stream(dst + 8 * v, x);
-      Ops::stream(dst + 8 * v + 8, y);
+    if constexpr (V % 2 == 0) {
+      for (u64_t v = 0; v < V; v += 2) {
+        auto x = Ops::load(src + 8 * v), y = Ops::load(src + 8 * v + 8);
+        ops.vec8_forward(x, y, b->lane_tw_fwd);
+        Ops::stream(dst + 8 * v, x);
+        Ops::stream(dst + 8 * v + 8, y);
+      }
+    } else {
+      // rows of 5 or 7 vectors (corvo's 40 and 56 points): one vector at a time
+      for (u64_t v = 0; v < V; v++) {
+        auto x = Ops::load(src + 8 * v);
+        ops.vec8_forward(x, b->lane_tw_fwd);
+        Ops::stream(dst + 8 * v, x);
+      }
     }
   }
 
@@ -248,11 +258,19 @@ struct RowKernels {
   // order at the end).
   static void inverse(const N32_PrimeBlock* b, u32_t* w) {
     Ops ops(b);
-    for (u64_t v = 0; v < V; v += 2) {
-      auto x = Ops::load(w + 8 * v), y = Ops::load(w + 8 * v + 8);
-      ops.vec8_inverse(x, y, b->lane_tw_inv);
-      Ops::store(w + 8 * v, x);
-      Ops::store(w + 8 * v + 8, y);
+    if constexpr (V % 2 == 0) {
+      for (u64_t v = 0; v < V; v += 2) {
+        auto x = Ops::load(w + 8 * v), y = Ops::load(w + 8 * v + 8);
+        ops.vec8_inverse(x, y, b->lane_tw_inv);
+        Ops::store(w + 8 * v, x);
+        Ops::store(w + 8 * v + 8, y);
+      }
+    } else {
+      for (u64_t v = 0; v < V; v++) {
+        auto x = Ops::load(w + 8 * v);
+        ops.vec8_inverse(x, b->lane_tw_inv);
+        Ops::store(w + 8 * v, x);
+      }
     }
     if (M > 1) {
       typename Ops::Tw root[M], cross[M];

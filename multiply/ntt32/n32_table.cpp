@@ -380,6 +380,12 @@ void N32_build_twiddle_vectors(N32_PrimeBlock* b, N32_VecPair* fwd, N32_VecPair*
 N32_LookupTable::N32_LookupTable() { storage_bytes = (ENTRIES * sizeof(N32_TableEntry) + 63) & ~(u64_t)63; }
 
 s32_t N32_LookupTable::default_depth(u32_t m) {
+#if defined(TARNEX_X86)
+  // corvo's rows are an eighth of vesk's: it keeps vesk's depth, so the twiddle
+  // work of a block stays what it is there, in an address space of 2 GB.
+  (void)m;
+  return 8;
+#endif
   const u32_t s = n32_row_shift(m);
   const u64_t V = ((u64_t)m << s) / 8;
   s32_t depth = 7;

@@ -126,7 +126,7 @@ struct alignas(32) N32_CrtConstants {
 struct N32_TableEntry {
   u32_t prime_count;                 // f
   u32_t group_count;                 // ceil(f/8)
-  u32_t row_shift;                   // s: 8, 7, 6, 6 for m = 1, 3, 5, 7
+  u32_t row_shift;                   // s = n32_row_shift(m)
   alignas(8) u64_t row_points;       // R = m*2^s
   alignas(8) u64_t row_vectors;      // V = R/8
   alignas(8) u64_t row_pitch;        // V + 1
@@ -202,8 +202,19 @@ struct N32_TableEntry {
   bool built() const { return prime_blocks.get() != nullptr; }
 };
 
-// The row shift s of a radix m (0 for any other value).
-inline u32_t n32_row_shift(u32_t m) { return m == 1 ? 8 : m == 3 ? 7 : m == 5 || m == 7 ? 6 : 0; }
+// The row shift s of a radix m (0 for any other value). vesk's rows are 32, 48,
+// 40 or 56 vectors of eight lanes; corvo keeps the vector format but works
+// through one lane at a time, so its rows are as many points (4 to 7 vectors):
+//
+//   vesk:  m = 1, 3, 5, 7  ->  s = 8, 7, 6, 6   (R = 256, 384, 320, 448 points)
+//   corvo: m = 1, 3, 5, 7  ->  s = 5, 4, 3, 3   (R =  32,  48,  40,  56 points)
+constexpr u32_t n32_row_shift(u32_t m) {
+#if defined(TARNEX_X86)
+  return m == 1 ? 5 : m == 3 ? 4 : m == 5 || m == 7 ? 3 : 0;
+#else
+  return m == 1 ? 8 : m == 3 ? 7 : m == 5 || m == 7 ? 6 : 0;
+#endif
+}
 
 // Builders of one prime's twiddle tables of one level, both directions (the
 // storage is the block's level area; the block's pointer arrays are set).
@@ -252,7 +263,8 @@ class N32_LookupTable {
   u64_t get_size();
 
   // The depth of the rows of radix m: the smallest d >= 7 for which 2^d padded
-  // residue rows of one prime exceed 256 KiB (8 for every radix).
+  // residue rows of one prime exceed 256 KiB (8 for every radix); corvo keeps 8
+  // for its shorter rows.
   static s32_t default_depth(u32_t m);
   // Entry (f, m) of an entry storage.
   static N32_TableEntry* entry(void* storage, u32_t f, u32_t m) {

@@ -19,8 +19,7 @@ constexpr bool strictly_increasing(const N32_TuningEntry* v, upL_t n) {
 // Every entry keeps at least 4 row levels.
 constexpr bool deep_enough(const N32_TuningEntry* v, upL_t n) {
   for (upL_t i = 0; i < n; i++) {
-    const int s = v[i].m == 1 ? 8 : v[i].m == 3 ? 7 : 6;
-    if (v[i].k < s + 4) return false;
+    if ((u32_t)v[i].k < n32_row_shift((u32_t)v[i].m) + 4) return false;
   }
   return true;
 }

@@ -107,57 +107,63 @@ struct N32_PortableOps {
   // x*y in [0, 2p) for canonical y (its companion computed here), any x.
   V mul_values(const V& x, const V& y) const { return mul_lazy(x, own(y)); }
 
-  // The three in-vector levels of two working vectors a and b (spans 4, 2, 1;
-  // lane factors lt[1] for span 4, lt[0] for span 2), then the storage order of
-  // the row: a = lanes 0, 2, 4, 6 of a and of b, b = lanes 1, 3, 5, 7 of both.
-  void vec8_forward(V& a, V& b, const N32_VecPair* lt) const {
-    V* x[2] = {&a, &b};
-    u32_t o[2][8];
-    for (int k = 0; k < 2; k++) {
-      u32_t* y = x[k]->l;
-      for (int l = 0; l < 4; l++) {
-        const u32_t s = n32_add(y[l], y[l + 4], p);
-        y[l + 4] = n32_mul(y[l] - y[l + 4] + p, lt[1].w.l[l], lt[1].c.l[l], p);
-        y[l] = s;
-      }
-      for (int l : {0, 1, 4, 5}) {
-        // the span-2 factor of lane l sits where the vector form has it
-        const int f = (l & 1) | (l & 4 ? 2 : 0);
-        const u32_t s = n32_add(y[l], y[l + 2], p);
-        y[l + 2] = n32_mul(y[l] - y[l + 2] + p, lt[0].w.l[f], lt[0].c.l[f], p);
-        y[l] = s;
-      }
-      for (int l = 0; l < 8; l += 2) {
-        const u32_t s = n32_add(y[l], y[l + 1], p);
-        y[l + 1] = n32_sub(y[l], y[l + 1], p);
-        y[l] = s;
-      }
-      for (int l = 0; l < 8; l++) o[k][l] = y[l];
-    }
+  // The three in-vector levels of one vector in place (spans 4, 2, 1; lane
+  // factors lt[1] for span 4, lt[0] for span 2): canonical in, canonical out,
+  // the lanes left where the butterflies put them.
+  void lanes_forward(u32_t* y, const N32_VecPair* lt) const {
     for (int l = 0; l < 4; l++) {
-      a.l[l] = o[0][2 * l], a.l[4 + l] = o[1][2 * l];
-      b.l[l] = o[0][2 * l + 1], b.l[4 + l] = o[1][2 * l + 1];
+      const u32_t s = n32_add(y[l], y[l + 4], p);
+      y[l + 4] = n32_mul(y[l] - y[l + 4] + p, lt[1].w.l[l], lt[1].c.l[l], p);
+      y[l] = s;
+    }
+    for (int l : {0, 1, 4, 5}) {
+      // the span-2 factor of lane l sits where the vector form has it
+      const int f = (l & 1) | (l & 4 ? 2 : 0);
+      const u32_t s = n32_add(y[l], y[l + 2], p);
+      y[l + 2] = n32_mul(y[l] - y[l + 2] + p, lt[0].w.l[f], lt[0].c.l[f], p);
+      y[l] = s;
+    }
+    for (int l = 0; l < 8; l += 2) {
+      const u32_t s = n32_add(y[l], y[l + 1], p);
+      y[l + 1] = n32_sub(y[l], y[l + 1], p);
+      y[l] = s;
+    }
+  }
+  // Its inverse, lazy in and lazy out.
+  void lanes_inverse(u32_t* z, const N32_VecPair* lt) const {
+    for (int l = 0; l < 8; l += 2) n32_inv_butterfly(z[l], z[l + 1], p);
+    for (int l : {0, 1, 4, 5}) {
+      const int f = (l & 1) | (l & 4 ? 2 : 0);
+      n32_inv_butterfly(z[l], z[l + 2], lt[0].w.l[f], lt[0].c.l[f], p);
+    }
+    for (int l = 0; l < 4; l++) n32_inv_butterfly(z[l], z[l + 4], lt[1].w.l[l], lt[1].c.l[l], p);
+  }
+
+  // The in-vector levels of two working vectors a and b, then the storage order
+  // of the row: a = lanes 0, 2, 4, 6 of a and of b, b = lanes 1, 3, 5, 7 of both.
+  void vec8_forward(V& a, V& b, const N32_VecPair* lt) const {
+    lanes_forward(a.l, lt);
+    lanes_forward(b.l, lt);
+    const V x = a, y = b;
+    for (int l = 0; l < 4; l++) {
+      a.l[l] = x.l[2 * l], a.l[4 + l] = y.l[2 * l];
+      b.l[l] = x.l[2 * l + 1], b.l[4 + l] = y.l[2 * l + 1];
     }
   }
   // Its inverse on lazy inputs in the storage order: working vectors back, lazy.
   void vec8_inverse(V& a, V& b, const N32_VecPair* lt) const {
-    u32_t y[2][8];
+    const V x = a, y = b;
     for (int l = 0; l < 4; l++) {
-      y[0][2 * l] = a.l[l], y[1][2 * l] = a.l[4 + l];
-      y[0][2 * l + 1] = b.l[l], y[1][2 * l + 1] = b.l[4 + l];
+      a.l[2 * l] = x.l[l], b.l[2 * l] = x.l[4 + l];
+      a.l[2 * l + 1] = y.l[l], b.l[2 * l + 1] = y.l[4 + l];
     }
-    V* x[2] = {&a, &b};
-    for (int k = 0; k < 2; k++) {
-      u32_t* z = y[k];
-      for (int l = 0; l < 8; l += 2) n32_inv_butterfly(z[l], z[l + 1], p);
-      for (int l : {0, 1, 4, 5}) {
-        const int f = (l & 1) | (l & 4 ? 2 : 0);
-        n32_inv_butterfly(z[l], z[l + 2], lt[0].w.l[f], lt[0].c.l[f], p);
-      }
-      for (int l = 0; l < 4; l++) n32_inv_butterfly(z[l], z[l + 4], lt[1].w.l[l], lt[1].c.l[l], p);
-      for (int l = 0; l < 8; l++) x[k]->l[l] = z[l];
-    }
+    lanes_inverse(a.l, lt);
+    lanes_inverse(b.l, lt);
   }
+  // One vector alone (rows of an odd number of vectors): the same levels, the
+  // lanes stored in place.
+  void vec8_forward(V& a, const N32_VecPair* lt) const { lanes_forward(a.l, lt); }
+  void vec8_inverse(V& a, const N32_VecPair* lt) const { lanes_inverse(a.l, lt); }
 };
 
 TARNEX_ISA_END

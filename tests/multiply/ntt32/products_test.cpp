@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "n32_test_util.h"
 #include "tests/multiply/all_ones_squares.h"
+#include "tests/multiply/mul_test_util.h"
 
 using namespace kzp;
 using namespace n32test;
@@ -43,11 +44,11 @@ u64_t hash_words(const u32_t* w, u64_t n) {
   return h;
 }
 
-// Both programs compute the same transform buffers: the hashes of forward
-// transforms of fixed operands are the same constants in either, on the
+// The forward transforms of fixed operands hash to recorded constants, on the
 // single-block path, the split path of shallow tables over three tasks, and the
-// negacyclic path.
-TEST(N32Products, BothProgramsComputeTheSameTransformBuffers) {
+// negacyclic path. vesk's are the ones both programs gave while they shared
+// vesk's rows; corvo's rows of 32 to 56 points lay out other buffers.
+TEST(N32Products, ForwardBuffersKeepTheirRecordedHashes) {
   struct Case {
     u32_t f, m, k;
     s32_t depth;
@@ -55,9 +56,15 @@ TEST(N32Products, BothProgramsComputeTheSameTransformBuffers) {
     bool negacyclic;
     u64_t hash;
   } cases[] = {
-      {5, 3, 11, 0, 1, false, 0x265ad5c3dd8305edull},
-      {5, 7, 12, 6, 3, false, 0x007e307e5b75f443ull},
-      {4, 1, 13, 0, 2, true, 0x443026a4d1319d1cull},
+#if defined(TARNEX_X86)
+    {5, 3, 11, 0, 1, false, 0xa54b54227e8989b9ull},
+    {5, 7, 12, 6, 3, false, 0xefcd43cf3cc23e51ull},
+    {4, 1, 13, 0, 2, true, 0x357209a7bc36c2e4ull},
+#else
+    {5, 3, 11, 0, 1, false, 0x265ad5c3dd8305edull},
+    {5, 7, 12, 6, 3, false, 0x007e307e5b75f443ull},
+    {4, 1, 13, 0, 2, true, 0x443026a4d1319d1cull},
+#endif
   };
   for (const Case& c : cases) {
     OwnTransform o(c.f, c.m, c.k, c.tasks, c.depth);
@@ -82,6 +89,32 @@ TEST(N32Products, AllOnesSquaresAtFullCapacityPassTheCheck) {
       OwnTransform o(f, m, k, 2);
       multest::expect_all_ones_squares(*o.t, o.t->conv_bits);
     }
+}
+
+// The entries of both tuning lists up to 2^19 bits (every radix among them:
+// corvo's rows of 40 and 56 points are an odd number of vectors) at their full
+// capacity against Karatsuba: a random product over two tasks and the square of
+// all ones, whose coefficients are the largest.
+TEST(N32Products, SmallestTuningEntriesAtTheirCapacity) {
+  std::mt19937_64 rng(23);
+  int radices = 0;
+  for (const N32_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
+    for (upL_t i = 0; i < list->count; i++) {
+      const N32_TuningEntry& e = list->entries[i];
+      if (n32_capacity((u32_t)e.f, (u32_t)e.m, (u32_t)e.k) > ((u64_t)1 << 19)) break;
+      SCOPED_TRACE(testing::Message() << "f " << (int)e.f << " m " << (int)e.m << " k " << (int)e.k);
+      radices |= 1 << e.m;
+      OwnTransform o((u32_t)e.f, (u32_t)e.m, (u32_t)e.k, 2);
+      const upL_t n = o.N() / 2;
+      const auto a = n32test::random_words<u32_t>(rng, n), b = n32test::random_words<u32_t>(rng, n);
+      const auto ones = multest::ones_words<u32_t>(n);
+      std::vector<u32_t> out(2 * n);
+      o.t->mul(out.data(), a.data(), n, b.data(), n, o.T);
+      ASSERT_EQ(out, multest::karatsuba(a, b));
+      o.t->sqr(out.data(), ones.data(), n, o.T);
+      ASSERT_EQ(out, multest::karatsuba(ones, ones));
+    }
+  EXPECT_EQ(radices, 2 | 8 | 32 | 128);
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST(N32Reduction, PointsReduceToTheirResiduesModuloEveryPrime) {
     }
   }
   OneEntry t4(4, 5);
-  EXPECT_EQ(N32_LookupTable::entry(t4.storage, 4, 5)->words_per_point_row(), 480u);  // 320 points of 48 bits
+  // rows of 320 points (vesk) or 40 (corvo) of 48 bits
+  EXPECT_EQ(N32_LookupTable::entry(t4.storage, 4, 5)->words_per_point_row(), (5u << n32_row_shift(5)) * 48 / 32);
 }
 
 // Record lanes of a state against w^(e_k*(R*B + t)), w the root of order
@@ -188,11 +189,42 @@ TEST(N32TwiddleStates, LanesFollowTheirDefinitionAndTheJumpMovesTheBlock) {
   }
 }
 
+// corvo's rows are as many points as vesk's are vectors of eight; both keep the
+// block depth 8.
+TEST(N32Table, RowsOfEachProgram) {
+  struct Case {
+    u32_t m, s, R;
+  } cases[] = {
+#if defined(TARNEX_X86)
+    {1, 5, 32},
+    {3, 4, 48},
+    {5, 3, 40},
+    {7, 3, 56}
+#else
+    {1, 8, 256},
+    {3, 7, 384},
+    {5, 6, 320},
+    {7, 6, 448}
+#endif
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.m);
+    EXPECT_EQ(n32_row_shift(c.m), c.s);
+    EXPECT_EQ(N32_LookupTable::default_depth(c.m), 8);
+    OneEntry tables(4, c.m);
+    const N32_TableEntry* e = N32_LookupTable::entry(tables.storage, 4, c.m);
+    EXPECT_EQ(e->row_points, c.R);
+    EXPECT_EQ(e->row_vectors, c.R / 8);
+    EXPECT_EQ(e->row_pitch, c.R / 8 + 1);
+    EXPECT_EQ(e->prime_block(0)->row_vectors, c.R / 8);
+  }
+}
+
 TEST(N32Transform, SizesAndParameterComparison) {
   const N32_Transform a(NTT_Parameters{5, 3, 12, n32_capacity(5, 3, 12)}, 1);
   EXPECT_EQ(a.conv_bits, (u64_t)4 * 32 * 3 << 11);
   EXPECT_EQ(a.buffer_bytes, (u64_t)4 * 5 * 3 << 12);
-  EXPECT_EQ(a.levels, 12u - 7u);
+  EXPECT_EQ(a.levels, 12u - n32_row_shift(3));
   const N32_Transform b(a.conv_bits, 2), c(a.conv_bits + 1, 1);
   EXPECT_TRUE(a.same_parameters(b) == (b.params.f == 5 && b.params.m == 3 && b.params.k == 12));
   EXPECT_FALSE(a.same_parameters(c));
