@@ -138,6 +138,7 @@ void SwapSession::run() {
 
   Console::print("Allocating I/O Buffers...           ");
   LogFile::log(&log, "Allocating I/O Buffers");
+  fit_io_buffers();
   if (!swap->allocate_buffers(allocator)) fatal_error("This raid file descriptor is not ready to use.");
   buffer_memory = swap->get_buffer_size();
   Console::println_bytes(buffer_memory, 'G');

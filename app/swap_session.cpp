@@ -88,8 +88,25 @@ void SwapSession::setup_memory() {
   split_memory();
 }
 
+// The I/O buffers only batch the transfers of swap files: beyond a sixteenth
+// of the memory limit they would take from the working memory, which every
+// product runs in, far more than they give back. A small limit gets smaller
+// buffers (one block per path at the least); with no paths yet, the default
+// path the run sets up is planned for.
+u64_t SwapSession::fit_io_buffers() {
+  L2_Descriptor& c = swap->config;
+  u64_t paths = 0;
+  for (const L1_Descriptor& g : c.groups) paths += g.paths.size();
+  const u64_t cap = memory_limit / 16 / std::max<u64_t>(paths, 1);
+  if (paths == 0) return std::min(c.buffer_total, cap);
+  const u64_t configured = c.buffer_per_path;
+  c.set_buffer_size(std::min(configured, cap));
+  c.buffer_per_path = configured;
+  return swap->get_buffer_size();
+}
+
 void SwapSession::split_memory() {
-  buffer_memory = swap->get_buffer_size();
+  buffer_memory = fit_io_buffers();
   fixed_memory = buffer_memory + table_memory;
   working_memory = memory_limit > fixed_memory ? memory_limit - fixed_memory : 0;
   // Never more than the whole computation would take in memory.

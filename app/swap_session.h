@@ -40,6 +40,9 @@ class SwapSession : public ComputationSession, public kzp::CheckpointHook {
   void setup_memory();
   void split_memory();
   void estimate_memory();
+  // Sizes the storage's I/O buffers for the memory limit (the configured size
+  // per path stays the storage's); answers their bytes.
+  u64_t fit_io_buffers();
 
   void set_tasks(u64_t n);
   void set_allocator(kzp::BasicAllocator* a) { allocator = a; }

@@ -157,27 +157,6 @@ template void EulerGamma_BMR_correction_B<kzp::u32_t>(u32_t, const RunContext&, 
 template void EulerGamma_BMR_correction_B<kzp::u64_t>(u32_t, const RunContext&, u64_t, BigFloat<kzp::u64_t>&,
                                                       BigFloat<kzp::u64_t>&, BigFloat<kzp::u64_t>&);
 
-u64_t EulerGamma_BMR_correction_memory(u32_t b, u64_t pc, upL_t tasks, u64_t word_bytes) {
-  if (pc == 0) return 0;
-  const u64_t wb = word_bytes;
-  const bool wide = word_bytes == 8;
-  u64_t C0 = 0, C1 = 0, C2 = 0;
-  double factor = 1.0;
-  if (wide) {
-    const Series_EulerGamma_BMR_C<kzp::u64_t> c(b);
-    c.MemoryRequirements(C0, C1, C2, make_PSR_plan_limited(c, pc, 0, tasks, factor), 0, tasks);
-  } else {
-    const Series_EulerGamma_BMR_C<kzp::u32_t> c(b);
-    c.MemoryRequirements(C0, C1, C2, make_PSR_plan_limited(c, pc, 0, tasks, factor), 0, tasks);
-  }
-  const u64_t mul =
-      wide ? series_mul_memory<kzp::u64_t>(2 * pc + 6, tasks) : series_mul_memory<kzp::u32_t>(2 * pc + 6, tasks);
-  const u64_t div =
-      wide ? divide_series_scratch_bytes<kzp::u64_t>(pc, tasks) : divide_series_scratch_bytes<kzp::u32_t>(pc, tasks);
-  const u64_t series = 2 * wb * C1 + 4 * wb * C2 + std::max(C0, mul) + 6 * 128;
-  return std::max(series, wb * (pc + 3) + div + 3 * 128);
-}
-
 void EulerGamma_BMR_series_C_B(u32_t b, const RunContext& ctx, u64_t p, BigFloat<W>& acc, BigFloat<W>& AB,
                                BigFloat<W>& X, BigFloat<W>& S, BigFloat<W>& RS, kzp::OwnedBuffer& ab_words,
                                kzp::OwnedBuffer& x_words, kzp::OwnedBuffer& s_words, kzp::OwnedBuffer& rs_words) {

@@ -14,6 +14,8 @@
 // and T / Q^3 = A, so A/B = T / (Q (Q^2 + R)).
 #pragma once
 #include "constants/formula.h"
+#include "numbers/swap_float.h"
+#include "numbers/swap_run_context.h"
 #include "series/p2b3.h"
 #include "series/plan.h"
 
@@ -105,9 +107,6 @@ void EulerGamma_BMR_series_C_B(u32_t b, const RunContext& ctx, u64_t p, BigFloat
 template <typename V>
 void EulerGamma_BMR_correction_B(u32_t b, const RunContext& ctx, u64_t pc, BigFloat<V>& acc, BigFloat<V>& X,
                                  BigFloat<V>& r);
-// Bytes of working memory that correction needs beside acc and X, for words
-// of word_bytes bytes; 0 when pc = 0.
-u64_t EulerGamma_BMR_correction_memory(u32_t b, u64_t pc, upL_t tasks, u64_t word_bytes);
 
 class EulerGamma_BM_B : public ConstantFormula_B {
  public:
@@ -120,8 +119,46 @@ class EulerGamma_BM_B : public ConstantFormula_B {
   u32_t b;
 };
 
-// Brent-McMillan without refinement over swap files: the A/B sums in memory,
-// everything after them in swap.
+// The A/B sums over swap files (euler_ab_swap.cpp): the engine of three-integer
+// series carried over to the four numbers of a range. Frames:
+//   "Series_EulerGamma_BM_AB::S_PSR()"  1: "PSR:" k, running sums "Q1" "R1" "T1"
+//                                       2: "PSR:" k, block k "P0" "Q0" "R0" "T0",
+//                                          then Q1, R1, T1
+//   "Series_EulerGamma_BM_AB::S_BSR()"  1: lower half "P0" "Q0" "R0" "T0"
+//                                       2: lower half again, higher half "P1".."T1"
+using SwapABSeries = Series_EulerGamma_BM_AB<u64_t>;
+
+// Sums blocks first_block .. N - 1 into the running Q, R, T.
+void S_PSR(const SwapABSeries& series, const kzp::SwapRunContext& ctx, const PSRPlan& plan, upL_t first_block,
+           kzp::SwapFloatO& Q, kzp::SwapFloatO& R, kzp::SwapFloatO& T);
+// The trailing blocks (not before first_block) that the working memory holds,
+// summed in memory into "kqf_Qstart.sf", "kqf_Rstart.sf", "kqf_Tstart.sf";
+// returns the first block summed.
+upL_t S_PSR_Start(const SwapABSeries& series, const kzp::SwapRunContext& ctx, const PSRPlan& plan, upL_t first_block,
+                  kzp::SwapFloatO& Q, kzp::SwapFloatO& R, kzp::SwapFloatO& T);
+// The exact numbers of [a, b): in memory when the range fits, else split in
+// two halves whose results are checkpointed.
+void S_BSR(const SwapABSeries& series, const kzp::SwapRunContext& ctx, kzp::SwapFloatO& P, kzp::SwapFloatO& Q,
+           kzp::SwapFloatO& R, kzp::SwapFloatO& T, int depth, u64_t a, u64_t b);
+// [a, b) in memory when it fits (checked by its residues); false when it does
+// not fit and can still be split. A single term, or a range of fewer than 10
+// words, that does not fit ends the run.
+bool S_BSR_End(const SwapABSeries& series, const kzp::SwapRunContext& ctx, kzp::SwapFloatO& P, kzp::SwapFloatO& Q,
+               kzp::SwapFloatO& R, kzp::SwapFloatO& T, u64_t a, u64_t b);
+// The exact join of [a, m) (P0..T0) and [m, b) (P1..T1).
+void S_BSR_merge(const kzp::SwapRunContext& ctx, kzp::SwapFloatO& P, kzp::SwapFloatO& Q, kzp::SwapFloatO& R,
+                 kzp::SwapFloatO& T, const kzp::SwapFloat& P0, const kzp::SwapFloat& Q0, const kzp::SwapFloat& R0,
+                 const kzp::SwapFloat& T0, const kzp::SwapFloat& P1, const kzp::SwapFloat& Q1, const kzp::SwapFloat& R1,
+                 const kzp::SwapFloat& T1);
+// Block (P0..T0) in front of the running sums (Q1, R1, T1), kept to h words.
+void S_PSR_merge(const kzp::SwapRunContext& ctx, kzp::SwapFloatO& Q, kzp::SwapFloatO& R, kzp::SwapFloatO& T,
+                 const kzp::SwapFloat& P0, const kzp::SwapFloat& Q0, const kzp::SwapFloat& R0, const kzp::SwapFloat& T0,
+                 const kzp::SwapFloat& Q1, const kzp::SwapFloat& R1, const kzp::SwapFloat& T1, u64_t h);
+// The working memory of the in-memory start from block i.
+u64_t S_PSR_block_need(const SwapABSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks);
+
+// Brent-McMillan without refinement over swap files: the A/B sums, the
+// quotient and ln n, all over swap.
 class EulerGamma_BM_S : public ConstantFormula_S {
  public:
   EulerGamma_BM_S(u32_t exponent, const DigitCounts& counts, u64_t tasks, u64_t budget, u64_t min_io);
@@ -132,7 +169,7 @@ class EulerGamma_BM_S : public ConstantFormula_S {
 };
 
 // Brent-McMillan with refinement over swap files: the A/B sums and the
-// correction C/B^2 in memory, the rest in swap.
+// correction C/B^2 summed over swap like the plain form's sums.
 class EulerGamma_BMR_S : public ConstantFormula_S {
  public:
   // exponent: the runnable's b - 1, as for the in-memory refined formula.

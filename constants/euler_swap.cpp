@@ -1,8 +1,8 @@
 // The Euler-Mascheroni constant by Brent-McMillan in swap mode, plain and
 // refined. Frame "EulerGamma_BM_S::compute()":
 //
-//   step 0  the A/B sums in the working memory (Q, R, T to swap), then
-//           D = Q (Q^2 + R) in swap
+//   step 0  the A/B sums over swap (their trailing blocks in the working
+//           memory), then D = Q (Q^2 + R)
 //   step 1  "SeriesP" = T, "SeriesQ" = D saved; A/B = T / D
 //   step 2  "T" = A/B saved; - b ln 2 as three ArcCoth terms, each term a
 //           step of its own (2 + i: the sum so far saved as "T")
@@ -11,8 +11,8 @@
 // in step 1 ("S", "R") and subtracts the correction in a step of its own:
 //
 //   step 2  "S", "R", "T0" = A/B saved; C/B^2 to the words A/B cannot reach,
-//           in the working memory from the top words of S and R + S;
-//           A/B - C/B^2 in swap
+//           summed over swap (frame "kqf_EulerGamma_BMR_series_C()");
+//           A/B - C/B^2
 //   step 3  the ArcCoth terms as above (3 + i)
 #include <algorithm>
 
@@ -25,7 +25,6 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/log_file.h"
-#include "platform/stack_allocator.h"
 #include "radix/digit_output_swap.h"
 #include "series/p2b3_swap.h"
 #include "series/swap_steps.h"
@@ -42,15 +41,9 @@ struct Ln2Term {
 };
 constexpr Ln2Term LN2_TERMS[3] = {{26, -18}, {4801, 2}, {8749, -8}};
 
-u64_t sums_need(const Series_EulerGamma_BM_AB<u64_t>& series, const PSRPlan& plan, upL_t tasks) {
-  u64_t M0 = 0, M1 = 0, M2 = 0;
-  series.MemoryRequirements(M0, M1, M2, plan, 0, tasks);
-  return round64(M0) + 3 * round64(8 * M1) + 3 * round64(16 * M2);
-}
-
-// Step 0 of both forms: the A/B sums in the working memory, Q, R and T to
-// swap, then D = Q (Q^2 + R) in swap. The refined form keeps S = Q^2 and
-// R + S (S and RS not null).
+// Step 0 of both forms: the A/B sums over swap (Q, R, T), then
+// D = Q (Q^2 + R). The refined form keeps S = Q^2 and R + S (S and RS not
+// null).
 void sums_and_denominator(const SwapRunContext& ctx, u32_t b, u64_t p, SwapFloatO& T, SwapFloatO& D, SwapFloatO* keep_S,
                           SwapFloatO* keep_RS) {
   const SwapMulContext mc = ctx.swap_mul_context();
@@ -58,38 +51,39 @@ void sums_and_denominator(const SwapRunContext& ctx, u32_t b, u64_t p, SwapFloat
   LogFile::log(ctx.log, "Summing Series A and B");
   StatusScope scope(ctx.status);
   scope.restart();
-  scope.push("Summing: ", 'W', 1);
-  const Series_EulerGamma_BM_AB<u64_t> series(b);
+  const SwapABSeries series(b);
   const PSRPlan plan = make_PSR_plan(series, p, 1.0);
   Console::print_commas(plan.terms);
   Console::println(" terms");
-  if (sums_need(series, plan, ctx.tasks) > ctx.scratch_bytes)
-    fatal_error("EulerGamma_BM_S::compute(): Working memory is too small.");
-  u64_t M0 = 0, M1 = 0, M2 = 0;
-  series.MemoryRequirements(M0, M1, M2, plan, 0, ctx.tasks);
-  char* at = static_cast<char*>(ctx.scratch);
-  const MulContext c = ctx.mul_context(at, (upL_t)round64(M0));
-  at += round64(M0);
-  auto take = [&](u64_t words) {
-    BigFloat<u64_t> x(reinterpret_cast<u64_t*>(at), (upL_t)words);
-    at += round64(8 * words);
-    return x;
-  };
-  BigFloat<u64_t> Qm = take(M1), Rm = take(M1), Tm = take(M1), X = take(2 * M2), Y = take(2 * M2), Z = take(2 * M2);
-  series.B_PSR(c, ctx.status, ctx.log, plan, 0, Qm, Rm, Tm, X, Y, Z);
+  SwapFloatO Q, R;
+  {
+    StatusScope s(ctx.status);
+    s.push("Summing: ", 'W', 1);
+    S_PSR(series, ctx, plan, 0, Q, R, T);
+  }
   LogFile::log(ctx.log, "Finishing Series");
-  SwapFloatO Q = store_swap(ctx, "kqf_Qstart.sf", Qm.T, Qm.L, Qm.exp, Qm.sign);
-  SwapFloatO R = store_swap(ctx, "kqf_Rstart.sf", Rm.T, Rm.L, Rm.exp, Rm.sign);
-  T = store_swap(ctx, "kqf_Tstart.sf", Tm.T, Tm.L, Tm.exp, Tm.sign);
   // Q (Q^2 + R).
-  SwapFloatO S = SwapFloatO_sqr_S(mc, "kqr_S.sf", Q, (upL_t)p);
-  SwapFloatO RS = SwapFloatO::add(mc, "kqr_RS.sf", R, S, (upL_t)p);
+  SwapFloatO S, RS;
+  {
+    StatusScope s(ctx.status);
+    s.push("Finalizing: Q^2: ", 'W', 1);
+    S = SwapFloatO_sqr_S(mc, "kqr_S.sf", Q, (upL_t)p);
+  }
+  {
+    StatusScope s(ctx.status);
+    s.push("Finalizing: R + S: ", 'W', 1);
+    RS = SwapFloatO::add(mc, "kqr_RS.sf", R, S, (upL_t)p);
+  }
   R = SwapFloatO();
   if (keep_S != nullptr)
     *keep_S = std::move(S);
   else
     S = SwapFloatO();
-  D = SwapFloatO_mul_S(mc, "kqr_Qd.sf", Q, RS, (upL_t)p, false);
+  {
+    StatusScope s(ctx.status);
+    s.push("Finalizing: Q * (R + S): ", 'W', 1);
+    D = SwapFloatO_mul_S(mc, "kqr_Qd.sf", Q, RS, (upL_t)p, false);
+  }
   if (keep_RS != nullptr) *keep_RS = std::move(RS);
   scope.print_time('T');
 }
@@ -128,12 +122,67 @@ void subtract_ln_n(StackFrame& frame, const SwapRunContext& ctx, u32_t b, u64_t 
   }
 }
 
-// The working memory of the correction: S and R + S to pc words, the series,
-// the division and the arena's guards.
-u64_t correction_need(u32_t b, u64_t p, upL_t tasks) {
-  const u64_t pc = euler_correction_words_of<u64_t>(b, p);
-  if (pc == 0) return 0;
-  return 2 * round64(8 * (pc + 16) + 128) + EulerGamma_BMR_correction_memory(b, pc, tasks, 8) + 4096;
+// C/B^2 to pc words over swap, subtracted from A/B (p words). Frame
+// "kqf_EulerGamma_BMR_series_C()": step 0 sums C's P and Q and forms
+//   P' = (P + Q) S^2,  Q' = 4n Q (R + S)^2,
+// step 1 saves them ("SeriesP", "SeriesQ"), divides and subtracts.
+SwapFloatO correction_S(const SwapRunContext& ctx, u32_t b, u64_t p, u64_t pc, const SwapFloat& AB, const SwapFloat& S,
+                        const SwapFloat& RS) {
+  const SwapMulContext mc = ctx.swap_mul_context();
+  const upL_t w = (upL_t)pc;
+  const char* label = "kqf_EulerGamma_BMR_series_C()";
+  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
+  const u64_t step = frame->get_step();
+  check_frame_step(step, 1, label);
+  SwapFloatO P, Q;
+  if (step == 0) {
+    StatusScope scope(ctx.status);
+    scope.restart();
+    const Series_EulerGamma_BMR_C<u64_t> series(b);
+    const PSRPlan plan = make_PSR_plan(series, pc, 1.0);
+    Console::print_commas(plan.terms);
+    Console::println(" terms");
+    auto step_of = [&](const char* text, auto&& op) {
+      StatusScope s(ctx.status);
+      s.push(text, 'W', 1);
+      op();
+    };
+    step_of("Summing: ", [&] { S_PSR(series, ctx, plan, 0, P, Q); });
+    SwapFloatO S2, R2;
+    step_of("Finalizing: S^2: ", [&] { S2 = SwapFloatO_sqr_S(mc, "kqr_S2.sf", S, w); });
+    step_of("Finalizing: R^2: ", [&] { R2 = SwapFloatO_sqr_S(mc, "kqr_R2.sf", RS, w); });
+    step_of("Finalizing: P + Q: ", [&] { P = SwapFloatO::add(mc, "kqr_CPQ.sf", P, Q, w); });
+    step_of("Finalizing: P * S: ", [&] { P = SwapFloatO_mul_S(mc, "kqr_CP.sf", P, S2, w, false); });
+    S2 = SwapFloatO();
+    step_of("Finalizing: Q * R: ", [&] { Q = SwapFloatO_mul_S(mc, "kqr_CQ.sf", Q, R2, w, false); });
+    R2 = SwapFloatO();
+    if (Q.L != 0) {
+      // Q 4n = Q 2^(b + 2): whole words into the exponent, the rest a word product.
+      step_of("Shifting: Q * S: ", [&] {
+        Q.exp += (s64_t)((b + 2) / 64);
+        if ((b + 2) % 64 != 0) Q.mul_uW(mc, (u64_t)1 << ((b + 2) % 64));
+      });
+    }
+    scope.print_time('T');
+  }
+  frame->start_step(1);
+  SwapFloatO* Ps = save_float(*frame, ctx, "SeriesP", 0, P);
+  SwapFloatO* Qs = save_float(*frame, ctx, "SeriesQ", 0, Q);
+  frame->commit();
+  Console::println("Division...");
+  LogFile::log(ctx.log, "Division");
+  StatusScope scope(ctx.status);
+  scope.restart();
+  SwapFloatO r;
+  {
+    StatusScope s(ctx.status);
+    s.push("Iterating: ", 'W', 1);
+    r = SwapFloatO_div_S(mc, "kqr_SeriesC.sf", *Ps, *Qs, w);
+  }
+  scope.print_time('T');
+  StatusScope s(ctx.status);
+  s.push("Subtracting: ", 'W', 1);
+  return SwapFloatO::sub(mc, "kqr_SeriesABC.sf", AB, r, (upL_t)p);
 }
 
 }  // namespace
@@ -143,15 +192,22 @@ std::string EulerGamma_BM_S::get_long_name() const { return "Brent-McMillan" + E
 EulerGamma_BM_S::EulerGamma_BM_S(u32_t exponent, const DigitCounts& counts, u64_t tasks_, u64_t budget_, u64_t min_io_)
     : ConstantFormula_S(counts, tasks_, budget_, min_io_), b(exponent) {
   const u64_t p = swap_precision(counts.precision);
-  const Series_EulerGamma_BM_AB<u64_t> series(b);
+  const SwapABSeries series(b);
   const PSRPlan plan = make_PSR_plan(series, p, 1.0);
   u64_t D1 = 0, R1 = 0, ram = 0, disk = 0;
   kzp::kzp_mul_memory_S(kzp::swap64_registry(), D1, R1, 2 * p + 16, (upL_t)min_io_, (upL_t)tasks_, false);
+  // The sums over swap: the last block in memory at least, and the products
+  // of the first block's merges (its numbers and the running sums' words).
+  const PSRBlock& first = plan.blocks[0];
+  u64_t Db = 0, Rb = 0;
+  kzp::kzp_mul_memory_S(kzp::swap64_registry(), Db, Rb, (first.block_words + first.precision_first + 64) & ~u64_t(1),
+                        (upL_t)min_io_, (upL_t)tasks_, false);
+  const u64_t last = S_PSR_block_need(series, plan, plan.blocks.size() - 1, (upL_t)tasks_);
   const Series_ArcCoth<u64_t> term(26);
   estimate_series_S(term, p, budget_, min_io_, tasks_, ram, disk);
-  memory_bytes = std::max({budget_, R1, ram, sums_need(series, plan, (upL_t)tasks_),
-                           kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
-  disk_bytes = std::max(D1 + 8 * (10 * p + 256), disk + 16 * p + 512);
+  memory_bytes =
+      std::max({budget_, R1, Rb, ram, last, kzp::swap_output_memory(p + 4, counts.decimal, counts.hex, (upL_t)tasks_)});
+  disk_bytes = std::max({D1 + 8 * (10 * p + 256), disk + 16 * p + 512, Db + 48 * (first.block_words + p + 100)});
   add_swap_output_need(memory_bytes, disk_bytes, counts, tasks, min_io, 8 * p + 800);
 }
 
@@ -181,9 +237,17 @@ EulerGamma_BMR_S::EulerGamma_BMR_S(u32_t exponent, const DigitCounts& counts, u6
     : ConstantFormula_S(counts, tasks_, budget_, min_io_), b(exponent) {
   const EulerGamma_BM_S plain(exponent, counts, tasks_, budget_, min_io_);
   const u64_t p = swap_precision(counts.precision);
-  memory_bytes = std::max(plain.memory_bytes, correction_need(b, p, (upL_t)tasks_));
+  const u64_t pc = euler_correction_words_of<u64_t>(b, p);
+  memory_bytes = plain.memory_bytes;
   // S and R + S stay on disk until the correction.
   disk_bytes = plain.disk_bytes + 16 * p + 256;
+  if (pc > 0) {
+    // The correction series over swap beside A/B, S and R + S.
+    u64_t ram = 0, disk = 0;
+    estimate_series_S(Series_EulerGamma_BMR_C<u64_t>(b), pc, budget_, min_io_, tasks_, ram, disk);
+    memory_bytes = std::max(memory_bytes, ram);
+    disk_bytes = std::max(disk_bytes, disk + 24 * p + 512);
+  }
 }
 
 std::string EulerGamma_BMR_S::get_long_name() const {
@@ -224,25 +288,7 @@ kzp::SwapFloatO EulerGamma_BMR_S::compute(const kzp::SwapRunContext& ctx) {
     frame->commit();
     Console::print("\nSumming Series C...  ");
     LogFile::log(ctx.log, "Summing Series C");
-    if (correction_need(b, p, ctx.tasks) > ctx.scratch_bytes)
-      fatal_error("EulerGamma_BMR_S::compute(): Working memory is too small.");
-    SwapFloatO r;
-    {
-      // The correction in the working memory, over an arena of its own.
-      StackAllocator arena(ctx.scratch, ctx.scratch_bytes & ~(upL_t)7);
-      const RunContext rc = ctx.ram_context(&arena);
-      OwnedBuffer acc_words = working_block(rc, 8 * (pc + 16));
-      OwnedBuffer x_words = working_block(rc, 8 * (pc + 16));
-      BigFloat<u64_t> Sm(words_of<u64_t>(acc_words), (upL_t)(pc + 16));
-      BigFloat<u64_t> X(words_of<u64_t>(x_words), (upL_t)(pc + 16));
-      set_SwapFloat(Sm, *Ss, (upL_t)pc);
-      set_SwapFloat(X, *RSs, (upL_t)pc);
-      BigFloat<u64_t> Cm;
-      EulerGamma_BMR_correction_B(b, rc, pc, Sm, X, Cm);
-      OwnedBuffer c_words(Cm.base);
-      r = store_swap(ctx, "kqr_C.sf", Cm.T, Cm.L, Cm.exp, Cm.sign);
-    }
-    acc = SwapFloatO::sub(ctx.swap_mul_context(), "kqr_SeriesABC.sf", *AB, r, (upL_t)p);
+    acc = correction_S(ctx, b, p, pc, *AB, *Ss, *RSs);
   }
   subtract_ln_n(*frame, ctx, b, p, 3, step, acc);
   return acc;

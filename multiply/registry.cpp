@@ -69,8 +69,11 @@ const std::vector<RegistryDefault>& ram_default_list() {
       {"NTT64", 4035225266123964416ull},
   };
 #else
+  // Karatsuba stays ahead of the FFT up to products of about 300 words (single
+  // products) and 250 words (pairs sharing one transformed operand): below
+  // that the FFT's fixed costs of a transform outweigh its lower growth.
   static const std::vector<RegistryDefault> list = {
-      {"BKT", 5120},
+      {"BKT", 16384},
       {"FFT", 1048576},
       {"VST", 329853488332800ull},
       {"NTT64", 4035225266123964416ull},

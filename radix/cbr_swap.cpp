@@ -200,8 +200,10 @@ class SwapConverter {
     u64_t* out = static_cast<u64_t*>(digits.get());
     z.read_padded(words, -(s64_t)A, (upL_t)A);
     u64_t next = 0;
+    // Without the status line: a range would restart its clock and print a
+    // time of its own, once per range; the conversion's labels stay shown.
     const int r = CBRv2_convert_ram<u64_t>(ctx_.tables, R, out + m, m, &next, words + A, (upL_t)A, block.get(),
-                                           ctx_.framework, ctx_.tasks, ctx_.status);
+                                           ctx_.framework, ctx_.tasks, nullptr);
     if (r != 0) return r;
     out_.write(8 * lo, 8 * m, out);
     if (next_out != nullptr) *next_out = next;

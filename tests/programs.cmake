@@ -143,6 +143,10 @@ resume_test(bad_framework bad-framework CODE 1 EXPECT "${_refused}framework \"no
 resume_test(bad_groups bad-groups CODE 1 EXPECT "${_refused}drive groups 99\n" REJECT "Summing Series")
 resume_test(bad_step bad-step CODE 1 EXPECT "${_refused}NormalFloatSessionS::run\\(\\) at step 9" REJECT "Summing Series")
 resume_test(bad_block bad-block CODE 1 EXPECT "${_refused}BSS_P2B3_Type0::S_PSR\\(\\) at block 40" REJECT "Division")
+resume_test(bad_euler_step bad-euler-step CODE 1
+            EXPECT "${_refused}Series_EulerGamma_BM_AB::S_PSR\\(\\) at step 3" REJECT "Division")
+resume_test(bad_euler_block bad-euler-block CODE 1
+            EXPECT "${_refused}Series_EulerGamma_BM_AB::S_PSR\\(\\) at block 4000" REJECT "Division")
 
 # Swap runs killed at the n-th write, rename or unlink of a file (a preloaded
 # shim) and at random times, then restarted until they finish: the digits

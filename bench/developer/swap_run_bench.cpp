@@ -1,10 +1,12 @@
-// Pi computed over swap files against the same computation in memory, in one
+// Pi (or the Euler-Mascheroni constant, plain or refined Brent-McMillan)
+// computed over swap files against the same computation in memory, in one
 // process: the swap run gets a fraction of the memory the RAM run needs (1/4
 // by default) and one folder on a local disk. Prints both times, their ratio,
 // and the checkpoint commits' share of the swap run (the time from the start
 // of each checkpoint write to the release of the old checkpoint's data).
 //
 //   swap_run_bench [--quick] [--digits N] [--tasks T] [--fraction F] [--folder DIR]
+//                  [--constant pi|gamma|gamma-refined]
 //
 // --quick: 100,000 digits; checks that both runs agree (also without it).
 #include <sys/stat.h>
@@ -14,7 +16,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "constants/euler.h"
 #include "constants/pi.h"
+#include "constants/runnable.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
 #include "platform/console.h"
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
   upL_t tasks = 8;
   double fraction = 0.25;
   std::string folder = "swap_run_bench.tmp";
+  std::string constant = "pi";
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : "";
@@ -57,6 +62,9 @@ int main(int argc, char** argv) {
       fraction = std::strtod(v, nullptr), i++;
     } else if (a == "--folder") {
       folder = v, i++;
+    } else if (a == "--constant" &&
+               (std::string(v) == "pi" || std::string(v) == "gamma" || std::string(v) == "gamma-refined")) {
+      constant = v, i++;
     } else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -76,7 +84,14 @@ int main(int argc, char** argv) {
   const LookupTables* tables = &lookup_tables_for_size((2 * p + 400) * 64)->tables;
 
   // In memory.
-  Pi_Chudnovsky_B ram_formula(Pi_Chudnovsky_formula(), counts, tasks);
+  const bool pi = constant == "pi", refined = constant == "gamma-refined";
+  const u32_t b = (u32_t)euler_exponent_for(counts.precision) - (refined ? 1 : 0);
+  std::unique_ptr<ConstantFormula_B> ram_owned;
+  if (pi)
+    ram_owned = std::make_unique<Pi_Chudnovsky_B>(Pi_Chudnovsky_formula(), counts, tasks);
+  else
+    ram_owned = std::make_unique<EulerGamma_BM_B>(refined, b, counts, tasks);
+  ConstantFormula_B& ram_formula = *ram_owned;
   const u64_t ram_need = ram_formula.memory_bytes;
   std::vector<u64_t> ram_words;
   double ram_seconds = 0;
@@ -102,9 +117,29 @@ int main(int argc, char** argv) {
 
   // Over swap files, with the fraction of that memory (never below what the
   // swap computation needs at least).
-  Pi_Series_S swap_formula(Pi_Chudnovsky_formula(), counts, tasks, 0, 262144);
+  std::unique_ptr<ConstantFormula_S> swap_owned;
   u64_t series_min = 0, disk = 0, product_disk = 0, product_min = 0;
-  estimate_series_S(*swap_formula.series, p, 0, 262144, tasks, series_min, disk);
+  if (pi) {
+    auto f = std::make_unique<Pi_Series_S>(Pi_Chudnovsky_formula(), counts, tasks, 0, 262144);
+    estimate_series_S(*f->series, p, 0, 262144, tasks, series_min, disk);
+    swap_owned = std::move(f);
+  } else {
+    // The A/B sums' last block, and the correction's.
+    const SwapABSeries ab(b);
+    const PSRPlan plan = make_PSR_plan(ab, p, 1.0);
+    series_min = S_PSR_block_need(ab, plan, plan.blocks.size() - 1, tasks);
+    const u64_t pc = euler_correction_words_of<u64_t>(b, p);
+    if (refined && pc > 0) {
+      u64_t c_min = 0, c_disk = 0;
+      estimate_series_S(Series_EulerGamma_BMR_C<u64_t>(b), pc, 0, 262144, tasks, c_min, c_disk);
+      series_min = std::max(series_min, c_min);
+    }
+    if (refined)
+      swap_owned = std::make_unique<EulerGamma_BMR_S>(b, counts, tasks, 0, 262144);
+    else
+      swap_owned = std::make_unique<EulerGamma_BM_S>(b, counts, tasks, 0, 262144);
+  }
+  ConstantFormula_S& swap_formula = *swap_owned;
   kzp_mul_memory_S(swap64_registry(), product_disk, product_min, 2 * p + 200, 262144, tasks, false);
   const u64_t memory = std::max({(u64_t)((double)ram_need * fraction), series_min, product_min});
   double swap_seconds = 0;
@@ -151,8 +186,8 @@ int main(int argc, char** argv) {
   for (size_t i = 1; i <= compare && agree; i++)
     agree = ram_words[ram_words.size() - i] == swap_words[swap_words.size() - i];
 
-  std::printf("Pi, %llu digits, %llu tasks, one folder (%s)\n", (unsigned long long)digits, (unsigned long long)tasks,
-              folder.c_str());
+  std::printf("%s, %llu digits, %llu tasks, one folder (%s)\n", constant.c_str(), (unsigned long long)digits,
+              (unsigned long long)tasks, folder.c_str());
   std::printf("  %-28s %12.1f MiB\n", "RAM run memory", ram_need / 1048576.0);
   std::printf("  %-28s %12.1f MiB  (%.2f of it)\n", "swap run working memory", memory / 1048576.0,
               (double)memory / (double)ram_need);

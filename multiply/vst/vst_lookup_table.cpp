@@ -92,19 +92,11 @@ static_assert(rising(PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])) && rising(SE
 const VST_TuningVector VST_tuning_primary{PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])};
 const VST_TuningVector VST_tuning_secondary{SECONDARY.e, SECONDARY.count};
 
-void vst_no_parameters() {
-  kz_exception e(std::string(), -4);
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
-}
-
 NTT_Parameters vst_choose_parameters(u64_t bits) {
   NTT_Parameters p = {0, 0, 0, 0};
   if (!VST_tuning_primary.empty() && VST_get_parameters(p, bits, VST_tuning_primary)) return p;
   if (VST_get_parameters(p, bits, VST_tuning_secondary)) return p;
-  vst_no_parameters();
+  ntt_no_parameters();
 }
 
 u32_t VST_LookupTable::default_depth(u32_t m) {

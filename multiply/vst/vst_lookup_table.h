@@ -30,7 +30,6 @@ constexpr u64_t VST_LIMIT_BITS = 329853488332800ull;
 // The parameter choice: the primary vector when it is not empty and covers bits,
 // else the secondary one, else code -4 (printed and thrown).
 NTT_Parameters vst_choose_parameters(u64_t bits);
-[[noreturn]] void vst_no_parameters();
 
 class VST_LookupTable {
  public:

@@ -44,7 +44,7 @@ template <typename W>
 void VST_Multiplier<W>::mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t hi, const W* a, upL_t na, const W* b,
                                 upL_t nb) const {
   NTT_Parameters half;
-  if (!VST_crt_parameters(half, ((u64_t)na + nb) << WORD_SHIFT)) vst_no_parameters();
+  if (!VST_crt_parameters(half, ((u64_t)na + nb) << WORD_SHIFT)) ntt_no_parameters();
   VST_Transform t(vst_context_storage(ctx), half, ctx.framework, ctx.tasks);
   CRT_mulp(t, out, lo, hi, a, na, b, nb, ctx.scratch);
 }

@@ -15,7 +15,7 @@ namespace {
 // sized; code -4 past the last.
 NTT_Parameters half_parameters(u64_t bits) {
   NTT_Parameters half;
-  if (!VST_crt_parameters(half, bits)) vst_no_parameters();
+  if (!VST_crt_parameters(half, bits)) ntt_no_parameters();
   return half;
 }
 

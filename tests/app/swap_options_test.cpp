@@ -1,6 +1,7 @@
 // The "-swap" option: RAID 0 groups of one path each, one RAID 3 group, the
 // path limits, and the texts of refused options.
 #include "app/swap_options.h"
+#include "app/swap_session.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include "tests/storage/temp_folder.h"
@@ -54,6 +55,31 @@ TEST(SwapOption, ConfiguresOrRefuses) {
   // 65 paths for RAID 0
   L2_Descriptor d;
   EXPECT_STREQ(configure_raid0(d, std::vector<std::string>(65, a)), "There is a limit of 64 paths for RAID0.");
+}
+
+// A small memory limit gives the I/O buffers at most a sixteenth of it, and
+// the rest to the computation's working memory; a large limit keeps the
+// configured buffers. The storage's configured size per path is never changed.
+TEST(SwapSession, IOBuffersFitTheMemoryLimit) {
+  storage_test::TempFolder folder;
+  const std::string a = folder / "a", b = folder / "b";
+  ::mkdir(a.c_str(), 0755);
+  ::mkdir(b.c_str(), 0755);
+  for (bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "two paths" : "the default path");
+    RaidFileDescriptor raid;
+    if (configured) ASSERT_EQ(configure_raid0(raid.config, {a, b}), nullptr);
+    const u64_t full = raid.get_buffer_size(), per_path = raid.config.buffer_per_path;
+    SwapSession session(nullptr, &raid);
+    const u64_t small = u64_t(160) << 20;
+    session.set_memory_limit(small);
+    EXPECT_LE(session.buffer_memory, small / 16);
+    EXPECT_GT(session.buffer_memory, 0u);
+    EXPECT_EQ(session.fixed_memory, session.buffer_memory + session.table_memory);
+    EXPECT_EQ(raid.config.buffer_per_path, per_path);
+    session.set_memory_limit(u64_t(1) << 40);
+    EXPECT_EQ(session.buffer_memory, full);
+  }
 }
 
 }  // namespace

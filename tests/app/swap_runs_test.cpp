@@ -66,14 +66,13 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-  std::vector<Case> v = {{"pi", 0, 1}, {"pi", 0, 3},    {"arccoth:7", 0, 2}, {"catalan", 1, 3},
-                         {"e", 0, 2},  {"gamma", 1, 3}, {"sqrt:2", 0, 1},    {"goldenratio", 0, 2},
-                         {"gamma", 0, 1}};
+  std::vector<Case> v = {{"pi", 0, 1},    {"pi", 0, 3},     {"arccoth:7", 0, 2},   {"catalan", 1, 3}, {"e", 0, 2},
+                         {"gamma", 1, 3}, {"sqrt:2", 0, 1}, {"goldenratio", 0, 2}, {"gamma", 0, 1}};
   if (X64) {
-    const Case more[] = {{"pi", 0, 2},         {"pi", 0, 8},      {"pi", 1, 1},      {"pi", 1, 8},
-                         {"arccoth:7", 0, 8},  {"zeta(3)", 0, 1}, {"zeta(3)", 1, 8}, {"catalan", 0, 2},
-                         {"catalan", 1, 8},    {"e", 0, 1},       {"e", 1, 8},       {"sqrt:2", 0, 8},
-                         {"goldenratio", 0, 8}, {"gamma", 0, 8}};
+    const Case more[] = {{"pi", 0, 2},          {"pi", 0, 8},      {"pi", 1, 1},      {"pi", 1, 8},
+                         {"arccoth:7", 0, 8},   {"zeta(3)", 0, 1}, {"zeta(3)", 1, 8}, {"catalan", 0, 2},
+                         {"catalan", 1, 8},     {"e", 0, 1},       {"e", 1, 8},       {"sqrt:2", 0, 8},
+                         {"goldenratio", 0, 8}, {"gamma", 0, 8},   {"gamma", 1, 8},   {"gamma", 1, 1}};
     for (const Case& c : more) v.push_back(c);
   }
   return v;

@@ -38,7 +38,7 @@ TEST(Registries, BuiltRowsFollowTheDefaultLists) {
 #if defined(TARNEX_X86)
   const u64_t bkt_bits = 6400, fft_bits = 14680064;
 #else
-  const u64_t bkt_bits = 5120, fft_bits = 1048576;
+  const u64_t bkt_bits = 16384, fft_bits = 1048576;
 #endif
   ASSERT_GE(ram64_registry().rows().size(), 3u);
   EXPECT_EQ(ram64_registry().rows()[0].threshold, bkt_bits / 64);

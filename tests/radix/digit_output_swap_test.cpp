@@ -15,6 +15,7 @@
 #include "numbers/swap_float.h"
 #include "platform/frameworks.h"
 #include "platform/stack_allocator.h"
+#include "platform/status_line.h"
 #include "radix/cbr_swap.h"
 #include "radix/digit_output.h"
 #include "radix_test_util.h"
@@ -39,6 +40,7 @@ struct SwapRun {
   std::unique_ptr<BasicParallelizer> framework;
   LookupTableEntry tables;
   std::vector<u64_t> area;
+  StatusLine status{1.0, false, 79};
   SwapRunContext ctx;
   SwapRun(upL_t bytes, u64_t table_words, upL_t tasks)
       : framework(make_parallelizer(tasks == 1 ? "none" : "pushpool")), area(bytes / 8 + 16) {
@@ -52,6 +54,7 @@ struct SwapRun {
     ctx.scratch = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
     ctx.scratch_bytes = bytes;
     ctx.swap = &swap;
+    ctx.status = &status;
   }
   // The float of the words (least significant first) with the given exponent.
   SwapFloatO make(const Words& w, s64_t exp) {
@@ -221,6 +224,12 @@ TEST(DigitOutputSwap, DecimalDigitsMatchTheOutputInMemory) {
     }
     const std::string out = capture.sink.text;
     EXPECT_LT(out.find("Base Converting:\n"), out.find("Verifying Base Conversion...\n")) << where;
+    // One time for the whole conversion, however many ranges it converts in
+    // memory.
+    const size_t from = out.find("Base Converting:\n"), to = out.find("Verifying Base Conversion...\n");
+    const std::string conversion = out.substr(from, to - from);
+    EXPECT_EQ(conversion.find("Time:"), conversion.rfind("Time:")) << where << conversion;
+    EXPECT_NE(conversion.find("Time:"), std::string::npos) << where;
     EXPECT_NE(out.find("Writing Decimal Digits:   " + to_string_commas(c.digits) + "  digits written\n"),
               std::string::npos)
         << where;

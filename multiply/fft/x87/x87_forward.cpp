@@ -40,6 +40,10 @@ namespace {
 inline const double* level(const FFT_TwiddleSet& tw, u32_t L) { return tw.parts[0].levels[L]; }
 // cos(pi/4), the one value every product by e^(+-i*pi/4) uses.
 inline double cos45(const FFT_TwiddleSet& tw) { return tw.parts[0].levels[3][2]; }
+// (cos 72 - cos 144)/2 = sqrt(5)/4 from the radix-5 part's constants.
+// Entry k of a quarter-turn level of q entries for k < 2q: the second quarter by i.
+inline C root_below_half(const double* L, upL_t k, upL_t q) { return k < q ? load(L, k) : mul_i(load(L, k - q)); }
+inline double r5_half_difference(const FFT_TwiddlePart& part) { return 0.5 * (part.base[1] - part.base[3]); }
 
 //  Power-of-two blocks
 
@@ -48,7 +52,16 @@ inline double cos45(const FFT_TwiddleSet& tw) { return tw.parts[0].levels[3][2];
 //   slot 2Q + j, 3Q + j: (y2 + i*y3)*w, (y2 - i*y3)*conj(w)
 // with y0, y2 = x0 +- x2 and y1, y3 = x1 +- x3.
 inline void cyclic_step(double* a, upL_t Q, const double* L) {
-  for (upL_t j = 0; j < Q; j++) {
+  // Column 0's root is 1: no product.
+  {
+    const C x0 = load(a, 0), x1 = load(a, Q), x2 = load(a, 2 * Q), x3 = load(a, 3 * Q);
+    const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
+    store(a, 0, add(y0, y1));
+    store(a, Q, sub(y0, y1));
+    store(a, 2 * Q, add(y2, mul_i(y3)));
+    store(a, 3 * Q, sub(y2, mul_i(y3)));
+  }
+  for (upL_t j = 1; j < Q; j++) {
     const C x0 = load(a, j), x1 = load(a, Q + j), x2 = load(a, 2 * Q + j), x3 = load(a, 3 * Q + j);
     const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
     const C w = load(L, j);
@@ -367,14 +380,15 @@ void f64v0_forward_negacyclic_r3(double* a, u32_t d, const FFT_TwiddleSet& tw, c
 namespace {
 
 // Cyclic radix-5 step, M = 5S, tau = e^(2*pi*i*j/M), mu = tau^2:
-//   slot 0:  (x0 + s1) + s2                         s1, d1 = x1 +- x4
+//   slot 0:  x0 + t1                                s1, d1 = x1 +- x4
 //   slot 1, 4: A1 +- i*B1 by tau, conj(tau)         s2, d2 = x2 +- x3
-//   slot 2, 3: A2 +- i*B2 by mu, conj(mu)
-// A1 = x0 + c1*s1 + c2*s2, B1 = s1*d1 + s2*d2, A2 = x0 + c2*s1 + c1*s2,
-// B2 = s2*d1 - s1*d2 (c1, s1 = cos, sin 72; c2, s2 = cos, sin 144).
+//   slot 2, 3: A2 +- i*B2 by mu, conj(mu)           t1, t2 = s1 +- s2
+// A1, A2 = (x0 - t1/4) +- h*t2, B1 = s1*d1 + s2*d2, B2 = s2*d1 - s1*d2
+// (c1, s1 = cos, sin 72; c2, s2 = cos, sin 144; (c1 + c2)/2 = -1/4 and
+// h = (c1 - c2)/2, so c1*s1 + c2*s2 takes two products instead of four).
 void cyclic_r5_step(double* a, u32_t d, const FFT_TwiddlePart& part) {
   const upL_t S = upL_t(1) << d;
-  const double c1 = part.base[1], s1 = part.base[2], c2 = part.base[3], s2 = part.base[4];
+  const double s1 = part.base[2], s2 = part.base[4], h = r5_half_difference(part);
   const double* L = part.levels[d];
   const double* Ldown = part.levels[d - 1];
   const upL_t eighth = 5 * S / 8;
@@ -384,11 +398,12 @@ void cyclic_r5_step(double* a, u32_t d, const FFT_TwiddlePart& part) {
     const C x0 = load(a, j), x1 = load(a, S + j), x2 = load(a, 2 * S + j), x3 = load(a, 3 * S + j),
             x4 = load(a, 4 * S + j);
     const C sg1 = add(x1, x4), dl1 = sub(x1, x4), sg2 = add(x2, x3), dl2 = sub(x2, x3);
-    const C A1 = add(add(x0, scale(c1, sg1)), scale(c2, sg2));
+    const C t1 = add(sg1, sg2), ht2 = scale(h, sub(sg1, sg2));
+    const C m = add(x0, scale(-0.25, t1));
+    const C A1 = add(m, ht2), A2 = sub(m, ht2);
     const C B1 = mul_i(add(scale(s1, dl1), scale(s2, dl2)));
-    const C A2 = add(add(x0, scale(c2, sg1)), scale(c1, sg2));
     const C B2 = mul_i(sub(scale(s2, dl1), scale(s1, dl2)));
-    store(a, j, add(add(x0, sg1), sg2));
+    store(a, j, add(x0, t1));
     store(a, S + j, mul(add(A1, B1), tau));
     store(a, 2 * S + j, mul(add(A2, B2), mu));
     store(a, 3 * S + j, mulc(sub(A2, B2), mu));
@@ -417,27 +432,28 @@ void f64v0_forward_cyclic_r5_80(double* a, const FFT_TwiddleSet& tw, const FFT_T
 // a, b = x4 -+ x1 and c, e = x3 -+ x2:
 //   slot 0, 4: (x0 + c2*a - c1*c) +- i*(s2*b + s1*e) by nu, conj(nu)
 //   slot 1, 3: (x0 + c1*a - c2*c) +- i*(s1*b - s2*e) by nu3, conj(nu3)
-//   slot 2:    ((x0 + a) - c)*nu5
+//   slot 2:    (x0 + (a - c))*nu5
+// where x0 + c2*a - c1*c, x0 + c1*a - c2*c = (x0 - (a - c)/4) -+ h*(a + c).
 void f64v0_forward_negacyclic_r5(double* a, u32_t d, const FFT_TwiddleSet& tw, const FFT_TwiddlePart& part) {
   const upL_t S = upL_t(1) << d;
-  const double c1 = part.base[1], s1 = part.base[2], c2 = part.base[3], s2 = part.base[4];
+  const double s1 = part.base[2], s2 = part.base[4], h = r5_half_difference(part);
+  // Level d + 1 holds e^(i*pi*k/M) for k below a quarter turn (5S/2 entries);
+  // 3j and 5j stay below half a turn.
   const double* Lup = part.levels[d + 1];
-  const double* Ldown = part.levels[d - 1];
-  const upL_t eighth = 5 * S / 8;
+  const upL_t quarter = 5 * S / 2;
   for (upL_t j = 0; j < S; j++) {
-    const C nu = load(Lup, j);
-    const C mu = j < eighth ? load(Ldown, j) : mul_i(load(Ldown, j - eighth));
-    const C nu3 = mulc(mu, nu), nu5 = mul(mu, nu);
+    const C nu = load(Lup, j), nu3 = root_below_half(Lup, 3 * j, quarter), nu5 = root_below_half(Lup, 5 * j, quarter);
     const C x0 = load(a, j), x1 = load(a, S + j), x2 = load(a, 2 * S + j), x3 = load(a, 3 * S + j),
             x4 = load(a, 4 * S + j);
     const C al = sub(x4, x1), be = add(x4, x1), ga = sub(x3, x2), de = add(x3, x2);
-    const C A0 = sub(add(x0, scale(c2, al)), scale(c1, ga));
+    const C t = sub(al, ga), hu = scale(h, add(al, ga));
+    const C m = add(x0, scale(-0.25, t));
+    const C A0 = sub(m, hu), A1 = add(m, hu);
     const C B0 = mul_i(add(scale(s2, be), scale(s1, de)));
-    const C A1 = sub(add(x0, scale(c1, al)), scale(c2, ga));
     const C B1 = mul_i(sub(scale(s1, be), scale(s2, de)));
     store(a, j, mul(add(A0, B0), nu));
     store(a, S + j, mul(add(A1, B1), nu3));
-    store(a, 2 * S + j, mul(sub(add(x0, al), ga), nu5));
+    store(a, 2 * S + j, mul(add(x0, t), nu5));
     store(a, 3 * S + j, mulc(sub(A1, B1), nu3));
     store(a, 4 * S + j, mulc(sub(A0, B0), nu));
   }

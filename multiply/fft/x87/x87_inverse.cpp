@@ -44,6 +44,8 @@ struct None {
 
 inline const double* level(const FFT_TwiddleSet& tw, u32_t L) { return tw.parts[0].levels[L]; }
 inline double cos45(const FFT_TwiddleSet& tw) { return tw.parts[0].levels[3][2]; }
+// Entry k of a quarter-turn level of q entries for k < 2q: the second quarter by i.
+inline C root_below_half(const double* L, upL_t k, upL_t q) { return k < q ? load(L, k) : mul_i(load(L, k - q)); }
 
 //  Levels, the conjugate transposes of the forward steps
 
@@ -338,13 +340,12 @@ void negacyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw
   const upL_t S = upL_t(1) << d;
   for (int u = 0; u < 5; u++) cyclic<PW>(x + 2 * u * S, y + 2 * u * S, d, tw);
   const double c1 = part.base[1], s1 = part.base[2], c2 = part.base[3], s2 = part.base[4];
+  // Level d + 1 holds e^(i*pi*k/M) for k below a quarter turn (5S/2 entries);
+  // 3j and 5j stay below half a turn.
   const double* Lup = part.levels[d + 1];
-  const double* Ldown = part.levels[d - 1];
-  const upL_t eighth = 5 * S / 8;
+  const upL_t quarter = 5 * S / 2;
   for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j);
-    const C mu = j < eighth ? load(Ldown, j) : mul_i(load(Ldown, j - eighth));
-    const C nu = mulc(mu, tau), la = mul(mu, tau);
+    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter), la = root_below_half(Lup, 5 * j, quarter);
     const C P0 = mulc(load(x, j), tau), P1 = mulc(load(x, S + j), nu), P2 = mulc(load(x, 2 * S + j), la);
     const C P3 = mul(load(x, 3 * S + j), nu), P4 = mul(load(x, 4 * S + j), tau);
     const C s04 = add(P0, P4), d04 = sub(P0, P4), s13 = add(P1, P3), d13 = sub(P1, P3);

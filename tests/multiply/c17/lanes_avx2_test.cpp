@@ -86,6 +86,20 @@ TEST(C17Lanes, ProductsReductionsAndCompanionsAreExactForEveryPrime) {
         EXPECT_EQ(c17s::reduce_canonical(xl, sc), (u64_t)mod(x, p));
       }
     }
+    // The vector forms hold for any sign-extended lane below 2^51 in size, and
+    // for factors reduced to within p/2 (the pointwise products), signed.
+    const s64_t big = ((s64_t)1 << 51) - 1;
+    for (s64_t x : {big, -big, big - (s64_t)(rng() % p), -big + 12345}) {
+      for (s64_t w : {P - 1, P / 2, -(P / 2), (s64_t)1}) {
+        const C17_Factor F{c17v_set1((u64_t)w), _mm256_setzero_pd(), _mm256_set1_pd((double)w)};
+        const s64_t v = (s64_t)lane(c17v_mulmod(c17v_set1((u64_t)x), F, k), 1);
+        EXPECT_TRUE(v > -P && v < P) << p << " " << x << " " << w;
+        EXPECT_EQ(mod(v, p), mod((s64_t)(((__int128)x * w) % p), p)) << p << " " << x << " " << w;
+      }
+      const s64_t r = (s64_t)lane(c17v_reduce(c17v_set1((u64_t)x), k), 2);
+      EXPECT_TRUE(r > -P / 2 - 8 && r < P / 2 + 8) << p << " " << x;
+      EXPECT_EQ(mod(r, p), mod(x, p));
+    }
     // The Horner step of the input stage: acc*2^48 + F from its extremes.
     for (s64_t acc : {(s64_t)0, 1 - P, P - 1, P + (s64_t)C17_MASK48}) {
       for (u64_t F : {(u64_t)0, C17_MASK48}) {

@@ -25,7 +25,7 @@ TEST(FftMultiplier, Catalogue) {
   EXPECT_STREQ(m64->code, "FFT");
   EXPECT_STREQ(m32->long_name, "Floating-Point FFT");
   // Products above the first row of the in-memory registries come here.
-  EXPECT_EQ(&ram64_registry().lookup(5120 / 64 + 1), m64);
+  EXPECT_EQ(&ram64_registry().lookup(16384 / 64 + 1), m64);
   EXPECT_EQ(&ram32_registry().lookup(1048576 / 32), m32);
 }
 
