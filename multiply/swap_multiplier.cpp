@@ -159,7 +159,7 @@ void ftp_t::fmul_to_swapfile_keep(std::unique_ptr<SwapFile>& out, SwapDescriptor
 void ftp_t::fsqr_to_swapfile(std::unique_ptr<SwapFile>& out, SwapDescriptor& descriptor, SwapFile& t,
                              const std::string& name, upL_t L, upL_t lo, upL_t hi, void* buffer, u64_t bytes,
                              StatusLine* status) {
-  std::unique_ptr<SwapFile> square = descriptor.make_swapfile(transform_bytes);
+  std::unique_ptr<SwapFile> square = descriptor.make_swapfile(transform_bytes, temporary_name(descriptor, "kqr_Ts.sf"));
   pointwise_sqr(SwapRef{square.get(), 0}, SwapRef{&t, 0}, buffer, bytes, status);
   std::unique_ptr<SwapFile> result = descriptor.make_swapfile_u64(L, name);
   inverse_t<u64_t>(SwapRef{square.get(), 0}, SwapRef{result.get(), 0}, lo, hi, buffer, bytes, status);

@@ -121,7 +121,8 @@ class ftp_t {
                              SwapFile& tb, const std::string& name, upL_t L, upL_t lo, upL_t hi, void* buffer,
                              u64_t bytes, StatusLine* status);
   // The pointwise square of the transform file t (kept) into a second transform
-  // file, whose inverse gives the window; the second file is released.
+  // file ("kqr_Ts.sf", or a free numbered form of it), whose inverse gives the
+  // window; the second file is released.
   void fsqr_to_swapfile(std::unique_ptr<SwapFile>& out, SwapDescriptor& descriptor, SwapFile& t,
                         const std::string& name, upL_t L, upL_t lo, upL_t hi, void* buffer, u64_t bytes,
                         StatusLine* status);

@@ -75,7 +75,7 @@ class VST_SwapTransform final : public ftp_t {
   int inverse_n(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes, StatusLine* status) override;
 
   // "Redundancy Check Failed:  Coefficient is too large." and code 1 when
-  // value reaches 2^(k + ceil(log2 m)).
+  // value reaches 2^(k + bit length of m), as in memory.
   void check_redundancy(u64_t value) const;
 
   // The sizes for the current in-memory levels L.

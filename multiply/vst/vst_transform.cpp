@@ -82,8 +82,30 @@ bool VST_Transform::same_parameters(const BasicTransform& other) const {
 
 void VST_Transform::check_redundancy(u64_t value) const { VST_check_redundancy(value, params.k, entry); }
 
+// The largest value a correct product gives. A point holds a D-bit digit of an
+// operand, D = 24*(f-1), so 0 <= digit < 2^D. Every coefficient Z of a product
+// of N = m*2^k points is a sum of at most N products of two digits, each term
+// with sign + (linear, cyclic) or +/- (negacyclic):
+//
+//   |Z| <= N*(2^D - 1)^2 < N*2^(2D)
+//
+// (a linear product has fewer terms; a window ORs a subset of the rows; the
+// 64-bit word forms move the same bits). The CRT leaves Z as limbs 48 bits
+// apart, Z = t*2^(2D) + sum_(j<f-1) l_j*2^(48j), the lower limbs exact doubles,
+// |l_j| < 2^52, so their sum is below 16.0001*2^(2D) and the top limb is
+//
+//   |t| < N + 16.0001,   folded t ^ (t >> 63) = |t| or |t| - 1 <= N + 16.
+//
+// The OR of such values stays below 2^b, b the bit length of N + 16; with
+// n(m) = 1, 2, 3, 3 the bit length of m = 1, 3, 5, 7, m*2^k + 16 < 2^(k + n(m))
+// once 2^k > 16, and every VST length has k >= 9. So the check fails only at
+// 2^(k + n(m)). This equals 2^(k + ceil(log2 m)) except for m = 1, where the
+// square of all ones at full capacity already makes t = 2^k (and a
+// negacyclic one ORs 2^k with 2^k - 1). A damaged residue throws Z anywhere
+// in (-M/2, M/2], where top limbs reach M/2^(2D+1) >= 2^40: far above.
 void VST_check_redundancy(u64_t value, s32_t k, const VST_TableEntry* entry) {
-  const u64_t bound = (u64_t)1 << ((u32_t)(k + (s32_t)entry->log2_m) & 63);
+  const u32_t n = 32 - (u32_t)__builtin_clz(entry->m);  // bit length of m
+  const u64_t bound = (u64_t)1 << (((u32_t)k + n) & 63);
   if (value < bound) return;
   print_error(std::string("Redundancy Check Failed:  ") + "Coefficient is too large.");
   if (!rounds_to_nearest()) print_error("The FPU Control Word has been corrupted.");

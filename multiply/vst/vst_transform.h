@@ -96,7 +96,8 @@ class VST_Transform final : public CrtTransform {
 
   // Prints "Redundancy Check Failed:  Coefficient is too large." (and the
   // rounding-mode line when the unit does not round to nearest) and raises code
-  // 1 when value reaches 2^(k + ceil(log2 m)).
+  // 1 when value reaches 2^(k + bit length of m), above anything a correct
+  // product gives (vst_transform.cpp).
   void check_redundancy(u64_t value) const;
   // The whole transform in one task's work area.
   bool serial() const { return levels <= entry->outer_levels && levels <= entry->min_depth && tasks <= 1; }

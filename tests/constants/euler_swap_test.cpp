@@ -17,6 +17,7 @@
 #include "multiply/registry.h"
 #include "platform/frameworks.h"
 #include "series/p2b3_swap.h"
+#include "series/swap_steps.h"
 #include "storage/checkpoint/checkpoint_file.h"
 #include "storage/raw_file.h"
 #include "storage/swap_folders.h"
@@ -290,7 +291,7 @@ struct RangeResult {
 // One start of [a, n) split in swap in the folder (resumed from the
 // checkpoint there when there is one). Four tasks, run one after the other,
 // make a range in memory need a sequential top and more room than the swap
-// products take.
+// products take (in vesk).
 RangeResult range_in_swap(const std::string& folder, u64_t a, u64_t n) {
   const u64_t e = RANGE_SERIES.range_words(a, n);
   auto d = storage_test::make_raid(folder, {{RAID_0, 1}}, 1 << 20);
@@ -304,6 +305,11 @@ RangeResult range_in_swap(const std::string& folder, u64_t a, u64_t n) {
   if (resume) cp.remove_stale_objects(folders);
   u64_t disk = 0, memory = 0;
   kzp_mul_memory_S(swap64_registry(), disk, memory, e + 64, 262144, 4, false);
+  // Never below what a quarter of the range needs in memory, so that the
+  // splits end (the 32-bit program's swap products need little memory).
+  const BlockWorkspace quarter = block_workspace<u64_t>(e / 4, RANGE_SERIES.level_pad, 4, true);
+  const u64_t t = quarter.words;
+  memory = std::max(memory, round64(quarter.scratch_bytes) + 2 * round64(8 * (t / 2)) + 5 * round64(8 * t));
   std::vector<u64_t> area(memory / 8 + 16);
   NoParallelizer none;
   SwapRunContext ctx;
@@ -358,9 +364,8 @@ TEST(EulerSwap, RangesSplitInSwapEqualTheRangeInMemory) {
   // in a spread of the splits' checkpoint writes, the resumed run ends with
   // the same numbers. An odd start puts the split's rounding to an even
   // index to work.
-  if (!X64) GTEST_SKIP() << "the range would fit the swap products' memory";
   for (u64_t a : {u64_t(0), u64_t(3001)}) {
-    const u64_t n = a + 60000;
+    const u64_t n = a + (X64 ? 60000 : 6000);
     const std::string expected = range_in_memory(a, n);
     RangeResult r;
     {

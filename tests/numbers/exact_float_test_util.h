@@ -29,8 +29,8 @@ struct EF {
   std::vector<W> words() const { return std::vector<W>(x.T, x.T + x.L); }
 };
 
-// The longest product the in-memory registry of the program serves: the
-// 32-bit program has only the basecase and Karatsuba row (5120 bits).
+// The longest product these tests ask for: the 32-bit program's stay inside
+// its Karatsuba row (under 6,400 bits), where qemu runs them quickly.
 template <typename W>
 constexpr upL_t max_product_words() {
   return sizeof(void*) == 4 ? 5120 / (sizeof(W) * 8) : 16384;

@@ -273,15 +273,6 @@ void forward(const u32_t* p, double* T, u32_t t, const FFT_TwiddleSet& tw) {
   }
 }
 
-// e^(4*pi*i*j/M) for a radix-m block of M = m*S values, from level d - 1 of
-// the radix-m part (m*S/8 entries, a quarter circle each): the second and third
-// quarters by i and -1.
-inline C root_twice(const double* L, upL_t j, upL_t eighth) {
-  if (j < eighth) return load(L, j);
-  if (j < 2 * eighth) return mul_i(load(L, j - eighth));
-  return neg(load(L, j - 2 * eighth));
-}
-
 }  // namespace
 
 void f64v0_forward_leaf16(double* a, const FFT_TwiddleSet& tw) {
@@ -359,12 +350,12 @@ void f64v0_forward_cyclic_r3(double* a, u32_t d, const FFT_TwiddleSet& tw, const
 void f64v0_forward_negacyclic_r3(double* a, u32_t d, const FFT_TwiddleSet& tw, const FFT_TwiddlePart& part) {
   const upL_t S = upL_t(1) << d;
   const double h = part.base[1], g = part.base[2];
+  // Level d + 1 holds e^(i*pi*k/M) below a quarter turn (3S/2 entries); 3j
+  // stays below half a turn.
   const double* Lup = part.levels[d + 1];
-  const double* Ldown = part.levels[d - 1];
-  const upL_t eighth = 3 * S / 8;
+  const upL_t quarter = 3 * S / 2;
   for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j);
-    const C nu = mulc(root_twice(Ldown, j, eighth), tau);
+    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter);
     const C x0 = load(a, j), x1 = load(a, S + j), x2 = load(a, 2 * S + j);
     const C e = add(x0, scale(h, sub(x1, x2)));
     const C u = mul_i(scale(g, add(x1, x2)));

@@ -53,7 +53,16 @@ inline C root_below_half(const double* L, upL_t k, upL_t q) { return k < q ? loa
 // w = L[j] = e^(2*pi*i*j/M), c' = conj(w)*c, e' = w*e:
 //   (a + b) + (c' + e'),  (a - b) - i(c' - e'),  (a + b) - (c' + e'),  (a - b) + i(c' - e').
 inline void cyclic_level(double* x, upL_t Q, const double* L) {
-  for (upL_t j = 0; j < Q; j++) {
+  // Column 0's root is 1: no product.
+  {
+    const C a = load(x, 0), b = load(x, Q), c = load(x, 2 * Q), e = load(x, 3 * Q);
+    const C s1 = add(a, b), d1 = sub(a, b), s2 = add(c, e), d2 = mul_i(sub(c, e));
+    store(x, 0, add(s1, s2));
+    store(x, Q, sub(d1, d2));
+    store(x, 2 * Q, sub(s1, s2));
+    store(x, 3 * Q, add(d1, d2));
+  }
+  for (upL_t j = 1; j < Q; j++) {
     const C w = load(L, j);
     const C a = load(x, j), b = load(x, Q + j);
     const C c = mulc(load(x, 2 * Q + j), w), e = mul(load(x, 3 * Q + j), w);
@@ -249,13 +258,6 @@ void leaf(double* x, const double* y, const FFT_TwiddleSet& tw) {
   leaf16(x, tw);
 }
 
-// e^(4*pi*i*j/M) of a radix-m block from level d - 1 (m*S/8 entries).
-inline C root_twice(const double* L, upL_t j, upL_t eighth) {
-  if (j < eighth) return load(L, j);
-  if (j < 2 * eighth) return mul_i(load(L, j - eighth));
-  return neg(load(L, j - 2 * eighth));
-}
-
 //  Radix 3: three cyclic sub-blocks of S = 2^d values, then the level.
 
 // Cyclic, w = e^(2*pi*i*j/M), y1 = conj(w)*x1, y2 = w*x2, s, e = y1 +- y2:
@@ -288,12 +290,12 @@ void negacyclic_r3(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw
   const upL_t S = upL_t(1) << d;
   for (int u = 0; u < 3; u++) cyclic<PW>(x + 2 * u * S, y + 2 * u * S, d, tw);
   const double h = part.base[1], g = part.base[2];
+  // Level d + 1 holds e^(i*pi*k/M) below a quarter turn (3S/2 entries); 3j
+  // stays below half a turn.
   const double* Lup = part.levels[d + 1];
-  const double* Ldown = part.levels[d - 1];
-  const upL_t eighth = 3 * S / 8;
+  const upL_t quarter = 3 * S / 2;
   for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j);
-    const C nu = mulc(root_twice(Ldown, j, eighth), tau);
+    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter);
     const C P0 = mulc(load(x, j), tau), P1 = mulc(load(x, S + j), nu), P2 = mul(load(x, 2 * S + j), tau);
     const C s = scale(h, add(P0, P2));
     const C u = mul_i(scale(g, sub(P2, P0)));

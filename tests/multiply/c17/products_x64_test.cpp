@@ -6,6 +6,7 @@
 #include "multiply/c17/c17_recombine.h"
 #include "multiply/c17/c17_residue.h"
 #include "tests/multiply/c17/c17_test_util.h"
+#include "tests/multiply/all_ones_squares.h"
 
 namespace {
 
@@ -212,6 +213,18 @@ TEST(C17Recombine, VectorFormGivesTheScalarValues) {
     EXPECT_NE(c17_kernels_avx2().recombine(&e, kb, P, res.data(), d.data()), 0u);
     for (u64_t i = 0; i < P; i++) EXPECT_EQ(normalized(c, f, P, i), normalized(d, f, P, i)) << i;
   }
+}
+
+// The squares of all ones at full capacity carry the largest coefficients a
+// correct product has: the redundancy check passes them, for every radix.
+TEST(C17Products, AllOnesSquaresAtFullCapacityPassTheCheck) {
+  for (u32_t f : {4u, 9u})
+    for (u32_t m = 1; m <= 7; m += 2)
+      for (u32_t k : {4u, 13u}) {
+        SCOPED_TRACE(testing::Message() << "f " << f << " m " << m << " k " << k);
+        Rig rig(f, m, k, 2);
+        multest::expect_all_ones_squares(*rig.t, rig.words() * 32);
+      }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // squares and products, the single-block and the split paths.
 #include <gtest/gtest.h>
 #include "n32_test_util.h"
+#include "tests/multiply/all_ones_squares.h"
 
 using namespace kzp;
 using namespace n32test;
@@ -69,6 +70,18 @@ TEST(N32Products, BothProgramsComputeTheSameTransformBuffers) {
     EXPECT_EQ(hash_words((const u32_t*)o.T, o.t->buffer_bytes / 4), c.hash)
         << c.f << " " << c.m << " " << c.k << " 0x" << std::hex << hash_words((const u32_t*)o.T, o.t->buffer_bytes / 4);
   }
+}
+
+// The squares of all ones at full capacity carry the largest coefficients a
+// correct product has: the redundancy check passes them, for every radix.
+TEST(N32Products, AllOnesSquaresAtFullCapacityPassTheCheck) {
+  for (u32_t f : {3u, 9u})
+    for (u32_t m = 1; m <= 7; m += 2) {
+      const u32_t k = n32_row_shift(m) + 4;
+      SCOPED_TRACE(testing::Message() << "f " << f << " m " << m << " k " << k);
+      OwnTransform o(f, m, k, 2);
+      multest::expect_all_ones_squares(*o.t, o.t->conv_bits);
+    }
 }
 
 }  // namespace

@@ -194,7 +194,14 @@ TEST(N64SwapMultiplier, TemporaryNamesNeverMeetLiveFiles) {
   auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n - 7);
   const upL_t L = 2 * n - 7;
   const auto want = ram_window(a, b, 0, L);
-  MemoryDescriptor d;
+  // Records the names files are created under ("" for the default name).
+  struct NamingDescriptor : MemoryDescriptor {
+    std::vector<std::string> created;
+    std::unique_ptr<SwapFile> create_file(u64_t size, const std::string& name) override {
+      created.push_back(name);
+      return MemoryDescriptor::create_file(size, name);
+    }
+  } d;
   auto A = file_of(d, a), B = file_of(d, b);
   std::vector<std::unique_ptr<SwapFile>> taken;
   for (const char* name : {"kqr_Ta.sf", "kqr_Tb.sf", "kqr_Ta.1.sf", "kqr_CRT_T(Ac).sf", "kqr_CRT_Cc.sf",
@@ -219,8 +226,12 @@ TEST(N64SwapMultiplier, TemporaryNamesNeverMeetLiveFiles) {
   // The square of a transform the caller keeps.
   std::unique_ptr<SwapFile> kept;
   t->forward_to_swapfile(kept, d, "T.sf", {A.get(), 0}, n, buffer.data, buffer.bytes, nullptr);
+  d.created.clear();
   t->fsqr_to_swapfile(out, d, *kept, "S.sf", 2 * n, 0, 2 * n, buffer.data, buffer.bytes, nullptr);
   EXPECT_EQ(words_of<u64_t>(*out, 2 * n), ram_window(a, a, 0, 2 * n)) << "kept transform";
+  // The squared transform is a temporary of its own name, numbered past the
+  // live "kqr_Ts.sf".
+  EXPECT_EQ(d.created, (std::vector<std::string>{"kqr_Ts-2.sf", "S.sf"}));
   out.reset();
   kept.reset();
   for (const auto& f : taken) {

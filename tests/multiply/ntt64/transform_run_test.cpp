@@ -6,6 +6,7 @@
 #include <vector>
 #include "multiply/registry.h"
 #include "n64_product_util.h"
+#include "tests/multiply/all_ones_squares.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/platform/console_capture.h"
 
@@ -98,6 +99,27 @@ TEST(N64RunDeathTest, OperandPastTheCapacityIsFatal) {
         t.forward(nullptr, in.data(), in.size(), nullptr);
       },
       testing::ExitedWithCode(1), "Convolution length is too small.");
+}
+
+// The squares of all ones at full capacity carry the largest coefficients a
+// correct product has: the redundancy check passes them, for every radix.
+TEST(N64Run, AllOnesSquaresAtFullCapacityPassTheCheck) {
+  for (u32_t f : {5u, 9u})
+    for (u32_t m = 1; m <= 7; m += 2) {
+      const u32_t k = n64_row_shift(m) + 4;
+      const NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, n64_capacity(f, m, k)};
+      SCOPED_TRACE(testing::Message() << "f " << f << " m " << m << " k " << k);
+      N64_LookupTable table;  // the one entry (f, m) only
+      table.limit = 1;
+      table.rows[f][m / 2] = {N64_LookupTable::default_depth(m), 1};
+      table.table_bytes = table.get_size();
+      std::vector<u64_t> memory(table.get_memory() / 8 + 8);
+      char* storage = (char*)(((uintptr_t)memory.data() + 63) & ~(uintptr_t)63);
+      table.build_at(storage);
+      SpawnParallelizer spawn;
+      N64_Transform tr(storage, p, &spawn, 2);
+      multest::expect_all_ones_squares(tr, p.capacity);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // VST products against the schoolbook product, in both programs: the task counts
 // and both drivers (whole transform in one work area, and the general path).
 #include <gtest/gtest.h>
+#include "tests/multiply/all_ones_squares.h"
 #include "vst_product_util.h"
 #include "vst_test_util.h"
 
@@ -76,6 +77,22 @@ TEST(VstProducts, TuningEntriesAtTheirCapacity) {
       ASSERT_EQ(out, multest::karatsuba(ones, ones));
     }
   EXPECT_EQ(radices, 2 | 8 | 32 | 128);
+}
+
+// The squares of all ones at full capacity carry the largest coefficients a
+// correct product has (for m = 1 a top limb of exactly 2^k): the redundancy
+// check passes them, for every radix.
+TEST(VstProducts, AllOnesSquaresAtFullCapacityPassTheCheck) {
+  SpawnParallelizer spawn;
+  for (u32_t f : {4u, 9u})
+    for (u32_t m = 1; m <= 7; m += 2) {
+      const u32_t k = vst_row_shift(m) + 4;
+      const NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)};
+      SCOPED_TRACE(testing::Message() << "f " << f << " m " << m << " k " << k);
+      Storage st({{f, m}});
+      VST_Transform t(st.base(), p, &spawn, 2);
+      multest::expect_all_ones_squares(t, p.capacity);
+    }
 }
 
 }  // namespace

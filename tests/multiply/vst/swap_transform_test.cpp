@@ -212,9 +212,10 @@ TEST(VstSwapTransform, CyclicAndNegacyclicProducts) {
   std::vector<Case> cases;
   cases.push_back({multest::random_words<u32_t>(rng, N), multest::random_words<u32_t>(rng, N)});
   // All ones: the carry that leaves the top runs round word 0 and on through
-  // the words. (One word less than the whole of both: every coefficient of
-  // the full square of all ones reaches the redundancy bound exactly.)
+  // the words; the square of all ones at full capacity has the largest
+  // coefficients (top limbs of 2^k), which pass the redundancy check.
   cases.push_back({multest::ones_words<u32_t>(N), multest::ones_words<u32_t>(N - 1)});
+  cases.push_back({multest::ones_words<u32_t>(N), multest::ones_words<u32_t>(N)});
   // 2 * 2^(32N - 1) = W^N = -1 modulo W^N + 1: all words zero, flag set.
   std::vector<u32_t> half(N, 0);
   half[N - 1] = 0x80000000u;

@@ -244,9 +244,21 @@ TEST(VstTransform, ShapesAndScratch) {
   EXPECT_GT(VST_get_memory_crt(VST_tuning_primary, vst_capacity(6, 1, s1 + 4), 1), 0u);
 }
 
+// The bound is the first power of two above m*2^k + 16: for m = 1 the top limb
+// of a correct product reaches 2^k itself.
 TEST(VstTransform, RedundancyBoundAndItsReport) {
-  const VST_Transform t(NTT_Parameters{6, 3, 10, vst_capacity(6, 3, 10)}, 1);
   kzp_test::ScopedCapture capture;
+  const struct {
+    u32_t m, k;
+    u64_t passes, fails;
+  } cases[] = {{1, 11, 4095, 4096}, {3, 10, 4095, 4096}, {5, 9, 4095, 4096}, {7, 12, 32767, 32768}};
+  for (const auto& c : cases) {
+    const VST_Transform u(NTT_Parameters{4, (s32_t)c.m, (s32_t)c.k, vst_capacity(4, c.m, c.k)}, 1);
+    EXPECT_NO_THROW(u.check_redundancy(c.passes)) << c.m;
+    EXPECT_THROW(u.check_redundancy(c.fails), kz_exception) << c.m;
+  }
+  capture.sink.text.clear();
+  const VST_Transform t(NTT_Parameters{6, 3, 10, vst_capacity(6, 3, 10)}, 1);
   t.check_redundancy(4095);
   EXPECT_EQ(capture.sink.text, "");
   try {

@@ -69,8 +69,8 @@ constexpr unsigned BITS = sizeof(W) * 8;
 template <typename W>
 constexpr W ONES = (W) ~(W)0;
 
-// The largest product the registry of each word size covers in this program
-// (corvo: Karatsuba up to 5120 bits so far).
+// The largest product these tests ask of each word size: corvo's stay inside
+// its Karatsuba row (under 6,400 bits), where qemu runs them quickly.
 template <typename W>
 size_t reach() {
   return sizeof(void*) == 4 ? 5120 / BITS<W> : 16384;
