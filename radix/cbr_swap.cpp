@@ -33,16 +33,14 @@ constexpr u64_t MIN_RANGE_WORDS = 64;
 u64_t fraction_words(u64_t m) { return (u64_t)((double)m * (19 * 3.321928094887362 / 64)) + 4; }
 
 // The words of the cyclic product that splits ranges of up to m digit words
-// at e with a power of P words. A split keeps only the fraction words
-// [-A', 0) of z R^e, A' = fraction_words(m - e), so the product may wrap: with
-// a length f, its words at the positions f and above fold onto the lowest
-// ones. The kept words stay clean when the operand z (A = fraction_words(m)
-// words) fits below the point, f >= A, and the folded words, the integer
-// part's P and the A - A' words below the kept ones, stay below them:
-// f >= A' + P.
+// at e with a power of P words. A split keeps only the A' = fraction_words(m -
+// e) words of z R^e just below the point, so the product may be longer than
+// its transform: with a length f, the words from index f on fold onto the
+// indices from 0. The kept words stay clean when none of them folds (f >= A,
+// the words of z) and the folded ones land below them (f >= A' + P).
 //
-//   z R^e:  | lowest A - A' words | kept A' words | integer part, P words |
-//   folded onto:  ^-- the integer part lands here when f = A' + P
+//   z R^e:   | A - A' words | kept, A' words | integer part, P words |
+//   f = A' + P folds the integer part exactly onto the lowest A - A' words
 u64_t split_transform_words(u64_t m, u64_t e, u64_t P) {
   return std::max(fraction_words(m), fraction_words(m - e) + P);
 }

@@ -2,6 +2,7 @@
 // modulo 2^N + 1, against the definitions and against Karatsuba.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -30,6 +31,36 @@ std::vector<MK> shapes() {
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Words to b-bit points and back against a bit-by-bit reading of the stream,
+// for lengths whose last field is whole, partial or absent, and all-ones words.
+TEST(X87Convert, PointsAreTheFieldsOfTheBitStream) {
+  std::mt19937_64 rng(5);
+  for (u32_t b : {9u, 13u, 16u, 17u, 20u, 22u}) {
+    for (upL_t n : {0u, 1u, 2u, 3u, 5u, 8u, 33u}) {
+      for (bool ones : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "b " << b << " n " << n << " ones " << ones);
+        std::vector<u32_t> words(n);
+        for (u32_t& w : words) w = ones ? ~0u : u32_t(rng());
+        const upL_t count = (32 * n + b - 1) / b + 3;  // room for zeros after the stream
+        std::vector<u32_t> points(count, 0xdeadbeef);
+        f64v0_unpack(words.data(), points.data(), count, n, b);
+        for (upL_t j = 0; j < count; j++) {
+          u32_t want = 0;
+          for (u32_t i = 0; i < b; i++) {
+            const u64_t bit = u64_t(j) * b + i;
+            if (bit < 32 * u64_t(n)) want |= ((words[bit / 32] >> (bit % 32)) & 1u) << i;
+          }
+          ASSERT_EQ(points[j], want) << "point " << j;
+        }
+        std::vector<u32_t> back(n + 1, 0xdeadbeef);
+        f64v0_pack(back.data(), points.data(), n, b);
+        EXPECT_TRUE(std::equal(words.begin(), words.end(), back.begin()));
+        EXPECT_EQ(back[n], 0xdeadbeefu);
+      }
+    }
+  }
 }
 
 TEST(X87Forward, SlotsHoldTheSpectrumInTheirOrder) {
