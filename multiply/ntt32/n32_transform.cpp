@@ -69,11 +69,13 @@ N32_Transform::N32_Transform(u64_t bits, u64_t t) {
 N32_Transform::N32_Transform(void* table_storage, u64_t bits, BasicParallelizer* fw, u64_t t) {
   construct(N32_search_parameters(bits), table_storage, fw, t);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 N32_Transform::N32_Transform(void* table_storage, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t) {
   construct(p, table_storage, fw, t);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void N32_Transform::construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t t) {

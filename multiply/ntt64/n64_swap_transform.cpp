@@ -95,12 +95,14 @@ N64_SwapTransform::N64_SwapTransform(void* table_storage, u64_t bits, u64_t memo
                                      u64_t t) {
   construct(N64_search_parameters(bits), table_storage, memory, x, fw, t);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 N64_SwapTransform::N64_SwapTransform(void* table_storage, const NTT_Parameters& p, u64_t memory, u64_t x,
                                      BasicParallelizer* fw, u64_t t) {
   construct(p, table_storage, memory, x, fw, t);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void N64_SwapTransform::construct(const NTT_Parameters& p, void* table_storage, u64_t memory, u64_t x,

@@ -73,11 +73,13 @@ N64_Transform::N64_Transform(u64_t bits, u64_t tasks) {
 N64_Transform::N64_Transform(void* table_storage, u64_t bits, BasicParallelizer* fw, u64_t tasks) {
   construct(N64_search_parameters(bits), table_storage, fw, tasks);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 N64_Transform::N64_Transform(void* table_storage, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks) {
   construct(p, table_storage, fw, tasks);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void N64_Transform::construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks) {

@@ -113,12 +113,14 @@ VST_SwapTransform::VST_SwapTransform(u64_t bits, u64_t memory, u64_t x, u64_t t)
 VST_SwapTransform::VST_SwapTransform(void* storage, u64_t bits, u64_t memory, u64_t x, BasicParallelizer* fw, u64_t t) {
   construct(vst_choose_parameters(bits), storage, memory, x, fw, t);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 VST_SwapTransform::VST_SwapTransform(void* storage, const NTT_Parameters& p, u64_t memory, u64_t x,
                                      BasicParallelizer* fw, u64_t t) {
   construct(p, storage, memory, x, fw, t);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void VST_SwapTransform::construct(const NTT_Parameters& p, void* storage, u64_t memory, u64_t x, BasicParallelizer* fw,
