@@ -92,6 +92,10 @@ void WordMultiplier<W>::mul_range(const MulContext& ctx, W* out, upL_t start, up
 template class WordMultiplier<u32_t>;
 template class WordMultiplier<u64_t>;
 
+void check_table_built(bool built) {
+  if (!built) kz_exception(0, "Lookup table is too small.").fire();
+}
+
 void fatal_ConvolutionTooSmall(const char* code, u64_t needed_bits, u64_t capacity_bits) {
   ConvolutionTooSmallException e(code, needed_bits, capacity_bits);
   e.print();

@@ -178,4 +178,10 @@ class SwapMultiplier;
 // convolution than the transform offers (the report names the algorithm).
 [[noreturn]] void fatal_ConvolutionTooSmall(const char* code, u64_t needed_bits, u64_t capacity_bits);
 
+// Refuses a transform whose lookup-table entry was never built ("Lookup table is
+// too small.", printed and thrown): a set reserved for other algorithms, or for
+// other rows of this one, lays out only the entries' records, and running over
+// them would read tables that are not there.
+void check_table_built(bool built);
+
 }  // namespace kzp

@@ -6,6 +6,7 @@
 // A list is entries {f, m, k} of strictly increasing capacity; the engine gives
 // the capacity of an entry.
 #pragma once
+#include <algorithm>
 #include "multiply/ntt_parameters.h"
 #include "platform/exceptions.h"
 #include "platform/types.h"
@@ -87,6 +88,46 @@ u64_t ntt_list_memory_crt(const Entry* v, upL_t count, u64_t bits, u64_t tasks, 
     if (full >= bits) break;
   }
   return largest;
+}
+
+// The swap transforms' sizes over the entries up to the first whose capacity
+// reaches bits: the largest scratch with the fewest in-memory levels (a memory
+// budget of 0) into memory, two transform images into disk (both only grow).
+// Entries too short for a swap transform are skipped (no value, no stop).
+// SwapTransform(parameters, budget, min_io, tasks) builds one for its sizes.
+template <class SwapTransform, class Entry, class Capacity>
+void ntt_swap_list_memory(u64_t& disk, u64_t& memory, const Entry* v, upL_t count, u64_t bits, u64_t min_io,
+                          u64_t tasks, Capacity capacity) {
+  for (upL_t i = 0; i < count; i++) {
+    const NTT_Parameters p = {v[i].f, v[i].m, v[i].k, capacity((u32_t)v[i].f, (u32_t)v[i].m, (u32_t)v[i].k)};
+    try {
+      SwapTransform t(p, 0, min_io, tasks);
+      disk = std::max(disk, 2 * t.transform_bytes);
+      memory = std::max(memory, t.scratch_bytes);
+    } catch (const InvalidTransformParametersException&) {
+      continue;
+    }
+    if (p.capacity >= bits) break;
+  }
+}
+
+// The same for the half-length CRT products: the half-length transform (k - 1)
+// of each entry, and the half product's bytes on the disk besides.
+template <class SwapTransform, class Entry, class Capacity>
+void ntt_swap_list_memory_crt(u64_t& disk, u64_t& memory, const Entry* v, upL_t count, u64_t bits, u64_t min_io,
+                              u64_t tasks, Capacity capacity) {
+  for (upL_t i = 0; i < count; i++) {
+    const u64_t full = capacity((u32_t)v[i].f, (u32_t)v[i].m, (u32_t)v[i].k);
+    const NTT_Parameters half = {v[i].f, v[i].m, v[i].k - 1, full / 2};
+    try {
+      SwapTransform t(half, 0, min_io, tasks);
+      disk = std::max(disk, half.capacity / 8 + 2 * t.transform_bytes);
+      memory = std::max(memory, t.scratch_bytes);
+    } catch (const InvalidTransformParametersException&) {
+      continue;
+    }
+    if (full >= bits) break;
+  }
 }
 
 // Code -4, no text, printed and thrown: no transform serves the length.

@@ -6,34 +6,45 @@
 #pragma once
 #include "multiply/c17/c17_multiplier.h"
 #include "multiply/c17/c17_swap_transform.h"
-#include "multiply/swap_multiplier.h"
+#include "multiply/swap_engine_multiplier.h"
 
 namespace kzp {
 
-template <typename W>
-class C17_SwapMultiplier final : public SwapWordMultiplier<W> {
- public:
-  static constexpr u32_t WORD_SHIFT = sizeof(W) == 8 ? 6 : 5;
+// What the C17 swap multipliers add to the shared body. The transforms over
+// a built set take the entries of their (f, m) pair, refused when that pair's
+// tables were not built.
+struct C17_SwapEngine {
+  using Swap = C17_SwapTransform;
+  using Ram = C17_Transform;
+  static constexpr const char* CODE = "C17";
+  static constexpr const char* NAME = "Code 17 Experiment";
 
-  C17_SwapMultiplier() : SwapWordMultiplier<W>(C17_limit_bits(), "C17", "Code 17 Experiment") {}
-
-  void reserve_table(LookupTableSet& set, u64_t bits) const override;
-  void get_memory(u64_t& disk, u64_t& memory, upL_t n, upL_t min_io, upL_t tasks) const override;
-  std::unique_ptr<ftp_t> new_transform(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override;
-  ftp_t* make_transform(void* storage, upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override;
-  std::unique_ptr<ftp_t> new_transform(const LookupTables* tables, upL_t n, u64_t memory, upL_t min_io,
-                                       BasicParallelizer* framework, upL_t tasks) const override;
-  ftp_t* make_transform(void* storage, const LookupTables* tables, upL_t n, u64_t memory, upL_t min_io,
-                        BasicParallelizer* framework, upL_t tasks) const override;
-  void get_memory_crt(u64_t& disk, u64_t& memory, upL_t n, upL_t min_io, upL_t tasks) const override;
-  void mul_crt(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx, const std::string& name, upL_t L, upL_t lo,
-               upL_t hi, const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb) const override;
-  BasicTransform* make_ram_transform(void* storage, upL_t n, upL_t tasks) const override;
-  BasicTransform* make_ram_transform(const MulContext& ctx, void* storage, upL_t n) const override;
-  CrtTransform* make_crt_transform(const MulContext& ctx, void* storage, upL_t n) const override;
+  static u64_t limit_bits() { return C17_limit_bits(); }
+  static void reserve_table(LookupTableSet& set, u64_t bits);
+  static void get_memory(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks) {
+    C17_swap_get_memory(disk, memory, bits, min_io, tasks);
+  }
+  static void get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks) {
+    C17_swap_get_memory_crt(disk, memory, bits, min_io, tasks);
+  }
+  static NTT_Parameters swap_half(u64_t bits);
+  static NTT_Parameters ram_half(u64_t bits);
+  static Swap* swap(Place<Swap> place, u64_t bits, u64_t memory, upL_t min_io, upL_t tasks);
+  static Swap* swap(Place<Swap> place, const LookupTables* tables, u64_t bits, u64_t memory, upL_t min_io,
+                    BasicParallelizer* framework, upL_t tasks);
+  static Swap* swap(Place<Swap> place, const SwapMulContext& ctx, const NTT_Parameters& half);
+  static void check_tables(const SwapMulContext&, const Swap&) {}  // the entries were checked
+  static Ram* ram(Place<Ram> place, u64_t bits, upL_t tasks);
+  static Ram* ram(Place<Ram> place, const MulContext& ctx, u64_t bits);
+  static Ram* ram(Place<Ram> place, const MulContext& ctx, const NTT_Parameters& half);
 };
 
+template <typename W>
+using C17_SwapMultiplier = SwapEngineMultiplier<W, C17_SwapEngine>;
 using C17_SwapMultiplier32 = C17_SwapMultiplier<u32_t>;
 using C17_SwapMultiplier64 = C17_SwapMultiplier<u64_t>;
+
+extern template class SwapEngineMultiplier<u32_t, C17_SwapEngine>;
+extern template class SwapEngineMultiplier<u64_t, C17_SwapEngine>;
 
 }  // namespace kzp

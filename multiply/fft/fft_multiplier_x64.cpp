@@ -44,8 +44,10 @@ BasicTransform* FFT_Multiplier<W>::make_transform(void* storage, upL_t n, upL_t)
 template <typename W>
 BasicTransform* FFT_Multiplier<W>::make_transform(const MulContext& ctx, void* storage, upL_t n) const {
   BasicTransform* t = make_transform(storage, n, ctx.tasks);
-  if (t != nullptr && ctx.tables != nullptr) {
-    static_cast<FFT_Transform*>(t)->table = (const FFT_TableHeader*)ctx.tables->tables[TABLE_FFT];
+  if (t != nullptr) {
+    FFT_Transform* f = static_cast<FFT_Transform*>(t);
+    f->table = ctx.tables != nullptr ? (const FFT_TableHeader*)ctx.tables->tables[TABLE_FFT] : nullptr;
+    check_table_built(fft_header_covers(f->table, f->params.m, f->params.k));
   }
   return t;
 }

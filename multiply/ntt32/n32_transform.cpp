@@ -69,11 +69,13 @@ N32_Transform::N32_Transform(u64_t bits, u64_t t) {
 N32_Transform::N32_Transform(void* table_storage, u64_t bits, BasicParallelizer* fw, u64_t t) {
   construct(N32_search_parameters(bits), table_storage, fw, t);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 N32_Transform::N32_Transform(void* table_storage, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t) {
   construct(p, table_storage, fw, t);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void N32_Transform::construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t t) {
@@ -105,6 +107,9 @@ bool N32_Transform::same_parameters(const BasicTransform& other) const {
   return o != nullptr && params.f == o->params.f && params.m == o->params.m && params.k == o->params.k;
 }
 
+// As for the 64-bit NTT: the top words of exactly normalised coefficients
+// (below N*2^(2D), D = 16(f-1)) are at most N - 1, so a correct product stays
+// below 2^(k + ceil(log2 m)), the square of all ones at full capacity too.
 void N32_Transform::check_redundancy(u32_t top) const {
   const u32_t bound = (u32_t)1 << (((u32_t)params.k + (u32_t)entry->radix_log) & 31);
   ntt_check_redundancy(top, bound);

@@ -5,34 +5,39 @@
 #pragma once
 #include "multiply/ntt64/n64_swap_transform.h"
 #include "multiply/ntt64/n64_transform.h"
-#include "multiply/swap_multiplier.h"
+#include "multiply/swap_engine_multiplier.h"
 
 namespace kzp {
 
-template <typename W>
-class N64_SwapMultiplier final : public SwapWordMultiplier<W> {
- public:
-  static constexpr u32_t WORD_SHIFT = sizeof(W) == 8 ? 6 : 5;
+// What the N64 swap multipliers add to the shared body.
+struct N64_SwapEngine {
+  using Swap = N64_SwapTransform;
+  using Ram = N64_Transform;
+  static constexpr const char* CODE = "N64";
+  static constexpr const char* NAME = "64-bit NTT";
 
-  N64_SwapMultiplier() : SwapWordMultiplier<W>(N64_LIMIT_BITS, "N64", "64-bit NTT") {}
-
-  void reserve_table(LookupTableSet& set, u64_t bits) const override;
-  void get_memory(u64_t& disk, u64_t& memory, upL_t n, upL_t min_io, upL_t tasks) const override;
-  std::unique_ptr<ftp_t> new_transform(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override;
-  ftp_t* make_transform(void* storage, upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override;
-  std::unique_ptr<ftp_t> new_transform(const LookupTables* tables, upL_t n, u64_t memory, upL_t min_io,
-                                       BasicParallelizer* framework, upL_t tasks) const override;
-  ftp_t* make_transform(void* storage, const LookupTables* tables, upL_t n, u64_t memory, upL_t min_io,
-                        BasicParallelizer* framework, upL_t tasks) const override;
-  void get_memory_crt(u64_t& disk, u64_t& memory, upL_t n, upL_t min_io, upL_t tasks) const override;
-  void mul_crt(std::unique_ptr<SwapFile>& out, const SwapMulContext& ctx, const std::string& name, upL_t L, upL_t lo,
-               upL_t hi, const SwapRef& a, upL_t na, const SwapRef& b, upL_t nb) const override;
-  BasicTransform* make_ram_transform(void* storage, upL_t n, upL_t tasks) const override;
-  BasicTransform* make_ram_transform(const MulContext& ctx, void* storage, upL_t n) const override;
-  CrtTransform* make_crt_transform(const MulContext& ctx, void* storage, upL_t n) const override;
+  static u64_t limit_bits() { return N64_LIMIT_BITS; }
+  static void reserve_table(LookupTableSet& set, u64_t bits);
+  static void get_memory(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
+  static void get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
+  static NTT_Parameters swap_half(u64_t bits);
+  static NTT_Parameters ram_half(u64_t bits) { return swap_half(bits); }
+  static Swap* swap(Place<Swap> place, u64_t bits, u64_t memory, upL_t min_io, upL_t tasks);
+  static Swap* swap(Place<Swap> place, const LookupTables* tables, u64_t bits, u64_t memory, upL_t min_io,
+                    BasicParallelizer* framework, upL_t tasks);
+  static Swap* swap(Place<Swap> place, const SwapMulContext& ctx, const NTT_Parameters& half);
+  static void check_tables(const SwapMulContext& ctx, const Swap& t);
+  static Ram* ram(Place<Ram> place, u64_t bits, upL_t tasks);
+  static Ram* ram(Place<Ram> place, const MulContext& ctx, u64_t bits);
+  static Ram* ram(Place<Ram> place, const MulContext& ctx, const NTT_Parameters& half);
 };
 
+template <typename W>
+using N64_SwapMultiplier = SwapEngineMultiplier<W, N64_SwapEngine>;
 using N64_SwapMultiplier32 = N64_SwapMultiplier<u32_t>;
 using N64_SwapMultiplier64 = N64_SwapMultiplier<u64_t>;
+
+extern template class SwapEngineMultiplier<u32_t, N64_SwapEngine>;
+extern template class SwapEngineMultiplier<u64_t, N64_SwapEngine>;
 
 }  // namespace kzp

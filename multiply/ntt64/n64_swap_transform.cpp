@@ -5,6 +5,7 @@
 #include "multiply/ntt64/n64_block_passes.h"
 #include "multiply/ntt64/n64_swap_stages.h"
 #include "multiply/ntt64/n64_transform.h"
+#include "multiply/ntt_tuning.h"
 #include "multiply/swap_pipeline.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
@@ -20,8 +21,6 @@ u32_t ceil_log2(u64_t n) {
   while (c < 63 && ((u64_t)1 << c) < n) c++;
   return c;
 }
-
-NTT_Parameters parameters_of(const N64_TuningEntry& e) { return {e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)}; }
 
 // A work buffer below an operation's need is refused before anything moves,
 // with both sizes, so the caller's memory plan can be told apart from a fault.
@@ -95,12 +94,14 @@ N64_SwapTransform::N64_SwapTransform(void* table_storage, u64_t bits, u64_t memo
                                      u64_t t) {
   construct(N64_search_parameters(bits), table_storage, memory, x, fw, t);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 N64_SwapTransform::N64_SwapTransform(void* table_storage, const NTT_Parameters& p, u64_t memory, u64_t x,
                                      BasicParallelizer* fw, u64_t t) {
   construct(p, table_storage, memory, x, fw, t);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void N64_SwapTransform::construct(const NTT_Parameters& p, void* table_storage, u64_t memory, u64_t x,
@@ -309,33 +310,14 @@ int N64_SwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* bu
 
 void N64_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
                          const N64_TuningVector& vector) {
-  for (upL_t i = 0; i < vector.count; i++) {
-    const NTT_Parameters p = parameters_of(vector.entries[i]);
-    try {
-      N64_SwapTransform t(p, 0, min_io, tasks);
-      disk = std::max(disk, 2 * t.transform_bytes);
-      memory = std::max(memory, t.scratch_bytes);
-    } catch (const InvalidTransformParametersException&) {
-      continue;  // too short for a swap transform, and no stop on it
-    }
-    if (p.capacity >= bits) break;
-  }
+  ntt_swap_list_memory<N64_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
+                                          n64_capacity);
 }
 
 void N64_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
                              const N64_TuningVector& vector) {
-  for (upL_t i = 0; i < vector.count; i++) {
-    const NTT_Parameters p = parameters_of(vector.entries[i]);
-    const NTT_Parameters half{p.f, p.m, p.k - 1, p.capacity / 2};
-    try {
-      N64_SwapTransform t(half, 0, min_io, tasks);
-      disk = std::max(disk, half.capacity / 8 + 2 * t.transform_bytes);
-      memory = std::max(memory, t.scratch_bytes);
-    } catch (const InvalidTransformParametersException&) {
-      continue;
-    }
-    if (p.capacity >= bits) break;
-  }
+  ntt_swap_list_memory_crt<N64_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
+                                              n64_capacity);
 }
 
 }  // namespace kzp

@@ -159,6 +159,8 @@ struct N64_TableEntry {
   static void init_prime(N64_PrimeBlock* block, const N64_PrimeSet* prime_set, u32_t i);
 
   N64_PrimeBlock* prime_block(u32_t i) const { return prime_blocks.get() + i; }
+  // False for the records of a row the set was not built for.
+  bool built() const { return prime_blocks.get() != nullptr; }
 };
 
 // The row shift A of a row radix m. vesk's rows are 32, 48, 40 or 56 vectors of

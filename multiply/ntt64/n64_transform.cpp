@@ -73,11 +73,13 @@ N64_Transform::N64_Transform(u64_t bits, u64_t tasks) {
 N64_Transform::N64_Transform(void* table_storage, u64_t bits, BasicParallelizer* fw, u64_t tasks) {
   construct(N64_search_parameters(bits), table_storage, fw, tasks);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 N64_Transform::N64_Transform(void* table_storage, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks) {
   construct(p, table_storage, fw, tasks);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void N64_Transform::construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks) {
@@ -117,6 +119,11 @@ bool N64_Transform::same_parameters(const BasicTransform& other) const {
 
 void N64_Transform::check_redundancy(u64_t top) const { n64_check_redundancy(top, params, entry); }
 
+// A correct product's coefficients V of N = m*2^k points, D-bit digits
+// (D = 32(f-1)), have |V| <= N*(2^D - 1)^2 < N*2^(2D) in every form (linear,
+// cyclic, negacyclic, windows). The CRT normalises V exactly, so the top
+// V >> 2D (or (-V - 1) >> 2D) is at most N - 1 and their OR stays below
+// 2^(k + ceil(log2 m)): the square of all ones at full capacity passes.
 void n64_check_redundancy(u64_t top, const NTT_Parameters& params, const N64_TableEntry* entry) {
   ntt_check_redundancy(top, (u64_t)1 << ((u32_t)(params.k + (s32_t)entry->log2_m) & 63));
 }

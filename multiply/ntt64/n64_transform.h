@@ -82,6 +82,8 @@ class N64_Transform final : public CrtTransform {
 
   const char* get_name() const override { return "N64"; }
   bool same_parameters(const BasicTransform& other) const override;
+  // False for a transform over the global entries (sizes only).
+  bool has_tables() const override { return entry->built(); }
 
   // Areas of a scratch of scratch_bytes.
   char* block_scratch(void* scratch) const { return (char*)scratch; }

@@ -2,6 +2,7 @@
 // estimates, and the operations over the block pipeline.
 #include "multiply/vst/vst_swap_transform.h"
 #include <algorithm>
+#include "multiply/ntt_tuning.h"
 #include "multiply/swap_pipeline.h"
 #include "multiply/vst/vst_block_passes.h"
 #include "multiply/vst/vst_kernels.h"
@@ -15,8 +16,6 @@
 namespace kzp {
 
 namespace {
-
-NTT_Parameters parameters_of(const VST_TuningEntry& e) { return {e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)}; }
 
 // The buffer below an operation's need: code 0x10000000, before anything moves.
 [[noreturn]] void buffer_failure() {
@@ -113,12 +112,14 @@ VST_SwapTransform::VST_SwapTransform(u64_t bits, u64_t memory, u64_t x, u64_t t)
 VST_SwapTransform::VST_SwapTransform(void* storage, u64_t bits, u64_t memory, u64_t x, BasicParallelizer* fw, u64_t t) {
   construct(vst_choose_parameters(bits), storage, memory, x, fw, t);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 VST_SwapTransform::VST_SwapTransform(void* storage, const NTT_Parameters& p, u64_t memory, u64_t x,
                                      BasicParallelizer* fw, u64_t t) {
   construct(p, storage, memory, x, fw, t);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void VST_SwapTransform::construct(const NTT_Parameters& p, void* storage, u64_t memory, u64_t x, BasicParallelizer* fw,
@@ -322,33 +323,14 @@ int VST_SwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* bu
 
 void VST_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
                          const VST_TuningVector& vector) {
-  for (upL_t i = 0; i < vector.count; i++) {
-    const NTT_Parameters p = parameters_of(vector.entries[i]);
-    try {
-      VST_SwapTransform t(p, 0, min_io, tasks);
-      disk = std::max(disk, 2 * t.transform_bytes);
-      memory = std::max(memory, t.scratch_bytes);
-    } catch (const InvalidTransformParametersException&) {
-      continue;  // too short for a swap transform, and no stop on it
-    }
-    if (p.capacity >= bits) break;
-  }
+  ntt_swap_list_memory<VST_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
+                                          vst_capacity);
 }
 
 void VST_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
                              const VST_TuningVector& vector) {
-  for (upL_t i = 0; i < vector.count; i++) {
-    const NTT_Parameters p = parameters_of(vector.entries[i]);
-    const NTT_Parameters half{p.f, p.m, p.k - 1, p.capacity / 2};
-    try {
-      VST_SwapTransform t(half, 0, min_io, tasks);
-      disk = std::max(disk, half.capacity / 8 + 2 * t.transform_bytes);
-      memory = std::max(memory, t.scratch_bytes);
-    } catch (const InvalidTransformParametersException&) {
-      continue;
-    }
-    if (p.capacity >= bits) break;
-  }
+  ntt_swap_list_memory_crt<VST_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
+                                              vst_capacity);
 }
 
 }  // namespace kzp

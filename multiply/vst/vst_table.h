@@ -163,6 +163,8 @@ struct VST_TableEntry {
   static u64_t build_bytes(u32_t f, u32_t m, u32_t depth_min, u32_t depth_max);
 
   const VST_PrimeBlock* prime_block(u32_t i) const { return prime_blocks.get() + i; }
+  // False for the records of a row the set was not built for.
+  bool built() const { return prime_blocks.get() != nullptr; }
   const VST_RootPowerBlock* root_block(u32_t g) const { return root_blocks.get() + g; }
   const VST_Kernels& kernel_set() const { return *kernels.get(); }
 };

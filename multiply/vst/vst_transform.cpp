@@ -39,11 +39,13 @@ VST_Transform::VST_Transform(u64_t bits, u64_t t) {
 VST_Transform::VST_Transform(void* storage, u64_t bits, BasicParallelizer* fw, u64_t t) {
   construct(vst_choose_parameters(bits), storage, fw, t);
   length_bits = bits;
+  check_table_built(entry->built());
 }
 
 VST_Transform::VST_Transform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t) {
   construct(p, storage, fw, t);
   length_bits = p.capacity;
+  check_table_built(entry->built());
 }
 
 void VST_Transform::construct(const NTT_Parameters& p, void* storage, BasicParallelizer* fw, u64_t requested) {

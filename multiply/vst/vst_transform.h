@@ -52,6 +52,8 @@ class VST_Transform final : public CrtTransform {
 
   const char* get_name() const override { return "VST"; }
   bool same_parameters(const BasicTransform& other) const override;
+  // False for a transform over the global entries (sizes only).
+  bool has_tables() const override { return entry->built(); }
 
   char* work_area(void* scratch) const { return (char*)scratch; }
   char* row_buffers(void* scratch) const { return (char*)scratch + work_bytes; }

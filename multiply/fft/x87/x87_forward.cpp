@@ -52,7 +52,21 @@ inline double r5_half_difference(const FFT_TwiddlePart& part) { return 0.5 * (pa
 //   slot 2Q + j, 3Q + j: (y2 + i*y3)*w, (y2 - i*y3)*conj(w)
 // with y0, y2 = x0 +- x2 and y1, y3 = x1 +- x3.
 inline void cyclic_step(double* a, upL_t Q, const double* L) {
-  // Column 0's root is 1: no product.
+  for (upL_t j = 0; j < Q; j++) {
+    const C x0 = load(a, j), x1 = load(a, Q + j), x2 = load(a, 2 * Q + j), x3 = load(a, 3 * Q + j);
+    const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
+    const C w = load(L, j);
+    store(a, j, add(y0, y1));
+    store(a, Q + j, sub(y0, y1));
+    store(a, 2 * Q + j, mul(add(y2, mul_i(y3)), w));
+    store(a, 3 * Q + j, mulc(sub(y2, mul_i(y3)), w));
+  }
+}
+
+// The same step for the 4 columns of a block of 16, column 0 (root 1) without
+// its product.
+inline void cyclic_step4(double* a, const double* L) {
+  constexpr upL_t Q = 4;
   {
     const C x0 = load(a, 0), x1 = load(a, Q), x2 = load(a, 2 * Q), x3 = load(a, 3 * Q);
     const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
@@ -277,7 +291,7 @@ void forward(const u32_t* p, double* T, u32_t t, const FFT_TwiddleSet& tw) {
 
 void f64v0_forward_leaf16(double* a, const FFT_TwiddleSet& tw) {
   const double c = cos45(tw);
-  cyclic_step(a, 4, level(tw, 4));
+  cyclic_step4(a, level(tw, 4));
   cyclic4(a);
   negacyclic4(a + 8, c);
   cyclic4(a + 16);

@@ -53,16 +53,7 @@ inline C root_below_half(const double* L, upL_t k, upL_t q) { return k < q ? loa
 // w = L[j] = e^(2*pi*i*j/M), c' = conj(w)*c, e' = w*e:
 //   (a + b) + (c' + e'),  (a - b) - i(c' - e'),  (a + b) - (c' + e'),  (a - b) + i(c' - e').
 inline void cyclic_level(double* x, upL_t Q, const double* L) {
-  // Column 0's root is 1: no product.
-  {
-    const C a = load(x, 0), b = load(x, Q), c = load(x, 2 * Q), e = load(x, 3 * Q);
-    const C s1 = add(a, b), d1 = sub(a, b), s2 = add(c, e), d2 = mul_i(sub(c, e));
-    store(x, 0, add(s1, s2));
-    store(x, Q, sub(d1, d2));
-    store(x, 2 * Q, sub(s1, s2));
-    store(x, 3 * Q, add(d1, d2));
-  }
-  for (upL_t j = 1; j < Q; j++) {
+  for (upL_t j = 0; j < Q; j++) {
     const C w = load(L, j);
     const C a = load(x, j), b = load(x, Q + j);
     const C c = mulc(load(x, 2 * Q + j), w), e = mul(load(x, 3 * Q + j), w);

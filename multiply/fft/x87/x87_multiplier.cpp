@@ -29,7 +29,9 @@ BasicTransform* FFT_Multiplier<W>::make_transform(const MulContext& ctx, void* s
   if (storage == nullptr) return nullptr;
   const FFT_TwiddleSet* table =
       ctx.tables != nullptr ? static_cast<const FFT_TwiddleSet*>(ctx.tables->tables[TABLE_FFT]) : nullptr;
-  return new (storage) FFT_Transform(u64_t(n) * (8 * sizeof(W)), table);
+  FFT_Transform* t = new (storage) FFT_Transform(u64_t(n) * (8 * sizeof(W)), table);
+  check_table_built(FFT_table_serves(table, t->params.size_type));
+  return t;
 }
 
 template class FFT_Multiplier<u32_t>;

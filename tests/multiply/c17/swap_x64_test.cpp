@@ -11,6 +11,7 @@
 #include "multiply/c17/c17_swap_stages.h"
 #include "multiply/c17/c17_swap_transform.h"
 #include "tests/multiply/c17/c17_test_util.h"
+#include "tests/multiply/swap_test_util.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
 
@@ -19,32 +20,11 @@ namespace {
 using namespace c17test;
 using multest::random_words;
 using storage_test::MemoryDescriptor;
+using swaptest::Buffer;
+using swaptest::file_of;
+using swaptest::words_of;
 
 constexpr u64_t ALL = ~(u64_t)0;
-
-// A 64-byte aligned work buffer of exactly `bytes` bytes.
-struct Buffer {
-  std::vector<u64_t> area;
-  void* data;
-  u64_t bytes;
-  explicit Buffer(u64_t n) : area(n / 8 + 16), bytes(n) {
-    data = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
-  }
-};
-
-template <typename W>
-std::unique_ptr<SwapFile> file_of(SwapDescriptor& d, const std::vector<W>& words, u64_t pad = 0) {
-  auto f = d.make_swapfile(sizeof(W) * (words.size() + pad) + 8);
-  if (!words.empty()) f->write(sizeof(W) * pad, sizeof(W) * words.size(), words.data());
-  return f;
-}
-
-template <typename W>
-std::vector<W> words_of(SwapFile& f, u64_t n, u64_t offset = 0) {
-  std::vector<W> w(n);
-  if (n != 0) f.read(offset, sizeof(W) * n, w.data());
-  return w;
-}
 
 // The canonical residue of lane l of a vector of group g.
 u64_t canonical(const C17_Entry& e, u32_t g, u32_t l, u64_t x) { return c17_canonical_of(x, e.tables[g].k.prime[l]); }

@@ -65,13 +65,14 @@ TEST(FftMultiplier, Transforms) {
   EXPECT_EQ(t->buffer_bytes, 1024u);
   EXPECT_EQ(t->scratch_bytes, 512u);
   // With a context, the transform reads the context's FFT table.
-  LookupTables tables;
-  int marker;
-  tables.tables[TABLE_FFT] = &marker;
+  LookupTableSet set;
+  m.reserve_table(set, 4096);
+  LookupTableEntry built;
+  LookupTableBuffer::allocate_and_build(built, set);
   MulContext ctx;
-  ctx.tables = &tables;
+  ctx.tables = &built.tables;
   t = static_cast<FFT_Transform*>(m.make_transform(ctx, storage, 33));
-  EXPECT_EQ((const void*)t->table, (const void*)&marker);
+  EXPECT_EQ((const void*)t->table, built.tables.tables[TABLE_FFT]);
   // same_parameters: points and width.
   FFT_Transform a(u64_t(114000), nullptr), b(u64_t(120000), nullptr), c(nullptr, 1, 13, 14);
   EXPECT_FALSE(a.same_parameters(b));

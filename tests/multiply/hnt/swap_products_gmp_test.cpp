@@ -9,21 +9,18 @@
 #include "platform/lookup_storage.h"
 #include "platform/frameworks.h"
 #include "tests/multiply/mul_test_util.h"
-#include "tests/multiply/ntt64/swap_test_util.h"
+#include "tests/multiply/swap_test_util.h"
 #include "tests/numbers/gmp_util.h"
 #include "tests/storage/memory_swap.h"
 
 using namespace kzp;
-using n64swap::Buffer;
-using n64swap::file_of;
-using n64swap::words_of;
 using storage_test::MemoryDescriptor;
+using swaptest::Buffer;
+using swaptest::file_of;
+using swaptest::slice;
+using swaptest::words_of;
 
 namespace {
-
-std::vector<u64_t> slice(const std::vector<u64_t>& v, upL_t lo, upL_t hi) {
-  return std::vector<u64_t>(v.begin() + lo, v.begin() + hi);
-}
 
 // A swap context with tables widened by the multiplier itself (vesk's registries
 // do not name HNT, so the process's tables stop short of its points).

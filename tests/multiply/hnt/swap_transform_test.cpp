@@ -9,16 +9,17 @@
 #include "multiply/registry.h"
 #include "multiply/swap_words.h"
 #include "platform/exceptions.h"
-#include "tests/multiply/ntt64/swap_test_util.h"
+#include "tests/multiply/swap_test_util.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
 #include "tests/storage/raid/raid_test_util.h"
 
 using namespace kzp;
-using n64swap::Buffer;
-using n64swap::file_of;
-using n64swap::words_of;
 using storage_test::MemoryDescriptor;
+using swaptest::Buffer;
+using swaptest::file_of;
+using swaptest::slice;
+using swaptest::words_of;
 
 namespace {
 
@@ -59,10 +60,6 @@ std::vector<u32_t> swap_window(HNT_SwapTransform& t, SwapDescriptor& d, const st
                                   buffer.data, bytes, nullptr);
   }
   return words_of<u32_t>(*C, hi - lo);
-}
-
-std::vector<u32_t> slice(const std::vector<u32_t>& v, upL_t lo, upL_t hi) {
-  return std::vector<u32_t>(v.begin() + lo, v.begin() + hi);
 }
 
 // Words whose products have long runs of all-ones and all-zero words, so that

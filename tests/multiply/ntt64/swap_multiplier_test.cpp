@@ -64,10 +64,12 @@ struct Needs {
     const BasicTransform* t = n64_swap().make_ram_transform(storage, L, tasks);
     s_fast = t->buffer_bytes + t->scratch_bytes + 8 * (u64_t)L;
     m_fast = 2 * t->buffer_bytes + t->scratch_bytes + 8 * (u64_t)L;
-    MulContext sizes;
-    sizes.tasks = tasks;
-    const BasicTransform* h = n64_swap().make_crt_transform(sizes, storage, L);
-    m_small = h->buffer_bytes * 5 / 2 + h->scratch_bytes + 8 * (u64_t)std::min(na, nb);
+    // The half-length transform M-Small makes, for sizes only (without tables,
+    // make_crt_transform refuses).
+    NTT_Parameters half;
+    if (!N64_crt_parameters(half, (u64_t)L * 64)) ADD_FAILURE() << "no half length for " << L;
+    const N64_Transform h(half, tasks);
+    m_small = h.buffer_bytes * 5 / 2 + h.scratch_bytes + 8 * (u64_t)std::min(na, nb);
     swap_min = N64_SwapTransform((u64_t)L * 64, 0, 262144, tasks).scratch_bytes;
   }
 };

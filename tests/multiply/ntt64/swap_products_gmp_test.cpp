@@ -14,11 +14,6 @@ using storage_test::MemoryDescriptor;
 
 namespace {
 
-template <typename W>
-std::vector<W> slice(const std::vector<W>& v, upL_t lo, upL_t hi) {
-  return std::vector<W>(v.begin() + lo, v.begin() + hi);
-}
-
 TEST(N64SwapGmp, ProductsOverSwapAndThroughHalfLengths) {
   std::mt19937_64 rng(21);
   struct Shape {

@@ -12,6 +12,7 @@
 #include "multiply/ntt64/n64_swap_transform.h"
 #include "multiply/registry.h"
 #include "n64_product_util.h"
+#include "tests/multiply/swap_test_util.h"
 #include "tests/storage/memory_swap.h"
 
 namespace n64swap {
@@ -34,30 +35,10 @@ struct DepthTables {
   }
 };
 
-// A 64-byte aligned work buffer of exactly `bytes` bytes.
-struct Buffer {
-  std::vector<u64_t> area;
-  void* data;
-  u64_t bytes;
-  explicit Buffer(u64_t n) : area(n / 8 + 16), bytes(n) {
-    data = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
-  }
-};
-
-// n words at offset `pad` words of a new file of the descriptor.
-template <typename W>
-std::unique_ptr<SwapFile> file_of(SwapDescriptor& d, const std::vector<W>& words, u64_t pad = 0) {
-  auto f = d.make_swapfile(sizeof(W) * (words.size() + pad) + 8);
-  if (!words.empty()) f->write(sizeof(W) * pad, sizeof(W) * words.size(), words.data());
-  return f;
-}
-
-template <typename W>
-std::vector<W> words_of(SwapFile& f, u64_t n, u64_t offset = 0) {
-  std::vector<W> w(n);
-  if (n != 0) f.read(offset, sizeof(W) * n, w.data());
-  return w;
-}
+using swaptest::Buffer;
+using swaptest::file_of;
+using swaptest::slice;
+using swaptest::words_of;
 
 // The window [lo, hi) of a*b through the in-memory N64 multiplier.
 template <typename W>

@@ -12,6 +12,7 @@
 #include "multiply/vst/vst_transform.h"
 #include "platform/frameworks.h"
 #include "tests/multiply/mul_test_util.h"
+#include "tests/multiply/swap_test_util.h"
 #include "tests/storage/memory_swap.h"
 
 namespace vstswap {
@@ -32,30 +33,10 @@ struct DepthTables {
   void* storage() { return (void*)(((uintptr_t)entries.data() + 31) & ~(uintptr_t)31); }
 };
 
-// A 64-byte aligned work buffer of exactly `bytes` bytes.
-struct Buffer {
-  std::vector<u64_t> area;
-  void* data;
-  u64_t bytes;
-  explicit Buffer(u64_t n) : area(n / 8 + 16), bytes(n) {
-    data = (void*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
-  }
-};
-
-// The words at offset `pad` words of a new file of the descriptor.
-template <typename W>
-std::unique_ptr<SwapFile> file_of(SwapDescriptor& d, const std::vector<W>& words, u64_t pad = 0) {
-  auto f = d.make_swapfile(sizeof(W) * (words.size() + pad) + 8);
-  if (!words.empty()) f->write(sizeof(W) * pad, sizeof(W) * words.size(), words.data());
-  return f;
-}
-
-template <typename W>
-std::vector<W> words_of(SwapFile& f, u64_t n, u64_t offset = 0) {
-  std::vector<W> w(n);
-  if (n != 0) f.read(offset, sizeof(W) * n, w.data());
-  return w;
-}
+using swaptest::Buffer;
+using swaptest::file_of;
+using swaptest::slice;
+using swaptest::words_of;
 
 // The whole product a*b (b empty: a*a) through the in-memory transform of the
 // same parameters and tables.
@@ -71,11 +52,6 @@ inline std::vector<u32_t> ram_product(void* storage, const NTT_Parameters& p, co
   else
     t.mul(out.data(), a.data(), a.size(), b.data(), b.size(), at);
   return out;
-}
-
-template <typename W>
-std::vector<W> slice(const std::vector<W>& v, upL_t lo, upL_t hi) {
-  return std::vector<W>(v.begin() + lo, v.begin() + hi);
 }
 
 }  // namespace vstswap

@@ -42,13 +42,11 @@ TEST(X87Multiplier, TransformsAndTables) {
   EXPECT_EQ(t->scratch_bytes, 4 * u64_t(t->params.points));
   EXPECT_STREQ(t->get_name(), "FFT");
 
-  LookupTables tables;
-  int marker;
-  tables.tables[TABLE_FFT] = &marker;
+  const BuiltTables built(4096);
   MulContext ctx;
-  ctx.tables = &tables;
+  ctx.tables = &built.entry.tables;
   t = static_cast<FFT_Transform*>(m.make_transform(ctx, storage, 33));
-  EXPECT_EQ(static_cast<const void*>(t->table), static_cast<const void*>(&marker));
+  EXPECT_EQ(static_cast<const void*>(t->table), built.entry.tables.tables[TABLE_FFT]);
 
   // Buffers of two transforms combine when size type and bits agree.
   const FFT_Transform a(nullptr, 24, 21), b(nullptr, 24, 20), c(FFT_Parameters(24, 21));
@@ -144,8 +142,8 @@ TEST(X87TransformDeathTest, RefusesAnotherModulus) {
     const FFT_Transform* t;
     upL_t n;
     bool mul;
-  } cases[] = {{&covering, 24, false}, {&covering, 24, true}, {&exact, 23, false},
-               {&exact, 25, true},     {&no_table, 24, false}};
+  } cases[] = {
+      {&covering, 24, false}, {&covering, 24, true}, {&exact, 23, false}, {&exact, 25, true}, {&no_table, 24, false}};
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
