@@ -88,11 +88,14 @@ TEST(ComponentBench, PruningDropsSizesOutgrownByALargerOne) {
       for (upL_t j = i + 1; j < s.size(); j++) EXPECT_LE(s[i].footprint(list.W), s[j].footprint(list.W));
     }
   }
-  // The N32 list starts at (5, 1, 12) (row shift 8): 262,144 bits, below
-  // (4, 3, 11)'s 294,912.
+  // The N32 list starts at (5, 1, s + 4): in vesk (row shift 8) 262,144 bits,
+  // below (4, 3, 11)'s 294,912; in corvo (row shift 5) 32,768.
   const std::vector<TransformSize> n32 = list_n32_sizes();
   EXPECT_EQ(n32.front().f, 5u);
+  EXPECT_EQ(n32.front().capacity, kzp::n32_capacity(5, 1, kzp::n32_row_shift(1) + 4));
+#if !defined(TARNEX_X86)
   EXPECT_EQ(n32.front().capacity, 262144u);
+#endif
   EXPECT_EQ(n32_pairs().size(), 17u);
 }
 
