@@ -28,6 +28,12 @@ const N32_RowKernels* n32_row_kernels_of(const N32_Kernels& k, u32_t m) {
   return m == 1 || m == 3 || m == 5 || m == 7 ? &k.rows[m / 2] : nullptr;
 }
 
-void NTT32_print_kernel_label() { Console::println_labelled("NTT32\t", "i32v3: x64 AVX2 ~ Vesk", 'P'); }
+void NTT32_print_kernel_label() {
+#if defined(TARNEX_X64)
+  Console::println_labelled("NTT32\t", "i32v3: x64 AVX2 ~ Vesk", 'P');
+#else
+  Console::println_labelled("NTT32\t", "i32v0: Default ~ Corvo", 'w');
+#endif
+}
 
 }  // namespace kzp

@@ -179,8 +179,12 @@ constexpr N64_EntryBlockPasses entry_block_passes;
 
 const N64_BlockPasses* n64_block_passes = &entry_block_passes;
 
+void NTT64_print_kernel_label() {
 #if defined(TARNEX_X64)
-void NTT64_print_kernel_label() { Console::println_labelled("NTT64\t", "i64v2: x64 AVX2 ~ Vesk", 'P'); }
+  Console::println_labelled("NTT64\t", "i64v2: x64 AVX2 ~ Vesk", 'P');
+#else
+  Console::println_labelled("NTT64\t", "i64v0: Default ~ Corvo", 'w');
 #endif
+}
 
 }  // namespace kzp

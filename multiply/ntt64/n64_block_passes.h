@@ -108,9 +108,7 @@ void n64_multiply_block(const N64_TableEntry* e, u32_t L, u64_t n, u64_t* A, u64
 void n64_forward_input(const N64_TableEntry* e, u32_t g, u64_t C, const N64_RowLoader& stage, u64_t* T, u32_t a,
                        u64_t c0, BasicParallelizer& framework, u64_t slots, const N64_PassContext& context);
 
-#if defined(TARNEX_X64)
 // The kernel-set line of the build-information screen.
 void NTT64_print_kernel_label();
-#endif
 
 }  // namespace kzp

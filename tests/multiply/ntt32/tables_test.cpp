@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "multiply/bkt_multiplier.h"
 #include "multiply/catalogue.h"
+#include "multiply/ntt32/n32_kernels.h"
 #include "multiply/ntt32/n32_prime_sets.h"
 #include "multiply/ntt32/n32_twiddles.h"
 #include "multiply/ntt64/n64_transform.h"
@@ -218,6 +219,13 @@ TEST(N32Table, RowsOfEachProgram) {
     EXPECT_EQ(e->row_pitch, c.R / 8 + 1);
     EXPECT_EQ(e->prime_block(0)->row_vectors, c.R / 8);
   }
+}
+
+TEST(N32Table, KernelLabelLineOfEachProgram) {
+  kzp_test::ScopedCapture capture;
+  NTT32_print_kernel_label();
+  EXPECT_EQ(capture.sink.text,
+            sizeof(void*) == 8 ? "NTT32\t: i32v3: x64 AVX2 ~ Vesk\n" : "NTT32\t: i32v0: Default ~ Corvo\n");
 }
 
 TEST(N32Transform, SizesAndParameterComparison) {

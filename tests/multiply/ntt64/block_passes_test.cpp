@@ -9,9 +9,7 @@
 #include "n64_fixture.h"
 #include "n64_naive.h"
 #include "platform/frameworks.h"
-#if defined(TARNEX_X64)
-#include "../../platform/console_capture.h"
-#endif
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using namespace n64test;
@@ -105,12 +103,11 @@ TEST(N64BlockPasses, InverseUndoesForwardTimesTheRowCount) {
   }
 }
 
-#if defined(TARNEX_X64)
 TEST(N64BlockPasses, KernelLabelLine) {
   kzp_test::ScopedCapture capture;
   NTT64_print_kernel_label();
-  EXPECT_EQ(capture.sink.text, "NTT64\t: i64v2: x64 AVX2 ~ Vesk\n");
+  EXPECT_EQ(capture.sink.text,
+            sizeof(void*) == 8 ? "NTT64\t: i64v2: x64 AVX2 ~ Vesk\n" : "NTT64\t: i64v0: Default ~ Corvo\n");
 }
-#endif
 
 }  // namespace
