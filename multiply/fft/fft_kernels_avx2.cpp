@@ -425,13 +425,28 @@ u32_t FFT_finish_inverse(const FFT_QuartetDescriptor* desc, const double* T, u32
   const V s = bc(desc->scale[k]);
   const V bias = bc(from_bits(0x4338000000000000));  // 1.5 * 2^52
   const __m256i low52 = _mm256_set1_epi64x((s64_t(1) << 52) - 1);
-  const u64_t mask = (u64_t(1) << b) - 1;
-  const s64_t offset = s64_t(1) << (51 - b);
+  const __m256i mask = _mm256_set1_epi64x((s64_t(1) << b) - 1);
+  const __m256i offset = _mm256_set1_epi64x(s64_t(1) << (51 - b));
+  const __m128i shift = _mm_cvtsi32_si128(b);
+  // Pairs each word of chain j with the word of chain j + 4 at the same lane,
+  // into the eight points of one group: j's four lanes, then j + 4's.
+  const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   const CV z1 = {opaque(bc(K_COS_PI8)), opaque(bc(-K_SIN_PI8))};
   const CV z2 = {opaque(bc(K_SQRT_HALF)), opaque(bc(-K_SQRT_HALF))};
   const CV z3 = {opaque(bc(K_SIN_PI8)), opaque(bc(-K_COS_PI8))};
-  s64_t carry[8] = {};
-  alignas(32) u64_t rounded[8][4];  // chain (real parts of y0..y3, then imaginary parts), lane
+  // Eight carry chains: chain c covers the points [c*L, (c+1)*L), the real parts
+  // of y0..y3 (chains 0-3, carried in cr) and their imaginary parts (chains 4-7,
+  // in ci). The four lanes of a vector are four points in a row of one chain;
+  // transposed, a vector holds one lane of four chains, so the carries of four
+  // chains move together lane by lane.
+  __m256i cr = _mm256_setzero_si256(), ci = _mm256_setzero_si256();
+  // One point of four chains: x + 2^51 (x the rounded value) plus the carry in,
+  // split into the word (low b bits) and the carry out, floor((x + carry) / 2^b).
+  auto carry_step = [&](V rounded, __m256i& carry) {
+    const __m256i v = _mm256_add_epi64(_mm256_and_si256(_mm256_castpd_si256(rounded), low52), carry);
+    carry = _mm256_sub_epi64(_mm256_srl_epi64(v, shift), offset);
+    return _mm256_castsi256_pd(_mm256_and_si256(v, mask));
+  };
   for (u64_t g = 0; g < L / 4; g++) {
     CV u[4];
     for (int e = 0; e < 4; e++) u[e] = load(T + (4 * g + e) * VEC);
@@ -448,21 +463,27 @@ u32_t FFT_finish_inverse(const FFT_QuartetDescriptor* desc, const double* T, u32
     y[2] = product(sub(A, B), z2);
     y[1] = product(sub(C, times_i(D)), z1);
     y[3] = product(add(C, times_i(D)), z3);
+    V r[4], i[4];
     for (int j = 0; j < 4; j++) {
-      const V rr = _mm256_fmadd_pd(y[j].r, s, bias);
-      const V ri = _mm256_fmadd_pd(y[j].i, s, bias);
-      _mm256_store_si256((__m256i*)rounded[j], _mm256_and_si256(_mm256_castpd_si256(rr), low52));
-      _mm256_store_si256((__m256i*)rounded[4 + j], _mm256_and_si256(_mm256_castpd_si256(ri), low52));
+      r[j] = _mm256_fmadd_pd(y[j].r, s, bias);
+      i[j] = _mm256_fmadd_pd(y[j].i, s, bias);
     }
+    transpose4(r[0], r[1], r[2], r[3]);
+    transpose4(i[0], i[1], i[2], i[3]);
     for (int lane = 0; lane < 4; lane++) {
-      for (int c = 0; c < 8; c++) {
-        const u64_t v = rounded[c][lane] + u64_t(carry[c]);
-        const u64_t group = (c & 3) * (L / 4) + g;
-        points[group * 8 + (c >> 2) * 4 + lane] = u32_t(v & mask);
-        carry[c] = s64_t(v >> b) - offset;
-      }
+      r[lane] = carry_step(r[lane], cr);
+      i[lane] = carry_step(i[lane], ci);
+    }
+    transpose4(r[0], r[1], r[2], r[3]);
+    transpose4(i[0], i[1], i[2], i[3]);
+    for (int j = 0; j < 4; j++) {
+      const __m256i pair = _mm256_or_si256(_mm256_castpd_si256(r[j]), _mm256_slli_epi64(_mm256_castpd_si256(i[j]), 32));
+      _mm256_storeu_si256((__m256i*)(points + (j * (L / 4) + g) * 8), _mm256_permutevar8x32_epi32(pair, pack));
     }
   }
+  alignas(32) s64_t carry[8];
+  _mm256_store_si256((__m256i*)carry, cr);
+  _mm256_store_si256((__m256i*)(carry + 4), ci);
   // One carry through the whole number in point order; the carry out of the top
   // comes back negated at the bottom (2^(N*b) = -1).
   s64_t c = -carry[7];
