@@ -449,12 +449,14 @@ u32_t FFT_finish_inverse(const FFT_QuartetDescriptor* desc, const double* T, u32
   };
   for (u64_t g = 0; g < L / 4; g++) {
     CV u[4];
+#pragma GCC unroll 4
     for (int e = 0; e < 4; e++) u[e] = load(T + (4 * g + e) * VEC);
     // Rows were positions e with lanes q; now lanes are positions.
     transpose4(u[0].r, u[1].r, u[2].r, u[3].r);
     transpose4(u[0].i, u[1].i, u[2].i, u[3].i);
     const double* w = level + g * 32;
     CV t[4];
+#pragma GCC unroll 4
     for (int q = 0; q < 4; q++) t[q] = mulc(u[q], _mm256_loadu_pd(w + 8 * q), _mm256_loadu_pd(w + 8 * q + 4));
     const CV A = add(t[0], t[1]), B = add(t[2], t[3]);
     const CV C = sub(t[0], t[1]), D = sub(t[2], t[3]);
@@ -464,18 +466,21 @@ u32_t FFT_finish_inverse(const FFT_QuartetDescriptor* desc, const double* T, u32
     y[1] = product(sub(C, times_i(D)), z1);
     y[3] = product(add(C, times_i(D)), z3);
     V r[4], i[4];
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++) {
       r[j] = _mm256_fmadd_pd(y[j].r, s, bias);
       i[j] = _mm256_fmadd_pd(y[j].i, s, bias);
     }
     transpose4(r[0], r[1], r[2], r[3]);
     transpose4(i[0], i[1], i[2], i[3]);
+#pragma GCC unroll 4
     for (int lane = 0; lane < 4; lane++) {
       r[lane] = carry_step(r[lane], cr);
       i[lane] = carry_step(i[lane], ci);
     }
     transpose4(r[0], r[1], r[2], r[3]);
     transpose4(i[0], i[1], i[2], i[3]);
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++) {
       const __m256i pair = _mm256_or_si256(_mm256_castpd_si256(r[j]), _mm256_slli_epi64(_mm256_castpd_si256(i[j]), 32));
       _mm256_storeu_si256((__m256i*)(points + (j * (L / 4) + g) * 8), _mm256_permutevar8x32_epi32(pair, pack));
