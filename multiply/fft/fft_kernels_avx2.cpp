@@ -167,6 +167,7 @@ void FFT_forward_first_pass(const FFT_QuartetDescriptor* desc, double* T, const 
   const V idc = bc(id.c), ids = bc(id.s);
   for (u64_t g = 0; g < G; g++) {
     CV Qv[4];
+#pragma GCC unroll 4
     for (int q = 0; q < 4; q++) {
       const __m256i slots = _mm256_loadu_si256((const __m256i*)(P + (q * G + g) * 8));
       Qv[q].r = _mm256_cvtepi32_pd(_mm256_castsi256_si128(slots));
@@ -185,10 +186,12 @@ void FFT_forward_first_pass(const FFT_QuartetDescriptor* desc, double* T, const 
     o[2] = add_mul(y0, y1, idc, ids);
     o[3] = twice_minus(y0, o[2]);
     const double* w = level + g * 32;
+#pragma GCC unroll 4
     for (int q = 0; q < 4; q++) o[q] = mul(o[q], _mm256_loadu_pd(w + 8 * q), _mm256_loadu_pd(w + 8 * q + 4));
     transpose4(o[0].r, o[1].r, o[2].r, o[3].r);
     transpose4(o[0].i, o[1].i, o[2].i, o[3].i);
     double* out = T + g * 4 * VEC;
+#pragma GCC unroll 4
     for (int t = 0; t < 4; t++) store(out + t * VEC, o[t]);
   }
 }
@@ -226,6 +229,7 @@ void FFT_forward_radix5(const double* br, const double* quarter5, double* T, u32
     const Root w2 = j < 5 * M / 8 ? entry(level2, j) : turned(entry(level2, j - 5 * M / 8));
     double* p[5];
     CV x[5];
+#pragma GCC unroll 5
     for (int s = 0; s < 5; s++) {
       p[s] = T + (s * M + j) * VEC;
       x[s] = load(p[s]);
