@@ -270,22 +270,29 @@ constexpr LeafRoots LEAF_ROOTS = {{{1.0, 0.0},
 
 // A leaf of 2^t complex vectors (t = 3 or 4): pointwise step, then the plain
 // decimation-in-time transform from bit-reversed to plain order.
-void inverse_leaf(double* A, const double* B, u32_t t, FFT_Pointwise op) {
+template <u32_t t>
+void inverse_leaf_of(double* A, const double* B, FFT_Pointwise op) {
   // The roots read from memory, as values the compiler does not fold.
   const Root* roots = LEAF_ROOTS.r;
   __asm__("" : "+r"(roots));
-  const u32_t n = 1u << t;
-  CV x[16];
+  constexpr u32_t n = 1u << t;
+  CV x[n];
+#pragma GCC unroll 16
   for (u32_t p = 0; p < n; p++) x[p] = load(A + p * VEC);
   if (op == FFT_Pointwise::square) {
+#pragma GCC unroll 16
     for (u32_t p = 0; p < n; p++) x[p] = square(x[p]);
   } else if (op == FFT_Pointwise::multiply) {
+#pragma GCC unroll 16
     for (u32_t p = 0; p < n; p++) x[p] = product(x[p], load(B + p * VEC));
   }
+#pragma GCC unroll 4
   for (u32_t len = 2; len <= n; len <<= 1) {
     const u32_t half = len / 2;
     const u32_t stride = 16 / len;
+#pragma GCC unroll 8
     for (u32_t s = 0; s < n; s += len) {
+#pragma GCC unroll 8
       for (u32_t j = 0; j < half; j++) {
         const Root w = roots[j * stride];
         const CV a = x[s + j];
@@ -295,7 +302,19 @@ void inverse_leaf(double* A, const double* B, u32_t t, FFT_Pointwise op) {
       }
     }
   }
+#pragma GCC unroll 16
   for (u32_t p = 0; p < n; p++) store(A + p * VEC, x[p]);
+}
+
+// Each leaf size unrolled on its own, so its vectors live in registers.
+void inverse_leaf(double* A, const double* B, u32_t t, FFT_Pointwise op) {
+  switch (t) {
+    case 0: return inverse_leaf_of<0>(A, B, op);
+    case 1: return inverse_leaf_of<1>(A, B, op);
+    case 2: return inverse_leaf_of<2>(A, B, op);
+    case 3: return inverse_leaf_of<3>(A, B, op);
+    default: return inverse_leaf_of<4>(A, B, op);
+  }
 }
 
 // Radix-4 decimation-in-time step over the four quarters of a segment of 2^t
