@@ -105,7 +105,24 @@ inline Root turned(Root r) { return {-r.s, r.c}; }
 
 // Radix-4 step over the quarters of a segment: x0 = Q0 + T1*Q2, x1 = Q1 + T1*Q3,
 // y = Q - T1*Q; then Q0 = x0 + T2*x1, Q1 = x0 - T2*x1, Q2 = y0 + i*T2*y1,
-// Q3 = y0 - i*T2*y1.
+// Q3 = y0 - i*T2*y1. The butterfly on one vector of each quarter:
+inline void forward_butterfly(CV& a, CV& b, CV& c, CV& d, V c1, V s1, V c2, V s2, V c3, V s3) {
+  const CV x0 = add_mul(a, c, c1, s1);
+  const CV y0 = twice_minus(a, x0);
+  const CV x1 = add_mul(b, d, c1, s1);
+  const CV y1 = twice_minus(b, x1);
+  const CV r0 = add_mul(x0, x1, c2, s2);
+  const CV r2 = add_mul(y0, y1, c3, s3);
+  a = r0;
+  b = twice_minus(x0, r0);
+  c = r2;
+  d = twice_minus(y0, r2);
+}
+inline void forward_butterfly(CV& a, CV& b, CV& c, CV& d, Root T1, Root T2) {
+  const Root iT2 = turned(T2);
+  forward_butterfly(a, b, c, d, bc(T1.c), bc(T1.s), bc(T2.c), bc(T2.s), bc(iT2.c), bc(iT2.s));
+}
+
 void forward_step(double* seg, u64_t Q, Root T1, Root T2) {
   const V c1 = bc(T1.c), s1 = bc(T1.s), c2 = bc(T2.c), s2 = bc(T2.s);
   const Root iT2 = turned(T2);
@@ -116,17 +133,12 @@ void forward_step(double* seg, u64_t Q, Root T1, Root T2) {
   double* q3 = seg + 3 * Q * VEC;
   for (u64_t j = 0; j < Q; j++) {
     const u64_t o = j * VEC;
-    const CV a = load(q0 + o), b = load(q1 + o), c = load(q2 + o), d = load(q3 + o);
-    const CV x0 = add_mul(a, c, c1, s1);
-    const CV y0 = twice_minus(a, x0);
-    const CV x1 = add_mul(b, d, c1, s1);
-    const CV y1 = twice_minus(b, x1);
-    const CV r0 = add_mul(x0, x1, c2, s2);
-    const CV r2 = add_mul(y0, y1, c3, s3);
-    store(q0 + o, r0);
-    store(q1 + o, twice_minus(x0, r0));
-    store(q2 + o, r2);
-    store(q3 + o, twice_minus(y0, r2));
+    CV a = load(q0 + o), b = load(q1 + o), c = load(q2 + o), d = load(q3 + o);
+    forward_butterfly(a, b, c, d, c1, s1, c2, s2, c3, s3);
+    store(q0 + o, a);
+    store(q1 + o, b);
+    store(q2 + o, c);
+    store(q3 + o, d);
   }
 }
 
@@ -136,9 +148,39 @@ inline Root twiddle_T1(const double* br, u64_t u) {
   return (u & 1) ? turned(r) : r;
 }
 
+// The last two levels of a segment of 2^t vectors (t = 3 or 4) in registers: the
+// same steps as the recursion, without a call per segment of four.
+template <u32_t t>
+void forward_leaf(const double* br, double* seg, u64_t u) {
+  constexpr u32_t n = 1u << t;
+  constexpr u32_t Q = n / 4;
+  CV x[n];
+#pragma GCC unroll 16
+  for (u32_t p = 0; p < n; p++) x[p] = load(seg + p * VEC);
+  const Root T1 = twiddle_T1(br, u), T2 = entry(br, u);
+#pragma GCC unroll 4
+  for (u32_t j = 0; j < Q; j++) forward_butterfly(x[j], x[Q + j], x[2 * Q + j], x[3 * Q + j], T1, T2);
+#pragma GCC unroll 4
+  for (u32_t q = 0; q < 4; q++) {
+    const u64_t v = 4 * u + q;
+    if constexpr (t == 4) {
+      forward_butterfly(x[4 * q], x[4 * q + 1], x[4 * q + 2], x[4 * q + 3], twiddle_T1(br, v), entry(br, v));
+    } else {
+      const Root S = twiddle_T1(br, v);
+      const CV s = add_mul(x[2 * q], x[2 * q + 1], bc(S.c), bc(S.s));
+      x[2 * q + 1] = twice_minus(x[2 * q], s);
+      x[2 * q] = s;
+    }
+  }
+#pragma GCC unroll 16
+  for (u32_t p = 0; p < n; p++) store(seg + p * VEC, x[p]);
+}
+
 }  // namespace
 
 void FFT_forward_segment(const double* br, double* seg, u32_t t, u64_t u) {
+  if (t == 4) return forward_leaf<4>(br, seg, u);
+  if (t == 3) return forward_leaf<3>(br, seg, u);
   if (t >= 2) {
     const u64_t Q = u64_t(1) << (t - 2);
     forward_step(seg, Q, twiddle_T1(br, u), entry(br, u));
