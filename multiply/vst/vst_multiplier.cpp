@@ -52,6 +52,10 @@ void VST_Multiplier<W>::mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t h
 template class VST_Multiplier<u32_t>;
 template class VST_Multiplier<u64_t>;
 
-void VST_print_kernel_label() { Console::println_labelled("VST\t", vst_kernels().name, 'P'); }
+// The vector kernels show in purple, the portable ones in white.
+void VST_print_kernel_label() {
+  const VST_Kernels& k = vst_kernels();
+  Console::println_labelled("VST\t", k.name, &k == &vst_kernels_portable() ? 'w' : 'P');
+}
 
 }  // namespace kzp
