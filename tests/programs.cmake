@@ -274,8 +274,14 @@ program_test(menu_compilation_options CODE 0 ARGS pause:-1 colors:0 INPUT 6 3
                     "${_title_rule}Modules Library\n\nBuild Version   1\\.0\\.0\\.1000\n"
                     "${_module_rows}" "(32-bit Emulation|kzh_MULB_c64i_v0_mulK_Default_u0)${_kernel_rows}"
              REJECT "Controls\n\n\n" "Library\n\n\n")
-program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
-             EXPECT "Custom Compute a Constant" "Select a Mode:\n" " 1      Ram Only  " " 2      Swap Mode  "
+program_test(menu_custom_mode_screen CODE 1 ARGS pause:-1 colors:0 INPUT 3 7 2
+             EXPECT "Custom Compute a Constant"
+                    "Select a Mode:\n\nOption      Mode            Memory      Disk Memory\n\n"
+                    " 1      Ram Only            +[0-9.]+ [KMG]iB\n"
+                    " 2      Swap Mode         > +[0-9.]+ [KMG]iB    > +[0-9.]+ [KMG]iB\\*\n\n\n"
+                    "    \\*Disk usage varies with the amount of memory that is being used\\.\n"
+                    "    the lowest possible amount of working memory\\.\n\n    Memory and disk usage estimates"
+                    "    RAID is involved, then the disk requirement will scale up accordingly\\.\n\n\noption: "
                     "  7     Computation Mode:   Swap Mode" " 11     Memory Needed" "Unexpected end of input\.")
 
 # The documented benchmark: a validation file that the validator passes, and
