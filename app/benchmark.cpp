@@ -49,7 +49,7 @@ BenchmarkSession::BenchmarkSession() {
 
 u64_t print_available_memory() {
   u64_t available = Environment::available_physical_memory();
-  if (available > 0x77FFFFFFFFFFFFF1ull) available = 0x77FFFFFFFFFFFFF1ull;
+  if (available > Environment::MEMORY_CAP) available = Environment::MEMORY_CAP;
   if (available == 0) return ~u64_t(0);
   Console::print("Available Memory:   ");
   Console::println_bytes(available, 'Y');

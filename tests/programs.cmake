@@ -284,6 +284,18 @@ program_test(menu_custom_mode_screen CODE 1 ARGS pause:-1 colors:0 INPUT 3 7 2
                     "    RAID is involved, then the disk requirement will scale up accordingly\\.\n\n\noption: "
                     "  7     Computation Mode:   Swap Mode" " 11     Memory Needed" "Unexpected end of input\.")
 
+# A memory limit entered in "Swap Mode" is lowered to the program's cap
+# (corvo: 0x77fffff1 bytes, which its address space allows).
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_capped "3\\.00 GiB")
+else()
+  set(_capped "1\\.87 GiB")
+endif()
+program_test(menu_swap_memory_cap CODE 1 ARGS pause:-1 colors:0 INPUT 3 3 1b 7 2 11 2 3G 0
+             EXPECT "Please Select a Memory Cap:"
+                    " 11     Memory Needed       ${_capped}  \\( Minimum = [^\n]*\n        Disk Needed [^\n]*\n\n  0     Start Computation!\n"
+                    "Unexpected end of input\\.")
+
 # The documented benchmark: a validation file that the validator passes, and
 # fails once one byte is changed. (Under emulation the benchmark's smallest
 # size takes minutes: corvo writes its file from a small custom run.)

@@ -3,7 +3,10 @@
 #include <string>
 #include "app/ram_session.h"
 #include "app/session.h"
+#include "app/settings_menus.h"
+#include "platform/os_info.h"
 #include "tests/platform/console_capture.h"
+#include "tests/storage/scripted_console.h"
 #include "tests/storage/temp_folder.h"
 
 using namespace tarnex;
@@ -158,4 +161,26 @@ TEST(RamSession, TasksFrameworkAndAllocator) {
   EXPECT_STREQ(s.set_framework("fast"), "Unknown framework.");
   EXPECT_EQ(s.set_framework("spawn"), nullptr);
   EXPECT_EQ(s.framework_in_use().key(), "spawn");
+}
+
+// A memory limit entered above what the program can count with is lowered to
+// its cap: 0x77fffff1 bytes in corvo.
+TEST(SettingsPrompts, MemoryCapOfThisProgram) {
+  const u64_t cap = X64 ? 0x77FFFFFFFFFFFFF1ull : 0x77fffff1u;
+  EXPECT_EQ(kzp::Environment::MEMORY_CAP, cap);
+  struct Case {
+    const char* answer;
+    u64_t vesk, corvo;
+  };
+  const Case cases[] = {
+      {"768M", u64_t(768) << 20, u64_t(768) << 20},
+      {"1.875G", 0x78000000u, 0x77fffff1u},  // the cap + 15
+      {"3G", u64_t(3) << 30, 0x77fffff1u},
+      {"7.5E", 0x77FFFFFFFFFFFFF1ull, 0x77fffff1u},
+  };
+  for (const Case& c : cases) {
+    storage_test::Scripted script(std::string(c.answer) + "\n");
+    EXPECT_EQ(prompt_memory_cap(), X64 ? c.vesk : c.corvo) << c.answer;
+    EXPECT_NE(script.text().find("Please Select a Memory Cap:"), std::string::npos);
+  }
 }
