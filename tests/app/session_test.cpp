@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <string>
+#include "app/benchmark.h"
 #include "app/ram_session.h"
 #include "app/session.h"
 #include "app/settings_menus.h"
@@ -182,5 +183,31 @@ TEST(SettingsPrompts, MemoryCapOfThisProgram) {
     storage_test::Scripted script(std::string(c.answer) + "\n");
     EXPECT_EQ(prompt_memory_cap(), X64 ? c.vesk : c.corvo) << c.answer;
     EXPECT_NE(script.text().find("Please Select a Memory Cap:"), std::string::npos);
+  }
+}
+
+// The benchmark's size screens list the size presets in their order and
+// choose their rows.
+TEST(BenchmarkSession, SizeScreensChooseThePresetRows) {
+  BenchmarkSession s;
+  {
+    storage_test::Scripted script("6\n");
+    ASSERT_TRUE(s.select_decimal_size());
+    EXPECT_EQ(s.benchmark_size, &kzp::decimal_size_presets()[5]);
+    EXPECT_STREQ(s.benchmark_size->name, "1b");
+    const std::string& text = script.text();
+    const size_t first = text.find("  1             25,000,000 ");
+    const size_t last = text.find(" 16      2,500,000,000,000 ");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(last, std::string::npos) << text;
+    EXPECT_LT(first, last);
+  }
+  {
+    storage_test::Scripted script("0\n37\n");
+    EXPECT_FALSE(s.select_decimal_size());
+    s.select_binary_size();
+    EXPECT_EQ(s.benchmark_size, &kzp::binary_size_presets().back());
+    EXPECT_EQ(s.benchmark_size->size, u64_t(1) << 37);
+    EXPECT_NE(script.text().find(" 20    1M   -         1,048,576 "), std::string::npos) << script.text();
   }
 }
