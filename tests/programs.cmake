@@ -296,6 +296,16 @@ program_test(menu_swap_memory_cap CODE 1 ARGS pause:-1 colors:0 INPUT 3 3 1b 7 2
                     " 11     Memory Needed       ${_capped}  \\( Minimum = [^\n]*\n        Disk Needed [^\n]*\n\n  0     Start Computation!\n"
                     "Unexpected end of input\\.")
 
+# Started from a folder outside the source tree, a run still finds the tables
+# of known digits beside the program (here the source tree's Digits/, two
+# folders above the program built in place).
+add_test(NAME program.spot_check_from_any_folder
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=pause:-1@@custom@@pi@@-dec:10000@@-hex:0"
+                 -DCODE=0 "-DEXPECT=Spot Check: Good through 10,000\n" "-DREJECT=Unavailable"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_outside_tree.cmake)
+set_tests_properties(program.spot_check_from_any_folder PROPERTIES TIMEOUT 120)
+
 # The documented benchmark: a validation file that the validator passes, and
 # fails once one byte is changed. (Under emulation the benchmark's smallest
 # size takes minutes: corvo writes its file from a small custom run.)
