@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <string>
 #include "app/benchmark.h"
+#include "app/custom.h"
 #include "app/ram_session.h"
 #include "app/session.h"
 #include "app/settings_menus.h"
@@ -210,4 +211,49 @@ TEST(BenchmarkSession, SizeScreensChooseThePresetRows) {
     EXPECT_EQ(s.benchmark_size->size, u64_t(1) << 37);
     EXPECT_NE(script.text().find(" 20    1M   -         1,048,576 "), std::string::npos) << script.text();
   }
+}
+
+TEST(CustomComputation, CopyClampsWhatTheDestinationCannotTake) {
+  kzp_test::ScopedCapture capture;
+  CountingSession limit;
+  const u64_t max = limit.runnable->get_max_digits();  // Pi's
+  struct Case {
+    const char* what;
+    kzp::s32_t algorithm;
+    DigitCounts digits;
+    u64_t per_file;
+    // expected
+    kzp::s32_t algorithm_after;
+    DigitCounts digits_after;
+    u64_t per_file_after;
+  };
+  const Case cases[] = {
+      {"too few digits", 1, digit_counts_from_decimal(50), 0, 1, digit_counts_from_decimal(100), 0},
+      {"too few digits, hexadecimal off", 0, DigitCounts{3, 20, 0}, 0, 0, digit_counts_from_decimal(100), 0},
+      {"more than the constant allows", 0, digit_counts_from_decimal(max + 1), 0, 0, digit_counts_from_decimal(max), 0},
+      {"an algorithm Pi does not have", 7, digit_counts_from_decimal(5000), 0, 0, digit_counts_from_decimal(5000), 0},
+      {"compressed, a million each", 0, digit_counts_from_decimal(2000000), 1000000, 0,
+       digit_counts_from_decimal(2000000), 1000000},
+      {"compressed, too few hexadecimal digits", 0, digit_counts_from_decimal(1100000), 1000000, 0,
+       digit_counts_from_decimal(1100000), 0},
+  };
+  for (const Case& c : cases) {
+    CountingSession source, destination;
+    source.algorithm = c.algorithm;
+    source.digits = c.digits;
+    source.digits_per_file = c.per_file;
+    copy_session_settings(destination, source);
+    EXPECT_EQ(destination.algorithm, c.algorithm_after) << c.what;
+    EXPECT_EQ(destination.digits.decimal, c.digits_after.decimal) << c.what;
+    EXPECT_EQ(destination.digits.hex, c.digits_after.hex) << c.what;
+    EXPECT_EQ(destination.digits.precision, c.digits_after.precision) << c.what;
+    EXPECT_EQ(destination.digits_per_file, c.per_file_after) << c.what;
+    EXPECT_EQ(destination.refreshes, 1) << c.what;
+  }
+  // Onto itself: nothing happens.
+  CountingSession s;
+  s.digits = DigitCounts{3, 20, 0};
+  copy_session_settings(s, s);
+  EXPECT_EQ(s.digits.decimal, 20u);
+  EXPECT_EQ(s.refreshes, 0);
 }

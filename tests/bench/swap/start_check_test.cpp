@@ -14,6 +14,23 @@ namespace {
 
 const bool kSmall = sizeof(void*) == 4;
 
+struct Shown {
+  bool startable;
+  std::string text;
+};
+
+// A screen with its memory figure set: whether it offers the start, and what
+// it prints.
+template <typename Screen>
+Shown shown(u64_t memory, u64_t Screen::*figure, bool (Screen::*print)()) {
+  kzp_test::ScopedCapture capture;
+  Screen screen;
+  capture.sink.text.clear();
+  screen.*figure = memory;
+  const bool startable = (screen.*print)();
+  return {startable, capture.sink.text};
+}
+
 TEST(SwapScreens, MemoryBeyondTheAddressSpaceWithholdsTheStartOption) {
   const std::string refusal = kSmall ? "        Cannot Start: 64-bit is required to use more than 2GB of memory.\n"
                                      : "        Cannot Start: Insufficient Address Space\n";
@@ -25,36 +42,16 @@ TEST(SwapScreens, MemoryBeyondTheAddressSpaceWithholdsTheStartOption) {
   const std::vector<Case> cases =
       kSmall ? std::vector<Case>{{0x7fffffff, true}, {0x80000000, false}, {~u64_t(0), false}}
              : std::vector<Case>{{u64_t(1) << 33, true}, {0x7fffffffffffffff, true}, {u64_t(1) << 63, false}};
-  struct Screen {
-    const char* name;
-    const char* start;
-  };
   for (const Case& c : cases) {
-    bool results[2];
-    std::string texts[2];
-    {
-      kzp_test::ScopedCapture capture;
-      IoAnalysisSettings io;
-      capture.sink.text.clear();
-      io.memory = c.memory;
-      results[0] = io.print_screen();
-      texts[0] = capture.sink.text;
-    }
-    {
-      kzp_test::ScopedCapture capture;
-      SwapMultiplyTest multiply;
-      capture.sink.text.clear();
-      multiply.memory_needed = c.memory;
-      results[1] = multiply.print_settings();
-      texts[1] = capture.sink.text;
-    }
-    const Screen screens[2] = {{"I/O analysis", "   0    Start I/O Performance Analysis!"},
-                               {"Test Swap Multiply", "  0     Start Computation!"}};
+    const Shown screens[2] = {shown(c.memory, &IoAnalysisSettings::memory, &IoAnalysisSettings::print_screen),
+                              shown(c.memory, &SwapMultiplyTest::memory_needed, &SwapMultiplyTest::print_settings)};
+    const char* const names[2] = {"I/O analysis", "Test Swap Multiply"};
+    const char* const starts[2] = {"   0    Start I/O Performance Analysis!", "  0     Start Computation!"};
     for (int i = 0; i < 2; i++) {
-      const std::string where = std::string(screens[i].name) + " " + std::to_string(c.memory);
-      EXPECT_EQ(results[i], c.startable) << where;
-      EXPECT_EQ(texts[i].find(screens[i].start) != std::string::npos, c.startable) << where;
-      EXPECT_EQ(texts[i].find(refusal) != std::string::npos, !c.startable) << where << texts[i];
+      const std::string where = std::string(names[i]) + " " + std::to_string(c.memory);
+      EXPECT_EQ(screens[i].startable, c.startable) << where;
+      EXPECT_EQ(screens[i].text.find(starts[i]) != std::string::npos, c.startable) << where;
+      EXPECT_EQ(screens[i].text.find(refusal) != std::string::npos, !c.startable) << where << screens[i].text;
     }
   }
 }
