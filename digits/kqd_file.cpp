@@ -150,7 +150,7 @@ void DigitFileWriter::abandon() noexcept {
 // KQDFile
 
 KQDFile::KQDFile(const std::string& p) : path(p) {
-  file = open_file_retry(path, false);
+  file = open_user_file(path, ~u64_t(0), "compressed digit file");
   parse_header();
 }
 
