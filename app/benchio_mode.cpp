@@ -1,6 +1,8 @@
 // Mode "benchio": the I/O performance analysis over a swap configuration given
 // on the command line, and the main menu's entry for it.
 #include "app/modes.h"
+#include <algorithm>
+#include <cstdint>
 #include "app/settings_menus.h"
 #include "app/swap_options.h"
 #include "bench/swap/io_analysis.h"
@@ -28,7 +30,7 @@ int on_benchio_PF(IoAnalysisSettings& s, Arguments& args) {
   std::unique_ptr<BasicParallelizer> framework = make_parallelizer(value);
   if (!framework) {
     Console::println("Skipping unrecognized command: " + value);
-    return 1;
+    CommandLine::refuse();
   }
   s.framework = std::move(framework);
   return 0;
@@ -48,10 +50,11 @@ int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
   return 0;
 }
 
+// A refused configuration would test another folder than the one asked for.
 int on_benchio_swap(IoAnalysisSettings& s, Arguments& args) {
-  if (const char* message = parse_swap_config(s.swap.config, args)) {
+  if (const std::string message = parse_swap_config(s.swap.config, args); !message.empty()) {
     print_error(message);
-    return 1;
+    CommandLine::refuse();
   }
   return 0;
 }
@@ -69,6 +72,18 @@ int run_benchio_mode(Arguments& args) {
   while (args.cursor < args.count()) args.dispatch(benchio_options, settings, true);
   if (!settings.swap.is_valid()) settings.swap.reset_default();
   settings.refresh();
+  // The strided tests move blocks of the minimum I/O size within the working
+  // memory: a larger block leaves nothing to measure.
+  if (settings.swap.min_io_logical > settings.memory) {
+    print_error("The minimum I/O size is larger than the working memory of the analysis.");
+    Console::print_padded_bytes(
+        28, "Global     Min I/O Size:", (s64_t)std::min<u64_t>(settings.swap.min_io_logical, INT64_MAX), 'Y');
+    Console::newline();
+    Console::print_padded_bytes(28, "Working Memory:", (s64_t)std::min<u64_t>(settings.memory, INT64_MAX), 'Y');
+    Console::newline();
+    Console::set_colour('w');
+    CommandLine::refuse();
+  }
   settings.run();
   return 0;
 }

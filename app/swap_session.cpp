@@ -187,8 +187,7 @@ int SwapSession::print_settings() {
   Console::print_bytes(output_bytes(digits, digits_per_file), 'P');
   Console::println(" for output\n", 'w');
   if (!formula_s) {
-    Console::println("        Cannot Start: This algorithm cannot be run in this version.", 'R');
-    Console::set_colour('w');
+    print_cannot_start();
     return 0;
   }
   if (need > (u64_t)INT64_MAX) {
