@@ -12,6 +12,7 @@
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
+#include "platform/interrupts.h"
 #include "platform/system_info.h"
 #include "storage/checkpoint/checkpoint_file.h"
 #include "storage/checkpoint/resume.h"
@@ -159,7 +160,10 @@ int run_protected(Arguments& args, void (*body)(Arguments&)) {
   return exit_code;
 }
 
-int run_program(Arguments& args) { return run_protected(args, start_up); }
+int run_program(Arguments& args) {
+  install_interrupt_handlers();
+  return run_protected(args, start_up);
+}
 
 int run_program() {
   Arguments args;
