@@ -426,3 +426,17 @@ refusal_test(global
   "checksumkey:zz@@about|Invalid checksum key: checksumkey:zz"
   "bogus|Invalid Parameter: bogus\n"
   "Bench@@25m|Invalid Parameter: Bench\n")
+
+# The command lines of the README, as a user runs them, from a folder outside
+# the source tree.
+set(_small 0)
+string(MD5 _build_key "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_build_key}" 0 12 _build_key)
+if(TARNEX_PROGRAM STREQUAL "corvo")
+  set(_small 1)
+endif()
+add_test(NAME program.readme_examples
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DFOLDER=/tmp/tarnex-readme-${TARNEX_PROGRAM}-${_build_key}"
+                 -DSMALL=${_small} -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_readme.cmake)
+set_tests_properties(program.readme_examples PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
