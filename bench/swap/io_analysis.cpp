@@ -2,6 +2,7 @@
 // streaming experiment and the notes.
 #include "bench/swap/io_analysis.h"
 #include "platform/interrupts.h"
+#include "storage/raw_file.h"
 #include <algorithm>
 #include <cstring>
 #include "multiply/lookup_tables.h"

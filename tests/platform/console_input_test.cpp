@@ -230,7 +230,7 @@ TEST(ConsoleInputDeathTest, EndOfInputEndsTheDialogue) {
         Console::read_int_range("option: ", 0, 5, 'T');
         std::exit(0);
       },
-      ::testing::ExitedWithCode(1), "option: \nPlease enter a number\.\noption: \nUnexpected end of input\.");
+      ::testing::ExitedWithCode(1), "option: \nPlease enter a number\\.\noption: \nUnexpected end of input\\.");
   // The real standard input at its end.
   EXPECT_EXIT(
       {
