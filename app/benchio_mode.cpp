@@ -64,26 +64,31 @@ const CommandLine::OptionTable<IoAnalysisSettings> benchio_options = {
     {"-minIO", on_benchio_minIO}, {"-swap", on_benchio_swap},
 };
 
+// The strided tests move blocks of the minimum I/O size within the working
+// memory: a larger block leaves nothing to measure.
+[[noreturn]] void refuse_min_io(const IoAnalysisSettings& s) {
+  print_error("The minimum I/O size is larger than the working memory of the analysis.");
+  const u64_t min_io = std::max(s.min_io, s.swap.min_io_logical);
+  Console::print_padded_bytes(28, "Min I/O Size:", (s64_t)std::min<u64_t>(min_io, INT64_MAX), 'Y');
+  Console::newline();
+  Console::print_padded_bytes(28, "Working Memory:", (s64_t)std::min<u64_t>(s.memory, INT64_MAX), 'Y');
+  Console::newline();
+  Console::set_colour('w');
+  CommandLine::refuse();
+}
+
 }  // namespace
 
 int run_benchio_mode(Arguments& args) {
   IoAnalysisSettings settings;
   args.cursor++;
   while (args.cursor < args.count()) args.dispatch(benchio_options, settings, true);
+  // A minimum I/O size beyond the memory is refused before the default
+  // configuration makes its folder in the working folder.
+  if (settings.min_io > settings.memory) refuse_min_io(settings);
   if (!settings.swap.is_valid()) settings.swap.reset_default();
   settings.refresh();
-  // The strided tests move blocks of the minimum I/O size within the working
-  // memory: a larger block leaves nothing to measure.
-  if (settings.swap.min_io_logical > settings.memory) {
-    print_error("The minimum I/O size is larger than the working memory of the analysis.");
-    Console::print_padded_bytes(
-        28, "Global     Min I/O Size:", (s64_t)std::min<u64_t>(settings.swap.min_io_logical, INT64_MAX), 'Y');
-    Console::newline();
-    Console::print_padded_bytes(28, "Working Memory:", (s64_t)std::min<u64_t>(settings.memory, INT64_MAX), 'Y');
-    Console::newline();
-    Console::set_colour('w');
-    CommandLine::refuse();
-  }
+  if (settings.swap.min_io_logical > settings.memory) refuse_min_io(settings);
   settings.run();
   return 0;
 }

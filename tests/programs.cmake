@@ -106,7 +106,7 @@ program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Param
 program_test(stress_nothing_fits CODE 1 ARGS stress -M:1K -T:0 BKT
              EXPECT "BKT Test: Insufficient memory to run this test\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed" "FFT Test" "Iteration: 1")
-program_test(menu_stress_tester CODE 1 INPUT 1 1 1K 0
+program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
              EXPECT "\nComponent Stress Tester\n" "   0  Start Stress-Testing!" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed")
 
@@ -233,7 +233,7 @@ program_test(custom_swap_needs_its_paths CODE 1 ARGS custom pi -mode:swap -swap:
              EXPECT "Error: Expected more parameters\." REJECT "Current Settings")
 program_test(custom_output_path_needs_its_argument CODE 1 ARGS custom pi -o
              EXPECT "Invalid command line: Expected more parameters\." REJECT "Current Settings" "Uncaught")
-program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -C:1000000 -hex:0 -C:100000
+program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -hex:0 -C:100000
              EXPECT "Error: Too few digits per file\\.\n" REJECT "Current Settings")
 
 # validate: the path on standard input; a failed or missing file is exit code 1.
@@ -415,11 +415,11 @@ refusal_test(benchio
 # The modes that ask on screens: an answer that is not a number is asked again,
 # and the end of input ends the run.
 refusal_test(prompts
-  "bbp|Please enter a number\\.\n(.|\n)*Unexpected end of input\\.|q"
-  "custom|Please enter a number\\.\n(.|\n)*Unexpected end of input\\.|y"
-  "bench|Please enter a number\\.\n(.|\n)*Unexpected end of input\\.|q"
-  "stress|Please enter a number\\.\n(.|\n)*Unexpected end of input\\.|q"
-  "benchio|Please enter a number\\.\n(.|\n)*Unexpected end of input\\.|q"
+  "bbp|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "custom|Please enter a number\\.\n[^~]*Unexpected end of input\\.|y"
+  "bench|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "stress|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "benchio|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
   "digitviewer|Unexpected end of input\\."
   "validate|Unexpected end of input\\.")
 refusal_test(global

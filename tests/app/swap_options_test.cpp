@@ -32,6 +32,7 @@ TEST(SwapOption, ConfiguresOrRefuses) {
   const std::string raid3_short =
       "A RAID3 group needs at least 3 paths: two or more for the data and one for the parity.";
   const std::string not_writable = "This path is not writable.\n";
+  const std::string missing_refused = not_writable + missing, file_refused = not_writable + file;
   const Case cases[] = {
       {{"-swap:raid0", a, b}, nullptr, 2, 1},
       {{"-swap:raid3", a, b, a + "/x:y"}, nullptr, 1, 3},  // colons stay in a path
@@ -41,9 +42,9 @@ TEST(SwapOption, ConfiguresOrRefuses) {
       {{"-swap:raid5", a}, "Unrecognized mode", 0, 0},
       {{"-swap:raid0"}, "Expected more parameters.", 0, 0},
       // The path a refusal is about is named, also behind a good one.
-      {{"-swap:raid0", a, missing}, (not_writable + missing).c_str(), 0, 0},
-      {{"-swap:raid0", file}, (not_writable + file).c_str(), 0, 0},
-      {{"-swap:raid3", a, b, missing}, (not_writable + missing).c_str(), 0, 0},
+      {{"-swap:raid0", a, missing}, missing_refused.c_str(), 0, 0},
+      {{"-swap:raid0", file}, file_refused.c_str(), 0, 0},
+      {{"-swap:raid3", a, b, missing}, missing_refused.c_str(), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
