@@ -418,8 +418,7 @@ refusal_test(prompts
   "bbp|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
   "custom|Please enter a number\\.\n[^~]*Unexpected end of input\\.|y"
   "bench|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
-  "stress|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
-  "benchio|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "colors:0|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
   "digitviewer|Unexpected end of input\\."
   "validate|Unexpected end of input\\.")
 refusal_test(global

@@ -1,7 +1,7 @@
 # Runs the program once per case in an empty working folder and checks that a
 # refused command line ends with exit code 1 and its message, before anything
-# is reserved or written: no reservation or computation is announced and the
-# folder is still empty afterwards.
+# is reserved or written: no reservation or computation is announced (nor, for a
+# command line, a settings screen) and the folder is still empty afterwards.
 #   PROGRAM, EMULATOR (separated by @@), FOLDER (made afresh for each case)
 #   CASES   the cases, separated by ##; each "words@@...|message[|input lines@@...]"
 #           (the words follow pause:-1; the message is a regular expression)
@@ -34,7 +34,12 @@ foreach(case ${cases})
   if(NOT out MATCHES "${message}")
     string(APPEND failed "${shown}: no \"${message}\" in:\n${out}\n")
   endif()
-  foreach(reject "Reserving" "Begin Computation" "Current Settings" "Uncaught" "Press any key")
+  # Answers at the prompts of a screen (cases with input) see its settings.
+  set(rejects "Reserving" "Begin Computation" "Uncaught" "Press any key")
+  if(n LESS 3)
+    list(APPEND rejects "Current Settings")
+  endif()
+  foreach(reject ${rejects})
     if(out MATCHES "${reject}")
       string(APPEND failed "${shown}: \"${reject}\" in:\n${out}\n")
     endif()
