@@ -264,7 +264,7 @@ std::string EulerGammaRunnable::precision_problem(u64_t words) const {
   // b - 1 and doubles the reach with the correction).
   if (!euler_parameter_suffices((u32_t)b, words))
     return "The current parameter is too small to meet the target precision.";
-  if (b > euler_exponent_for(words) + EULER_EXPONENT_SLACK)
+  if (b > EULER_EXPONENT_ALWAYS && b > euler_exponent_for(words) + EULER_EXPONENT_SLACK)
     return "The current parameter is too large for the target precision.";
   return std::string();
 }

@@ -226,8 +226,10 @@ class EulerGammaOverrideRunnable : public EulerGammaRunnable {
 // Brent-McMillan reach 4 * 2^b nats then covers the precision.
 kzp::s32_t euler_exponent_for(u64_t words);
 // How far a chosen b may exceed that exponent: each step doubles the terms of
-// the series, so 8 steps already ask for 256 times the work.
+// the series, so 8 steps already ask for 256 times the work. Up to 2^24 (some
+// 60 million terms, seconds of work) any b is taken.
 constexpr kzp::s32_t EULER_EXPONENT_SLACK = 8;
+constexpr kzp::s32_t EULER_EXPONENT_ALWAYS = 24;
 
 // The parameter range of the parametrised constants in this program.
 u64_t max_sqrt_parameter();
