@@ -128,8 +128,9 @@ int on_bench_size(BenchmarkSession& s, Arguments& args) {
 int on_bench_PF(BenchmarkSession& s, Arguments& args) {
   const std::string& key = args.take_value();
   if (s.set_framework(key) == nullptr) return 0;
+  // Another framework than the one asked for would make another benchmark.
   Console::println("Skipping unrecognized command: " + key);
-  return 1;
+  CommandLine::refuse();
 }
 
 int on_bench_TD(BenchmarkSession& s, Arguments& args) {

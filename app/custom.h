@@ -25,9 +25,10 @@ class CustomComputation {
   void menu_loop();
   // The "Select a Mode:" screen.
   void select_mode();
-  // The command line after "custom": 0, or 1 when nothing was computed.
+  // The command line after "custom": 0, or 1 when the computation could not
+  // start. A refused value ends it with CommandLine::Refused.
   int run_command_line(kzp::CommandLine::Arguments& args);
-  int parse_constant_word(kzp::CommandLine::Arguments& args);
+  void parse_constant_word(kzp::CommandLine::Arguments& args);
 
   // Makes both sessions exist and agree with the current one: the constant,
   // algorithm, digits and output, the task count and the allocator. The swap
@@ -42,6 +43,9 @@ class CustomComputation {
   std::unique_ptr<RamSession> ram;
   std::unique_ptr<SwapSession> swap;
   ComputationSession* current;
+  // The output folder named by "-o" that does not exist yet: made once the
+  // whole command line has been accepted.
+  std::string folder_to_create;
 };
 
 // Copies the constant, parameter, algorithm, digit counts, output path and

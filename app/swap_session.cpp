@@ -186,8 +186,7 @@ int SwapSession::print_settings() {
   Console::print_bytes(output_bytes(digits, digits_per_file), 'P');
   Console::println(" for output\n", 'w');
   if (!formula_s) {
-    Console::println("        Cannot Start: This algorithm cannot be run in this version.", 'R');
-    Console::set_colour('w');
+    print_cannot_start();
     return 0;
   }
   if (!Environment::check_address_space(8, need)) return 0;

@@ -103,7 +103,7 @@ endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
 # Nothing fits: every row is skipped and the test ends instead of looping.
-program_test(stress_nothing_fits CODE 0 ARGS stress -M:1K -T:0 BKT
+program_test(stress_nothing_fits CODE 1 ARGS stress -M:1K -T:0 BKT
              EXPECT "BKT Test: Insufficient memory to run this test\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed" "FFT Test" "Iteration: 1")
 program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
@@ -223,18 +223,18 @@ program_test(custom_unknown_constant CODE 1 ARGS custom pie
              EXPECT "Skipping unrecognized command: pie\n" REJECT "Current Settings")
 program_test(custom_constant_word_first CODE 1 ARGS custom -dec:1b pi
              EXPECT "Skipping unrecognized command: -dec:1b\n" REJECT "Current Settings")
-program_test(custom_swap_options_in_ram_mode CODE 1 ARGS custom pi -dec:50 -M:4G -swap:raid0 D:\\
-             EXPECT "Error: # of digits is out of range\n" "Error: Option -M is not supported for this mode\.\n"
+# Options of "Swap Mode" in "Ram Only" mode are told apart and skipped; the
+# paths after -swap are then read as options.
+program_test(custom_swap_options_in_ram_mode CODE 1 ARGS custom pi -M:4G -swap:raid0 D:\\
+             EXPECT "Error: Option -M is not supported for this mode\.\n"
                     "Error: Option -swap is not supported for this mode\.\n" "Invalid Parameter: D\n"
              REJECT "Current Settings")
 program_test(custom_swap_needs_its_paths CODE 1 ARGS custom pi -mode:swap -swap:raid0
              EXPECT "Error: Expected more parameters\." REJECT "Current Settings")
 program_test(custom_output_path_needs_its_argument CODE 1 ARGS custom pi -o
-             EXPECT "Uncaught std exception: Expected more parameters\." REJECT "Current Settings")
-program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -C:1000000 -hex:0 -C:100000 -o /nonexistent/x
-                                                -mode:swap -swap:raid0
-             EXPECT "Error: Too few digits to compress\\.\n(.|\n)*Error: Too few digits per file\\.\n"
-                    "Error: Unable to write to path\\.\n" "Error: Expected more parameters\\." REJECT "Current Settings")
+             EXPECT "Invalid command line: Expected more parameters\." REJECT "Current Settings" "Uncaught")
+program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -hex:0 -C:100000
+             EXPECT "Error: Too few digits per file\\.\n" REJECT "Current Settings")
 
 # validate: the path on standard input; a failed or missing file is exit code 1.
 program_test(validate_missing_file CODE 1 ARGS validate INPUT /nonexistent/run
@@ -429,3 +429,77 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
                               "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
 endif()
 component_bench_test(unknown_member CODE 2 ARGS n16 EXPECT "Usage: component_bench")
+
+# Refused command lines, mode by mode: the message, exit code 1, and nothing
+# reserved or written in the working folder.
+function(refusal_test mode)
+  list(JOIN ARGN "##" cases)
+  add_test(NAME program.refused_${mode}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DCASES=${cases}"
+                   "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/refused_${mode}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_refusals.cmake)
+  set_tests_properties(program.refused_${mode} PROPERTIES TIMEOUT 300)
+endfunction()
+set(_no_folder ${CMAKE_CURRENT_BINARY_DIR}/no-such-folder)
+refusal_test(custom
+  "custom@@pi@@-dec:0|Error: # of digits is out of range\n"
+  "custom@@pi@@-dec:1000000000000000000|Error: # of digits is out of range\n"
+  "custom@@pi@@-hex:5|Error: # of digits is out of range\n"
+  "custom@@pi@@-PF:bogus|Error: Unknown framework\\.\n"
+  "custom@@pi@@-dec:1000@@-algorithm:9|Error: Invalid Algorithm\n"
+  "custom@@pi@@-C:5|Error: Too few digits per file\\.\n"
+  "custom@@pi@@-dec:1000@@-C:5000000|Error: Too few digits to compress\\.\n"
+  "custom@@pi@@-dec:1m@@-hex:0@@-o@@${_no_folder}/digits|Error: Unable to write to path\\.\n"
+  "custom@@pi@@-dec:1000@@-o|Invalid command line: Expected more parameters\\."
+  "custom@@pi@@-mode:bogus|Skipping unrecognized command: -mode:bogus\n"
+  "custom@@brent:4@@-dec:1000|Error: The current parameter is too small to meet the target precision\\."
+  "custom@@brent:40@@-dec:1000|Error: The current parameter is too large for the target precision\\."
+  "custom@@gamma@@-mode:swap@@-swap:raid3@@${_no_folder}|A RAID3 group needs at least 3 paths"
+  "custom@@pi@@-mode:swap@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "custom@@pie|Skipping unrecognized command: pie\n")
+refusal_test(bench
+  "bench@@25m@@-PF:bogus|Skipping unrecognized command: bogus\n"
+  "bench@@-PF:bogus@@25m|Skipping unrecognized command: bogus\n"
+  "bench@@-TD:x@@25m|Invalid task decomposition: -TD:x"
+  "bench@@25k|Invalid Parameter: 25k\n")
+refusal_test(stress
+  "stress@@-M:1Q@@BKT|Invalid memory size: -M:1Q"
+  "stress@@-D:x|Invalid duration: -D:x"
+  "stress@@-Q:1|Invalid Parameter: -Q\n")
+refusal_test(benchio
+  "benchio@@-swap:raid0|Expected more parameters\\."
+  "benchio@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "benchio@@-swap:raid0@@/etc/passwd|This path is not writable\\.\n/etc/passwd\n"
+  "benchio@@-swap:raid3@@.|A RAID3 group needs at least 3 paths"
+  "benchio@@-swap:raid5@@.|Unrecognized mode"
+  "benchio@@-PF:bogus|Skipping unrecognized command: bogus\n"
+  "benchio@@-M:64M@@-minIO:1E|The minimum I/O size is larger than the working memory"
+  "benchio@@-minIO:x|Invalid minimum I/O size: -minIO:x")
+# The modes that ask on screens: an answer that is not a number is asked again,
+# and the end of input ends the run.
+refusal_test(prompts
+  "bbp|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "custom|Please enter a number\\.\n[^~]*Unexpected end of input\\.|y"
+  "bench|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "colors:0|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "digitviewer|Unexpected end of input\\."
+  "validate|Unexpected end of input\\.")
+refusal_test(global
+  "checksumkey:zz@@about|Invalid checksum key: checksumkey:zz"
+  "bogus|Invalid Parameter: bogus\n"
+  "Bench@@25m|Invalid Parameter: Bench\n")
+
+# The command lines of the README, as a user runs them, from a folder outside
+# the source tree.
+set(_small 0)
+string(MD5 _build_key "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_build_key}" 0 12 _build_key)
+if(TARNEX_PROGRAM STREQUAL "corvo")
+  set(_small 1)
+endif()
+add_test(NAME program.readme_examples
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DFOLDER=/tmp/tarnex-readme-${TARNEX_PROGRAM}-${_build_key}"
+                 -DSMALL=${_small} -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_readme.cmake)
+set_tests_properties(program.readme_examples PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
