@@ -4,7 +4,9 @@
 #include "storage/checkpoint/checkpoint_file.h"
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include "numbers/record_errors.h"
+#include "numbers/swap_float_mul.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/serialization_int.h"
@@ -77,7 +79,13 @@ SwapFloatO::SwapFloatO(SwapDescriptor& descriptor, const std::string& file_name,
 }
 
 SwapFloatO::SwapFloatO(SwapFloatO&& other) noexcept
-    : Checkpointable(other), SwapFloat(other), swap_file(std::move(other.swap_file)) {}
+    : Checkpointable(other),
+      SwapFloat(other),
+      swap_file(std::move(other.swap_file)),
+      saved_hash_(other.saved_hash_),
+      hash_known_(other.hash_known_) {
+  other.hash_known_ = false;
+}
 
 SwapFloatO& SwapFloatO::operator=(SwapFloatO&& other) noexcept {
   if (this == &other) return *this;
@@ -86,6 +94,9 @@ SwapFloatO& SwapFloatO::operator=(SwapFloatO&& other) noexcept {
   name = other.name;
   delete_on_destruction = other.delete_on_destruction;
   swap_file = std::move(other.swap_file);
+  saved_hash_ = other.saved_hash_;
+  hash_known_ = other.hash_known_;
+  other.hash_known_ = false;
   other.L = 0;
   other.exp = 0;
   other.AL = 0;
@@ -96,6 +107,7 @@ SwapFloatO& SwapFloatO::operator=(SwapFloatO&& other) noexcept {
 SwapFloatO::~SwapFloatO() { release_file(); }
 
 void SwapFloatO::release_file() {
+  hash_known_ = false;
   // Without the flag the data file is a checkpoint's and stays on disk.
   if (swap_file && !delete_on_destruction) swap_file->keep_files();
   swap_file.reset();
@@ -117,7 +129,23 @@ std::string SwapFloatO::describe() const {
   append_key_value_u(text, "    L   :", s64_t(L));
   append_key_value_u(text, "    AL  :", s64_t(AL));
   append_key_value_u(text, "    sign:", sign);
+  append_key_value_u(text, "    hash:", s64_t(words_hash()));
   return text;
+}
+
+u64_t SwapFloatO::words_hash() const {
+  if (hash_known_ && !name.empty()) return saved_hash_;
+  u64_t h = 0;
+  if (L != 0) {
+    // Reads of at least the storage's smallest transfer, in two halves.
+    const upL_t words = std::min<upL_t>(
+        2 * ((L + 1) / 2), std::max<upL_t>(upL_t(1) << 17, upL_t(2 * T.file->descriptor->min_io_logical / 8)));
+    std::vector<u64_t> buffer(std::max<upL_t>(words, 2));
+    h = hash_swap_words(T, L, 0, buffer.data(), buffer.size(), nullptr);
+  }
+  saved_hash_ = h;
+  hash_known_ = !name.empty();
+  return h;
 }
 
 const char* SwapFloatO::load(const char* cursor, SwapDescriptor& descriptor, StackFrame& frame) {
@@ -135,9 +163,13 @@ const char* SwapFloatO::load(const char* cursor, SwapDescriptor& descriptor, Sta
   L = upL_t(length);
   AL = upL_t(capacity);
   sign = u8_t(s);
+  // Checkpoints of earlier versions carry no hash of the words.
+  const bool hashed = std::strncmp(cursor, "    hash:", 9) == 0;
+  const u64_t saved = hashed ? u64_t(Serialization::read_int(cursor)) : 0;
   release_file();
   swap_file = descriptor.open_file(8 * u64_t(AL), name);
   T = SwapRef{swap_file.get(), u64_t(offset)};
+  if (hashed && words_hash() != saved) refuse_checkpoint_data(name);
   return cursor;
 }
 

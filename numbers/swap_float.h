@@ -63,10 +63,14 @@ class SwapFloatO : public Checkpointing::Checkpointable, public SwapFloat {
 
   void rename_file(const std::string& new_name, bool read_only) override;
   std::unique_ptr<Checkpointing::Checkpointable> clone() override;
-  // "Object:", then "    T   :", "    exp :", "    L   :", "    AL  :" and
-  // "    sign:", each with a TAB, a signed decimal and CR LF.
+  // "Object:", then "    T   :", "    exp :", "    L   :", "    AL  :",
+  // "    sign:" and "    hash:", each with a TAB, a signed decimal and CR LF.
+  // The hash is that of the L words modulo 2^61 - 1 (words_hash): a load
+  // reads them all back and refuses data that do not match. Checkpoints
+  // written before the hash line existed load without the check.
   std::string describe() const override;
   const char* load(const char* cursor, SwapDescriptor& descriptor, StackFrame& frame) override;
+  u64_t words_hash() const;
 
   // this *= w in place; a carry becomes a new top word.
   void mul_uW(const SwapMulContext& ctx, u64_t w);
@@ -94,6 +98,10 @@ class SwapFloatO : public Checkpointing::Checkpointable, public SwapFloat {
 
  private:
   void release_file();
+  // The hash of a checkpoint's words, once known: a checkpoint's file is
+  // read-only, so its words never change while it is one.
+  mutable u64_t saved_hash_ = 0;
+  mutable bool hash_known_ = false;
 };
 
 // Z = the top p + 2 words of S (fewer when S has fewer).
