@@ -83,7 +83,9 @@ SwapFloatO::SwapFloatO(SwapFloatO&& other) noexcept
       SwapFloat(other),
       swap_file(std::move(other.swap_file)),
       saved_hash_(other.saved_hash_),
-      hash_known_(other.hash_known_) {
+      hash_known_(other.hash_known_),
+      hashed_at_(other.hashed_at_),
+      hashed_words_(other.hashed_words_) {
   other.hash_known_ = false;
 }
 
@@ -96,6 +98,8 @@ SwapFloatO& SwapFloatO::operator=(SwapFloatO&& other) noexcept {
   swap_file = std::move(other.swap_file);
   saved_hash_ = other.saved_hash_;
   hash_known_ = other.hash_known_;
+  hashed_at_ = other.hashed_at_;
+  hashed_words_ = other.hashed_words_;
   other.hash_known_ = false;
   other.L = 0;
   other.exp = 0;
@@ -134,7 +138,8 @@ std::string SwapFloatO::describe() const {
 }
 
 u64_t SwapFloatO::words_hash() const {
-  if (hash_known_ && !name.empty()) return saved_hash_;
+  if (hash_known_ && !name.empty() && hashed_at_.file == T.file && hashed_at_.offset == T.offset && hashed_words_ == L)
+    return saved_hash_;
   u64_t h = 0;
   if (L != 0) {
     // Reads of at least the storage's smallest transfer, in two halves.
@@ -145,6 +150,8 @@ u64_t SwapFloatO::words_hash() const {
   }
   saved_hash_ = h;
   hash_known_ = !name.empty();
+  hashed_at_ = T;
+  hashed_words_ = L;
   return h;
 }
 
@@ -201,11 +208,6 @@ void strip_top(SwapFloat& x, u64_t value, u64_t* buffer, upL_t bytes) {
 }  // namespace
 
 void SwapFloatO::strip_top_zeros(u64_t* buffer, upL_t bytes) { strip_top(*this, 0, buffer, bytes); }
-
-void SwapFloatO::strip_l1s(u64_t* buffer, upL_t bytes) {
-  strip_top(*this, ~u64_t(0), buffer, bytes);
-  strip_top(*this, 0, buffer, bytes);
-}
 
 void SwapFloatO::negate(u64_t* buffer, upL_t bytes, StatusLine* status) {
   if (L == 0) return;

@@ -74,9 +74,9 @@ class SwapFloatO : public Checkpointing::Checkpointable, public SwapFloat {
 
   // this *= w in place; a carry becomes a new top word.
   void mul_uW(const SwapMulContext& ctx, u64_t w);
-  // Removes top zero words; top words of all ones (then zeros).
+  // Removes top zero words (the Newton residuals strip their all-ones words
+  // in swap_strip_l1s_negate, which keeps the zeros below them).
   void strip_top_zeros(u64_t* buffer, upL_t bytes);
-  void strip_l1s(u64_t* buffer, upL_t bytes);
   // Two's complement of the L words.
   void negate(u64_t* buffer, upL_t bytes, StatusLine* status);
 
@@ -98,10 +98,13 @@ class SwapFloatO : public Checkpointing::Checkpointable, public SwapFloat {
 
  private:
   void release_file();
-  // The hash of a checkpoint's words, once known: a checkpoint's file is
-  // read-only, so its words never change while it is one.
+  // The hash of a checkpoint's words, once known, and where they were: a
+  // checkpoint's file is read-only, so its words never change while it is
+  // one, and a later step that records it again need not read them again.
   mutable u64_t saved_hash_ = 0;
   mutable bool hash_known_ = false;
+  mutable SwapRef hashed_at_;
+  mutable upL_t hashed_words_ = 0;
 };
 
 // Z = the top p + 2 words of S (fewer when S has fewer).
