@@ -142,10 +142,12 @@ u64_t SwapFloatO::words_hash() const {
     return saved_hash_;
   u64_t h = 0;
   if (L != 0) {
-    // Reads of at least the storage's smallest transfer, in two halves.
-    const upL_t words = std::min<upL_t>(
-        2 * ((L + 1) / 2), std::max<upL_t>(upL_t(1) << 17, upL_t(2 * T.file->descriptor->min_io_logical / 8)));
-    std::vector<u64_t> buffer(std::max<upL_t>(words, 2));
+    // One read for all the words of a small number (the hash reads into
+    // one half of the buffer while it hashes the other); larger ones in
+    // reads of at least the storage's smallest transfer.
+    const upL_t half =
+        std::min<upL_t>(L, std::max<upL_t>(upL_t(1) << 16, upL_t(T.file->descriptor->min_io_logical / 8)));
+    std::vector<u64_t> buffer(2 * half);
     h = hash_swap_words(T, L, 0, buffer.data(), buffer.size(), nullptr);
   }
   saved_hash_ = h;
