@@ -250,6 +250,17 @@ foreach(case
   set_tests_properties(program.damaged_resume_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endforeach()
 
+# A resumed run that ends by an exception, under valgrind: the loaded
+# numbers let go of their files before the swap storage goes.
+find_program(VALGRIND valgrind)
+if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
+  add_test(NAME program.resume_ends_by_an_exception
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/resume_exception.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                   $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/resume-exception --
+                   custom pi -dec:20000 -hex:0 -mode:swap -M:1M)
+  set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+endif()
+
 # Sizes and counts of every mode are read strictly: a value that is not a
 # number of the option's form ends the run with exit code 1 before anything starts.
 foreach(case
