@@ -134,6 +134,10 @@ resume_test(other_version other-version CODE 1
             EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
             REJECT "Checksum")
 resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")
+# A run on the default path checkpointed by an earlier version (no drive
+# groups in its settings) resumes on the default path.
+resume_test(default_path default-path CODE 0 ARGS about
+            EXPECT "${_found}(.|\n)*Swap Configuration: +One path at:  kqs-00-0\n(.|\n)*Validation File: " REJECT "${_about}")
 # Checkpoints whose hash is right but whose values no run writes: refused
 # before anything is computed, the checkpoint left as it was.
 set(_refused "${_found}(.|\n)*Cannot resume computation\\. The checkpoint holds an invalid value: ")
