@@ -120,7 +120,7 @@ int run_protected(Arguments& args, void (*body)(Arguments&)) {
     body(args);
     exit_code = run_exit_code;
   } catch (const kz_exception& e) {
-    e.print();
+    if (!e.printed) e.print();  // print-and-throw errors were reported where they arose
     exit_code = 1;
   } catch (const std::exception& e) {
     Console::set_colour('R');

@@ -21,6 +21,7 @@ TARNEX_FAIL_PATH=" - Dec - " TARNEX_FAIL_ERRNO=28 LD_PRELOAD="$shim" valgrind -q
 rc=$?
 [ $rc -eq 1 ] || fail "exit code $rc: $(grep -a 'Invalid\|at 0x\|by 0x' resume.log | head -8)"
 grep -q "Disk is Full" resume.log || fail "no full disk: $(tail -5 resume.log)"
+[ "$(grep -c "Exception Encountered" resume.log)" -eq 1 ] || fail "the error is not reported once"
 grep -q "Attempting to destroy a SwapDescriptor" resume.log && fail "the storage went before its files"
 [ -f "tarnex Checkpoint File.txt" ] || fail "the checkpoint is gone"
 "$program" pause:-1 about </dev/null >again.log 2>&1 || fail "the resume after the full disk: $(tail -5 again.log)"
