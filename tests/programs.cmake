@@ -172,7 +172,10 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kill_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
                      $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/kill-${name} "${points}" 2 --
                      ${words} -mode:swap -M:1M -swap:raid0 D1 D2)
-    set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+    # The Euler-Mascheroni runs merge hundreds of blocks in swap, each step a
+    # durable checkpoint whose numbers are read back for their hash: on a busy
+    # disk these take minutes.
+    set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 900 PASS_REGULAR_EXPRESSION "PASSED")
   endforeach()
 endif()
 
