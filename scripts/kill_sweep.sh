@@ -8,7 +8,7 @@
 #     killed as it enters each stage, killed again and again across its
 #     resumes, and killed at random times; every run must end with digits
 #     identical to an uninterrupted run's and leave nothing behind.
-# Usage: scripts/kill_sweep.sh [vesk|corvo] [random kills per case] [digits]
+# Usage: scripts/kill_sweep.sh [vesk|corvo] [random kills per case] [digits] [frames|programs|all]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-vesk}
@@ -17,9 +17,13 @@ build="$root/build/$program"
 runner=()
 [ "$program" = corvo ] && runner=(qemu-i386)
 digits=${3:-$([ "$program" = corvo ] && echo 20000 || echo 200000)}
+part=${4:-all}
 
 ninja -C "$build" test_storage_checkpoint "$program" >/dev/null
-time TARNEX_KILL_SWEEP=1 "${runner[@]}" "$build/tests/test_storage_checkpoint" --gtest_filter='CheckpointCrash*'
+if [ "$part" != programs ]; then
+  time TARNEX_KILL_SWEEP=1 "${runner[@]}" "$build/tests/test_storage_checkpoint" --gtest_filter='CheckpointCrash*'
+fi
+[ "$part" != frames ] || exit 0
 
 shim=-
 if [ "$program" = vesk ]; then
