@@ -141,7 +141,7 @@ int run_protected(Arguments& args, void (*body)(Arguments&)) {
     print_error(std::string("Invalid command line: ") + e.what());
     exit_code = 1;
   } catch (const kz_exception& e) {
-    e.print();
+    if (!e.printed) e.print();  // print-and-throw errors were reported where they arose
     exit_code = 1;
   } catch (const std::bad_alloc&) {
     print_error("Memory Allocation Failure.");

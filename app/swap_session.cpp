@@ -64,6 +64,9 @@ SwapSession::SwapSession(std::unique_ptr<BasicParallelizer>* framework_slot, Rai
 }
 
 SwapSession::~SwapSession() {
+  // A resumed run that ended by an exception: the loaded checkpoint outlives
+  // this session, but the numbers it loaded live in this session's storage.
+  if (checkpoint != nullptr) checkpoint->keep_objects();
   formula = nullptr;
   formula_s.reset();
   own_swap.reset();
@@ -345,6 +348,13 @@ void SwapSession::load_settings(const char* cursor) {
   min_io = (u64_t)io;
   memory_limit = (u64_t)Serialization::read_int(cursor);
   swap->config.from_text(*swap, cursor);
+  if (swap->config.groups.empty()) {
+    // Written by a run on the default path before its storage was set up:
+    // the run took the default path, and so does its resume.
+    const char* error = swap->reset_default();
+    if (error != nullptr) fatal_error(error);
+    swap->set_min_io(swap->min_io_physical);
+  }
   require(swap->config.is_valid(), "swap configuration");
 }
 
@@ -360,6 +370,9 @@ std::string SwapSession::write_progress() const {
 }
 
 void SwapSession::before_write(CheckpointFile& c) {
+  // The storage's path statuses change during the run (a path flagged as
+  // failed): every checkpoint carries them as they are.
+  c.set_entry(CHECKPOINT_SETTINGS, settings_text());
   c.set_entry(CHECKPOINT_RUN_STATE, write_progress());
   c.set_entry(CHECKPOINT_EVENT_LOG, log.text);
 }

@@ -134,6 +134,10 @@ resume_test(other_version other-version CODE 1
             EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
             REJECT "Checksum")
 resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")
+# A run on the default path checkpointed by an earlier version (no drive
+# groups in its settings) resumes on the default path.
+resume_test(default_path default-path CODE 0 ARGS about
+            EXPECT "${_found}(.|\n)*Swap Configuration: +One path at:  kqs-00-0\n(.|\n)*Validation File: " REJECT "${_about}")
 # Checkpoints whose hash is right but whose values no run writes: refused
 # before anything is computed, the checkpoint left as it was.
 set(_refused "${_found}(.|\n)*Cannot resume computation\\. The checkpoint holds an invalid value: ")
@@ -168,8 +172,100 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kill_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
                      $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/kill-${name} "${points}" 2 --
                      ${words} -mode:swap -M:1M -swap:raid0 D1 D2)
-    set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+    # The Euler-Mascheroni runs merge hundreds of blocks in swap, each step a
+    # durable checkpoint whose numbers are read back for their hash: on a busy
+    # disk these take minutes.
+    set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 900 PASS_REGULAR_EXPRESSION "PASSED")
   endforeach()
+endif()
+
+# Swap runs killed as they enter each stage (the series, the division, the
+# square root, the radix conversion, its check, the digit writing), and one
+# run killed again and again across its resumes, on every kind of storage:
+# the default path, RAID 0 over one and two paths, RAID 3 over three. Each
+# resumes to the digits of an uninterrupted run. vesk preloads the shim,
+# which kills at the k-th file write after the stage's label; corvo (static,
+# emulated) is killed as soon as its output shows the label.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_kill_shim $<TARGET_FILE:kill_shim>)
+  set(_kill_digits 100000)
+else()
+  set(_kill_shim -)
+  set(_kill_digits 20000)
+endif()
+set(_series "at:Summing+Series...:3")
+set(_output "at:Base+Converting::1 at:Verifying+Base:1 at:Writing+Decimal:2 at:Writing+Hexadecimal:1")
+foreach(case
+    "pi_default|${_series} at:Division...:2 at:InvSqrt...:2 ${_output} chain:Division...:1,InvSqrt...:1,Verifying+Base:1,Writing+Hexadecimal:1|custom@@pi"
+    "e_raid0_one_path|at:Division...:2 chain:Summing+Series...:6,Division...:1,Base+Converting::1|custom@@e@@-swap:raid0@@D1"
+    "sqrt_raid3|at:InvSqrt...:6 at:Writing+Decimal:2 chain:InvSqrt...:3,Verifying+Base:1|custom@@sqrt:2@@-swap:raid3@@D1@@D2@@D3"
+    "goldenratio_raid0_two_paths|at:InvSqrt...:2 at:Verifying+Base:1|custom@@goldenratio@@-swap:raid0@@D1@@D2"
+    "log_raid3|${_series} at:Division...:2|custom@@log:2@@-swap:raid3@@D1@@D2@@D3"
+    "zeta3_default|${_series} at:Writing+Hexadecimal:1|custom@@zeta(3)"
+    "lemniscate_raid0_one_path|at:Division...:2 at:Base+Converting::1|custom@@lemniscate@@-swap:raid0@@D1"
+    "ramanujan_raid3|${_series} at:InvSqrt...:1|custom@@pi@@-algorithm:1@@-swap:raid3@@D1@@D2@@D3")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 points)
+  list(GET parts 2 words)
+  string(REPLACE "@@" ";" words "${words}")
+  # The options before the swap paths, which take the rest of the line.
+  list(FIND words "-swap:raid0" at)
+  if(at EQUAL -1)
+    list(FIND words "-swap:raid3" at)
+  endif()
+  set(options -dec:${_kill_digits} -mode:swap -M:1M)
+  if(at EQUAL -1)
+    list(APPEND words ${options})
+  else()
+    list(INSERT words ${at} ${options})
+  endif()
+  if(NOT TARNEX_PROGRAM STREQUAL "vesk" AND NOT name MATCHES "^(pi_default|sqrt_raid3|e_raid0_one_path)$")
+    continue()
+  endif()
+  add_test(NAME program.kill_stages_${name}
+           COMMAND ${CMAKE_COMMAND} -E env "KILL_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}" KILL_MIN=2
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kill_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}> ${_kill_shim}
+                   ${CMAKE_CURRENT_BINARY_DIR}/kill-stages-${name} "${points}" 0 -- ${words})
+  set_tests_properties(program.kill_stages_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+endforeach()
+
+# What a killed run left on disk, damaged before the program starts again: a
+# resume to the same digits or a refusal with exit code 1 that leaves the
+# checkpoint as it was (and resumes once the damage is undone).
+foreach(case
+    "raid0_one_path|data_byte data_words data_missing data_short text_byte text_number text_short|-swap:raid0@@D1"
+    "raid0_two_paths|data_byte data_missing|-swap:raid0@@D1@@D2"
+    "raid3|data_byte data_missing path_lost path_failed|-swap:raid3@@D1@@D2@@D3")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 kinds)
+  list(GET parts 2 swap)
+  string(REPLACE "@@" ";" swap "${swap}")
+  if(NOT TARNEX_PROGRAM STREQUAL "vesk")
+    # Emulated: fewer cases, and none that needs the shim.
+    if(NOT name STREQUAL "raid3")
+      continue()
+    endif()
+    set(kinds "data_byte text_byte path_lost")
+  endif()
+  add_test(NAME program.damaged_resume_${name}
+           COMMAND ${CMAKE_COMMAND} -E env "KILL_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/app/damage_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}> ${_kill_shim}
+                   ${CMAKE_CURRENT_BINARY_DIR}/damaged-${name} "Division...:2" "${kinds}" --
+                   custom pi -dec:${_kill_digits} -mode:swap -M:1M ${swap})
+  set_tests_properties(program.damaged_resume_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+endforeach()
+
+# A resumed run that ends by an exception, under valgrind: the loaded
+# numbers let go of their files before the swap storage goes.
+find_program(VALGRIND valgrind)
+if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
+  add_test(NAME program.resume_ends_by_an_exception
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/resume_exception.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                   $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/resume-exception --
+                   custom pi -dec:20000 -hex:0 -mode:swap -M:1M)
+  set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
 
 # Sizes and counts of every mode are read strictly: a value that is not a
