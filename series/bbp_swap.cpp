@@ -106,11 +106,7 @@ void merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, const SwapFl
   const upL_t n = std::max({q0 + p1, p0 + q1, q0 + q1});
   // A product's precision: p, or every word of it.
   auto kept = [&](const SwapFloat& a, const SwapFloat& b) { return p != 0 ? (upL_t)p : a.L + b.L; };
-  auto step = [&](const char* text, auto&& body) {
-    StatusScope scope(ctx.status);
-    scope.push(text, 'T', 1);
-    body();
-  };
+  auto step = [&](const char* text, auto&& body) { with_label(ctx.status, text, 'T', body); };
   SwapFloatO T1, T2;
   // A zero factor takes no transform: its products are empty at once.
   const bool zero = P0.L == 0 || Q0.L == 0 || P1.L == 0 || Q1.L == 0;
