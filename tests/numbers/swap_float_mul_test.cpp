@@ -206,6 +206,18 @@ TEST(SwapFloatProducts, HashOfSwapWords) {
     EXPECT_EQ(hash_swap_words(x.T, w.size(), 12345, s.ctx.buffer(), words, nullptr),
               hash61_words64(w.data(), w.size(), 12345));
   }
+  // Digits of a radix below 2^64: the residue of the same number in binary,
+  // through any buffer, one chunk or many.
+  const u64_t R = 10000000000000000000ull;
+  Words digits(777), binary(digits.size() + 1, 0);
+  for (u64_t& v : digits) v = rng() % R;
+  for (upL_t i = digits.size(); i-- > 0;) EXPECT_EQ(kzp_mul_uW_ip(binary.data(), binary.size(), R, digits[i]), 0u);
+  SwapFloatO y = s.make(digits, 0);
+  for (upL_t words : {upL_t(2), upL_t(100), upL_t(2000)}) {
+    SCOPED_TRACE(words);
+    EXPECT_EQ(hash_swap_words_in_radix(y.T, digits.size(), R, 0, s.ctx.buffer(), words, nullptr),
+              hash61_words64(binary.data(), binary.size(), 0));
+  }
 }
 
 // The check of a whole product by its hash: the true product passes, through

@@ -18,26 +18,8 @@ using Words = std::vector<u64_t>;
 
 namespace {
 
-// A memory descriptor that remembers, in order, the transform files it made
-// and the status line standing at the time.
-class Recording : public storage_test::MemoryDescriptor {
- public:
-  StatusLine* status = nullptr;
-  std::vector<std::pair<std::string, std::string>> transforms;  // name, labels
-  std::unique_ptr<SwapFile> create_file(u64_t size, const std::string& name) override {
-    auto f = MemoryDescriptor::create_file(size, name);
-    if (f->name.rfind("kqr_T", 0) == 0) {
-      std::lock_guard<std::mutex> g(status->lock);
-      std::string line;
-      for (const StatusLabel& l : status->labels) line += l.text;
-      transforms.emplace_back(f->name, line);
-    }
-    return f;
-  }
-};
-
 struct Swap {
-  Recording d;
+  storage_test::LabelledDescriptor d;
   NoParallelizer none;
   StatusLine status{1.0, false, 79};
   std::vector<u64_t> area;
@@ -142,17 +124,18 @@ Float top(const Float& x, upL_t k) {
 }
 
 // Labels and files of one join, the same whatever the numbers.
-void expect_transform_files(const Recording& d, bool transforms, const std::string& line_start) {
+void expect_transform_files(const storage_test::LabelledDescriptor& d, bool transforms, const std::string& line_start) {
+  const auto made = d.made_with("kqr_T");
   if (!transforms) {
-    EXPECT_EQ(d.transforms, no_files);
+    EXPECT_EQ(made, no_files);
     return;
   }
-  ASSERT_EQ(d.transforms.size(), 4u);
+  ASSERT_EQ(made.size(), 4u);
   const char* names[] = {"kqr_TQ0.sf", "kqr_TP1.sf", "kqr_TQ1.sf", "kqr_TP0.sf"};
   const char* labels[] = {" 0M - MA-", " 0M - MB-", " 1M - MA-", " 2M - MA-"};
   for (int i = 0; i < 4; i++) {
-    EXPECT_EQ(d.transforms[i].first, names[i]);
-    const std::string& line = d.transforms[i].second;
+    EXPECT_EQ(made[i].first, names[i]);
+    const std::string& line = made[i].second;
     EXPECT_EQ(line.substr(0, line_start.size()), line_start) << line;
     EXPECT_EQ(line.substr(line.size() - 9), labels[i]) << line;
   }
