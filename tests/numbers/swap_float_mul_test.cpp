@@ -11,6 +11,7 @@
 #include "platform/frameworks.h"
 #include "platform/hash61.h"
 #include "tests/numbers/newton_util.h"
+#include "tests/numbers/number_test_util.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
 
@@ -58,11 +59,7 @@ struct Swap {
   }
 };
 
-Words words_of(const SwapFloat& x) {
-  Words w(x.L);
-  if (x.L != 0) x.T.file->read(x.T.offset, 8 * x.L, w.data());
-  return w;
-}
+using numtest::words_of;
 
 Words random_words(std::mt19937_64& rng, upL_t n) {
   Words w(n);

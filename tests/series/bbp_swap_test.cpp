@@ -10,6 +10,7 @@
 #include "platform/frameworks.h"
 #include "platform/status_line.h"
 #include "tests/numbers/newton_util.h"
+#include "tests/numbers/number_test_util.h"
 #include "tests/series/series_test_util.h"
 #include "tests/storage/memory_swap.h"
 
@@ -41,18 +42,8 @@ struct Swap {
   }
 };
 
-Words words_of(const SwapFloat& x) {
-  Words w(x.L);
-  if (x.L != 0) x.T.file->read(x.T.offset, 8 * x.L, w.data());
-  return w;
-}
-
-Words random_words(std::mt19937_64& rng, upL_t n) {
-  Words w(n);
-  for (u64_t& x : w) x = rng();
-  w.back() |= 1;
-  return w;
-}
+using numtest::words_of;
+Words random_words(std::mt19937_64& rng, upL_t n) { return numtest::random_top<u64_t>(rng, n, 0); }
 
 // Schoolbook sums and differences of magnitudes (a >= b for the difference),
 // without zero top words.
