@@ -68,9 +68,15 @@ int run_bbp_mode(Arguments&) {
   return 0;
 }
 
+// A refused action (a range that cannot be read, nothing to write) ends the
+// run with exit code 1, as a damaged file does.
+static void digit_viewer_run() {
+  if (!digit_viewer()) set_run_failed();
+}
+
 int run_digitviewer_mode(Arguments&) {
-  digit_viewer();
-  return 0;
+  digit_viewer_run();
+  return run_exit_code;
 }
 
 //  Stress mode
@@ -164,7 +170,7 @@ static const MenuAction menu_actions[8] = {
     io_analysis_menu,  // 2  I/O Performance Analysis
     custom_menu,       // 3  Custom Compute a Constant
     bbp_menu,          // 4  BBP Digit Extractor
-    digit_viewer,      // 5  Digit Viewer
+    digit_viewer_run,  // 5  Digit Viewer
     advanced_menu,     // 6  Advanced Options
     print_about,       // 7  About
 };

@@ -289,6 +289,12 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+# FIFOs, devices and oversized files named as validation, digit or checkpoint files.
+add_test(NAME program.user_files_not_files
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/user_files"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/storage/check_user_files.cmake)
+set_tests_properties(program.user_files_not_files PROPERTIES TIMEOUT 300)
 # The benchmark from the main menu: single-threaded, the power-of-two sizes,
 # 1M digits (option 20) runs without a framework.
 if(TARNEX_PROGRAM STREQUAL "vesk")
