@@ -447,7 +447,6 @@ TEST(DigitOutputSwap, DigitsWrittenAreShownAfterEveryChunk) {
               std::string::npos)
         << capture.sink.text;
   }
-  use_death_test_style();
   EXPECT_EXIT(
       {
         kzp_test::prepare_fatal_child();
