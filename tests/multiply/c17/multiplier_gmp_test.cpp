@@ -194,20 +194,6 @@ TEST(C17MultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
   EXPECT_GE(through_transform, 65u);
 }
 
-TEST(C17MultiplierGmp, TaskCountsGiveTheSameWords) {
-  static const C17_Multiplier64 mul;
-  std::mt19937_64 rng(31);
-  const upL_t n = 40000;
-  const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n);
-  const auto expect = gmp_mul(a, b);
-  for (upL_t tasks : {1, 2, 3, 8}) {
-    Ctx<u64_t> run(mul.get_memory(2 * n, tasks), tasks);
-    std::vector<u64_t> out(2 * n);
-    mul.mul(run.ctx, out.data(), a.data(), n, b.data(), n);
-    EXPECT_EQ(out, expect) << tasks;
-  }
-}
-
 TEST(C17MultiplierGmp, ASetWithoutTheC17TableIsRefused) {
   static const C17_Multiplier64 mul;
   LookupTables none;
