@@ -17,11 +17,13 @@
 // A Place builds the transform in the caller's storage, or on the heap when it
 // has none.
 #pragma once
+#include <algorithm>
 #include <new>
 #include <utility>
 #include "multiply/crt.h"
 #include "multiply/multiplier.h"
 #include "multiply/ntt_parameters.h"
+#include "multiply/ntt_tuning.h"
 #include "platform/mul_context.h"
 
 namespace kzp {
@@ -50,6 +52,26 @@ struct TableTransforms {
   }
   static T* ram(Place<T> place, const MulContext& ctx, const NTT_Parameters& half) {
     return place(storage(ctx.tables), half, ctx.framework, ctx.tasks);
+  }
+};
+
+// The sizes of an engine with a primary and a secondary tuning list: the larger
+// of the two lists' estimates (list_memory, list_memory_crt), and the half length
+// of a CRT product by crt_parameters (code -4 past the last entry).
+using ListMemory = u64_t (*)(const NTT_TuningList&, u64_t bits, u64_t tasks);
+template <const NTT_TuningList* primary, const NTT_TuningList* secondary, ListMemory list_memory,
+          ListMemory list_memory_crt, bool (*crt_parameters)(NTT_Parameters&, u64_t)>
+struct TwoListSizes {
+  static u64_t memory(u64_t bits, upL_t tasks) {
+    return std::max(list_memory(*secondary, bits, tasks), list_memory(*primary, bits, tasks));
+  }
+  static u64_t memory_crt(u64_t bits, upL_t tasks) {
+    return std::max(list_memory_crt(*secondary, bits, tasks), list_memory_crt(*primary, bits, tasks));
+  }
+  static NTT_Parameters ram_half(u64_t bits) {
+    NTT_Parameters half;
+    if (!crt_parameters(half, bits)) ntt_no_parameters();
+    return half;
   }
 };
 

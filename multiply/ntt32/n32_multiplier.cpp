@@ -26,21 +26,6 @@ void N32_reserve_table(LookupTableSet& set, u64_t bits) {
   Multiplier::reserve_own_table<N32_TableSlot>(set, TABLE_N32, bits);
 }
 
-u64_t N32_Engine::memory(u64_t bits, upL_t tasks) {
-  return std::max(N32_get_memory(N32_tuning_secondary, bits, tasks), N32_get_memory(N32_tuning_primary, bits, tasks));
-}
-
-u64_t N32_Engine::memory_crt(u64_t bits, upL_t tasks) {
-  return std::max(N32_get_memory_crt(N32_tuning_secondary, bits, tasks),
-                  N32_get_memory_crt(N32_tuning_primary, bits, tasks));
-}
-
-NTT_Parameters N32_Engine::ram_half(u64_t bits) {
-  NTT_Parameters half;
-  if (!N32_crt_parameters(half, bits)) ntt_no_parameters();
-  return half;
-}
-
 template class EngineMultiplier<u32_t, N32_Engine>;
 template class EngineMultiplier<u64_t, N32_Engine>;
 

@@ -26,15 +26,14 @@ void* N32_table_storage(const LookupTables* tables);
 void N32_reserve_table(LookupTableSet& set, u64_t bits);
 
 // What the N32 multipliers add to the shared body.
-struct N32_Engine : TableTransforms<N32_Transform, N32_table_storage> {
+struct N32_Engine
+    : TableTransforms<N32_Transform, N32_table_storage>,
+      TwoListSizes<&N32_tuning_primary, &N32_tuning_secondary, N32_get_memory, N32_get_memory_crt, N32_crt_parameters> {
   static constexpr const char* CODE = "N32";
   static constexpr const char* NAME = "32-bit NTT";
 
   static u64_t limit_bits() { return N32_LIMIT_BITS; }
   static void reserve_table(LookupTableSet& set, u64_t bits) { N32_reserve_table(set, bits); }
-  static u64_t memory(u64_t bits, upL_t tasks);
-  static u64_t memory_crt(u64_t bits, upL_t tasks);
-  static NTT_Parameters ram_half(u64_t bits);
 };
 
 template <typename W>

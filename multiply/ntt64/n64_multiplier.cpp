@@ -52,21 +52,6 @@ void N64_reserve_table(LookupTableSet& set, u64_t bits) {
   Multiplier::reserve_own_table<N64_TableSlot>(set, TABLE_N64, bits);
 }
 
-u64_t N64_Engine::memory(u64_t bits, upL_t tasks) {
-  return std::max(N64_get_memory(N64_tuning_secondary, bits, tasks), N64_get_memory(N64_tuning_primary, bits, tasks));
-}
-
-u64_t N64_Engine::memory_crt(u64_t bits, upL_t tasks) {
-  return std::max(N64_get_memory_crt(N64_tuning_secondary, bits, tasks),
-                  N64_get_memory_crt(N64_tuning_primary, bits, tasks));
-}
-
-NTT_Parameters N64_Engine::ram_half(u64_t bits) {
-  NTT_Parameters half;
-  if (!N64_crt_parameters(half, bits)) ntt_no_parameters();
-  return half;
-}
-
 template class EngineMultiplier<u32_t, N64_Engine>;
 template class EngineMultiplier<u64_t, N64_Engine>;
 

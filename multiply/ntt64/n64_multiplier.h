@@ -31,17 +31,14 @@ void* N64_table_storage(const LookupTables* tables);
 void N64_reserve_table(LookupTableSet& set, u64_t bits);
 
 // What the N64 multipliers add to the shared body.
-struct N64_Engine : TableTransforms<N64_Transform, N64_table_storage> {
+struct N64_Engine : TableTransforms<N64_Transform, N64_table_storage>,
+                    TwoListSizes<&n64_tuning_vectors[0], &n64_tuning_vectors[1], N64_get_memory, N64_get_memory_crt,
+                                 N64_crt_parameters> {
   static constexpr const char* CODE = "N64";
   static constexpr const char* NAME = "64-bit NTT";
 
   static u64_t limit_bits() { return N64_LIMIT_BITS; }
   static void reserve_table(LookupTableSet& set, u64_t bits) { N64_reserve_table(set, bits); }
-  static u64_t memory(u64_t bits, upL_t tasks);
-  static u64_t memory_crt(u64_t bits, upL_t tasks);
-  // Entries whose half length is too short for a transform are passed over, as
-  // the memory estimates pass them over; code -4, no message, past the last.
-  static NTT_Parameters ram_half(u64_t bits);
 };
 
 template <typename W>

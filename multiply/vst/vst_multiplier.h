@@ -12,17 +12,14 @@ namespace kzp {
 void* vst_table_storage(const LookupTables* tables);
 
 // What the VST multipliers add to the shared body.
-struct VST_Engine : TableTransforms<VST_Transform, vst_table_storage> {
+struct VST_Engine
+    : TableTransforms<VST_Transform, vst_table_storage>,
+      TwoListSizes<&VST_tuning_primary, &VST_tuning_secondary, VST_get_memory, VST_get_memory_crt, VST_crt_parameters> {
   static constexpr const char* CODE = "VST";
   static constexpr const char* NAME = "VST Algorithm";
 
   static u64_t limit_bits() { return VST_LIMIT_BITS; }
   static void reserve_table(LookupTableSet& set, u64_t bits) { VST_reserve_table(set, bits); }
-  static u64_t memory(u64_t bits, upL_t tasks);
-  static u64_t memory_crt(u64_t bits, upL_t tasks);
-  // The first entry whose half length still makes a transform, the entry the
-  // CRT memory estimate sized; code -4 past the last.
-  static NTT_Parameters ram_half(u64_t bits);
 };
 
 template <typename W>
