@@ -42,32 +42,46 @@ CustomComputation::CustomComputation() {
   current = ram.get();
 }
 
-void CustomComputation::use_swap() {
-  if (current == swap.get() && swap) return;
+// The settings both modes share. The destination takes the source's values as
+// they stand and clamps what its own constant cannot take.
+void copy_session_settings(ComputationSession& destination, const ComputationSession& source) {
+  if (&destination == &source) return;
+  destination.constant_id = source.constant_id;
+  destination.parameter = source.parameter;
+  destination.algorithm = source.algorithm;
+  destination.digits = source.digits;
+  destination.output_path = source.output_path;
+  destination.digits_per_file = source.digits_per_file;
+  destination.reload_constant();
+  destination.clamp_algorithm();
+  const u64_t precision = destination.digits.precision;
+  destination.clamp_digits();
+  if (destination.digits.precision != precision) destination.runnable->prepare(destination.digits.precision);
+  destination.check_compression();
+  destination.refresh();
+}
+
+void CustomComputation::sync_sessions() {
+  const bool in_ram = current == ram.get();
+  const u64_t tasks = in_ram ? ram->tasks : swap->tasks;
+  BasicAllocator* const allocator = in_ram ? ram->allocator : swap->allocator;
+  if (!ram) ram = std::make_unique<RamSession>(&framework_slot);
+  copy_session_settings(*ram, *current);
+  ram->set_tasks(tasks);
+  ram->set_allocator(allocator);
   if (!swap) swap = std::make_unique<SwapSession>(&framework_slot, &swap_storage);
-  // The settings so far carry over: constant, algorithm, digits, output.
-  const char* error = swap->set_constant(ram->constant_id, ram->parameter);
-  (void)error;
-  if (swap->algorithm != ram->algorithm) swap->set_algorithm(ram->algorithm);
-  if (swap->digits.decimal != ram->digits.decimal) swap->set_decimal_digits(ram->digits.decimal);
-  if (swap->digits.hex != ram->digits.hex) swap->set_hex_digits(ram->digits.hex);
-  swap->output_path = ram->output_path;
-  swap->digits_per_file = ram->digits_per_file;
-  swap->set_allocator(ram->allocator);
-  swap->set_tasks(ram->tasks);
+  copy_session_settings(*swap, *current);
+  swap->set_tasks(tasks);
+  swap->set_allocator(allocator);
+}
+
+void CustomComputation::use_swap() {
+  sync_sessions();
   current = swap.get();
 }
 
 void CustomComputation::use_ram() {
-  if (current == ram.get()) return;
-  ram->set_constant(swap->constant_id, swap->parameter);
-  if (ram->algorithm != swap->algorithm) ram->set_algorithm(swap->algorithm);
-  if (ram->digits.decimal != swap->digits.decimal) ram->set_decimal_digits(swap->digits.decimal);
-  if (ram->digits.hex != swap->digits.hex) ram->set_hex_digits(swap->digits.hex);
-  ram->output_path = swap->output_path;
-  ram->digits_per_file = swap->digits_per_file;
-  ram->set_allocator(swap->allocator);
-  ram->set_tasks(swap->tasks);
+  sync_sessions();
   current = ram.get();
 }
 
@@ -82,32 +96,36 @@ void CustomComputation::menu_loop() {
   }
 }
 
+// The swap figures are those of the least working memory: more memory
+// usually means more disk.
 void CustomComputation::select_mode() {
   Console::println("Select a Mode:\n", 'P');
   Console::println("Option      Mode            Memory      Disk Memory\n", 'w');
+  sync_sessions();
   Console::print(" 1      Ram Only            ", 'G');
   Console::println_bytes(ram->memory_needed(), 'Y');
   Console::print(" 2      Swap Mode         > ", 'G');
-  {
-    SwapSession probe(&framework_slot, &swap_storage);
-    probe.set_constant(current->constant_id, current->parameter);
-    probe.set_algorithm(current->algorithm);
-    probe.set_decimal_digits(current->digits.decimal);
-    probe.set_hex_digits(current->digits.hex);
-    Console::print_bytes(probe.min_total_memory(), 'Y');
-    Console::print("       ");
-    Console::println_bytes(probe.disk_needed(), 'Y');
-  }
-  Console::println("\n", 'w');
+  Console::print_bytes(swap->min_total_memory(), 'Y');
+  Console::print("    > ", 'G');
+  Console::print_bytes(swap->min_disk, 'T');
+  Console::println("*", 'w');
+  Console::println("\n");
+  Console::println("    *Disk usage varies with the amount of memory that is being used.");
+  Console::println("    More memory usually means more disk usage. The value shown here is for");
+  Console::println("    the lowest possible amount of working memory.");
+  Console::newline();
   Console::println("    Memory and disk usage estimates are provable upper-bounds for what they");
   Console::println("    are measuring. But they do not include unmeasureable overheads such as");
   Console::println("    run-time libraries, bookkeeping, OS system memory, etc...");
   Console::newline();
+  Console::println("    Disk usage estimates is for the amount of logical data. If redundent");
+  Console::println("    RAID is involved, then the disk requirement will scale up accordingly.");
+  Console::newline();
   Console::println("", 'w');
   if (Console::read_int_range("option: ", 1, 2, 'T') == 2)
-    use_swap();
+    current = swap.get();
   else
-    use_ram();
+    current = ram.get();
 }
 
 //  Command line

@@ -9,6 +9,7 @@
 #include "bench/stress/stress_tester.h"
 #include "digits/bbp/bbp_extractor.h"
 #include "digits/viewer/digit_viewer.h"
+#include "multiply/presets.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/system_info.h"
@@ -68,9 +69,15 @@ int run_bbp_mode(Arguments&) {
   return 0;
 }
 
+// A refused action (a range that cannot be read, nothing to write) ends the
+// run with exit code 1, as a damaged file does.
+static void digit_viewer_run() {
+  if (!digit_viewer()) set_run_failed();
+}
+
 int run_digitviewer_mode(Arguments&) {
-  digit_viewer();
-  return 0;
+  digit_viewer_run();
+  return run_exit_code;
 }
 
 //  Stress mode
@@ -97,11 +104,29 @@ int on_stress_D(StressTester& tester, Arguments& args) {
   return 0;
 }
 
-const CommandLine::OptionTable<StressTester> stress_options = {
-    {"-M", on_stress_M},
-    {"-T", on_stress_T},
-    {"-D", on_stress_D},
-};
+// A component's code chooses it (or names it unavailable).
+int on_stress_component(StressTester& tester, Arguments& args) {
+  tester.choose(args.pairs[args.cursor].first);
+  args.cursor++;
+  return 0;
+}
+
+// The words of the stress option map, each bound to its handler.
+const CommandLine::OptionTable<StressTester>& stress_options() {
+  static const CommandLine::OptionTable<StressTester> table = [] {
+    CommandLine::OptionTable<StressTester> t{};
+    for (const auto& [word, target] : stress_option_map()) {
+      switch (target.option) {
+        case StressOption::Memory: t.add(word, on_stress_M); break;
+        case StressOption::Threads: t.add(word, on_stress_T); break;
+        case StressOption::Duration: t.add(word, on_stress_D); break;
+        case StressOption::Component: t.add(word, on_stress_component); break;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
 
 void stress_menu() {
   StressTester tester;
@@ -114,13 +139,7 @@ int run_stress_mode(Arguments& args) {
   StressTester tester;
   tester.disable_all();
   args.cursor++;
-  while (args.cursor < args.count()) {
-    // A component's code chooses it (or names it unavailable); the rest are options.
-    if (tester.choose(args.pairs[args.cursor].first))
-      args.cursor++;
-    else
-      args.dispatch(stress_options, tester, true);
-  }
+  while (args.cursor < args.count()) args.dispatch(stress_options(), tester, true);
   if (!tester.any_enabled()) tester.enable_all();
   if (!tester.run()) {
     set_run_failed();
@@ -164,7 +183,7 @@ static const MenuAction menu_actions[8] = {
     io_analysis_menu,  // 2  I/O Performance Analysis
     custom_menu,       // 3  Custom Compute a Constant
     bbp_menu,          // 4  BBP Digit Extractor
-    digit_viewer,      // 5  Digit Viewer
+    digit_viewer_run,  // 5  Digit Viewer
     advanced_menu,     // 6  Advanced Options
     print_about,       // 7  About
 };

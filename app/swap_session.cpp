@@ -32,8 +32,7 @@ u64_t processor_count() {
 u64_t add_bytes(u64_t a, u64_t b) { return a > ~u64_t(0) - b ? ~u64_t(0) : a + b; }
 
 u64_t default_memory_limit() {
-  u64_t available = Environment::available_physical_memory();
-  available = std::min<u64_t>(available, 0x77FFFFFFFFFFFFF1ull);
+  const u64_t available = std::min(Environment::available_physical_memory(), Environment::MEMORY_CAP);
   return available / 16 * 15;
 }
 
@@ -188,11 +187,6 @@ int SwapSession::print_settings() {
   Console::println(" for output\n", 'w');
   if (!formula_s) {
     Console::println("        Cannot Start: This algorithm cannot be run in this version.", 'R');
-    Console::set_colour('w');
-    return 0;
-  }
-  if (need > (u64_t)INT64_MAX) {
-    Console::println("        Cannot Start: Insufficient Address Space", 'R');
     Console::set_colour('w');
     return 0;
   }

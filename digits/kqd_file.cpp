@@ -150,7 +150,7 @@ void DigitFileWriter::abandon() noexcept {
 // KQDFile
 
 KQDFile::KQDFile(const std::string& p) : path(p) {
-  file = open_file_retry(path, false);
+  file = open_user_file(path, ~u64_t(0), "compressed digit file");
   parse_header();
 }
 
@@ -170,6 +170,21 @@ void KQDFile::parse_header() {
   words_in_this_file = h.words_in_this_file;
   data_offset = h.data_offset;
   digits_in_file_ = h.end - h.start;
+
+  // The places of the last word past the file's digits hold zero digits, as
+  // the writer leaves them. Other digits there mean that the header ends the
+  // file early (a TotalDigits or Blocksize lowered within the last word): its
+  // last digits would be dropped without a word.
+  const u64_t padding = words_in_this_file * digits_per_word - digits_in_file_;
+  if (padding != 0) {
+    u64_t last, unit = 1;
+    read_words(words_in_this_file - 1, &last, 1);
+    for (u64_t i = 0; i < padding; i++) unit *= (u64_t)radix;
+    if (last % unit != 0)
+      digit_error("Invalid File Format\n" + path +
+                      "\nThe last word holds digits past the file's end: its TotalDigits or Blocksize is wrong.",
+                  DIGIT_BAD_HEADER);
+  }
 }
 
 void KQDFile::read_words(u64_t first_word, u64_t* dst, upL_t count) {

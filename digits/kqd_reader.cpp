@@ -33,6 +33,20 @@ KQDReader::KQDReader(const std::string& path, bool raw, u64_t buffer_bytes) {
   name_ = path.substr(name_at, digits_at - name_at);
 
   current_ = KQDFile(path);
+  // The file named must hold the block of its name's number, as every later
+  // block must (compare_header): otherwise its digits would be read at another
+  // block's positions.
+  if (max_id_length_ != 0) {
+    u64_t id = 0;
+    bool fits = true;
+    for (size_t i = digits_at; i < digits_end; i++) {
+      const u64_t digit = (u64_t)(path[i] - '0');
+      fits = fits && id <= (~(u64_t)0 - digit) / 10;
+      id = id * 10 + digit;
+    }
+    if (!fits || id != current_.file_id)
+      digit_error("Block ID does not match the file name.\n" + path, DIGIT_INCONSISTENT_SET);
+  }
   radix_ = current_.radix;
   digits_per_word_ = current_.digits_per_word;
   first_digits_ = current_.first_digits;
@@ -158,6 +172,18 @@ bool KQDReader::check_range(u64_t first, u64_t end) {
     return false;
   }
   return all;
+}
+
+u64_t KQDReader::learn_total(u64_t first, u64_t end) {
+  for (u64_t block = first / digits_per_file_; total_digits_ == 0 && block < block_end(end, digits_per_file_);
+       block++) {
+    try {
+      open_block(block);
+    } catch (const kz_exception&) {
+      break;
+    }
+  }
+  return total_digits_;
 }
 
 void KQDReader::print_info() {

@@ -31,6 +31,10 @@ class KQDReader : public DigitReader {
   void open_block(u64_t id);
   // Opens path as block id, checks it against the set and makes it current.
   void compare_header(const std::string& path, u64_t id);
+  // Opens the blocks that hold the digits first .. end - 1, in order, until
+  // one tells the set's total or cannot be opened (check_range reports that);
+  // answers the total, 0 while still unknown.
+  u64_t learn_total(u64_t first, u64_t end);
   // A folder to look in after those already known.
   void add_search_path(const std::string& folder);
 

@@ -27,6 +27,8 @@ class KQDWriter : public DigitWriter {
 
   std::string block_name(u64_t id) const { return kqd_block_name(folder_, stem_, id); }
   const std::string& folder() const { return folder_; }
+  // Whether a block file has been created (and so may be left behind).
+  bool began() const { return next_block_id_ > first_block_id_; }
 
  private:
   std::string folder_;

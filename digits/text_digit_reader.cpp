@@ -12,7 +12,7 @@ constexpr upL_t POINT_WINDOW = 63;
 }  // namespace
 
 TextDigitReader::TextDigitReader(const std::string& path, bool raw, int radix) {
-  file_ = open_file_retry(path, false);
+  file_ = open_user_file(path, ~u64_t(0), "digit text file");
   if (radix == 0) {
     radix_ = detect_radix();
   } else {

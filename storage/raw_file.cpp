@@ -15,17 +15,25 @@ namespace kzp {
 namespace {
 
 // Opens path with the flags and takes the flock; on any failure closes again
-// and answers -1 with errno telling why.
+// and answers -1 with errno telling why. Only regular files are opened: the
+// open itself does not wait (a FIFO without a writer would block it for
+// ever), and anything but a regular file is refused (EISDIR for a folder,
+// EINVAL for a FIFO, a device or a socket).
 int open_locked(const std::string& path, int flags, int lock) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
-  int stat_result = ::fstat(fd, &st);
-  if (stat_result != 0 || S_ISDIR(st.st_mode)) {
-    int error = stat_result != 0 ? errno : EISDIR;
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
     ::close(fd);
     errno = error;
     return -1;
@@ -176,7 +184,29 @@ RawFile open_file_retry(const std::string& path, bool retry) {
   return construct_retry(path, retry, "Unable to open file.", [&](RawFile& f) { return f.open(path); });
 }
 
+RawFile open_user_file(const std::string& path, u64_t max_bytes, const char* kind) {
+  auto refuse = [&](s32_t code, const std::string& why) {
+    FileIO::FileException e(code, nullptr, path, "Unable to open file.");
+    e.detail = why;
+    e.raise();
+  };
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+    refuse(EINVAL,
+           std::string("This is not a regular file (a FIFO, a device or a socket), so it cannot be a ") + kind + ".");
+  RawFile file = open_file_retry(path, false);
+  if (::fstat(file.handle, &st) != 0) refuse(errno, "Unable to read the size of the file.");
+  if (u64_t(st.st_size) > max_bytes)
+    refuse(EFBIG, "The file is too large to be a " + std::string(kind) + ": " + to_string_commas(u64_t(st.st_size)) +
+                      " bytes (at most " + to_string_commas(max_bytes) + ").");
+  return file;
+}
+
 bool file_exists(const std::string& path) {
+  // Anything but a folder or a regular file exists for its reader to refuse:
+  // taking a FIFO of the name for absent would hide it, opening it would wait.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return true;
   int fd = open_locked(path, O_RDONLY, LOCK_SH);
   if (fd < 0) return false;
   ::close(fd);

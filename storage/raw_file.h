@@ -69,8 +69,18 @@ class RawFile {
 RawFile create_file_retry(u64_t size, const std::string& path, bool retry);
 RawFile open_file_retry(const std::string& path, bool retry);
 
+// Opens a file that the user named for reading, as open_file_retry(path,
+// false) does, but only a regular file of at most max_bytes bytes: a FIFO, a
+// device or a socket (a link to /dev/zero, say) is refused without waiting on
+// it or reading it, and so is a file far larger than its kind (a "validation
+// file", a "checkpoint file") can be. Every refusal throws
+// FileIO::FileException "Unable to open file." with the path, the reason in
+// its detail.
+RawFile open_user_file(const std::string& path, u64_t max_bytes, const char* kind);
+
 // True when path names a file (not a folder) that can be opened for reading
-// now; a file held by a writer counts as absent.
+// now; a file held by a writer counts as absent. A FIFO, a device or a socket
+// counts as present, so that its reader refuses it by name.
 bool file_exists(const std::string& path);
 
 // Renames from to to in one step, replacing an existing target. A failure is

@@ -97,8 +97,9 @@ WideString TextReaderUTF16::read_all_path() { return utf16_to_wide(read_all_wide
 
 ////////////////////////////////////////////////////////////////////////////////
 
-TextReader open_text_file(const std::string& path, bool skip_bom, bool retry) {
-  RawFile file = open_file_retry(path, retry);
+namespace {
+
+TextReader text_reader_of(RawFile file, bool skip_bom) {
   unsigned char head[2];
   u64_t n = read_head(file, head, 2);
   std::unique_ptr<BasicTextReader> reader;
@@ -110,6 +111,16 @@ TextReader open_text_file(const std::string& path, bool skip_bom, bool retry) {
     reader = std::make_unique<TextReaderUTF8>(std::move(file), skip_bom);
   }
   return TextReader(std::move(reader));
+}
+
+}  // namespace
+
+TextReader open_text_file(const std::string& path, bool skip_bom, bool retry) {
+  return text_reader_of(open_file_retry(path, retry), skip_bom);
+}
+
+TextReader open_user_text_file(const std::string& path, bool skip_bom, u64_t max_bytes, const char* kind) {
+  return text_reader_of(open_user_file(path, max_bytes, kind), skip_bom);
 }
 
 std::u32string utf16_to_code_points(const std::u16string& units) {

@@ -90,6 +90,9 @@ class TextReader : public BasicTextReader {
 // anything else (a file shorter than 2 bytes included) UTF-8. With skip_bom
 // the mark is not part of the text.
 TextReader open_text_file(const std::string& path, bool skip_bom, bool retry);
+// The same over a file that the user named: only a regular file of at most
+// max_bytes bytes is read (open_user_file).
+TextReader open_user_text_file(const std::string& path, bool skip_bom, u64_t max_bytes, const char* kind);
 
 // UTF-16 code units to code points; a lone surrogate becomes U+FFFD and only
 // itself is consumed.

@@ -241,12 +241,70 @@ program_test(validate_missing_file CODE 1 ARGS validate INPUT /nonexistent/run
              EXPECT "Benchmark Validator" "Unable to open file: /nonexistent/run\.txt" REJECT "Validation Passed")
 
 # The main menu's Advanced Options and the custom computation's mode screen.
-program_test(menu_compilation_options CODE 0 INPUT 6 3
-             EXPECT "Advanced Options\n" "Benchmark Validator" "Global Feature Controls" "Modules Library"
-                    "    c64i_mul: Basecase - Karatsuba +[0-9]+ iwords\n")
-program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
-             EXPECT "Custom Compute a Constant" "Select a Mode:\n" " 1      Ram Only  " " 2      Swap Mode  "
+# Each section title is followed by one blank line; the module rows name this
+# program's kernels and its Karatsuba thresholds.
+set(_title_rule "================================================================\n")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_module_rows "ADDv2_c32i      C\\+\\+ 64-bit Integer\nADDv2_c64i      ADC Intrinsics\n\n"
+                   "MulW c32i       Default\nMulW c64i       BMI2/MULX \\+ ADC Intrinsics\n"
+                   "Mul1 c32i       64-bit Accumulator\nMul1 c64i       ADX Inline Assembly\n"
+                   "MULB_ci         x64 Native\n    kzb_MULB_c64i_sqrB      kzh_MULB_c64i_v0_sqrB_Default_mul64_u0\n")
+  set(_kernel_rows "\n\nFFT\t: f64v2: x64 AVX2 ~ Vesk\nNTT32\t: i32v3: x64 AVX2 ~ Vesk\n"
+                   "NTT64\t: i64v2: x64 AVX2 ~ Vesk\nHNT\t: w256: x64 AVX2 ~ Vesk\n"
+                   "VST\t: f64v2: x64 AVX2 ~ Tolva\nC17\t: i64v2: x64 AVX2 ~ Vesk\n\nMULv3:\n"
+                   "    c32i_sqr: Basecase - Karatsuba      22 iwords\n    c32i_mul: Basecase - Karatsuba      14 iwords\n\n"
+                   "    c64i_sqr: Basecase - Karatsuba      31 iwords\n    c64i_mul: Basecase - Karatsuba      31 iwords\n")
+else()
+  set(_module_rows "ADDv2_c32i      C\\+\\+ 64-bit Integer\nADDv2_c64i      Emulation via c32i\n\n"
+                   "MulW c32i       Default\nMulW c64i       Default\n"
+                   "Mul1 c32i       64-bit Accumulator\nMul1 c64i       Emulation via c32i\n"
+                   "MULB_ci         Default\n    kzb_MULB_c64i_sqrB      32-bit Emulation\n")
+  set(_kernel_rows "\n\nFFT\t: f64v0: Default\nNTT32\t: i32v0: Default ~ Corvo\n"
+                   "NTT64\t: i64v0: Default ~ Corvo\nHNT\t: w64: Default ~ Corvo\n"
+                   "VST\t: f64v0: Default ~ Corvo\n\nMULv3:\n"
+                   "    c32i_sqr: Basecase - Karatsuba      40 iwords\n    c32i_mul: Basecase - Karatsuba      14 iwords\n\n"
+                   "    c64i_sqr: Basecase - Karatsuba      20 iwords\n    c64i_mul: Basecase - Karatsuba      7 iwords\n")
+endif()
+string(CONCAT _module_rows ${_module_rows})
+string(CONCAT _kernel_rows ${_kernel_rows})
+program_test(menu_compilation_options CODE 0 ARGS pause:-1 colors:0 INPUT 6 3
+             EXPECT "Advanced Options\n" "Benchmark Validator"
+                    "${_title_rule}Global Feature Controls\n\nAssertions:\n"
+                    "${_title_rule}Private Library\n\nleading_zeros32 "
+                    "${_title_rule}Modules Library\n\nBuild Version   1\\.0\\.0\\.1000\n"
+                    "${_module_rows}" "(32-bit Emulation|kzh_MULB_c64i_v0_mulK_Default_u0)${_kernel_rows}"
+             REJECT "Controls\n\n\n" "Library\n\n\n")
+program_test(menu_custom_mode_screen CODE 1 ARGS pause:-1 colors:0 INPUT 3 7 2
+             EXPECT "Custom Compute a Constant"
+                    "Select a Mode:\n\nOption      Mode            Memory      Disk Memory\n\n"
+                    " 1      Ram Only            +[0-9.]+ [KMG]iB\n"
+                    " 2      Swap Mode         > +[0-9.]+ [KMG]iB    > +[0-9.]+ [KMG]iB\\*\n\n\n"
+                    "    \\*Disk usage varies with the amount of memory that is being used\\.\n"
+                    "    the lowest possible amount of working memory\\.\n\n    Memory and disk usage estimates"
+                    "    RAID is involved, then the disk requirement will scale up accordingly\\.\n\n\noption: "
                     "  7     Computation Mode:   Swap Mode" " 11     Memory Needed" "Unexpected end of input\.")
+
+# A memory limit entered in "Swap Mode" is lowered to the program's cap
+# (corvo: 0x77fffff1 bytes, which its address space allows).
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_capped "3\\.00 GiB")
+else()
+  set(_capped "1\\.87 GiB")
+endif()
+program_test(menu_swap_memory_cap CODE 1 ARGS pause:-1 colors:0 INPUT 3 3 1b 7 2 11 2 3G 0
+             EXPECT "Please Select a Memory Cap:"
+                    " 11     Memory Needed       ${_capped}  \\( Minimum = [^\n]*\n        Disk Needed [^\n]*\n\n  0     Start Computation!\n"
+                    "Unexpected end of input\\.")
+
+# Started from a folder outside the source tree, a run still finds the tables
+# of known digits beside the program (here the source tree's Digits/, two
+# folders above the program built in place).
+add_test(NAME program.spot_check_from_any_folder
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=pause:-1@@custom@@pi@@-dec:10000@@-hex:0"
+                 -DCODE=0 "-DEXPECT=Spot Check: Good through 10,000\n" "-DREJECT=Unavailable"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_outside_tree.cmake)
+set_tests_properties(program.spot_check_from_any_folder PROPERTIES TIMEOUT 120)
 
 # The documented benchmark: a validation file that the validator passes, and
 # fails once one byte is changed. (Under emulation the benchmark's smallest
@@ -289,6 +347,12 @@ add_test(NAME program.digitviewer_sessions
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
+# FIFOs, devices and oversized files named as validation, digit or checkpoint files.
+add_test(NAME program.user_files_not_files
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/user_files"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/storage/check_user_files.cmake)
+set_tests_properties(program.user_files_not_files PROPERTIES TIMEOUT 300)
 # The benchmark from the main menu: single-threaded, the power-of-two sizes,
 # 1M digits (option 20) runs without a framework.
 if(TARNEX_PROGRAM STREQUAL "vesk")

@@ -62,13 +62,17 @@ class Silent : public Console::OutputSink {
   void set_attribute(int) override {}
 };
 
-void run_viewer(const std::string& file, const std::string& answers, void (*action)(DigitReader&)) {
+void run_viewer(const std::string& file, const std::string& answers, bool (*action)(DigitReader&)) {
   Answers input;
   input.text = answers;
   Console::set_input_source(&input);
   std::unique_ptr<DigitReader> reader = open_digit_reader(file, false, 0x4000000);
-  action(*reader);
+  const bool done = action(*reader);
   Console::set_input_source(nullptr);
+  if (!done) {
+    std::fprintf(stderr, "the viewer refused the action on %s\n", file.c_str());
+    std::exit(1);
+  }
 }
 
 void copy_durably(const std::string& from, const std::string& to) {

@@ -27,7 +27,6 @@ using namespace kzp;
 namespace {
 
 constexpr u64_t MEMORY_CAP = Environment::MEMORY_CAP;
-constexpr u64_t ADDRESS_LIMIT = 0x7FFFFFFFFFFFFFFFull;
 
 double seconds_since(const WallClock& start) { return WallClock::seconds(WallClock::now(), start); }
 
@@ -100,11 +99,7 @@ bool IoAnalysisSettings::print_screen() {
   Console::println("Change Swap-File Configuration", 'w');
   Console::newline();
   Console::newline();
-  if (memory > ADDRESS_LIMIT) {
-    Console::println("        Cannot Start: Insufficient Address Space", 'R');
-    Console::set_colour('w');
-    return false;
-  }
+  if (!Environment::check_address_space(8, memory)) return false;
   if (!Environment::has_manage_volume_privilege()) {
     Console::println("        Cannot Start: Swap mode requires administrator privileges.", 'R');
     Console::set_colour('w');

@@ -22,6 +22,7 @@ using Environment::count_line;
 namespace {
 
 const char USER_FILE[] = "Username.txt";
+const u64_t USER_FILE_MAX_BYTES = 1 << 20;  // a name and a line or two
 
 std::string line(const std::string& label, const std::string& value) { return label + value + "\r\n"; }
 
@@ -54,7 +55,7 @@ std::string read_user_name(const std::string& program_folder) {
     if (!file_exists(path)) continue;
     std::string text;
     try {
-      TextReader reader = open_text_file(path, true, false);
+      TextReader reader = open_user_text_file(path, true, USER_FILE_MAX_BYTES, "user name file");
       text = reader.read_all();
     } catch (const FileIO::FileException&) {
       return std::string("Unable to open, ") + USER_FILE;

@@ -81,10 +81,11 @@ int validate_benchmark() {
 
     std::unique_ptr<TextReader> reader;
     try {
-      reader = std::make_unique<TextReader>(open_text_file(path, false, false));
+      reader = std::make_unique<TextReader>(
+          open_user_text_file(path, false, VALIDATION_FILE_MAX_BYTES, "benchmark validation file"));
     } catch (const FileIO::FileException& e) {
       print_error("Unable to open file: " + path);
-      Console::println(error_code_text(e.code, false), ' ');
+      Console::println(e.detail.empty() ? error_code_text(e.code, false) : e.detail, ' ');
       Console::newline();
       // Nobody can type another path without a terminal.
       if (!isatty(0)) return 0;

@@ -3,12 +3,17 @@
 // supported; anything else is taken for a newer format.
 #pragma once
 #include <string>
+#include "platform/types.h"
 
 namespace tarnex {
 
 // The text after the first "Validation Version:" and its blanks, up to the
 // first character outside 32..127; empty when the label is missing.
 std::string read_validation_version(const std::string& text);
+
+// A validation file is a few kilobytes of text; anything far larger is not
+// one, and is refused before it is read.
+constexpr kzp::u64_t VALIDATION_FILE_MAX_BYTES = kzp::u64_t(1) << 20;
 
 // The path as typed, with ".txt" appended unless it ends in ".txt" and is
 // longer than 4 characters.

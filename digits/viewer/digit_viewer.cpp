@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/guarded_block.h"
+#include "platform/text.h"
 
 namespace kzp {
 
@@ -69,6 +70,9 @@ void stream_digits(DigitReader& reader, u64_t first, u64_t count, DigitWriter& w
     if (dynamic_cast<TextWriter*>(&writer) != nullptr) {
       writer.remove_files();
       print_error("The action did not complete. The unfinished text file has been deleted: " + what);
+    } else if (!static_cast<KQDWriter&>(writer).began()) {
+      writer.abandon();
+      print_error("The action did not complete. No file was written in " + what + ".");
     } else {
       writer.abandon();
       print_error("The action did not complete. An unfinished file left in " + what +
@@ -86,6 +90,15 @@ bool same_folder(const std::string& a, const std::string& b) {
   if (::stat(a.empty() ? "." : a.c_str(), &sa) != 0) return false;
   if (::stat(b.empty() ? "." : b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Only the folder named after the digits is made in a destination: the
+// destination itself must be a folder that exists.
+bool destination_exists(const std::string& folder) {
+  struct stat st;
+  if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return true;
+  print_error("This destination folder does not exist: \"" + folder + "\"");
+  return false;
 }
 
 std::string read_folder() {
@@ -121,20 +134,18 @@ void viewer_print_search_paths(const KQDReader& reader) {
   for (const std::string& path : reader.search_paths()) Console::println("    " + path, 'Y');
 }
 
-void digit_viewer() {
+bool digit_viewer() {
   Console::println("\n\n");
   Console::println("tarnex Digit Viewer v2.3.306", 'G');
   Console::println();
   Console::println("Enter the path of the file (include .txt or .kqd extensions):", 'w');
   const std::string path = Console::read_line('T');
   std::unique_ptr<DigitReader> reader = open_digit_reader(path, false, STREAM_BYTES);
-  if (std::string(reader->extension()) == "kqd")
-    viewer_compressed_menu(static_cast<KQDReader&>(*reader));
-  else
-    viewer_text_menu(*reader);
+  if (std::string(reader->extension()) == "kqd") return viewer_compressed_menu(static_cast<KQDReader&>(*reader));
+  return viewer_text_menu(*reader);
 }
 
-void viewer_compressed_menu(KQDReader& reader) {
+bool viewer_compressed_menu(KQDReader& reader) {
   for (;;) {
     Console::println("\n\nCompressed Digit File\n");
     Console::println("Digits Found:");
@@ -168,9 +179,7 @@ void viewer_compressed_menu(KQDReader& reader) {
     switch (Console::read_int_range("option: ", 0, 5, 'T')) {
       case 0: return viewer_view_digits(reader);
       case 1: return viewer_count_digits(reader);
-      case 2:
-        if (reader.get_radix() == 10) viewer_hash_digits(reader);
-        return;
+      case 2: return reader.get_radix() == 10 && viewer_hash_digits(reader);
       case 3: return viewer_decompress(reader);
       case 4: return viewer_recompress(reader);
       default:
@@ -181,7 +190,7 @@ void viewer_compressed_menu(KQDReader& reader) {
   }
 }
 
-void viewer_text_menu(DigitReader& reader) {
+bool viewer_text_menu(DigitReader& reader) {
   Console::println("\n\nText File\n");
   Console::print("Total Digits after decimal place: ");
   Console::println_commas(reader.get_digits(), 'G');
@@ -201,14 +210,13 @@ void viewer_text_menu(DigitReader& reader) {
   switch (choice) {
     case 0: return viewer_view_digits(reader);
     case 1: return viewer_count_digits(reader);
-    case 2:
-      if (reader.get_radix() == 10) viewer_hash_digits(reader);
-      return;
+    // Not offered for hexadecimal digits: nothing is done.
+    case 2: return reader.get_radix() == 10 && viewer_hash_digits(reader);
     default: return viewer_compress(reader);
   }
 }
 
-void viewer_view_digits(DigitReader& reader) {
+bool viewer_view_digits(DigitReader& reader) {
   Console::println("\n\nView a Range of Digits\n");
   Console::println();
   const u64_t T = viewer_digit_limit(reader);
@@ -218,7 +226,7 @@ void viewer_view_digits(DigitReader& reader) {
   Console::println();
   if (!reader.check_range(s - 1, s - 1 + k)) {
     Console::print(NOT_ACCESSIBLE);
-    return;
+    return false;
   }
   // The range check may have learnt the total of a compressed set: the range
   // is trimmed to it before anything is read.
@@ -226,7 +234,7 @@ void viewer_view_digits(DigitReader& reader) {
   if (total != 0) {
     if (s - 1 >= total) {
       Console::print("No digits to view.");
-      return;
+      return false;
     }
     k = std::min(k, total - (s - 1));
   }
@@ -234,9 +242,10 @@ void viewer_view_digits(DigitReader& reader) {
   std::string text((upL_t)k, '-');
   reader.read(s - 1, (u8_t*)&text[0], (upL_t)k);
   print_digit_range(s - 1, text.c_str(), k);
+  return true;
 }
 
-void viewer_decompress(DigitReader& reader) {
+bool viewer_decompress(DigitReader& reader) {
   Console::println("\n\nWrite to Text File.\n");
   Console::println();
   const u64_t T = viewer_digit_limit(reader);
@@ -246,7 +255,7 @@ void viewer_decompress(DigitReader& reader) {
   Console::println();
   if (!reader.check_range(s - 1, s - 1 + n)) {
     Console::print(NOT_ACCESSIBLE);
-    return;
+    return false;
   }
   const u64_t total = reader.get_digits();
   if (total != 0) n = std::min(n, total - (s - 1));
@@ -256,9 +265,10 @@ void viewer_decompress(DigitReader& reader) {
   const std::string path = viewer_text_path(Console::read_line('T'));
   TextWriter writer(path, s == 1 ? reader.get_first_digits(100) : std::string(), false, reader.get_radix());
   stream_digits(reader, s - 1, n, writer, path);
+  return true;
 }
 
-void viewer_compress(DigitReader& reader) {
+bool viewer_compress(DigitReader& reader) {
   Console::println("\n\nWrite to Compressed File.\n");
   Console::println();
   const u64_t T = viewer_digit_limit(reader);
@@ -266,13 +276,13 @@ void viewer_compress(DigitReader& reader) {
   // asking for ever.
   if (T < MIN_COMPRESS) {
     print_error("This file holds fewer than 1,000,000 digits: too few to compress.");
-    return;
+    return false;
   }
   const u64_t n = Console::read_int_range("Digits to Write: ", MIN_COMPRESS, T, 'T');
   Console::println();
   if (!reader.check_range(0, n)) {
     Console::print(NOT_ACCESSIBLE);
-    return;
+    return false;
   }
   reader.set_raw_mode(true);
 
@@ -288,18 +298,19 @@ void viewer_compress(DigitReader& reader) {
   Console::println("Enter a name for the digits:");
   const std::string name = Console::prompt_line("Name", 'T');
   const std::string folder = read_folder();
+  if (!destination_exists(folder)) return false;
   KQDWriter writer(folder, name, reader.get_first_digits(64), per_file, 0, reader.get_radix(), STREAM_BYTES);
   stream_digits(reader, 0, n, writer, writer.folder());
+  return true;
 }
 
-void viewer_recompress(KQDReader& reader) {
+bool viewer_recompress(KQDReader& reader) {
   Console::println("\n\nRecompress to Partial Compressed File.\n");
   Console::println();
   reader.set_raw_mode(true);
-  const u64_t T = viewer_digit_limit(reader);
   u64_t d;
   for (;;) {
-    d = Console::read_int_range("Digits per file: ", 0, T, 'T');
+    d = Console::read_int_range("Digits per file: ", 0, viewer_digit_limit(reader), 'T');
     Console::println();
     // Smaller files would be refused by every reader.
     if (d == 0 || d >= KQD_MIN_BLOCKSIZE) break;
@@ -310,27 +321,29 @@ void viewer_recompress(KQDReader& reader) {
 
   // The new files a .. b hold d digits each: digits d*a up to d*(b+1), within
   // the set. The products are checked: one past 2^64 - 1 lies past any set.
+  // With d = 0 the range is empty: no file is written.
   const u64_t never = ~(u64_t)0;
   const u64_t first = d == 0 ? 0 : (a > never / d ? never : d * a);
-  u64_t end;
-  if (d == 0)
-    end = 0;
-  else if (b == never || b + 1 > never / d)
-    end = T;
-  else
-    end = std::min(T, (b + 1) * d);
-  if (first >= T || first >= end) {
+  u64_t end = d == 0 ? 0 : (b == never || b + 1 > never / d) ? never : (b + 1) * d;
+  // A set opened through one of its earlier files learns its total from its
+  // last file, which may lie in the range: the range ends at the total either
+  // way.
+  if (first < end) reader.learn_total(first, end);
+  const u64_t T = viewer_digit_limit(reader);
+  end = std::min(end, T);
+  if (d != 0 && first >= end) {
     print_error("\nNo Digits to Recompress.");
-    return;
+    return false;
   }
-  if (!reader.check_range(first, end)) {
+  if (first < end && !reader.check_range(first, end)) {
     Console::print(NOT_ACCESSIBLE);
-    return;
+    return false;
   }
   const u64_t total = reader.get_digits();
   if (total != 0) end = std::min(end, total);
 
   std::string folder = read_folder();
+  if (!destination_exists(folder)) return false;
   std::string stem = reader.name();
   while (!stem.empty() && (stem.back() == ' ' || stem.back() == '-')) stem.pop_back();
 
@@ -344,12 +357,18 @@ void viewer_recompress(KQDReader& reader) {
     if (same_folder(landing, source)) {
       print_error("The destination holds the files being recompressed: \"" + (landing.empty() ? "." : landing) +
                   "\"\nChoose another destination.");
-      return;
+      return false;
     }
+  }
+  if (d == 0) {
+    // Nothing to write; the folder of the new files is made all the same.
+    create_directory_utf8(landing);
+    return true;
   }
 
   KQDWriter writer(folder, stem, reader.get_first_digits(64), d, a, reader.get_radix(), STREAM_BYTES);
   stream_digits(reader, first, end - first, writer, writer.folder());
+  return true;
 }
 
 }  // namespace kzp

@@ -15,17 +15,21 @@
 
 namespace kzp {
 
-void digit_viewer();
+// The viewer and each of its actions answer whether the action was done:
+// false when it was refused (a range that cannot be read, nothing to write, a
+// destination that cannot take the files), after saying why, so that the run
+// ends with exit code 1 as it does when a damaged file is found at open.
+bool digit_viewer();
 
-void viewer_compressed_menu(KQDReader& reader);
-void viewer_text_menu(DigitReader& reader);
+bool viewer_compressed_menu(KQDReader& reader);
+bool viewer_text_menu(DigitReader& reader);
 
-void viewer_view_digits(DigitReader& reader);
-void viewer_decompress(DigitReader& reader);
-void viewer_compress(DigitReader& reader);
-void viewer_recompress(KQDReader& reader);
-void viewer_count_digits(DigitReader& reader);
-void viewer_hash_digits(DigitReader& reader);
+bool viewer_view_digits(DigitReader& reader);
+bool viewer_decompress(DigitReader& reader);
+bool viewer_compress(DigitReader& reader);
+bool viewer_recompress(KQDReader& reader);
+bool viewer_count_digits(DigitReader& reader);
+bool viewer_hash_digits(DigitReader& reader);
 
 void viewer_add_search_path(KQDReader& reader, const std::string& path);
 void viewer_print_search_paths(const KQDReader& reader);

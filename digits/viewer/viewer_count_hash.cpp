@@ -26,14 +26,14 @@ std::string counts_text(const u64_t* counts, int radix) {
 
 }  // namespace
 
-void viewer_count_digits(DigitReader& reader) {
+bool viewer_count_digits(DigitReader& reader) {
   const u64_t T = viewer_digit_limit(reader);
   Console::newline();
   const u64_t s = Console::read_int_range("Starting Digit: ", 1, T, 'T');
   const u64_t e = Console::read_int_range("Ending Digit:   ", s, T, 'T');
   if (!reader.check_range(s - 1, e)) {
     Console::print("This range of digits is not accessible.");
-    return;
+    return false;
   }
   reader.set_position(s - 1);
   reader.set_raw_mode(true);
@@ -62,15 +62,16 @@ void viewer_count_digits(DigitReader& reader) {
     Console::print(" :\t");
     Console::println(counts_text(counts, radix));
   }
+  return true;
 }
 
-void viewer_hash_digits(DigitReader& reader) {
+bool viewer_hash_digits(DigitReader& reader) {
   const u64_t T = viewer_digit_limit(reader);
   Console::newline();
   const u64_t N = Console::read_int_range("Ending Digit:   ", 1, T, 'T');
   if (!reader.check_range(0, N)) {
     Console::print("This range of digits is not accessible.");
-    return;
+    return false;
   }
   reader.set_position(0);
   reader.set_raw_mode(true);
@@ -100,6 +101,7 @@ void viewer_hash_digits(DigitReader& reader) {
     Console::print(" :\t");
     Console::println(std::to_string(hash.value()));
   }
+  return true;
 }
 
 }  // namespace kzp

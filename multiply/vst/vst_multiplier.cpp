@@ -15,6 +15,10 @@ void* vst_table_storage(const LookupTables* tables) {
 template class EngineMultiplier<u32_t, VST_Engine>;
 template class EngineMultiplier<u64_t, VST_Engine>;
 
-void VST_print_kernel_label() { Console::println_labelled("VST\t", vst_kernels().name, 'P'); }
+// The vector kernels show in purple, the portable ones in white.
+void VST_print_kernel_label() {
+  const VST_Kernels& k = vst_kernels();
+  Console::println_labelled("VST\t", k.name, &k == &vst_kernels_portable() ? 'w' : 'P');
+}
 
 }  // namespace kzp

@@ -206,7 +206,7 @@ void CheckpointFile::print_frames() const {
 void CheckpointFile::parse(const std::string& path) {
   std::string text;
   {
-    TextReader reader = open_text_file(path, false, false);
+    TextReader reader = open_user_text_file(path, false, CHECKPOINT_MAX_BYTES, "checkpoint file");
     text = reader.read_all();
   }
   entries.clear();

@@ -43,6 +43,9 @@ constexpr s32_t CHECKPOINT_HEADER = -3;
 constexpr s32_t CHECKPOINT_SETTINGS = -2;
 constexpr s32_t CHECKPOINT_RUN_STATE = -1;
 constexpr s32_t CHECKPOINT_EVENT_LOG = 2147483647;
+// A checkpoint file holds settings, a run state, frames and an event log: at
+// most a few megabytes. A larger file is refused before it is read.
+constexpr u64_t CHECKPOINT_MAX_BYTES = u64_t(64) << 20;
 
 extern const char* const CHECKPOINT_FILE_NAME;      // "tarnex Checkpoint File.txt"
 extern const char* const CHECKPOINT_NEW_FILE_NAME;  // "tarnex Checkpoint File (new).txt"

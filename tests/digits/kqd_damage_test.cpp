@@ -118,7 +118,7 @@ TEST(KqdDamage, TruncatedFilesAreRefused) {
 // Every single-bit flip in the headers of a three-file set is refused, or
 // leaves every digit that is still read where it was: no flip makes a reader
 // return a wrong digit. (Values that keep the file's layout, such as a total
-// changed within its last word or the first-digits text, cannot be told from
+// raised within its last word or the first-digits text, cannot be told from
 // the real ones: the format carries no checksum.)
 TEST(KqdDamage, FlippedHeaderBitsNeverGiveWrongDigits) {
   TempFolder dir;
@@ -205,6 +205,87 @@ TEST(KqdDamage, FilesOfAnotherSetAreRefused) {
     std::vector<u8_t> got(250);
     std::string text = error_text([&] { r.read(0, got.data(), 250); });
     EXPECT_EQ(text, o.error) << o.what;
+  }
+}
+
+// The file a set is opened through must hold the block its name gives, as
+// every later block must: a file named x - 0.kqd that says BlockID 1 would
+// show digits 1 to 100 at positions 101 to 200.
+TEST(KqdDamage, TheFileOpenedMustHoldTheBlockOfItsName) {
+  const std::string pi100 =
+      "1415926535897932384626433832795028841971693993751058209749445923078164062862089986280348253421170679";
+  std::vector<u8_t> stream(100, 0);
+  for (char c : pi100) stream.push_back((u8_t)(c - '0'));
+  const std::string block1 = model_block_file(stream, 100, 1, 10, "3.");
+  ASSERT_EQ(block1.size(), 208u);
+  struct Case {
+    const char* name;
+    bool opens;
+  } cases[] = {
+      {"x - 0.kqd", false},
+      {"x - 2.kqd", false},
+      {"x - 18446744073709551617.kqd", false},  // no block number of 64 bits
+      {"x - 1.kqd", true},
+      {"x - 001.kqd", true},
+      {"x.kqd", true},  // no number in the name: nothing to hold it to
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    write_bytes(dir / c.name, block1);
+    std::string text = error_text([&] {
+      KQDReader r(dir / c.name, false, 0);
+      std::string got(10, '-');
+      r.read(100, (u8_t*)&got[0], 10);
+      EXPECT_EQ(got, pi100.substr(0, 10));
+    });
+    if (c.opens)
+      EXPECT_EQ(text, "") << c.name;
+    else
+      EXPECT_EQ(text, "Block ID does not match the file name.\n" + dir / c.name) << c.name;
+  }
+}
+
+// The places of a file's last word past its digits are zero: a total or a
+// Blocksize lowered within the last word (which keeps the file's length) is
+// refused instead of dropping the digits it cuts off.
+TEST(KqdDamage, AHeaderEndingTheFileWithinItsLastWordIsRefused) {
+  struct Case {
+    const char* what;
+    int radix;
+    u64_t blocksize;
+    const char* file;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"total 250 to 248", 10, 100, "s/s - 2.kqd", "TotalDigits:\t00000000000000000250",
+       "TotalDigits:\t00000000000000000248"},
+      {"total 250 to 249, hexadecimal", 16, 100, "s/s - 2.kqd", "TotalDigits:\t00000000000000000250",
+       "TotalDigits:\t00000000000000000249"},
+      {"one file, total 250 to 249", 10, KQD_ONE_FILE, "s - 0.kqd", "TotalDigits:\t00000000000000000250",
+       "TotalDigits:\t00000000000000000249"},
+      {"Blocksize 120 to 115 in a full file", 10, 120, "s/s - 0.kqd", "Blocksize:\t120\r", "Blocksize:\t115\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    std::vector<u8_t> v = random_values(250, c.radix, 11);
+    for (u64_t i : {115, 116, 117, 118, 119, 248, 249}) v[i] = 1;  // digits that would be cut off
+    {
+      KQDWriter w(dir.path, "s", "3.", c.blocksize, 0, c.radix, 4096);
+      write_in_pieces(w, v, {250});
+      w.finish();
+    }
+    const std::string path = dir / c.file;
+    std::string bytes = read_bytes(path);
+    EXPECT_NO_THROW(KQDFile f(path));
+    const size_t at = bytes.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, std::string(c.to).size(), c.to);
+    write_bytes(path, bytes);
+    const std::string text = error_text([&] { KQDFile f(path); });
+    EXPECT_TRUE(
+        contains(text, "The last word holds digits past the file's end: its TotalDigits or Blocksize is wrong."))
+        << text;
   }
 }
 

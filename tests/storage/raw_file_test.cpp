@@ -101,6 +101,50 @@ TEST(RawFile, FailuresWithoutRetryThrowTheSystemsError) {
   EXPECT_FALSE(file_exists(dir.path));
 }
 
+// A file the user names is read only when it is a regular file of a size its
+// kind can have. Nothing here may wait: a FIFO without a writer blocks a plain
+// open for ever, and a device such as /dev/zero never ends.
+TEST(RawFile, UserFilesAreRegularFilesOfTheirSize) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  storage_test::write_bytes(dir / "ten", "0123456789");
+  ASSERT_EQ(::symlink((dir / "ten").c_str(), (dir / "link").c_str()), 0);
+  struct Case {
+    const char* name;
+    u64_t max_bytes;
+    s32_t code;       // 0: opened
+    const char* why;  // in the refusal's detail
+  } cases[] = {
+      {"ten", 10, 0, ""},
+      {"link", 10, 0, ""},  // a link to a regular file is that file
+      {"ten", 9, EFBIG, "The file is too large to be a test file: 10 bytes (at most 9)."},
+      {"fifo", 100, EINVAL, "This is not a regular file (a FIFO, a device or a socket), so it cannot be a test file."},
+      {"zero", 100, EINVAL, "This is not a regular file"},
+      {"missing", 100, ENOENT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.code == 0) {
+      RawFile f = open_user_file(dir / c.name, c.max_bytes, "test file");
+      char bytes[16];
+      EXPECT_EQ(f.read(bytes, sizeof bytes), 10u);
+      continue;
+    }
+    FileIO::FileException e = thrown_by([&] { open_user_file(dir / c.name, c.max_bytes, "test file"); });
+    EXPECT_STREQ(e.title, "Unable to open file.");
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.detail.find(c.why), 0u) << e.detail;
+    EXPECT_EQ(e.wide_detail, utf8_to_utf16(dir / c.name));
+  }
+  // The plain open refuses them too, and a reader looking for a file by name
+  // finds them, to refuse them by name, rather than wait or pass over them.
+  EXPECT_EQ(thrown_by([&] { open_file_retry(dir / "fifo", false); }).code, EINVAL);
+  EXPECT_TRUE(file_exists(dir / "fifo"));
+  EXPECT_TRUE(file_exists(dir / "zero"));
+  EXPECT_FALSE(file_exists(dir / "missing"));
+}
+
 TEST(RawFile, RetriesWithoutATerminalAreBounded) {
   TempFolder dir;
   set_unattended_retry_delay(1);

@@ -78,8 +78,8 @@ foreach(f IN LISTS before)
   file(SHA256 "${f}" h)
   list(APPEND before_hashes "${h}")
 endforeach()
-session(0 "pi/pi - 2.kqd@@4@@100000@@0@@9@@ " EXPECT "The destination holds the files being recompressed")
-session(0 "pi/pi - 2.kqd@@4@@100000@@0@@9@@." EXPECT "The destination holds the files being recompressed")
+session(1 "pi/pi - 2.kqd@@4@@100000@@0@@9@@ " EXPECT "The destination holds the files being recompressed")
+session(1 "pi/pi - 2.kqd@@4@@100000@@0@@9@@." EXPECT "The destination holds the files being recompressed")
 file(GLOB after "${folder}/pi/*")
 set(after_hashes "")
 foreach(f IN LISTS after)
@@ -90,7 +90,33 @@ if(NOT before STREQUAL after OR NOT before_hashes STREQUAL after_hashes)
   string(APPEND failed "the source set was changed by a refused recompression\n")
 endif()
 
+# Recompressing a set opened through its first file, which does not know the
+# total: the same file as through the last.
+file(MAKE_DIRECTORY "${folder}/first")
+session(0 "pi/pi - 0.kqd@@4@@1000000@@2@@5@@first" EXPECT "Streaming:  500,000  digits written")
+if(NOT EXISTS "${folder}/first/pi/pi - 2.kqd")
+  string(APPEND failed "recompress through the first file: first/pi/pi - 2.kqd is missing\n")
+endif()
+# Zero digits a file: the folder of the new files and nothing in it.
+file(MAKE_DIRECTORY "${folder}/zero")
+session(0 "pi/pi - 2.kqd@@4@@0@@0@@5@@zero")
+file(GLOB zero_files "${folder}/zero/pi/*")
+if(NOT IS_DIRECTORY "${folder}/zero/pi" OR zero_files)
+  string(APPEND failed "recompress with 0 digits a file: zero/pi should be an empty folder\n")
+endif()
+
+# Refusals end the run with exit code 1 and write nothing.
+session(1 "pi/pi - 0.kqd@@4@@1000000@@2@@5@@nowhere" EXPECT "This destination folder does not exist: \"nowhere\"")
+session(1 "pi/pi - 2.kqd@@4@@1000000@@3@@5" EXPECT "\nNo Digits to Recompress\\.")
+session(1 "gap/gap - 0.kqd@@3@@1@@250@@gap-out"
+        EXPECT "The following needed files are missing or inaccessible:\ngap - 1\\.kqd\nThis range of digits is not accessible\\.")
+if(EXISTS "${folder}/nowhere" OR EXISTS "${folder}/gap-out.txt")
+  string(APPEND failed "a refused action wrote a file\n")
+endif()
+
 # Damaged compressed files: an error and exit code 1.
+session(1 "x - 0.kqd@@0@@101@@20" EXPECT "Block ID does not match the file name\\.\nx - 0\\.kqd")
+session(1 "cut/cut - 2.kqd" EXPECT "The last word holds digits past the file's end")
 session(1 "word - 0.kqd@@1@@1@@1000" EXPECT "10\\^19")
 session(1 "number - 0.kqd" EXPECT "not a number below 2\\^64")
 session(1 "control - 0.kqd" EXPECT "a byte that is not text")

@@ -148,7 +148,6 @@ TEST_F(Recompress, RangesPastTheSetOrPastTwoToThe64AreRefusedOrClamped) {
   };
   const Case cases[] = {
       {"1000000\n3\n5\n", true, {}},
-      {"0\n0\n5\n", true, {}},
       {"1000000\n18446744073709551615\n18446744073709551615\n", true, {}},
       {"2000000\n9223372036854775808\n9223372036854775809\n", true, {}},  // d*a wraps to 0
       {"700000\n3\n18446744073709551615\n", false, {"pi - 3.kqd"}},       // (b+1)*d wraps
@@ -165,6 +164,97 @@ TEST_F(Recompress, RangesPastTheSetOrPastTwoToThe64AreRefusedOrClamped) {
   std::vector<u8_t> got(400000);
   back.read(2100000, got.data(), got.size());
   EXPECT_TRUE(std::equal(got.begin(), got.end(), v.begin() + 2100000));
+}
+
+// The set's total is the set's, whichever file it was opened through: the
+// last file, which tells it, is read before the range is checked.
+TEST_F(Recompress, ASetOpenedThroughAnyOfItsFilesGivesTheSameFiles) {
+  std::vector<std::string> written;
+  for (const char* file : {"pi - 0.kqd", "pi - 1.kqd", "pi - 2.kqd"}) {
+    SCOPED_TRACE(file);
+    source = dir / "pi/" + file;
+    TempFolder out;
+    bool done = false;
+    const std::string shown = session(source, "1000000\n2\n5\n" + out.path + "\n",
+                                      [&](DigitReader& r) { done = viewer_recompress(static_cast<KQDReader&>(r)); });
+    EXPECT_TRUE(done) << shown;
+    EXPECT_EQ(list(out / "pi"), std::vector<std::string>{"pi - 2.kqd"});
+    written.push_back(read_bytes(out / "pi/pi - 2.kqd"));
+  }
+  EXPECT_EQ(written[0], written[2]);
+  EXPECT_EQ(written[1], written[2]);
+}
+
+// Zero digits a file: nothing to write, but the folder the files would go in
+// is made, as for any other count.
+TEST_F(Recompress, ZeroDigitsAFileMakesTheFolderAndNoFile) {
+  TempFolder out;
+  bool done = false;
+  const std::string shown = session(source, "0\n0\n5\n" + out.path + "\n",
+                                    [&](DigitReader& r) { done = viewer_recompress(static_cast<KQDReader&>(r)); });
+  EXPECT_TRUE(done) << shown;
+  EXPECT_FALSE(contains(shown, "No Digits to Recompress.")) << shown;
+  EXPECT_EQ(list(out.path), std::vector<std::string>{"pi"});
+  EXPECT_EQ(list(out / "pi"), std::vector<std::string>{});
+}
+
+// A destination that is not a folder is refused before anything is made;
+// one in which the files cannot be made says that nothing was written.
+TEST_F(Recompress, ADestinationThatCannotTakeTheFilesWritesNothing) {
+  TempFolder out;
+  bool done = true;
+  std::string shown = session(source, "1000000\n0\n5\n" + out / "not/there" + "\n",
+                              [&](DigitReader& r) { done = viewer_recompress(static_cast<KQDReader&>(r)); });
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(contains(shown, "This destination folder does not exist: \"" + out / "not/there" + "\"")) << shown;
+  EXPECT_EQ(list(out.path), std::vector<std::string>{});
+
+  write_bytes(out / "pi", "");  // a file where the folder of the new files would go
+  EXPECT_FALSE(error_of([&] { run("1000000\n0\n5\n" + out.path + "\n", &shown); }).empty());
+  EXPECT_TRUE(contains(shown, "The action did not complete. No file was written in " + out.path + "/pi/.")) << shown;
+  EXPECT_FALSE(contains(shown, "unfinished")) << shown;
+  EXPECT_EQ(list(out.path), std::vector<std::string>{"pi"});
+}
+
+// Every refusal answers false, so that the run ends with exit code 1; a done
+// action answers true.
+TEST(DigitViewer, RefusedActionsAnswerFalse) {
+  TempFolder dir;
+  write_text_file(dir / "pi.txt", 300, 10, 4);
+  write_bytes(dir / "h.txt", "3.243f6a8885a308d3");
+  {
+    KQDWriter w(dir.path, "s", "3.", 100, 0, 10, 4096);
+    write_in_pieces(w, random_values(300, 10, 4), {300});
+    w.finish();
+  }
+  ::unlink((dir / "s/s - 1.kqd").c_str());
+  using Action = bool (*)(DigitReader&);
+  const Action view = viewer_view_digits, count = viewer_count_digits, hash = viewer_hash_digits,
+               decompress = viewer_decompress, compress = viewer_compress;
+  const Action recompress = [](DigitReader& r) { return viewer_recompress(static_cast<KQDReader&>(r)); };
+  const Action text_menu = viewer_text_menu;
+  struct Case {
+    const char* file;
+    const char* answers;
+    Action action;
+    bool done;
+  } cases[] = {
+      {"pi.txt", "1\n20\n", view, true},
+      {"s/s - 0.kqd", "101\n20\n", view, false},  // block 1 is missing
+      {"s/s - 0.kqd", "1\n300\n", count, false},
+      {"s/s - 0.kqd", "150\n", hash, false},
+      {"s/s - 2.kqd", "1\n250\n", decompress, false},
+      {"pi.txt", "", compress, false},                    // too few digits
+      {"s/s - 2.kqd", "100\n3\n4\n", recompress, false},  // past the set
+      {"s/s - 2.kqd", "100\n0\n2\n", recompress, false},  // block 1 is missing
+      {"h.txt", "2\n", text_menu, false},                 // no hash of hexadecimal digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.answers);
+    bool done = !c.done;
+    session(dir / c.file, c.answers, [&](DigitReader& r) { done = c.action(r); });
+    EXPECT_EQ(done, c.done);
+  }
 }
 
 // Recompressing into the folder the set is read from would give the new files
