@@ -38,7 +38,4 @@ using C17_Multiplier = EngineMultiplier<W, C17_Engine>;
 using C17_Multiplier32 = C17_Multiplier<u32_t>;
 using C17_Multiplier64 = C17_Multiplier<u64_t>;
 
-extern template class EngineMultiplier<u32_t, C17_Engine>;
-extern template class EngineMultiplier<u64_t, C17_Engine>;
-
 }  // namespace kzp

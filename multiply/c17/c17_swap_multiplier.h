@@ -34,7 +34,4 @@ using C17_SwapMultiplier = SwapEngineMultiplier<W, C17_SwapEngine>;
 using C17_SwapMultiplier32 = C17_SwapMultiplier<u32_t>;
 using C17_SwapMultiplier64 = C17_SwapMultiplier<u64_t>;
 
-extern template class SwapEngineMultiplier<u32_t, C17_SwapEngine>;
-extern template class SwapEngineMultiplier<u64_t, C17_SwapEngine>;
-
 }  // namespace kzp

@@ -41,7 +41,4 @@ using N32_Multiplier = EngineMultiplier<W, N32_Engine>;
 using N32_Multiplier32 = N32_Multiplier<u32_t>;
 using N32_Multiplier64 = N32_Multiplier<u64_t>;
 
-extern template class EngineMultiplier<u32_t, N32_Engine>;
-extern template class EngineMultiplier<u64_t, N32_Engine>;
-
 }  // namespace kzp

@@ -46,7 +46,4 @@ using N64_Multiplier = EngineMultiplier<W, N64_Engine>;
 using N64_Multiplier32 = N64_Multiplier<u32_t>;
 using N64_Multiplier64 = N64_Multiplier<u64_t>;
 
-extern template class EngineMultiplier<u32_t, N64_Engine>;
-extern template class EngineMultiplier<u64_t, N64_Engine>;
-
 }  // namespace kzp

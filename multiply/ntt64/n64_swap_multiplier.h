@@ -22,7 +22,4 @@ using N64_SwapMultiplier = SwapEngineMultiplier<W, N64_SwapEngine>;
 using N64_SwapMultiplier32 = N64_SwapMultiplier<u32_t>;
 using N64_SwapMultiplier64 = N64_SwapMultiplier<u64_t>;
 
-extern template class SwapEngineMultiplier<u32_t, N64_SwapEngine>;
-extern template class SwapEngineMultiplier<u64_t, N64_SwapEngine>;
-
 }  // namespace kzp

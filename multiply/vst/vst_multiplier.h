@@ -27,9 +27,6 @@ using VST_Multiplier = EngineMultiplier<W, VST_Engine>;
 using VST_Multiplier32 = VST_Multiplier<u32_t>;
 using VST_Multiplier64 = VST_Multiplier<u64_t>;
 
-extern template class EngineMultiplier<u32_t, VST_Engine>;
-extern template class EngineMultiplier<u64_t, VST_Engine>;
-
 // Prints the build-information line of the VST kernel set.
 void VST_print_kernel_label();
 

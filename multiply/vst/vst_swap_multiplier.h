@@ -22,7 +22,4 @@ using VST_SwapMultiplier = SwapEngineMultiplier<W, VST_SwapEngine>;
 using VST_SwapMultiplier32 = VST_SwapMultiplier<u32_t>;
 using VST_SwapMultiplier64 = VST_SwapMultiplier<u64_t>;
 
-extern template class SwapEngineMultiplier<u32_t, VST_SwapEngine>;
-extern template class SwapEngineMultiplier<u64_t, VST_SwapEngine>;
-
 }  // namespace kzp
