@@ -112,8 +112,28 @@ void float_pair_lengths(const BigFloat<W>& A, const BigFloat<W>& B, const BigFlo
 // shared factor B is transformed first and stays in the second transform
 // buffer; each step then forms one product, X = A B or Y = C B, through the
 // first buffer. form_x chooses the product of the next step.
+template <typename W, typename Transform>
+struct HeldPair : BasicAction {
+  bool form_x = true;
+  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+  BasicTransform* t = nullptr;
+  void* buffer0 = nullptr;
+  void* extra = nullptr;
+  Transform b;
+
+  // Sets up the shared transform of an n-word product over ctx's scratch;
+  // returns the buffer that B's transform goes to.
+  void* open(const MulContext& ctx, upL_t n) {
+    t = prepare_transform<W>(ctx, n, storage);
+    TransformHelper h(ctx, *t);
+    buffer0 = h.buffer0;
+    extra = h.extra;
+    return h.buffer1;
+  }
+};
+
 template <typename W>
-struct HeldExactPair : BasicAction {
+struct HeldExactPair : HeldPair<W, typename ExactFloat<W>::Transform> {
   using Transform = typename ExactFloat<W>::Transform;
   const MulContext& ctx;
   ExactFloat<W>& X;
@@ -122,35 +142,26 @@ struct HeldExactPair : BasicAction {
   const ExactFloat<W>& B;
   const ExactFloat<W>& C;
   const s64_t* x_exp;
-  bool form_x = true;
-  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-  BasicTransform* t = nullptr;
-  void* buffer0 = nullptr;
-  void* extra = nullptr;
-  Transform b;
 
   HeldExactPair(const MulContext& ctx, ExactFloat<W>& X, ExactFloat<W>& Y, const ExactFloat<W>& A,
                 const ExactFloat<W>& B, const ExactFloat<W>& C, const s64_t* x_exp)
       : ctx(ctx), X(X), Y(Y), A(A), B(B), C(C), x_exp(x_exp) {}
 
   void run() override {
-    if (t == nullptr) {
-      t = prepare_transform<W>(ctx, std::max(A.L, C.L) + B.L, storage);
-      TransformHelper h(ctx, *t);
-      buffer0 = h.buffer0;
-      extra = h.extra;
-      b = Transform(t, h.buffer1, B, extra);
+    if (this->t == nullptr) {
+      void* buffer1 = this->open(ctx, std::max(A.L, C.L) + B.L);
+      this->b = Transform(this->t, buffer1, B, this->extra);
     }
-    Transform f(t, buffer0, form_x ? A : C, extra);
-    if (form_x)
-      finish(X, extra, f, b, x_exp);
+    Transform f(this->t, this->buffer0, this->form_x ? A : C, this->extra);
+    if (this->form_x)
+      finish(X, this->extra, f, this->b, x_exp);
     else
-      finish<W>(Y, extra, f, b, nullptr);
+      finish<W>(Y, this->extra, f, this->b, nullptr);
   }
 };
 
 template <typename W>
-struct HeldFloatPair : BasicAction {
+struct HeldFloatPair : HeldPair<W, typename BigFloat<W>::Transform> {
   using Transform = typename BigFloat<W>::Transform;
   const MulContext& ctx;
   BigFloat<W>& X;
@@ -160,31 +171,22 @@ struct HeldFloatPair : BasicAction {
   const BigFloat<W>& A;
   const BigFloat<W>& B;
   const BigFloat<W>& C;
-  bool form_x = true;
-  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-  BasicTransform* t = nullptr;
-  void* buffer0 = nullptr;
-  void* extra = nullptr;
-  Transform b;
 
   HeldFloatPair(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py, const BigFloat<W>& A,
                 const BigFloat<W>& B, const BigFloat<W>& C)
       : ctx(ctx), X(X), px(px), Y(Y), py(py), A(A), B(B), C(C) {}
 
   void run() override {
-    if (t == nullptr) {
+    if (this->t == nullptr) {
       upL_t lx, ly;
       float_pair_lengths(A, B, C, px, py, lx, ly);
-      t = prepare_transform<W>(ctx, std::max(lx, ly), storage);
-      TransformHelper h(ctx, *t);
-      buffer0 = h.buffer0;
-      extra = h.extra;
-      b = B.forward_transform(extra, *t, h.buffer1, std::max(px, py));
+      void* buffer1 = this->open(ctx, std::max(lx, ly));
+      this->b = B.forward_transform(this->extra, *this->t, buffer1, std::max(px, py));
     }
-    BigFloat<W>& out = form_x ? X : Y;
-    const upL_t p = form_x ? px : py;
-    Transform f = (form_x ? A : C).forward_transform(extra, *t, buffer0, p);
-    out.set_inverse_fmul(extra, f, b, f.magnitude + b.magnitude, p);
+    BigFloat<W>& out = this->form_x ? X : Y;
+    const upL_t p = this->form_x ? px : py;
+    Transform f = (this->form_x ? A : C).forward_transform(this->extra, *this->t, this->buffer0, p);
+    out.set_inverse_fmul(this->extra, f, this->b, f.magnitude + this->b.magnitude, p);
   }
 };
 
