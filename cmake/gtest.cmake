@@ -9,6 +9,15 @@ else()
 endif()
 include(GoogleTest)
 
+# Every test program starts in one main() (tests/support/test_main.cpp), which
+# chooses the death-test style for all of them: no test sets it on its own.
+function(tarnex_test_main_library)
+  if(NOT TARGET tarnex_test_main)
+    add_library(tarnex_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+    target_link_libraries(tarnex_test_main PUBLIC GTest::gtest)
+  endif()
+endfunction()
+
 # tarnex_test(<name> <dir> <libs...>): one test program from the program's files of
 # tests/<dir>. Tests that need GMP/MPFR end in _gmp_test.cpp and exist in vesk only.
 function(tarnex_test name dir)
@@ -19,8 +28,9 @@ function(tarnex_test name dir)
   if(NOT files)
     return()
   endif()
+  tarnex_test_main_library()
   add_executable(${name} ${files})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARGN} tarnex_test_main Threads::Threads)
   if(TARNEX_PROGRAM STREQUAL "vesk" AND files MATCHES "_gmp_test\\.cpp")
     target_link_libraries(${name} PRIVATE gmp mpfr)
   endif()

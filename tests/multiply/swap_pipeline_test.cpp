@@ -269,7 +269,6 @@ TEST(SwapPipeline, StepSizes) {
 }
 
 TEST(SwapPipelineDeathTest, BuffersTooSmallForOneStepStopBeforeAnyIO) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   MemoryDescriptor d;
   auto f = d.make_swapfile(8 * 64);
   NoParallelizer none;

@@ -212,7 +212,6 @@ TEST(SwapFloatProducts, HashOfSwapWords) {
 // a buffer of any size; a product cut to a precision or with one damaged word
 // ends the run.
 TEST(SwapProductCheckDeathTest, CatchesADamagedProduct) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::mt19937_64 rng(8);
   Swap s(1 << 22, 1 << 21);
   const Words a = random_words(rng, 40), b = random_words(rng, 70);
@@ -250,7 +249,6 @@ TEST(SwapProductCheckDeathTest, CatchesADamagedProduct) {
 }
 
 TEST(SwapNewtonDeathTest, ShortPrecisionWithoutRoomIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Swap s(64, 1 << 21);
   SwapFloatO A = s.make({3, 5}, -1);
   EXPECT_EXIT(

@@ -23,11 +23,6 @@
 namespace kzp {
 namespace {
 
-// Death tests start a fresh copy of the test program where they can ("threadsafe"),
-// since frameworks leave pool threads behind; under the 32-bit emulator a program
-// cannot start itself again, so there the child is a plain fork.
-inline void use_death_test_style() { GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe"); }
-
 // The 32-bit program runs under an emulator: smaller sizes keep it quick.
 constexpr bool kSmall = sizeof(void*) == 4;
 
@@ -222,7 +217,6 @@ void range_that_throws_elsewhere(const std::string& key) {
 
 TEST_P(EveryFramework, ExceptionInAnotherThreadEndsTheProgram) {
   if (GetParam() == "none") GTEST_SKIP() << "no other thread";
-  use_death_test_style();
   EXPECT_EXIT(fork_that_throws_elsewhere(GetParam()), testing::ExitedWithCode(1), "worker failed: disk on fire");
   EXPECT_EXIT(range_that_throws_elsewhere(GetParam()), testing::ExitedWithCode(1),
               "FATAL ERROR: Unhandled exception in child thread\\.");
@@ -466,7 +460,6 @@ void read_bad_digit() {
 }
 
 TEST(FrameworkSettings, ConfigParseErrorsEndTheProgram) {
-  use_death_test_style();
   EXPECT_EXIT(read_bad_digit(), testing::ExitedWithCode(1), "Unexpected end of string\\.");
 }
 

@@ -13,11 +13,6 @@
 namespace kzp {
 namespace {
 
-// Death tests start a fresh copy of the test program where they can ("threadsafe"),
-// since frameworks leave pool threads behind; under the 32-bit emulator a program
-// cannot start itself again, so there the child is a plain fork.
-inline void use_death_test_style() { GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe"); }
-
 std::vector<u64_t> sizes(const u64_t* starts, u64_t k) {
   std::vector<u64_t> out;
   for (u64_t i = 0; i < k; i++) out.push_back(starts[i + 1] - starts[i]);
@@ -127,7 +122,6 @@ void run_without_slots() {
 }
 
 TEST(Range2D, EmptySlotRangeIsAnAssertionFailure) {
-  use_death_test_style();
   EXPECT_EXIT(run_without_slots(), testing::ExitedWithCode(1), "Assertion Failure");
 }
 

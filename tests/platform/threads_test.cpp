@@ -16,11 +16,6 @@
 namespace kzp {
 namespace {
 
-// Death tests start a fresh copy of the test program where they can ("threadsafe"),
-// since frameworks leave pool threads behind; under the 32-bit emulator a program
-// cannot start itself again, so there the child is a plain fork.
-inline void use_death_test_style() { GTEST_FLAG_SET(death_test_style, sizeof(void*) == 4 ? "fast" : "threadsafe"); }
-
 // Records which thread ran each index.
 struct Recorder : BasicAction {
   explicit Recorder(u64_t n) : threads(n), runs(n) {}
@@ -174,7 +169,6 @@ void throw_in_thread(int kind) {
 }
 
 TEST(ChildThreadRule, EscapingExceptionsEndTheProgram) {
-  use_death_test_style();
   EXPECT_EXIT(throw_in_thread(0), testing::ExitedWithCode(1), "index 12 is out of range");
   EXPECT_EXIT(throw_in_thread(1), testing::ExitedWithCode(1), "FATAL ERROR: Unhandled exception in child thread\\.");
   EXPECT_EXIT(throw_in_thread(2), testing::ExitedWithCode(1), "FATAL ERROR: Unhandled exception in child thread\\.");
@@ -190,7 +184,6 @@ void throw_in_many_threads() {
 }
 
 TEST(ChildThreadRule, ManyFailingThreadsEndTheProgramOnce) {
-  use_death_test_style();
   EXPECT_EXIT(throw_in_many_threads(), testing::ExitedWithCode(1), "index 12 is out of range");
 }
 

@@ -331,8 +331,6 @@ TEST(DigitOutputSwap, PeakDiskStaysWithinTheEstimate) {
   }
 }
 
-void use_death_test_style() { GTEST_FLAG_SET(death_test_style, SMALL ? "fast" : "threadsafe"); }
-
 // The decimal output of 1400 digits with the hooks set, in the least memory.
 void failing_output(void (*converted)(SwapFile&, u64_t), void (*split)(SwapFloatO&), const std::string& folder,
                     const Words& fraction) {
@@ -351,7 +349,6 @@ void failing_output(void (*converted)(SwapFile&, u64_t), void (*split)(SwapFloat
 // products are broken every time: both end with the system's message, and no
 // digit file exists.
 TEST(DigitOutputSwap, FailuresAreFatalAndWriteNothing) {
-  use_death_test_style();
   std::mt19937_64 rng(47);
   const Words fraction = random_fraction<u64_t>(rng, 80, 0);
   struct Case {

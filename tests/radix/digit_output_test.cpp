@@ -26,8 +26,6 @@ using storage_test::TempFolder;
 
 namespace {
 
-void use_death_test_style() { GTEST_FLAG_SET(death_test_style, SMALL ? "fast" : "threadsafe"); }
-
 template <typename T>
 class DigitOutput : public ::testing::Test {};
 TYPED_TEST_SUITE(DigitOutput, WordTypes);
@@ -180,7 +178,6 @@ TYPED_TEST(DigitOutput, HexadecimalDigits) {
 
 TYPED_TEST(DigitOutput, ACorruptedConvertedWordIsFatalAndWritesNothing) {
   using W = TypeParam;
-  use_death_test_style();
   std::mt19937_64 rng(37);
   TempFolder folder;
   std::vector<W> fraction = random_fraction<W>(rng, 40, 0);
@@ -204,7 +201,6 @@ struct FailCount {
 
 TYPED_TEST(DigitOutput, ConversionRetriesAreBounded) {
   using W = TypeParam;
-  use_death_test_style();
   std::mt19937_64 rng(39);
   std::vector<W> fraction = random_fraction<W>(rng, 40, 0);
   Number<W> num(fraction, false, 0);
@@ -260,7 +256,6 @@ TYPED_TEST(DigitOutput, ConversionRetriesAreBounded) {
 
 TYPED_TEST(DigitOutput, NumbersWithTwoIntegerWordsAreRefused) {
   using W = TypeParam;
-  use_death_test_style();
   std::vector<W> words = {1, 2, 3};
   BigFloat<W> x;
   x.T = words.data();
