@@ -82,14 +82,15 @@ function(stress_run_test name seconds)
   set_tests_properties(program.${name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endfunction()
 if(TARNEX_PROGRAM STREQUAL "vesk")
+  # Its output is a pipe: one line per result, no progress drawn in place.
   stress_run_test(stress_passes 14 ARGS stress -M:256M -T:8 -D:2 BKT FFT VST N64
                   EXPECT "Reserving Working Memory\\.\\.\\. +256 MiB"
-                         "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
-                  REJECT "Failed" "not available" "Stopping test")
+                         "Iteration: 0" "\nBKT Test: Passed" "\nFFT Test: Passed" "\nVST Test: Passed" "\nN64 Test: Passed"
+                  REJECT "Failed" "not available" "Stopping test" "\r" "${_escape}" "Preparing" "Running Test")
 else()
   stress_run_test(stress_passes 30 ARGS stress -M:8M -T:2 -D:1 BKT VST N64
-                  EXPECT "Iteration: 0" "BKT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
-                  REJECT "Failed" "not available" "Stopping test")
+                  EXPECT "Iteration: 0" "\nBKT Test: Passed" "\nVST Test: Passed" "\nN64 Test: Passed"
+                  REJECT "Failed" "not available" "Stopping test" "\r" "${_escape}" "Preparing" "Running Test")
 endif()
 # The hybrid NTT, reached by its code in both programs.
 if(TARNEX_PROGRAM STREQUAL "vesk")
