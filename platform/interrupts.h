@@ -1,5 +1,6 @@
 // What an interrupt (Ctrl-C, SIGINT) or a termination request (SIGTERM) does
-// before the process ends: the terminal gets its normal colours back and the
+// before the process ends: the terminal gets its normal colours and settings
+// back (echo, line input) and the
 // files registered for removal are deleted. The signal then ends the process
 // as it would have without the handler.
 #pragma once

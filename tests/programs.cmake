@@ -107,7 +107,7 @@ program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Param
 program_test(stress_nothing_fits CODE 1 ARGS stress -M:1K -T:0 BKT
              EXPECT "BKT Test: Insufficient memory to run this test\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed" "FFT Test" "Iteration: 1")
-program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
+program_test(menu_stress_tester CODE 1 INPUT 1 1 1K 0
              EXPECT "\nComponent Stress Tester\n" "   0  Start Stress-Testing!" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed")
 
@@ -268,6 +268,14 @@ if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
                    custom pi -dec:20000 -hex:0 -mode:swap -M:1M)
   set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
+
+# Ctrl-C typed into the program's terminal at a prompt, at the pause and
+# during the I/O analysis: the program ends by the interrupt, the terminal
+# keeps its normal colour and settings, and the test file is removed.
+add_test(NAME program.interrupted_runs
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/interrupt_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                 ${CMAKE_CURRENT_BINARY_DIR}/interrupted ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(program.interrupted_runs PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED")
 
 # Sizes and counts of every mode are read strictly: a value that is not a
 # number of the option's form ends the run with exit code 1 before anything starts.
