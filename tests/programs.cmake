@@ -237,7 +237,7 @@ endforeach()
 foreach(case
     "raid0_one_path|data_byte data_words data_missing data_short text_byte text_number text_short|-swap:raid0@@D1"
     "raid0_two_paths|data_byte data_missing|-swap:raid0@@D1@@D2"
-    "raid3|data_byte data_missing path_lost path_failed|-swap:raid3@@D1@@D2@@D3")
+    "raid3|data_byte data_missing path_lost path_failed parity_failed|-swap:raid3@@D1@@D2@@D3")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 kinds)
