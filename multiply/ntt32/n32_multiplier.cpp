@@ -33,7 +33,7 @@ upL_t N32_Multiplier<W>::get_memory(upL_t n, upL_t tasks) const {
   const u64_t bits = (u64_t)n << WORD_SHIFT;
   const u64_t a = N32_get_memory(N32_tuning_secondary, bits, tasks);
   const u64_t b = N32_get_memory(N32_tuning_primary, bits, tasks);
-  return (upL_t)(a > b ? a : b);
+  return memory_size(a > b ? a : b);
 }
 
 template <typename W>
@@ -53,7 +53,7 @@ upL_t N32_Multiplier<W>::get_memory_crt(upL_t n, upL_t tasks) const {
   const u64_t bits = (u64_t)n << WORD_SHIFT;
   const u64_t a = N32_get_memory_crt(N32_tuning_secondary, bits, tasks);
   const u64_t b = N32_get_memory_crt(N32_tuning_primary, bits, tasks);
-  return (upL_t)(a > b ? a : b);
+  return memory_size(a > b ? a : b);
 }
 
 template <typename W>

@@ -17,8 +17,8 @@ void* vst_context_storage(const MulContext& ctx) {
 template <typename W>
 upL_t VST_Multiplier<W>::get_memory(upL_t n, upL_t tasks) const {
   const u64_t bits = (u64_t)n << WORD_SHIFT;
-  return (upL_t)std::max(VST_get_memory(VST_tuning_secondary, bits, tasks),
-                         VST_get_memory(VST_tuning_primary, bits, tasks));
+  return memory_size(std::max(VST_get_memory(VST_tuning_secondary, bits, tasks),
+                         VST_get_memory(VST_tuning_primary, bits, tasks)));
 }
 
 template <typename W>
@@ -36,8 +36,8 @@ BasicTransform* VST_Multiplier<W>::make_transform(const MulContext& ctx, void* s
 template <typename W>
 upL_t VST_Multiplier<W>::get_memory_crt(upL_t n, upL_t tasks) const {
   const u64_t bits = (u64_t)n << WORD_SHIFT;
-  return (upL_t)std::max(VST_get_memory_crt(VST_tuning_secondary, bits, tasks),
-                         VST_get_memory_crt(VST_tuning_primary, bits, tasks));
+  return memory_size(std::max(VST_get_memory_crt(VST_tuning_secondary, bits, tasks),
+                         VST_get_memory_crt(VST_tuning_primary, bits, tasks)));
 }
 
 template <typename W>
