@@ -1,6 +1,8 @@
 // Mode "benchio": the I/O performance analysis over a swap configuration given
 // on the command line, and the main menu's entry for it.
 #include "app/modes.h"
+#include <algorithm>
+#include <cstdint>
 #include "app/settings_menus.h"
 #include "app/swap_options.h"
 #include "bench/swap/io_analysis.h"
@@ -28,7 +30,7 @@ int on_benchio_PF(IoAnalysisSettings& s, Arguments& args) {
   std::unique_ptr<BasicParallelizer> framework = make_parallelizer(value);
   if (!framework) {
     Console::println("Skipping unrecognized command: " + value);
-    return 1;
+    CommandLine::refuse();
   }
   s.framework = std::move(framework);
   return 0;
@@ -48,10 +50,11 @@ int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
   return 0;
 }
 
+// A refused configuration would test another folder than the one asked for.
 int on_benchio_swap(IoAnalysisSettings& s, Arguments& args) {
-  if (const char* message = parse_swap_config(s.swap.config, args)) {
+  if (const std::string message = parse_swap_config(s.swap.config, args); !message.empty()) {
     print_error(message);
-    return 1;
+    CommandLine::refuse();
   }
   return 0;
 }
@@ -61,14 +64,31 @@ const CommandLine::OptionTable<IoAnalysisSettings> benchio_options = {
     {"-minIO", on_benchio_minIO}, {"-swap", on_benchio_swap},
 };
 
+// The strided tests move blocks of the minimum I/O size within the working
+// memory: a larger block leaves nothing to measure.
+[[noreturn]] void refuse_min_io(const IoAnalysisSettings& s) {
+  print_error("The minimum I/O size is larger than the working memory of the analysis.");
+  const u64_t min_io = std::max(s.min_io, s.swap.min_io_logical);
+  Console::print_padded_bytes(28, "Min I/O Size:", (s64_t)std::min<u64_t>(min_io, INT64_MAX), 'Y');
+  Console::newline();
+  Console::print_padded_bytes(28, "Working Memory:", (s64_t)std::min<u64_t>(s.memory, INT64_MAX), 'Y');
+  Console::newline();
+  Console::set_colour('w');
+  CommandLine::refuse();
+}
+
 }  // namespace
 
 int run_benchio_mode(Arguments& args) {
   IoAnalysisSettings settings;
   args.cursor++;
   while (args.cursor < args.count()) args.dispatch(benchio_options, settings, true);
+  // A minimum I/O size beyond the memory is refused before the default
+  // configuration makes its folder in the working folder.
+  if (settings.min_io > settings.memory) refuse_min_io(settings);
   if (!settings.swap.is_valid()) settings.swap.reset_default();
   settings.refresh();
+  if (settings.swap.min_io_logical > settings.memory) refuse_min_io(settings);
   settings.run();
   return 0;
 }

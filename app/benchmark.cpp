@@ -11,34 +11,6 @@ namespace tarnex {
 using namespace kzp;
 using CommandLine::Arguments;
 
-const std::vector<BenchmarkSize>& decimal_benchmark_sizes() {
-  static const std::vector<BenchmarkSize> sizes = {
-      {"25m", 25000000ull},      {"50m", 50000000ull},      {"100m", 100000000ull},   {"250m", 250000000ull},
-      {"500m", 500000000ull},    {"1b", 1000000000ull},     {"2.5b", 2500000000ull},  {"5b", 5000000000ull},
-      {"10b", 10000000000ull},   {"25b", 25000000000ull},   {"50b", 50000000000ull},  {"100b", 100000000000ull},
-      {"250b", 250000000000ull}, {"500b", 500000000000ull}, {"1t", 1000000000000ull}, {"2.5t", 2500000000000ull},
-  };
-  return sizes;
-}
-
-const std::vector<BenchmarkSize>& binary_benchmark_sizes() {
-  static const std::vector<BenchmarkSize> sizes = [] {
-    static const char* const names[18] = {"1M",   "2M", "4M", "8M", "16M", "32M", "64M", "128M", "256M",
-                                          "512M", "1G", "2G", "4G", "8G",  "16G", "32G", "64G",  "128G"};
-    std::vector<BenchmarkSize> v;
-    for (int k = 0; k < 18; k++) v.push_back({names[k], u64_t(1) << (20 + k)});
-    return v;
-  }();
-  return sizes;
-}
-
-const BenchmarkSize* find_benchmark_size(const std::string& name) {
-  for (const auto* list : {&decimal_benchmark_sizes(), &binary_benchmark_sizes()})
-    for (const BenchmarkSize& row : *list)
-      if (name == row.name) return &row;
-  return nullptr;
-}
-
 BenchmarkSession::BenchmarkSession() {
   if (const char* error = set_constant(3, 0)) fatal_error(error);
   if (algorithm != 0 && runnable->algorithm_count > 0) {
@@ -49,7 +21,7 @@ BenchmarkSession::BenchmarkSession() {
 
 u64_t print_available_memory() {
   u64_t available = Environment::available_physical_memory();
-  if (available > 0x77FFFFFFFFFFFFF1ull) available = 0x77FFFFFFFFFFFFF1ull;
+  if (available > Environment::MEMORY_CAP) available = Environment::MEMORY_CAP;
   if (available == 0) return ~u64_t(0);
   Console::print("Available Memory:   ");
   Console::println_bytes(available, 'Y');
@@ -68,17 +40,17 @@ void size_line_colours(u64_t need, u64_t available, char& digits, char& bytes) {
 }  // namespace
 
 bool BenchmarkSession::select_decimal_size() {
-  const auto& sizes = decimal_benchmark_sizes();
+  const auto& sizes = decimal_size_presets();
   Console::newline();
   const u64_t available = print_available_memory();
   Console::println("Option      Decimal Digits          Approx. Memory Needed");
   Console::newline();
   for (size_t i = 0; i < sizes.size(); i++) {
-    set_decimal_digits(sizes[i].digits);
+    set_decimal_digits(sizes[i].size);
     char dc, bc;
     size_line_colours(memory_needed(), available, dc, bc);
     Console::print_right(3, std::to_string(i + 1), 'w');
-    Console::print_right(23, to_string_commas(sizes[i].digits), dc);
+    Console::print_right(23, to_string_commas(sizes[i].size), dc);
     Console::print(std::string(16, ' '));
     Console::println_bytes(memory_needed(), bc);
   }
@@ -97,20 +69,20 @@ bool BenchmarkSession::select_decimal_size() {
 void BenchmarkSession::select_binary_size() {
   static const char* const mantissas[10] = {"  1", "  2", "  4", "  8", " 16", " 32", " 64", "128", "256", "512"};
   static const char units[5] = {'?', 'K', 'M', 'G', 'T'};
-  const auto& sizes = binary_benchmark_sizes();
+  const auto& sizes = binary_size_presets();
   Console::newline();
   const u64_t available = print_available_memory();
   Console::println("Option      Decimal Digits          Approx. Memory Needed");
   Console::newline();
   for (size_t i = 0; i < sizes.size(); i++) {
     const u64_t option = 20 + i;
-    set_decimal_digits(sizes[i].digits);
+    set_decimal_digits(sizes[i].size);
     char dc, bc;
     size_line_colours(memory_needed(), available, dc, bc);
     Console::print_right(3, std::to_string(option), 'w');
     Console::print(std::string("  ") + mantissas[option % 10] + units[option / 10], dc);
     Console::print("   - ", 'w');
-    Console::print_right(17, to_string_commas(sizes[i].digits), dc);
+    Console::print_right(17, to_string_commas(sizes[i].size), dc);
     Console::print(std::string(12, ' '));
     Console::println_bytes(memory_needed(), bc);
   }
@@ -120,7 +92,7 @@ void BenchmarkSession::select_binary_size() {
 }
 
 int BenchmarkSession::start_benchmark() {
-  if (const char* error = set_decimal_digits(benchmark_size->digits)) fatal_error(error);
+  if (const char* error = set_decimal_digits(benchmark_size->size)) fatal_error(error);
   if (const char* error = set_hex_digits(0)) fatal_error(error);
   if (tasks < 2) set_framework("none");
   run();
@@ -148,7 +120,7 @@ int BenchmarkSession::benchmark_menu() {
 namespace {
 
 int on_bench_size(BenchmarkSession& s, Arguments& args) {
-  s.benchmark_size = find_benchmark_size(args.pairs[args.cursor].first);
+  s.benchmark_size = size_preset_map().at(args.pairs[args.cursor].first);
   args.cursor++;
   return 0;
 }
@@ -156,8 +128,9 @@ int on_bench_size(BenchmarkSession& s, Arguments& args) {
 int on_bench_PF(BenchmarkSession& s, Arguments& args) {
   const std::string& key = args.take_value();
   if (s.set_framework(key) == nullptr) return 0;
+  // Another framework than the one asked for would make another benchmark.
   Console::println("Skipping unrecognized command: " + key);
-  return 1;
+  CommandLine::refuse();
 }
 
 int on_bench_TD(BenchmarkSession& s, Arguments& args) {
@@ -168,11 +141,17 @@ int on_bench_TD(BenchmarkSession& s, Arguments& args) {
   return 0;
 }
 
+// The words of the bench option map, each bound to its handler.
 const CommandLine::OptionTable<BenchmarkSession>& bench_options() {
   static const CommandLine::OptionTable<BenchmarkSession> table = [] {
-    CommandLine::OptionTable<BenchmarkSession> t = {{"-PF", on_bench_PF}, {"-TD", on_bench_TD}};
-    for (const auto* list : {&decimal_benchmark_sizes(), &binary_benchmark_sizes()})
-      for (const BenchmarkSize& row : *list) t.add(row.name, on_bench_size);
+    CommandLine::OptionTable<BenchmarkSession> t{};
+    for (const auto& [word, target] : bench_option_map()) {
+      switch (target.option) {
+        case BenchOption::ParallelFramework: t.add(word, on_bench_PF); break;
+        case BenchOption::TaskDecomposition: t.add(word, on_bench_TD); break;
+        case BenchOption::SizePreset: t.add(word, on_bench_size); break;
+      }
+    }
     return t;
   }();
   return table;

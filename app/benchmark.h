@@ -6,19 +6,9 @@
 #include <vector>
 #include "app/command_line.h"
 #include "app/ram_session.h"
+#include "multiply/presets.h"
 
 namespace tarnex {
-
-struct BenchmarkSize {
-  const char* name;
-  u64_t digits;
-};
-
-// "25m" .. "2.5t" (16 rows) and "1M" .. "128G" (18 rows, 2^20 .. 2^37 digits).
-const std::vector<BenchmarkSize>& decimal_benchmark_sizes();
-const std::vector<BenchmarkSize>& binary_benchmark_sizes();
-// The row of a size name, or null.
-const BenchmarkSize* find_benchmark_size(const std::string& name);
 
 class BenchmarkSession : public RamSession {
  public:
@@ -35,7 +25,8 @@ class BenchmarkSession : public RamSession {
   // The command line after "bench": 0, or 1 when no size was chosen.
   int parse_bench_options(kzp::CommandLine::Arguments& args);
 
-  const BenchmarkSize* benchmark_size = nullptr;
+  // A row of the size presets ("25m" .. "2.5t", "1M" .. "128G").
+  const kzp::SizePreset* benchmark_size = nullptr;
 };
 
 // "Available Memory:" and the available physical memory; all ones (and

@@ -18,6 +18,13 @@ namespace CommandLine {
 // Throws CommandLineException with "Expected more parameters.".
 [[noreturn]] void throw_expected_more_parameters();
 
+// A command line that cannot be carried out as written: a value that would
+// change what is computed, or where it goes, was refused. The handler has
+// reported why; the run ends with exit code 1 before anything is reserved or
+// written.
+struct Refused {};
+[[noreturn]] inline void refuse() { throw Refused(); }
+
 // Splits at the first ':'; later colons stay in the value ("C:\x:y" -> "C", "\x:y").
 std::pair<std::string, std::string> split_key_value(const std::string& text);
 

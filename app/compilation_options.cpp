@@ -6,9 +6,17 @@
 #include <string>
 #include "app/identity.h"
 #include "bench/swap/swap_multiply_test.h"
-#include "bench/swap/swap_multiply_test.h"
 #include "bench/validation/validator.h"
 #include "constants/runnable.h"
+#include "multiply/c17/c17_diagnostics.h"
+#include "multiply/fft/x87/x87_multiplier.h"
+#include "multiply/hnt/hnt_multiplier.h"
+#include "multiply/karatsuba.h"
+#include "multiply/ntt32/n32_kernels.h"
+#include "multiply/ntt64/n64_block_passes.h"
+#include "multiply/vst/vst_multiplier.h"
+#include "numbers/transform_products.h"
+#include "numbers/words/kernel_labels.h"
 #include "platform/console.h"
 #include "platform/cpu_features.h"
 
@@ -24,11 +32,12 @@ constexpr bool X64 = true;
 constexpr bool X64 = false;
 #endif
 
+// The title ends in its own line break: one blank line follows it.
 void header(const std::string& title) {
   Console::set_colour('T');
   Console::println(std::string(64, '='));
   Console::set_colour('Y');
-  Console::println(title + "\n");
+  Console::println(title);
   Console::set_colour('w');
 }
 
@@ -170,6 +179,55 @@ void print_objects_library() {
   Console::newline();
 }
 
+void print_Mul1_labels() {
+  row(16, "Mul1 c32i", "64-bit Accumulator", 'w');
+  row2(16, "Mul1 c64i", "ADX Inline Assembly", 'P', "Emulation via c32i");
+}
+
+void print_MULB_labels() {
+  row2(16, "MULB_ci", "x64 Native", 'G', "Default");
+  const char* kernels[6][2] = {
+      {"    kzb_MULB_c64i_sqrB", "kzh_MULB_c64i_v0_sqrB_Default_mul64_u0"},
+      {"    kzb_MULB_c64i_elmB", "kzh_MULB_c64i_v0_elmB_Default_mul64_u0"},
+      {"    kzb_MULB_c64i_mulB", "kzh_MULB_c64i_v0_mulB_Default_mul64_u0"},
+      {"    kzb_MULB_c64i_sqr", "kzh_MULB_c64i_v0_sqrK_Default_u0"},
+      {"    kzb_MULB_c64i_elm", "kzh_MULB_c64i_v0_elmK_Default_u0"},
+      {"    kzb_MULB_c64i_mul", "kzh_MULB_c64i_v0_mulK_Default_u0"},
+  };
+  for (auto& k : kernels) row2(28, k[0], k[1], 'G', "32-bit Emulation");
+  Console::newline();
+}
+
+// One row per transform engine, as each engine names its kernel set. vesk's
+// FFT is not the x87 one; corvo has no C17.
+void print_transform_labels() {
+#if defined(TARNEX_X64)
+  Console::println_labelled("FFT\t", "f64v2: x64 AVX2 ~ Vesk", 'P');
+#else
+  x87::FFT_print_kernel_label();
+#endif
+  NTT32_print_kernel_label();
+  NTT64_print_kernel_label();
+  HNT_print_kernel_label();
+  VST_print_kernel_label();
+#if defined(TARNEX_X64)
+  C17_print_kernel_label();
+#endif
+  Console::newline();
+}
+
+// The lengths below which the Karatsuba products use the basecase, as the
+// products read them.
+void print_MULv3_thresholds() {
+  Console::println("MULv3:");
+  Console::println_count(40, "    c32i_sqr: Basecase - Karatsuba", (s64_t)KZP_C32I_SQR_THRESHOLD, "iwords", 'G');
+  Console::println_count(40, "    c32i_mul: Basecase - Karatsuba", (s64_t)KZP_C32I_MUL_THRESHOLD, "iwords", 'G');
+  Console::newline();
+  Console::println_count(40, "    c64i_sqr: Basecase - Karatsuba", (s64_t)kzp_c64i_sqr_threshold, "iwords", 'G');
+  Console::println_count(40, "    c64i_mul: Basecase - Karatsuba", (s64_t)kzp_c64i_mul_threshold, "iwords", 'G');
+  Console::println("\n");
+}
+
 void print_modules_library() {
   header("Modules Library\n");
   row(16, "Build Version", version_build);
@@ -192,46 +250,12 @@ void print_modules_library() {
   row2(16, "Mul64", "BMI2/MULX + ADC Intrinsics", 'G', "Default");
   row(16, "Bit-Reverse", X64 ? "x64 64-bit Byte Swap" : "x86 32-bit Byte Swap");
   Console::newline();
-  row(16, "ADDv2_c32i", "C++ 64-bit Integer", 'w');
-  row2(16, "ADDv2_c64i", "ADC Intrinsics", 'G', "Emulation via c32i");
-  Console::newline();
-  row(16, "MulW c32i", "64-bit Accumulator", 'w');
-  row2(16, "MulW c64i", "BMI2/MULX + ADC Intrinsics", 'G', "Default");
-  row(16, "Mul1 c32i", "64-bit Accumulator", 'w');
-  row2(16, "Mul1 c64i", "ADX Inline Assembly", 'P', "Emulation via c32i");
-  row2(16, "MULB_ci", "x64 Native", 'G', "Default");
-  const char* kernels[6][2] = {
-      {"    kzb_MULB_c64i_sqrB", "kzh_MULB_c64i_v0_sqrB_Default_mul64_u0"},
-      {"    kzb_MULB_c64i_elmB", "kzh_MULB_c64i_v0_elmB_Default_mul64_u0"},
-      {"    kzb_MULB_c64i_mulB", "kzh_MULB_c64i_v0_mulB_Default_mul64_u0"},
-      {"    kzb_MULB_c64i_sqr", "kzh_MULB_c64i_v0_sqrK_Default_u0"},
-      {"    kzb_MULB_c64i_elm", "kzh_MULB_c64i_v0_elmK_Default_u0"},
-      {"    kzb_MULB_c64i_mul", "kzh_MULB_c64i_v0_mulK_Default_u0"},
-  };
-  for (auto& k : kernels) row2(28, k[0], k[1], 'G', "32-bit Emulation");
-  Console::newline();
-  if (X64) {
-    Console::println_labelled("FFT\t", "f64v2: x64 AVX2 ~ Vesk", 'P');
-    Console::println_labelled("NTT32\t", "i32v3: x64 AVX2 ~ Vesk", 'P');
-    Console::println_labelled("NTT64\t", "i64v2: x64 AVX2 ~ Vesk", 'P');
-    Console::println_labelled("HNT\t", "w256: x64 AVX2 ~ Vesk", 'P');
-    Console::println_labelled("VST\t", "f64v2: x64 AVX2 ~ Tolva", 'P');
-    Console::println_labelled("C17\t", "i64v2: x64 AVX2 ~ Vesk", 'P');
-  } else {
-    Console::println_labelled("FFT\t", "f64v0: Default", 'w');
-    Console::println_labelled("NTT32\t", "i32v0: Default ~ Corvo", 'w');
-    Console::println_labelled("NTT64\t", "i64v0: Default ~ Corvo", 'w');
-    Console::println_labelled("HNT\t", "w64: Default ~ Corvo", 'w');
-    Console::println_labelled("VST\t", "f64v0: Default ~ Corvo", 'w');
-  }
-  Console::newline();
-  Console::println("MULv3:");
-  Console::println_count(40, "    c32i_sqr: Basecase - Karatsuba", X64 ? 22 : 40, "iwords", 'G');
-  Console::println_count(40, "    c32i_mul: Basecase - Karatsuba", 14, "iwords", 'G');
-  Console::newline();
-  Console::println_count(40, "    c64i_sqr: Basecase - Karatsuba", X64 ? 31 : 20, "iwords", 'G');
-  Console::println_count(40, "    c64i_mul: Basecase - Karatsuba", X64 ? 31 : 7, "iwords", 'G');
-  Console::println("\n");
+  ADDv2_print_kernel_labels();
+  print_MulW_labels();
+  print_Mul1_labels();
+  print_MULB_labels();
+  print_transform_labels();
+  print_MULv3_thresholds();
 }
 
 }  // namespace

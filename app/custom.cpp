@@ -1,10 +1,12 @@
 #include "app/custom.h"
+#include <sys/stat.h>
 #include "app/settings_menus.h"
 #include "app/startup.h"
 #include "app/swap_options.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/framework_registry.h"
+#include "storage/raw_file.h"
 
 namespace tarnex {
 
@@ -31,8 +33,27 @@ void labelled_error(const std::string& message) {
 
 void skipping(const std::string& text) { Console::println("Skipping unrecognized command: " + text); }
 
-// Ends the parsing of a command line that cannot be carried out.
-struct CustomRefused {};
+bool folder_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder that holds a path's last component ("." for a bare name).
+std::string parent_folder(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || folder_exists(path); }
+
+// A refused value changes what would be computed or where it would go: the
+// command line as written cannot be carried out, and nothing is started.
+[[noreturn]] void refused(const std::string& message) {
+  labelled_error(message);
+  CommandLine::refuse();
+}
 
 }  // namespace
 
@@ -42,32 +63,46 @@ CustomComputation::CustomComputation() {
   current = ram.get();
 }
 
-void CustomComputation::use_swap() {
-  if (current == swap.get() && swap) return;
+// The settings both modes share. The destination takes the source's values as
+// they stand and clamps what its own constant cannot take.
+void copy_session_settings(ComputationSession& destination, const ComputationSession& source) {
+  if (&destination == &source) return;
+  destination.constant_id = source.constant_id;
+  destination.parameter = source.parameter;
+  destination.algorithm = source.algorithm;
+  destination.digits = source.digits;
+  destination.output_path = source.output_path;
+  destination.digits_per_file = source.digits_per_file;
+  destination.reload_constant();
+  destination.clamp_algorithm();
+  const u64_t precision = destination.digits.precision;
+  destination.clamp_digits();
+  if (destination.digits.precision != precision) destination.runnable->prepare(destination.digits.precision);
+  destination.check_compression();
+  destination.refresh();
+}
+
+void CustomComputation::sync_sessions() {
+  const bool in_ram = current == ram.get();
+  const u64_t tasks = in_ram ? ram->tasks : swap->tasks;
+  BasicAllocator* const allocator = in_ram ? ram->allocator : swap->allocator;
+  if (!ram) ram = std::make_unique<RamSession>(&framework_slot);
+  copy_session_settings(*ram, *current);
+  ram->set_tasks(tasks);
+  ram->set_allocator(allocator);
   if (!swap) swap = std::make_unique<SwapSession>(&framework_slot, &swap_storage);
-  // The settings so far carry over: constant, algorithm, digits, output.
-  const char* error = swap->set_constant(ram->constant_id, ram->parameter);
-  (void)error;
-  if (swap->algorithm != ram->algorithm) swap->set_algorithm(ram->algorithm);
-  if (swap->digits.decimal != ram->digits.decimal) swap->set_decimal_digits(ram->digits.decimal);
-  if (swap->digits.hex != ram->digits.hex) swap->set_hex_digits(ram->digits.hex);
-  swap->output_path = ram->output_path;
-  swap->digits_per_file = ram->digits_per_file;
-  swap->set_allocator(ram->allocator);
-  swap->set_tasks(ram->tasks);
+  copy_session_settings(*swap, *current);
+  swap->set_tasks(tasks);
+  swap->set_allocator(allocator);
+}
+
+void CustomComputation::use_swap() {
+  sync_sessions();
   current = swap.get();
 }
 
 void CustomComputation::use_ram() {
-  if (current == ram.get()) return;
-  ram->set_constant(swap->constant_id, swap->parameter);
-  if (ram->algorithm != swap->algorithm) ram->set_algorithm(swap->algorithm);
-  if (ram->digits.decimal != swap->digits.decimal) ram->set_decimal_digits(swap->digits.decimal);
-  if (ram->digits.hex != swap->digits.hex) ram->set_hex_digits(swap->digits.hex);
-  ram->output_path = swap->output_path;
-  ram->digits_per_file = swap->digits_per_file;
-  ram->set_allocator(swap->allocator);
-  ram->set_tasks(swap->tasks);
+  sync_sessions();
   current = ram.get();
 }
 
@@ -82,32 +117,36 @@ void CustomComputation::menu_loop() {
   }
 }
 
+// The swap figures are those of the least working memory: more memory
+// usually means more disk.
 void CustomComputation::select_mode() {
   Console::println("Select a Mode:\n", 'P');
   Console::println("Option      Mode            Memory      Disk Memory\n", 'w');
+  sync_sessions();
   Console::print(" 1      Ram Only            ", 'G');
   Console::println_bytes(ram->memory_needed(), 'Y');
   Console::print(" 2      Swap Mode         > ", 'G');
-  {
-    SwapSession probe(&framework_slot, &swap_storage);
-    probe.set_constant(current->constant_id, current->parameter);
-    probe.set_algorithm(current->algorithm);
-    probe.set_decimal_digits(current->digits.decimal);
-    probe.set_hex_digits(current->digits.hex);
-    Console::print_bytes(probe.min_total_memory(), 'Y');
-    Console::print("       ");
-    Console::println_bytes(probe.disk_needed(), 'Y');
-  }
-  Console::println("\n", 'w');
+  Console::print_bytes(swap->min_total_memory(), 'Y');
+  Console::print("    > ", 'G');
+  Console::print_bytes(swap->min_disk, 'T');
+  Console::println("*", 'w');
+  Console::println("\n");
+  Console::println("    *Disk usage varies with the amount of memory that is being used.");
+  Console::println("    More memory usually means more disk usage. The value shown here is for");
+  Console::println("    the lowest possible amount of working memory.");
+  Console::newline();
   Console::println("    Memory and disk usage estimates are provable upper-bounds for what they");
   Console::println("    are measuring. But they do not include unmeasureable overheads such as");
   Console::println("    run-time libraries, bookkeeping, OS system memory, etc...");
   Console::newline();
+  Console::println("    Disk usage estimates is for the amount of logical data. If redundent");
+  Console::println("    RAID is involved, then the disk requirement will scale up accordingly.");
+  Console::newline();
   Console::println("", 'w');
   if (Console::read_int_range("option: ", 1, 2, 'T') == 2)
-    use_swap();
+    current = swap.get();
   else
-    use_ram();
+    current = ram.get();
 }
 
 //  Command line
@@ -120,38 +159,42 @@ int on_custom_algorithm(CustomComputation& c, Arguments& args) {
   const u64_t n = CommandLine::take_count(args, "algorithm");
   ComputationSession& s = *c.current;
   if (n == (u64_t)s.algorithm) return 0;
-  if (n >= (u64_t)s.runnable->algorithm_count) {
-    labelled_error("Invalid Algorithm");
-    return 1;
-  }
+  if (n >= (u64_t)s.runnable->algorithm_count) refused("Invalid Algorithm");
   s.set_algorithm((s32_t)n);
   return 0;
 }
 
 int on_custom_dec(CustomComputation& c, Arguments& args) {
-  const char* error = c.current->set_decimal_digits(CommandLine::take_suffixed_count(args, "digit count"));
-  if (error == nullptr) return 0;
-  labelled_error(error);
-  return 1;
+  if (const char* error = c.current->set_decimal_digits(CommandLine::take_suffixed_count(args, "digit count")))
+    refused(error);
+  return 0;
 }
 
 int on_custom_hex(CustomComputation& c, Arguments& args) {
-  const char* error = c.current->set_hex_digits(CommandLine::take_suffixed_count(args, "digit count"));
-  if (error == nullptr) return 0;
-  labelled_error(error);
-  return 1;
+  if (const char* error = c.current->set_hex_digits(CommandLine::take_suffixed_count(args, "digit count")))
+    refused(error);
+  return 0;
 }
 
+// The folder is taken when it is writable. One that does not exist yet is made
+// once the whole command line has been accepted, provided its parent exists
+// and is writable; anything else is refused (the digits never go elsewhere).
 int on_custom_o(CustomComputation& c, Arguments& args) {
   args.cursor++;
   if (args.cursor >= args.count()) CommandLine::throw_expected_more_parameters();
   const std::string path = args.arguments[args.cursor++];
-  if (check_output_path(path)) {
-    c.current->output_path = path;
-    return 0;
+  c.folder_to_create.clear();
+  if (path.empty()) refused("Unable to write to path.");
+  if (folder_exists(path)) {
+    if (!check_output_path(path)) refused("Unable to write to path.");
+  } else {
+    if (file_exists(path)) refused("Unable to write to path.");
+    const std::string parent = parent_folder(path);
+    if (!folder_exists(parent) || !check_output_path(parent)) refused("Unable to write to path.");
+    c.folder_to_create = path;
   }
-  labelled_error("Unable to write to path.");
-  return 1;
+  c.current->output_path = path;
+  return 0;
 }
 
 int on_custom_C(CustomComputation& c, Arguments& args) {
@@ -163,10 +206,8 @@ int on_custom_C(CustomComputation& c, Arguments& args) {
   } else {
     n = CommandLine::take_suffixed_count(args, "digits per file");
   }
-  const char* error = c.current->set_digits_per_file(n);
-  if (error == nullptr) return 0;
-  labelled_error(error);
-  return 1;
+  if (const char* error = c.current->set_digits_per_file(n)) refused(error);
+  return 0;
 }
 
 int on_custom_mode(CustomComputation& c, Arguments& args) {
@@ -181,15 +222,14 @@ int on_custom_mode(CustomComputation& c, Arguments& args) {
     return 0;
   }
   skipping(whole);
-  return 1;
+  CommandLine::refuse();
 }
 
 int on_custom_PF(CustomComputation& c, Arguments& args) {
   const std::string key = args.take_value();
   const char* error = in_swap(c) ? c.swap->set_framework(key) : c.ram->set_framework(key);
-  if (error == nullptr) return 0;
-  labelled_error("Unknown framework.");
-  return 1;
+  if (error != nullptr) refused("Unknown framework.");
+  return 0;
 }
 
 int on_custom_TD(CustomComputation& c, Arguments& args) {
@@ -232,12 +272,7 @@ int on_custom_swap(CustomComputation& c, Arguments& args) {
     labelled_error("Option -swap is not supported for this mode.");
     return 1;
   }
-  const char* error = parse_swap_config(c.swap_storage.config, args);
-  if (error != nullptr) {
-    labelled_error(error);
-    set_run_failed();
-    throw CustomRefused();
-  }
+  if (const std::string error = parse_swap_config(c.swap_storage.config, args); !error.empty()) refused(error);
   c.swap->set_min_io(c.swap->min_io);
   return 0;
 }
@@ -258,7 +293,7 @@ const CommandLine::OptionTable<CustomComputation> custom_options = {
 
 }  // namespace
 
-int CustomComputation::parse_constant_word(Arguments& args) {
+void CustomComputation::parse_constant_word(Arguments& args) {
   const std::string whole = args.arguments[args.cursor];
   const std::string key = args.pairs[args.cursor].first;
   const u64_t at = args.cursor;
@@ -266,17 +301,14 @@ int CustomComputation::parse_constant_word(Arguments& args) {
   if (it == constant_words().end()) {
     args.cursor++;
     skipping(whole);
-    return 1;
+    CommandLine::refuse();
   }
   u64_t parameter = 0;
   if (!args.pairs[at].second.empty())
     parameter = CommandLine::take_count(args, "constant parameter");
   else
     args.cursor++;
-  const char* error = current->set_constant(it->second, parameter);
-  if (error == nullptr) return 0;
-  labelled_error(error);
-  return 1;
+  if (const char* error = current->set_constant(it->second, parameter)) refused(error);
 }
 
 int CustomComputation::run_command_line(Arguments& args) {
@@ -285,8 +317,11 @@ int CustomComputation::run_command_line(Arguments& args) {
     menu_loop();
     return 0;
   }
-  if (parse_constant_word(args) != 0) return 1;
+  parse_constant_word(args);
   while (args.cursor < args.count()) args.dispatch(custom_options, *this, true);
+  // Checks that need every option: a parameter too small for the digits asked.
+  if (const std::string problem = current->parameter_problem(); !problem.empty()) refused(problem);
+  if (!folder_to_create.empty() && !make_folder(folder_to_create)) refused("Unable to write to path.");
   Console::newline();
   const int startable = current->print_settings();
   Console::newline();
@@ -297,12 +332,7 @@ int CustomComputation::run_command_line(Arguments& args) {
 
 int run_custom_mode(Arguments& args) {
   CustomComputation custom;
-  int result;
-  try {
-    result = custom.run_command_line(args);
-  } catch (const CustomRefused&) {
-    result = 1;
-  }
+  const int result = custom.run_command_line(args);
   if (result != 0) set_run_failed();
   return result;
 }

@@ -25,12 +25,16 @@ class CustomComputation {
   void menu_loop();
   // The "Select a Mode:" screen.
   void select_mode();
-  // The command line after "custom": 0, or 1 when nothing was computed.
+  // The command line after "custom": 0, or 1 when the computation could not
+  // start. A refused value ends it with CommandLine::Refused.
   int run_command_line(kzp::CommandLine::Arguments& args);
-  int parse_constant_word(kzp::CommandLine::Arguments& args);
+  void parse_constant_word(kzp::CommandLine::Arguments& args);
 
-  // Makes the current session the swap session (built on first use) or the
-  // RAM session, carrying the task count and allocator over.
+  // Makes both sessions exist and agree with the current one: the constant,
+  // algorithm, digits and output, the task count and the allocator. The swap
+  // session's memory limit and minimum I/O are its own.
+  void sync_sessions();
+  // sync_sessions, then the swap or the RAM session becomes the current one.
   void use_swap();
   void use_ram();
 
@@ -39,7 +43,17 @@ class CustomComputation {
   std::unique_ptr<RamSession> ram;
   std::unique_ptr<SwapSession> swap;
   ComputationSession* current;
+  // The output folder named by "-o" that does not exist yet: made once the
+  // whole command line has been accepted.
+  std::string folder_to_create;
 };
+
+// Copies the constant, parameter, algorithm, digit counts, output path and
+// digits per file, then rebuilds the destination's constant and clamps: an
+// algorithm it does not have becomes 0, fewer than 100 decimal digits become
+// 100, more than the constant allows its limit, and compressed output needs a
+// million digits. Nothing happens when both are the same session.
+void copy_session_settings(ComputationSession& destination, const ComputationSession& source);
 
 int run_custom_mode(kzp::CommandLine::Arguments& args);
 

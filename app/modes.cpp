@@ -9,6 +9,7 @@
 #include "bench/stress/stress_tester.h"
 #include "digits/bbp/bbp_extractor.h"
 #include "digits/viewer/digit_viewer.h"
+#include "multiply/presets.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/system_info.h"
@@ -103,11 +104,29 @@ int on_stress_D(StressTester& tester, Arguments& args) {
   return 0;
 }
 
-const CommandLine::OptionTable<StressTester> stress_options = {
-    {"-M", on_stress_M},
-    {"-T", on_stress_T},
-    {"-D", on_stress_D},
-};
+// A component's code chooses it (or names it unavailable).
+int on_stress_component(StressTester& tester, Arguments& args) {
+  tester.choose(args.pairs[args.cursor].first);
+  args.cursor++;
+  return 0;
+}
+
+// The words of the stress option map, each bound to its handler.
+const CommandLine::OptionTable<StressTester>& stress_options() {
+  static const CommandLine::OptionTable<StressTester> table = [] {
+    CommandLine::OptionTable<StressTester> t{};
+    for (const auto& [word, target] : stress_option_map()) {
+      switch (target.option) {
+        case StressOption::Memory: t.add(word, on_stress_M); break;
+        case StressOption::Threads: t.add(word, on_stress_T); break;
+        case StressOption::Duration: t.add(word, on_stress_D); break;
+        case StressOption::Component: t.add(word, on_stress_component); break;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
 
 void stress_menu() {
   StressTester tester;
@@ -120,13 +139,7 @@ int run_stress_mode(Arguments& args) {
   StressTester tester;
   tester.disable_all();
   args.cursor++;
-  while (args.cursor < args.count()) {
-    // A component's code chooses it (or names it unavailable); the rest are options.
-    if (tester.choose(args.pairs[args.cursor].first))
-      args.cursor++;
-    else
-      args.dispatch(stress_options, tester, true);
-  }
+  while (args.cursor < args.count()) args.dispatch(stress_options(), tester, true);
   if (!tester.any_enabled()) tester.enable_all();
   if (!tester.run()) {
     set_run_failed();

@@ -8,6 +8,7 @@
 //           verified) -> times -> spot check -> system -> validation file
 #include <cstring>
 #include "app/identity.h"
+#include "app/startup.h"
 #include "app/ram_session.h"
 #include "bench/validation/reports.h"
 #include "bench/validation/validation_file.h"
@@ -153,6 +154,9 @@ void RamSession::run() {
   in.contiguous = true;
   ValidationFile file(in, module_folder);
   file.write();
+  // Digits that disagree with the known ones are a failed run: the files stay,
+  // the validation file records the mismatch, and the exit code says so.
+  if (spot < 0) set_run_failed();
 
   status.clear();
   table_block.release();

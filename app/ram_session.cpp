@@ -91,8 +91,7 @@ int RamSession::print_settings() {
   Console::println(" for output", 'w');
   Console::newline();
   if (!formula_b) {
-    Console::println("        Cannot Start: This algorithm cannot be run in this version.", 'R');
-    Console::set_colour('w');
+    print_cannot_start();
     return 0;
   }
   if (!Environment::check_address_space(8, need)) return 0;

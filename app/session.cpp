@@ -118,6 +118,15 @@ const char* ComputationSession::set_digits_per_file(u64_t n) {
   return nullptr;
 }
 
+std::string ComputationSession::parameter_problem() const { return runnable->precision_problem(digits.precision); }
+
+void ComputationSession::print_cannot_start() const {
+  const std::string problem = parameter_problem();
+  Console::println(
+      "        Cannot Start: " + (problem.empty() ? "This algorithm cannot be run in this version." : problem), 'R');
+  Console::set_colour('w');
+}
+
 void ComputationSession::refresh_names() {
   color = runnable->get_color();
   name = runnable->get_name();

@@ -63,6 +63,13 @@ class ComputationSession {
   // that many digits.
   const char* set_digits_per_file(u64_t n);
 
+  // Why the constant cannot be computed to the digits set (its parameter does
+  // not suit them), or an empty text.
+  std::string parameter_problem() const;
+  // The settings screen's line for a computation without a formula: the
+  // parameter's problem, or an algorithm this program lacks.
+  void print_cannot_start() const;
+
   void refresh_names();
   // Rebuilds the descriptor from the ID, parameter and precision.
   void reload_constant();

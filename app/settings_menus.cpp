@@ -32,7 +32,7 @@ u64_t prompt_memory_cap() {
   Console::println("Please Select a Memory Cap:\n");
   Console::println("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
   const u64_t bytes = Console::read_size("Bytes: ", 'T');
-  return bytes > 0x77FFFFFFFFFFFFF1ull ? 0x77FFFFFFFFFFFFF1ull : bytes;
+  return bytes > Environment::MEMORY_CAP ? Environment::MEMORY_CAP : bytes;
 }
 
 u64_t prompt_min_io(u64_t current) {

@@ -15,7 +15,8 @@ using kzp::u64_t;
 // The digit-count prompt with its suffix table; asks until min <= n <= max.
 u64_t prompt_digits(const std::string& label, u64_t min, u64_t max);
 
-// "Please Select a Memory Cap:": a size, at most 0x77FFFFFFFFFFFFF1 bytes.
+// "Please Select a Memory Cap:": a size, at most the program's memory cap
+// (Environment::MEMORY_CAP).
 u64_t prompt_memory_cap();
 // "Advanced Swap I/O Blocksize:" showing the current size; at least 4096.
 u64_t prompt_min_io(u64_t current);

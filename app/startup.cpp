@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <new>
 #include "app/identity.h"
 #include "app/modes.h"
 #include "bench/validation/validation_keys.h"
@@ -11,8 +12,11 @@
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
+#include "platform/interrupts.h"
 #include "platform/system_info.h"
+#include "storage/checkpoint/checkpoint_file.h"
 #include "storage/checkpoint/resume.h"
+#include "storage/raw_file.h"
 #include "app/swap_session.h"
 
 namespace tarnex {
@@ -30,6 +34,7 @@ bool console_is_fresh() { return !kzp::console_not_fresh; }
 
 int on_pause(Arguments& args) {
   pause_setting = s32_t(u32_t(u64_t(parse_scaled_int(args.take_value()))));
+  fatal_exits_pause = pause_setting >= 0;
   return 0;
 }
 
@@ -45,8 +50,11 @@ int on_PII(Arguments& args) {
   return 0;
 }
 
+// A program started from a shell does not own its terminal: the height is
+// read (so scripts written for other consoles still run) but the terminal's
+// window is left as the user has it.
 int on_height(Arguments& args) {
-  set_console_size(80, parse_scaled_int(args.take_value()));
+  (void)parse_scaled_int(args.take_value());
   return 0;
 }
 
@@ -105,10 +113,17 @@ bool resume_unfinished_computation() {
 }
 
 static void start_up(Arguments& args) {
-  if (console_is_fresh()) set_console_size(80, 25);
   args.parse_global_options();
   lower_priority();
   check_platform();
+  // The unfinished computation of the working folder comes first; the words of
+  // the command line are set aside for it, and the user is told so.
+  if (args.cursor < args.count() && file_exists(CHECKPOINT_FILE_NAME)) {
+    Console::println("The command line is set aside: an unfinished computation in this folder is resumed first.", 'Y');
+    Console::println("Start the program again once it has finished to run the command line.", 'Y');
+    Console::set_colour('w');
+    Console::newline();
+  }
   if (resume_unfinished_computation()) return;
   dispatch_mode(args);
 }
@@ -119,8 +134,17 @@ int run_protected(Arguments& args, void (*body)(Arguments&)) {
   try {
     body(args);
     exit_code = run_exit_code;
+  } catch (const CommandLine::Refused&) {
+    // The refusal has been reported in the option's own words.
+    exit_code = 1;
+  } catch (const CommandLine::CommandLineException& e) {
+    print_error(std::string("Invalid command line: ") + e.what());
+    exit_code = 1;
   } catch (const kz_exception& e) {
-    e.print();
+    if (!e.printed) e.print();  // print-and-throw errors were reported where they arose
+    exit_code = 1;
+  } catch (const std::bad_alloc&) {
+    print_error("Memory Allocation Failure.");
     exit_code = 1;
   } catch (const std::exception& e) {
     Console::set_colour('R');
@@ -130,11 +154,16 @@ int run_protected(Arguments& args, void (*body)(Arguments&)) {
   }
   Console::reset_colour();
   Console::newline();
-  if (pause_setting > 0 || (pause_setting == 0 && console_is_fresh())) Console::pause(' ');
+  // A program started from a shell never owns its terminal: only "pause:1"
+  // (or any positive value) waits at the end.
+  if (pause_setting > 0) Console::pause(' ');
   return exit_code;
 }
 
-int run_program(Arguments& args) { return run_protected(args, start_up); }
+int run_program(Arguments& args) {
+  install_interrupt_handlers();
+  return run_protected(args, start_up);
+}
 
 int run_program() {
   Arguments args;

@@ -6,36 +6,47 @@ using namespace kzp;
 
 namespace {
 
-const char* configure(L2_Descriptor& d, const std::vector<std::string>& paths, bool raid3) {
+// A RAID 3 group stripes its data over all paths but the last, which holds
+// the parity: with fewer than two data paths there is nothing to stripe.
+constexpr upL_t RAID3_MIN_PATHS = 3;
+
+std::string configure(L2_Descriptor& d, const std::vector<std::string>& paths, bool raid3) {
   if (!raid3 && paths.size() >= 65) return "There is a limit of 64 paths for RAID0.";
   if (raid3 && paths.size() >= 9) return "There is a limit of 8 paths for RAID3.";
+  if (raid3 && paths.size() < RAID3_MIN_PATHS)
+    return "A RAID3 group needs at least 3 paths: two or more for the data and one for the parity.";
   d.clear_keep_size();
-  const char* message = raid3 ? d.add_group(RAID_3) : nullptr;
-  for (const std::string& path : paths) {
-    if (message != nullptr) break;
-    if (!raid3) message = d.add_group(RAID_0);
-    if (message == nullptr) message = d.add_path(d.groups.size() - 1, path);
+  std::string message;
+  if (raid3) {
+    if (const char* m = d.add_group(RAID_3)) message = m;
   }
-  if (message != nullptr) {
+  for (const std::string& path : paths) {
+    if (!message.empty()) break;
+    const char* m = raid3 ? nullptr : d.add_group(RAID_0);
+    if (m == nullptr) m = d.add_path(d.groups.size() - 1, path);
+    // Name the path the message is about: with several, the user cannot tell.
+    if (m != nullptr) message = std::string(m) + "\n" + (path.empty() ? "(the working folder)" : path);
+  }
+  if (!message.empty()) {
     d.clear();
     return message;
   }
   d.LCM();
   d.set_buffer_size(d.buffer_per_path);
-  return nullptr;
+  return std::string();
 }
 
 }  // namespace
 
-const char* configure_raid0(L2_Descriptor& d, const std::vector<std::string>& paths) {
+std::string configure_raid0(L2_Descriptor& d, const std::vector<std::string>& paths) {
   return configure(d, paths, false);
 }
 
-const char* configure_raid3(L2_Descriptor& d, const std::vector<std::string>& paths) {
+std::string configure_raid3(L2_Descriptor& d, const std::vector<std::string>& paths) {
   return configure(d, paths, true);
 }
 
-const char* parse_swap_config(L2_Descriptor& d, CommandLine::Arguments& args) {
+std::string parse_swap_config(L2_Descriptor& d, CommandLine::Arguments& args) {
   const std::string mode = args.take_value();
   std::vector<std::string> paths;
   while (args.cursor < args.count()) paths.push_back(args.arguments[args.cursor++]);

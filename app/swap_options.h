@@ -10,13 +10,14 @@
 namespace tarnex {
 
 // Configures the descriptor from the option at the cursor and the paths after
-// it (the cursor ends past them); answers a message, or null on success.
-const char* parse_swap_config(kzp::L2_Descriptor& descriptor, kzp::CommandLine::Arguments& args);
+// it (the cursor ends past them); answers a message, or an empty text on
+// success. A message about one path names the path on its second line.
+std::string parse_swap_config(kzp::L2_Descriptor& descriptor, kzp::CommandLine::Arguments& args);
 
 // One RAID 0 group per path (at most 64), or one RAID 3 group of all the paths
-// (at most 8). On a message every group is removed again and the buffer sizes
-// go back to 64 MiB.
-const char* configure_raid0(kzp::L2_Descriptor& descriptor, const std::vector<std::string>& paths);
-const char* configure_raid3(kzp::L2_Descriptor& descriptor, const std::vector<std::string>& paths);
+// (3 to 8: the last one holds the parity). On a message every group is removed
+// again and the buffer sizes go back to 64 MiB.
+std::string configure_raid0(kzp::L2_Descriptor& descriptor, const std::vector<std::string>& paths);
+std::string configure_raid3(kzp::L2_Descriptor& descriptor, const std::vector<std::string>& paths);
 
 }  // namespace tarnex

@@ -7,6 +7,7 @@
 //           digits -> decimal digits (converted and verified) -> reports ->
 //           validation file -> checkpoint completed
 #include "app/identity.h"
+#include "app/startup.h"
 #include "app/swap_session.h"
 #include "bench/validation/reports.h"
 #include "bench/validation/validation_file.h"
@@ -81,21 +82,30 @@ void SwapSession::run() {
     restore_event_log(checkpoint->get_entry(CHECKPOINT_EVENT_LOG));
     resumed = true;
   } else {
+    // The checkpoint names the storage the run really uses: a run on the
+    // default path resumes on it like any other.
+    if (!swap->is_valid()) {
+      const char* error = swap->reset_default();
+      if (error != nullptr) fatal_error(error);
+      swap->set_min_io(formula_s->min_io);
+    }
     local.pre_write_hook = this;
     checkpoint = &local;
     local.set_entry(CHECKPOINT_SETTINGS, settings_text());
   }
+  // The local checkpoint goes with this call; the session must not keep it.
+  struct Forget {
+    SwapSession& s;
+    CheckpointFile& local;
+    ~Forget() {
+      if (s.checkpoint == &local) s.checkpoint = nullptr;
+    }
+  } forget{*this, local};
   Environment::confirm_available_memory(formula_s->memory_bytes + table_memory);
   allocator->prepare();
   Environment::require_swap_privileges();
   Console::newline();
   print_summary(report_constant());
-
-  if (!swap->is_valid()) {
-    const char* error = swap->reset_default();
-    if (error != nullptr) fatal_error(error);
-    swap->set_min_io(formula_s->min_io);
-  }
   // Swap files left by a run that was killed (before its first checkpoint,
   // or since its last one) are garbage now, in configured folders too; files
   // another live computation holds and the checkpoint's data stay. On a
@@ -195,6 +205,9 @@ void SwapSession::run() {
   in.contiguous = !resumed;
   ValidationFile file(in, module_folder);
   file.write();
+  // Digits that disagree with the known ones are a failed run: the files stay,
+  // the validation file records the mismatch, and the exit code says so.
+  if (spot < 0) set_run_failed();
 
   result.reader.reset();
   complete_checkpoint(*checkpoint, swap_folders(swap->config));

@@ -32,8 +32,7 @@ u64_t processor_count() {
 u64_t add_bytes(u64_t a, u64_t b) { return a > ~u64_t(0) - b ? ~u64_t(0) : a + b; }
 
 u64_t default_memory_limit() {
-  u64_t available = Environment::available_physical_memory();
-  available = std::min<u64_t>(available, 0x77FFFFFFFFFFFFF1ull);
+  const u64_t available = std::min(Environment::available_physical_memory(), Environment::MEMORY_CAP);
   return available / 16 * 15;
 }
 
@@ -65,6 +64,9 @@ SwapSession::SwapSession(std::unique_ptr<BasicParallelizer>* framework_slot, Rai
 }
 
 SwapSession::~SwapSession() {
+  // A resumed run that ended by an exception: the loaded checkpoint outlives
+  // this session, but the numbers it loaded live in this session's storage.
+  if (checkpoint != nullptr) checkpoint->keep_objects();
   formula = nullptr;
   formula_s.reset();
   own_swap.reset();
@@ -187,13 +189,7 @@ int SwapSession::print_settings() {
   Console::print_bytes(output_bytes(digits, digits_per_file), 'P');
   Console::println(" for output\n", 'w');
   if (!formula_s) {
-    Console::println("        Cannot Start: This algorithm cannot be run in this version.", 'R');
-    Console::set_colour('w');
-    return 0;
-  }
-  if (need > (u64_t)INT64_MAX) {
-    Console::println("        Cannot Start: Insufficient Address Space", 'R');
-    Console::set_colour('w');
+    print_cannot_start();
     return 0;
   }
   if (!Environment::check_address_space(8, need)) return 0;
@@ -352,6 +348,13 @@ void SwapSession::load_settings(const char* cursor) {
   min_io = (u64_t)io;
   memory_limit = (u64_t)Serialization::read_int(cursor);
   swap->config.from_text(*swap, cursor);
+  if (swap->config.groups.empty()) {
+    // Written by a run on the default path before its storage was set up:
+    // the run took the default path, and so does its resume.
+    const char* error = swap->reset_default();
+    if (error != nullptr) fatal_error(error);
+    swap->set_min_io(swap->min_io_physical);
+  }
   require(swap->config.is_valid(), "swap configuration");
 }
 
@@ -367,6 +370,9 @@ std::string SwapSession::write_progress() const {
 }
 
 void SwapSession::before_write(CheckpointFile& c) {
+  // The storage's path statuses change during the run (a path flagged as
+  // failed): every checkpoint carries them as they are.
+  c.set_entry(CHECKPOINT_SETTINGS, settings_text());
   c.set_entry(CHECKPOINT_RUN_STATE, write_progress());
   c.set_entry(CHECKPOINT_EVENT_LOG, log.text);
 }

@@ -5,7 +5,7 @@
 // of the swap formula. It keeps the computation's checkpoint and writes its
 // own entries into it before every write:
 //
-//   -2          the settings (written once, at a fresh start)
+//   -2          the settings, with the storage's path statuses as they are
 //   -1          the run state: start date, CPU totals, swap counters
 //   2147483647  the event log
 #pragma once

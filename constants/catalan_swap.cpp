@@ -59,14 +59,20 @@ kzp::SwapFloatO Catalan_Huvent_S::compute(const kzp::SwapRunContext& ctx) {
     }
     kzp::LogFile::log(ctx.log, "Finishing Series");
     // The term a = 0 is -469137217 / 1334025.
-    kzp::SwapFloatO Pm, Qm;
-    kzp::SwapFloatO_mul_uW_S(Pm, mc, "kqr_Qn.sf", P, 1334025);
+    // Each product goes as soon as its sum is formed: P and Pn, Q's own
+    // multiples are made one at a time.
+    kzp::SwapFloatO Pn, Qn;
+    kzp::with_label(ctx.status, "Finalizing: Q * Pn: ", 'W',
+                    [&] { kzp::SwapFloatO_mul_uW_S(Pn, mc, "kqr_Pn.sf", P, 1334025); });
     P = kzp::SwapFloatO();
-    kzp::SwapFloatO_mul_uW_S(Qm, mc, "kqr_Qa.sf", Q, 469137217);
-    N = kzp::SwapFloatO::add(mc, "kqr_QP.sf", Qm, Pm, (upL_t)p);
-    Qm = kzp::SwapFloatO();
-    Pm = kzp::SwapFloatO();
-    kzp::SwapFloatO_mul_uW_S(D, mc, "kqr_Qd.sf", Q, 512265600);
+    kzp::with_label(ctx.status, "Finalizing: Q * Qn: ", 'W',
+                    [&] { kzp::SwapFloatO_mul_uW_S(Qn, mc, "kqr_Qn.sf", Q, 469137217); });
+    kzp::with_label(ctx.status, "Finalizing: Q + P: ", 'W',
+                    [&] { N = kzp::SwapFloatO::add(mc, "kqr_QP.sf", Qn, Pn, (upL_t)p); });
+    Qn = kzp::SwapFloatO();
+    Pn = kzp::SwapFloatO();
+    kzp::with_label(ctx.status, "Finalizing: Q * Qd: ", 'W',
+                    [&] { kzp::SwapFloatO_mul_uW_S(D, mc, "kqr_Qd.sf", Q, 512265600); });
     scope.print_time('T');
   }
   frame->start_step(1);

@@ -18,6 +18,7 @@
 
 #include "constants/arccoth.h"
 #include "constants/euler.h"
+#include "constants/evaluated_swap.h"
 #include "constants/series_leaves.h"
 #include "multiply/registry.h"
 #include "numbers/swap_float_mul.h"
@@ -104,7 +105,6 @@ SwapFloatO divide_AB(const SwapRunContext& ctx, u64_t p, const SwapFloatO& T, co
 // takes the sum so far from the frame ("T").
 void subtract_ln_n(StackFrame& frame, const SwapRunContext& ctx, u32_t b, u64_t p, u64_t first, u64_t step,
                    SwapFloatO& acc) {
-  const SwapMulContext mc = ctx.swap_mul_context();
   for (u64_t i = 0; i < 3; i++) {
     if (step > first + i) continue;
     frame.start_step(first + i);
@@ -118,7 +118,7 @@ void subtract_ln_n(StackFrame& frame, const SwapRunContext& ctx, u32_t b, u64_t 
     Console::print(text);
     Console::println(":");
     SwapFloatO term = S_Evaluate(Series_ArcCoth<u64_t>(t.x), ctx, p, 1, t.x, c);
-    acc = SwapFloatO::add(mc, "kqr_Sum.sf", *saved, term, (upL_t)p);
+    acc = add_term(ctx, *saved, term, p);
   }
 }
 

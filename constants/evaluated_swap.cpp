@@ -10,6 +10,16 @@
 
 namespace tarnex {
 
+kzp::SwapFloatO add_term(const kzp::SwapRunContext& ctx, const kzp::SwapFloat& sum, kzp::SwapFloatO& term, u64_t p) {
+  kzp::SwapFloatO out;
+  kzp::with_label(ctx.status, "Adding: ", 'W', [&] {
+    out = kzp::SwapFloatO::add(ctx.swap_mul_context(), "kqr_Sum.sf", sum, term, (upL_t)p);
+    term = kzp::SwapFloatO();
+    if (ctx.status != nullptr) ctx.status->clear();
+  });
+  return out;
+}
+
 void estimate_evaluated_S(const BSS_P2B3_Type0<u64_t>& series, const DigitCounts& counts, u64_t tasks, u64_t budget,
                           u64_t min_io, u64_t& memory, u64_t& disk) {
   const u64_t p = swap_precision(counts.precision);
@@ -53,7 +63,6 @@ SeriesSum_S::SeriesSum_S(const char* label, std::vector<Term> t, std::string nam
 
 kzp::SwapFloatO SeriesSum_S::compute(const kzp::SwapRunContext& ctx) {
   const u64_t p = swap_precision(counts.precision);
-  const kzp::SwapMulContext mc = ctx.swap_mul_context();
   std::unique_ptr<kzp::StackFrame> frame = ctx.checkpoint->push_frame(frame_label);
   const u64_t step = frame->get_step();
   check_frame_step(step, terms.size() - 1, frame_label);
@@ -72,7 +81,7 @@ kzp::SwapFloatO SeriesSum_S::compute(const kzp::SwapRunContext& ctx) {
     kzp::Console::print(t.text);
     kzp::Console::println(":");
     kzp::SwapFloatO term = S_Evaluate(*t.series, ctx, p, 1, t.b, t.c);
-    acc = saved == nullptr ? std::move(term) : kzp::SwapFloatO::add(mc, "kqr_Sum.sf", *saved, term, (upL_t)p);
+    acc = saved == nullptr ? std::move(term) : add_term(ctx, *saved, term, p);
   }
   return acc;
 }

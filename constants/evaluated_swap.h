@@ -47,6 +47,10 @@ class SeriesSum_S : public ConstantFormula_S {
   std::string name, long_name;
 };
 
+// sum + term to p words under the label "Adding: " (the term's storage goes
+// at once; the status line is cleared after).
+kzp::SwapFloatO add_term(const kzp::SwapRunContext& ctx, const kzp::SwapFloat& sum, kzp::SwapFloatO& term, u64_t p);
+
 // The estimate of a swap formula whose work is one series summed at p words
 // and its division, with the digit output.
 void estimate_evaluated_S(const BSS_P2B3_Type0<u64_t>& series, const DigitCounts& counts, u64_t tasks, u64_t budget,

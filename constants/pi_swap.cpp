@@ -15,6 +15,7 @@
 #include "platform/log_file.h"
 #include "radix/digit_output_swap.h"
 #include "series/p2b3_swap.h"
+#include "series/swap_steps.h"
 #include "storage/checkpoint/checkpoint_file.h"
 
 namespace tarnex {
@@ -91,11 +92,16 @@ SwapFloatO Pi_Series_S::compute(const SwapRunContext& ctx) {
     }
     kzp::LogFile::log(ctx.log, "Finishing Series");
     SwapFloatO QA;
-    SwapFloatO_mul_uW_S(QA, mc, "kqr_Qn.sf", Q, formula->A);
-    Dn = formula->alternating ? SwapFloatO::sub(mc, "kqr_QP.sf", QA, P, p) : SwapFloatO::add(mc, "kqr_QP.sf", QA, P, p);
+    kzp::with_label(ctx.status, "Finalizing: Q * Qn: ", 'W',
+                    [&] { SwapFloatO_mul_uW_S(QA, mc, "kqr_Qn.sf", Q, formula->A); });
+    if (formula->alternating)
+      kzp::with_label(ctx.status, "Finalizing: Q - P: ", 'W', [&] { Dn = SwapFloatO::sub(mc, "kqr_QP.sf", QA, P, p); });
+    else
+      kzp::with_label(ctx.status, "Finalizing: Q + P: ", 'W', [&] { Dn = SwapFloatO::add(mc, "kqr_QP.sf", QA, P, p); });
     QA = SwapFloatO();
     P = SwapFloatO();
-    SwapFloatO_mul_uW_S(Nm, mc, "kqr_Qd.sf", Q, formula->multiplier);
+    kzp::with_label(ctx.status, "Finalizing: Q * Qd: ", 'W',
+                    [&] { SwapFloatO_mul_uW_S(Nm, mc, "kqr_Qd.sf", Q, formula->multiplier); });
     scope.print_time('T');
   }
   SwapFloatO T;

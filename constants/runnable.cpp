@@ -8,6 +8,7 @@
 #include "constants/e.h"
 #include "constants/evaluated_swap.h"
 #include "constants/euler.h"
+#include "constants/series_leaves.h"
 #include "constants/lemniscate.h"
 #include "constants/arccoth.h"
 #include "constants/log_machin.h"
@@ -122,6 +123,7 @@ std::unique_ptr<ConstantFormula_S> ERunnable::get_S(s32_t index, const DigitCoun
 
 std::unique_ptr<ConstantFormula_S> EulerGammaRunnable::get_S(s32_t index, const DigitCounts& counts, u64_t tasks,
                                                              u64_t budget, u64_t min_io) const {
+  if (!precision_problem(counts.precision).empty()) return nullptr;
   if (index == 0) return std::make_unique<EulerGamma_BMR_S>((u32_t)(b - 1), counts, tasks, budget, min_io);
   if (index != 1) return nullptr;
   return std::make_unique<EulerGamma_BM_S>((u32_t)b, counts, tasks, budget, min_io);
@@ -257,8 +259,19 @@ std::string EulerGammaRunnable::get_algorithm(s32_t index, u64_t) const {
 
 void EulerGammaRunnable::prepare(u64_t words) { b = euler_exponent_for(words); }
 
+std::string EulerGammaRunnable::precision_problem(u64_t words) const {
+  // Both algorithms reach 4 * 2^b nats (the refined one runs its series at
+  // b - 1 and doubles the reach with the correction).
+  if (!euler_parameter_suffices((u32_t)b, words))
+    return "The current parameter is too small to meet the target precision.";
+  if (b > EULER_EXPONENT_ALWAYS && b > euler_exponent_for(words) + EULER_EXPONENT_SLACK)
+    return "The current parameter is too large for the target precision.";
+  return std::string();
+}
+
 std::unique_ptr<ConstantFormula_B> EulerGammaRunnable::get_B(s32_t index, const DigitCounts& counts,
                                                              u64_t tasks) const {
+  if (!precision_problem(counts.precision).empty()) return nullptr;
   if (index == 0) return std::make_unique<EulerGamma_BM_B>(true, (u32_t)(b - 1), counts, tasks);
   if (index == 1) return std::make_unique<EulerGamma_BM_B>(false, (u32_t)b, counts, tasks);
   return nullptr;

@@ -67,6 +67,9 @@ class Runnable {
   virtual std::string get_algorithm(kzp::s32_t index, u64_t words) const = 0;
   // Adapts the descriptor to a precision in words.
   virtual void prepare(u64_t words) {}
+  // Why the descriptor cannot compute to a precision in words (its parameter
+  // does not suit it), or an empty text. Its formulas are then not built.
+  virtual std::string precision_problem(u64_t words) const { return std::string(); }
   // The formula of an algorithm, or none for an index without one.
   virtual std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const;
   virtual std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks,
@@ -201,6 +204,10 @@ class EulerGammaRunnable : public Runnable {
   std::string get_long_name() const override { return "Euler-Mascheroni Constant"; }
   std::string get_algorithm(kzp::s32_t index, u64_t words) const override;
   void prepare(u64_t words) override;
+  // A b whose reach 4 * 2^b nats falls short of the precision, or one so far
+  // beyond the exponent the precision needs that the series' terms (2^b of
+  // them and more) outgrow any machine.
+  std::string precision_problem(u64_t words) const override;
   // 0: with refinement (exponent b - 1), 1: plain (exponent b).
   std::unique_ptr<ConstantFormula_B> get_B(kzp::s32_t index, const DigitCounts& counts, u64_t tasks) const override;
   std::unique_ptr<ConstantFormula_S> get_S(kzp::s32_t index, const DigitCounts& counts, u64_t tasks, u64_t budget,
@@ -218,6 +225,11 @@ class EulerGammaOverrideRunnable : public EulerGammaRunnable {
 // The smallest b >= 2 with 2^b >= 0.25 * (nats per word) * words + 10: the
 // Brent-McMillan reach 4 * 2^b nats then covers the precision.
 kzp::s32_t euler_exponent_for(u64_t words);
+// How far a chosen b may exceed that exponent: each step doubles the terms of
+// the series, so 8 steps already ask for 256 times the work. Up to 2^24 (some
+// 60 million terms, seconds of work) any b is taken.
+constexpr kzp::s32_t EULER_EXPONENT_SLACK = 8;
+constexpr kzp::s32_t EULER_EXPONENT_ALWAYS = 24;
 
 // The parameter range of the parametrised constants in this program.
 u64_t max_sqrt_parameter();

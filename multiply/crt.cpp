@@ -6,6 +6,8 @@
 
 #include "multiply/carry.h"
 #include "platform/errors.h"
+#include "platform/exceptions.h"
+#include "platform/mul_context.h"
 
 namespace kzp {
 
@@ -191,5 +193,22 @@ void CRT_combine(u32_t* out, upL_t start, upL_t end, const u32_t* C, const u32_t
   // W^(2N) = 1: the carry out of the whole number re-enters at digit 0.
   if (start == 0 && end == 2 * N && carryH != 0) carry_propagate_u32(out, 2 * N, (s32_t)carryH);
 }
+
+}  // namespace kzp
+
+namespace kzp {
+
+template <typename W>
+void checked_crt_mulp(const MulContext& ctx, CrtTransform& t, W* out, upL_t lo, upL_t hi, const W* a, upL_t na,
+                      const W* b, upL_t nb) {
+  check_table_built(t.has_tables());
+  if (ctx.scratch_bytes < CRT_mulp_memory(t)) kz_exception(0, "Buffer is too small.").fire();
+  CRT_mulp(t, out, lo, hi, a, na, b, nb, ctx.scratch);
+}
+
+template void checked_crt_mulp(const MulContext&, CrtTransform&, u32_t*, upL_t, upL_t, const u32_t*, upL_t,
+                               const u32_t*, upL_t);
+template void checked_crt_mulp(const MulContext&, CrtTransform&, u64_t*, upL_t, upL_t, const u64_t*, upL_t,
+                               const u64_t*, upL_t);
 
 }  // namespace kzp

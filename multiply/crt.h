@@ -34,6 +34,14 @@ void CRT_mulp(CrtTransform& transform, u32_t* out, upL_t start, upL_t end, const
 void CRT_mulp(CrtTransform& transform, u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na, const u64_t* b,
               upL_t nb, void* scratch);
 
+// The half-length product of every NTT engine: the transform over ctx's tables,
+// refused before a word is written when its tables are not built ("Lookup table
+// is too small.") or the work area is short of CRT_mulp_memory ("Buffer is too
+// small."), then CRT_mulp.
+template <typename W>
+void checked_crt_mulp(const MulContext& ctx, CrtTransform& t, W* out, upL_t lo, upL_t hi, const W* a, upL_t na,
+                      const W* b, upL_t nb);
+
 // The cyclic (N digits at cyc) and negacyclic (N digits at neg) residues of
 // the n-digit A, N < n <= 2N. True when the negacyclic residue is W^N (N zero
 // digits and a top flag), i.e. A = -1 modulo W^N + 1.

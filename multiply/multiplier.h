@@ -100,6 +100,51 @@ class CrtTransform : public BasicTransform {
   virtual u32_t inverse_fmul_n(void* bufA, const void* bufB, u32_t* out, void* scratch) = 0;
 };
 
+// Base of the CRT transforms that compute on 32-bit words: every 64-bit
+// overload reads or writes its words as twice as many 32-bit words, and the
+// cyclic forward transform is the plain one.
+class CrtTransform32 : public CrtTransform {
+ public:
+  using CrtTransform::forward;
+  using CrtTransform::forward_c;
+  using CrtTransform::forward_n;
+  using CrtTransform::inverse_fmul;
+  using CrtTransform::inverse_fmul_c;
+  using CrtTransform::inverse_fmul_n;
+  using CrtTransform::inverse_fsqr;
+  using CrtTransform::inverse_fsqr_c;
+  using CrtTransform::inverse_fsqr_n;
+
+  void forward(void* T, const u64_t* in, upL_t n, void* scratch) override {
+    forward(T, reinterpret_cast<const u32_t*>(in), 2 * n, scratch);
+  }
+  void inverse_fsqr(void* T, u64_t* out, upL_t start, upL_t end, void* scratch) override {
+    inverse_fsqr(T, reinterpret_cast<u32_t*>(out), 2 * start, 2 * end, scratch);
+  }
+  void inverse_fmul(void* TA, const void* TB, u64_t* out, upL_t start, upL_t end, void* scratch) override {
+    inverse_fmul(TA, TB, reinterpret_cast<u32_t*>(out), 2 * start, 2 * end, scratch);
+  }
+  void forward_c(void* T, const u32_t* in, upL_t n, void* scratch) override { forward(T, in, n, scratch); }
+  void forward_c(void* T, const u64_t* in, upL_t n, void* scratch) override {
+    forward_c(T, reinterpret_cast<const u32_t*>(in), 2 * n, scratch);
+  }
+  void inverse_fsqr_c(void* T, u64_t* out, void* scratch) override {
+    inverse_fsqr_c(T, reinterpret_cast<u32_t*>(out), scratch);
+  }
+  void inverse_fmul_c(void* TA, const void* TB, u64_t* out, void* scratch) override {
+    inverse_fmul_c(TA, TB, reinterpret_cast<u32_t*>(out), scratch);
+  }
+  void forward_n(void* T, const u64_t* in, upL_t n, void* scratch) override {
+    forward_n(T, reinterpret_cast<const u32_t*>(in), 2 * n, scratch);
+  }
+  u64_t inverse_fsqr_n(void* T, u64_t* out, void* scratch) override {
+    return inverse_fsqr_n(T, reinterpret_cast<u32_t*>(out), scratch);
+  }
+  u64_t inverse_fmul_n(void* TA, const void* TB, u64_t* out, void* scratch) override {
+    return inverse_fmul_n(TA, TB, reinterpret_cast<u32_t*>(out), scratch);
+  }
+};
+
 // Storage the generic product bodies keep on their stack for one transform
 // object; every algorithm's transform must fit (check it with a static_assert).
 constexpr upL_t TRANSFORM_STORAGE_BYTES = 1024;
@@ -137,7 +182,6 @@ class Multiplier {
   // Work-area bytes of mul_crt; by default those of the plain product.
   virtual upL_t get_memory_crt(upL_t n, upL_t tasks) const { return get_memory(n, tasks); }
 
- protected:
   // The reserve_table body of the algorithms with a table of their own: the
   // table is created in its slot when the set has none yet, and only grows.
   template <typename Table>

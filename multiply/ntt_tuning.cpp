@@ -8,7 +8,7 @@
 
 namespace kzp {
 
-bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& vector) {
+bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const NTT_TuningList& vector) {
   return ntt_search_list(p, bits, vector.entries, vector.count, vst_capacity);
 }
 

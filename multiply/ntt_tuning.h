@@ -35,14 +35,15 @@ bool ntt_search_list(NTT_Parameters& p, u64_t bits, const Entry* v, upL_t count,
   return true;
 }
 
-// A tuning vector of the 48-bit-prime engines (VST and C17): entries {f, m, k},
-// the transform of m*2^k points over f primes, in strictly increasing capacity
-// (f-1)*48*m*2^(k-1) bits (24*(f-1) bits a point).
-struct VST_TuningEntry {
+// One entry of a tuning list: the transform of m*2^k points over f primes. Every
+// NTT engine keeps its lists in this shape, in strictly increasing capacity; the
+// engine gives the capacity of an entry ((f-1)*b*m*2^(k-1) bits, b = 32 for N32,
+// 64 for N64, 48 for VST and C17).
+struct NTT_TuningEntry {
   u8_t f, m, k;
 };
-struct VST_TuningVector {
-  const VST_TuningEntry* entries = nullptr;
+struct NTT_TuningList {
+  const NTT_TuningEntry* entries = nullptr;
   upL_t count = 0;
   bool empty() const { return count == 0; }
 };
@@ -51,7 +52,7 @@ constexpr u64_t vst_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1)
 
 // The first entry of the vector whose capacity covers bits (ntt_search_list);
 // false when none does. Entry 0 is read without testing for an empty vector.
-bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const VST_TuningVector& vector);
+bool VST_get_parameters(NTT_Parameters& p, u64_t bits, const NTT_TuningList& vector);
 
 // The largest scratch + two buffers over the entries up to the first whose
 // capacity reaches bits (all of them when none does); 0 for an empty list.

@@ -17,26 +17,38 @@
 //   static Ram* ram(Place<Ram>, ctx, bits)
 //   static Ram* ram(Place<Ram>, ctx, half)
 //
-// A Place builds the transform in the caller's storage, or on the heap when it
-// has none.
+// The in-memory side of the traits (Ram, CODE, NAME, ram(...), ram_half) is the
+// one of engine_multiplier.h, usually inherited from the engine's traits there.
 #pragma once
 #include <memory>
-#include <new>
-#include <utility>
+#include "multiply/engine_multiplier.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/swap_crt.h"
 #include "multiply/swap_multiplier.h"
 
 namespace kzp {
 
-template <class T>
-struct Place {
-  void* storage;  // nullptr: on the heap
-
-  template <class... A>
-  T* operator()(A&&... a) const {
-    if (storage == nullptr) return new T(std::forward<A>(a)...);
-    return new (storage) T(std::forward<A>(a)...);
+// The swap forms of an engine whose swap transform S is built from a table
+// storage like TableTransforms: S(bits, memory, min_io, tasks), S(storage,
+// bits, memory, min_io, framework, tasks) and S(storage, parameters, memory,
+// min_io, framework, tasks), the last with the context's scratch as its
+// memory; the set must serve the transform's length.
+template <class S, void* (*storage)(const LookupTables*)>
+struct TableSwapTransforms {
+  using Swap = S;
+  static S* swap(Place<S> place, u64_t bits, u64_t memory, upL_t min_io, upL_t tasks) {
+    return place(bits, memory, min_io, tasks);
+  }
+  static S* swap(Place<S> place, const LookupTables* tables, u64_t bits, u64_t memory, upL_t min_io,
+                 BasicParallelizer* framework, upL_t tasks) {
+    return place(storage(tables), bits, memory, min_io, framework, tasks);
+  }
+  static S* swap(Place<S> place, const SwapMulContext& ctx, const NTT_Parameters& half) {
+    return place(storage(ctx.tables), half, ctx.scratch_bytes, ctx.descriptor->min_io_logical, ctx.framework,
+                 ctx.tasks);
+  }
+  static void check_tables(const SwapMulContext& ctx, const S& t) {
+    check_table_built(ctx.tables != nullptr && ctx.tables->size >= t.length_bits);
   }
 };
 

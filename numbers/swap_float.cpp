@@ -4,7 +4,9 @@
 #include "storage/checkpoint/checkpoint_file.h"
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include "numbers/record_errors.h"
+#include "numbers/swap_float_mul.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/serialization_int.h"
@@ -77,7 +79,15 @@ SwapFloatO::SwapFloatO(SwapDescriptor& descriptor, const std::string& file_name,
 }
 
 SwapFloatO::SwapFloatO(SwapFloatO&& other) noexcept
-    : Checkpointable(other), SwapFloat(other), swap_file(std::move(other.swap_file)) {}
+    : Checkpointable(other),
+      SwapFloat(other),
+      swap_file(std::move(other.swap_file)),
+      saved_hash_(other.saved_hash_),
+      hash_known_(other.hash_known_),
+      hashed_at_(other.hashed_at_),
+      hashed_words_(other.hashed_words_) {
+  other.hash_known_ = false;
+}
 
 SwapFloatO& SwapFloatO::operator=(SwapFloatO&& other) noexcept {
   if (this == &other) return *this;
@@ -86,6 +96,11 @@ SwapFloatO& SwapFloatO::operator=(SwapFloatO&& other) noexcept {
   name = other.name;
   delete_on_destruction = other.delete_on_destruction;
   swap_file = std::move(other.swap_file);
+  saved_hash_ = other.saved_hash_;
+  hash_known_ = other.hash_known_;
+  hashed_at_ = other.hashed_at_;
+  hashed_words_ = other.hashed_words_;
+  other.hash_known_ = false;
   other.L = 0;
   other.exp = 0;
   other.AL = 0;
@@ -96,6 +111,7 @@ SwapFloatO& SwapFloatO::operator=(SwapFloatO&& other) noexcept {
 SwapFloatO::~SwapFloatO() { release_file(); }
 
 void SwapFloatO::release_file() {
+  hash_known_ = false;
   // Without the flag the data file is a checkpoint's and stays on disk.
   if (swap_file && !delete_on_destruction) swap_file->keep_files();
   swap_file.reset();
@@ -117,7 +133,28 @@ std::string SwapFloatO::describe() const {
   append_key_value_u(text, "    L   :", s64_t(L));
   append_key_value_u(text, "    AL  :", s64_t(AL));
   append_key_value_u(text, "    sign:", sign);
+  append_key_value_u(text, "    hash:", s64_t(words_hash()));
   return text;
+}
+
+u64_t SwapFloatO::words_hash() const {
+  if (hash_known_ && !name.empty() && hashed_at_.file == T.file && hashed_at_.offset == T.offset && hashed_words_ == L)
+    return saved_hash_;
+  u64_t h = 0;
+  if (L != 0) {
+    // One read for all the words of a small number (the hash reads into
+    // one half of the buffer while it hashes the other); larger ones in
+    // reads of at least the storage's smallest transfer.
+    const upL_t half =
+        std::min<upL_t>(L, std::max<upL_t>(upL_t(1) << 16, upL_t(T.file->descriptor->min_io_logical / 8)));
+    std::vector<u64_t> buffer(2 * half);
+    h = hash_swap_words(T, L, 0, buffer.data(), buffer.size(), nullptr);
+  }
+  saved_hash_ = h;
+  hash_known_ = !name.empty();
+  hashed_at_ = T;
+  hashed_words_ = L;
+  return h;
 }
 
 const char* SwapFloatO::load(const char* cursor, SwapDescriptor& descriptor, StackFrame& frame) {
@@ -135,9 +172,13 @@ const char* SwapFloatO::load(const char* cursor, SwapDescriptor& descriptor, Sta
   L = upL_t(length);
   AL = upL_t(capacity);
   sign = u8_t(s);
+  // Checkpoints of earlier versions carry no hash of the words.
+  const bool hashed = std::strncmp(cursor, "    hash:", 9) == 0;
+  const u64_t saved = hashed ? u64_t(Serialization::read_int(cursor)) : 0;
   release_file();
   swap_file = descriptor.open_file(8 * u64_t(AL), name);
   T = SwapRef{swap_file.get(), u64_t(offset)};
+  if (hashed && words_hash() != saved) refuse_checkpoint_data(name);
   return cursor;
 }
 
@@ -169,11 +210,6 @@ void strip_top(SwapFloat& x, u64_t value, u64_t* buffer, upL_t bytes) {
 }  // namespace
 
 void SwapFloatO::strip_top_zeros(u64_t* buffer, upL_t bytes) { strip_top(*this, 0, buffer, bytes); }
-
-void SwapFloatO::strip_l1s(u64_t* buffer, upL_t bytes) {
-  strip_top(*this, ~u64_t(0), buffer, bytes);
-  strip_top(*this, 0, buffer, bytes);
-}
 
 void SwapFloatO::negate(u64_t* buffer, upL_t bytes, StatusLine* status) {
   if (L == 0) return;

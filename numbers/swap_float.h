@@ -63,16 +63,20 @@ class SwapFloatO : public Checkpointing::Checkpointable, public SwapFloat {
 
   void rename_file(const std::string& new_name, bool read_only) override;
   std::unique_ptr<Checkpointing::Checkpointable> clone() override;
-  // "Object:", then "    T   :", "    exp :", "    L   :", "    AL  :" and
-  // "    sign:", each with a TAB, a signed decimal and CR LF.
+  // "Object:", then "    T   :", "    exp :", "    L   :", "    AL  :",
+  // "    sign:" and "    hash:", each with a TAB, a signed decimal and CR LF.
+  // The hash is that of the L words modulo 2^61 - 1 (words_hash): a load
+  // reads them all back and refuses data that do not match. Checkpoints
+  // written before the hash line existed load without the check.
   std::string describe() const override;
   const char* load(const char* cursor, SwapDescriptor& descriptor, StackFrame& frame) override;
+  u64_t words_hash() const;
 
   // this *= w in place; a carry becomes a new top word.
   void mul_uW(const SwapMulContext& ctx, u64_t w);
-  // Removes top zero words; top words of all ones (then zeros).
+  // Removes top zero words (the Newton residuals strip their all-ones words
+  // in swap_strip_l1s_negate, which keeps the zeros below them).
   void strip_top_zeros(u64_t* buffer, upL_t bytes);
-  void strip_l1s(u64_t* buffer, upL_t bytes);
   // Two's complement of the L words.
   void negate(u64_t* buffer, upL_t bytes, StatusLine* status);
 
@@ -94,6 +98,13 @@ class SwapFloatO : public Checkpointing::Checkpointable, public SwapFloat {
 
  private:
   void release_file();
+  // The hash of a checkpoint's words, once known, and where they were: a
+  // checkpoint's file is read-only, so its words never change while it is
+  // one, and a later step that records it again need not read them again.
+  mutable u64_t saved_hash_ = 0;
+  mutable bool hash_known_ = false;
+  mutable SwapRef hashed_at_;
+  mutable upL_t hashed_words_ = 0;
 };
 
 // Z = the top p + 2 words of S (fewer when S has fewer).

@@ -237,18 +237,34 @@ void SwapFloatO_mul2_S(const SwapMulContext& ctx, const char* label, SwapFloatO&
 
 namespace {
 
-class WordHashTask : public BasicAction {
+// Folds n words, the most significant first, into h as digits of the radix
+// (0: words of 2^64).
+class RadixHashTask : public BasicAction {
  public:
+  u64_t radix = 0;
   const u64_t* words = nullptr;
   upL_t n = 0;
   u64_t h = 0;
-  void run(u64_t) override { h = hash61_words64(words, n, h); }
+  void run(u64_t) override {
+    if (radix == 0) {
+      h = hash61_words64(words, n, h);
+      return;
+    }
+    const u64_t r = hash61_word(radix);
+    for (upL_t i = n; i-- > 0;) h = hash61_add(hash61_mul(h, r), hash61_word(words[i]));
+  }
 };
 
 }  // namespace
 
 u64_t hash_swap_words(SwapRef position, upL_t n, u64_t h0, u64_t* buffer, upL_t buffer_words, StatusLine* status) {
-  WordHashTask task;
+  return hash_swap_words_in_radix(position, n, 0, h0, buffer, buffer_words, status);
+}
+
+u64_t hash_swap_words_in_radix(SwapRef position, upL_t n, u64_t radix, u64_t h0, u64_t* buffer, upL_t buffer_words,
+                               StatusLine* status) {
+  RadixHashTask task;
+  task.radix = radix;
   task.h = h0;
   if (n == 0) return h0;
   const upL_t g = std::max<upL_t>(1, buffer_words / 2);
@@ -277,7 +293,10 @@ u64_t hash_swap_words(SwapRef position, upL_t n, u64_t h0, u64_t* buffer, upL_t 
   }
   StatusScope scope(status);
   scope.push_fraction(m, m, 'G', 1);
-  return hash61_words64(halves[(m - 1) % 2], size(m - 1), task.h);
+  task.words = halves[(m - 1) % 2];
+  task.n = size(m - 1);
+  task.run(0);
+  return task.h;
 }
 
 void verify_swap_product(const SwapMulContext& ctx, const SwapFloat& A, const SwapFloat& B, const SwapFloat& C) {

@@ -74,6 +74,9 @@ void SwapFloatO_mul2_S(const SwapMulContext& ctx, const char* label, SwapFloatO&
 // words read from the top down through the two halves of the buffer while a
 // worker hashes the half read last.
 u64_t hash_swap_words(SwapRef position, upL_t n, u64_t h0, u64_t* buffer, upL_t buffer_words, StatusLine* status);
+// The same with the words read as digits of a radix below 2^64 (0: 2^64).
+u64_t hash_swap_words_in_radix(SwapRef position, upL_t n, u64_t radix, u64_t h0, u64_t* buffer, upL_t buffer_words,
+                               StatusLine* status);
 
 // Checks that C holds the whole product A * B: the integers of their words
 // modulo 2^61 - 1 ("Hashing A: ", "Hashing B: ", "Hashing C: " on the status

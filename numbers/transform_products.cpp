@@ -349,7 +349,11 @@ void BigFloat<W>::set_mul_uW(const BigFloat& A, W w) {
 
 void print_MulW_labels() {
   Console::println_padded16("MulW c32i", "Default", 'w');
+#if defined(TARNEX_X64)
   Console::println_padded16("MulW c64i", "BMI2/MULX + ADC Intrinsics", 'G');
+#else
+  Console::println_padded16("MulW c64i", "Default", 'w');
+#endif
 }
 
 #define INSTANTIATE(W)                                                                                                 \

@@ -164,7 +164,9 @@ void println_array(const wtype* values, upL_t count, char colour = ' ');
 // Line input. The typed text is echoed in the colour; unless the colour is
 // the blank, white is set again once the line has been read. At the end of
 // the input (or a failed read) the dialogue cannot go on: the program reports
-// it and ends with exit code 1.
+// it and ends with exit code 1. The number readers take a whole answer (blanks
+// around it allowed; an empty answer is 0); any other text is asked again
+// after "Please enter a number.".
 std::u16string read_line_wide(char colour = ' ');
 std::string read_line(char colour = ' ');
 std::u16string prompt_line_wide(const std::string& label, char colour = ' ');

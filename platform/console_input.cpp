@@ -63,28 +63,50 @@ std::string next_line() {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-s64_t parse_int(const std::string& line) {
-  const char* p = line.c_str();
-  bool negative = *p == '-';
-  if (negative) p++;
-  u64_t value = 0;
-  for (; is_digit(*p); p++) value = value * 10 + (u64_t)(*p - '0');
-  return (s64_t)(negative ? 0 - value : value);
+// The readers below take a whole answer: blanks around it are allowed, an
+// empty answer is 0, and anything that is not a number of the reader's form
+// answers false (the caller asks again).
+
+const char* skip_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t') p++;
+  return p;
 }
 
-s64_t parse_count(const std::string& line) {
-  const char* p = line.c_str();
+bool parse_int(const std::string& line, s64_t& out) {
+  const char* p = skip_blanks(line.c_str());
+  if (*p == 0) {
+    out = 0;
+    return true;
+  }
   bool negative = *p == '-';
   if (negative) p++;
+  if (!is_digit(*p)) return false;
+  u64_t value = 0;
+  for (; is_digit(*p); p++) value = value * 10 + (u64_t)(*p - '0');
+  if (*skip_blanks(p) != 0) return false;
+  out = (s64_t)(negative ? 0 - value : value);
+  return true;
+}
+
+bool parse_count(const std::string& line, s64_t& out) {
+  const char* p = skip_blanks(line.c_str());
+  if (*p == 0) {
+    out = 0;
+    return true;
+  }
+  bool negative = *p == '-';
+  if (negative) p++;
+  if (!is_digit(*p)) return false;
   u64_t value = 0;
   for (; is_digit(*p) || *p == ','; p++) {
     if (*p != ',') value = value * 10 + (u64_t)(*p - '0');
   }
-  while (*p == ' ') p++;
+  p = skip_blanks(p);
   if (negative) value = 0 - value;
   // Upper case: powers of 1024; lower case: powers of 1000 (no 'k').
   u64_t multiplier = 1;
   switch (*p) {
+    case 0: break;
     case 'K': multiplier = (u64_t)1 << 10; break;
     case 'M': multiplier = (u64_t)1 << 20; break;
     case 'G': multiplier = (u64_t)1 << 30; break;
@@ -94,13 +116,20 @@ s64_t parse_count(const std::string& line) {
     case 'm': multiplier = 1000000; break;
     case 'b': multiplier = 1000000000; break;
     case 't': multiplier = 1000000000000; break;
-    default: break;
+    default: return false;
   }
-  return (s64_t)(value * multiplier);
+  if (*p != 0 && *skip_blanks(p + 1) != 0) return false;
+  out = (s64_t)(value * multiplier);
+  return true;
 }
 
-u64_t parse_size(const std::string& line) {
-  const char* p = line.c_str();
+bool parse_size(const std::string& line, u64_t& out) {
+  const char* p = skip_blanks(line.c_str());
+  if (*p == 0) {
+    out = 0;
+    return true;
+  }
+  if (!is_digit(*p) && *p != '.') return false;
   u64_t integer = 0;
   for (; is_digit(*p); p++) integer = integer * 10 + (u64_t)(*p - '0');
   double fraction = 0;
@@ -112,9 +141,10 @@ u64_t parse_size(const std::string& line) {
       factor *= 0.1;
     }
   }
-  while (*p == ' ') p++;
+  p = skip_blanks(p);
   int shift = 0;
   switch (*p) {
+    case 0: out = integer; return true;
     case 'K':
     case 'k': shift = 10; break;
     case 'M':
@@ -127,11 +157,21 @@ u64_t parse_size(const std::string& line) {
     case 'p': shift = 50; break;
     case 'E':
     case 'e': shift = 60; break;
-    default: return integer;
+    default: return false;
   }
+  // "768MB", "2.5GiB": the byte letter may follow the unit.
+  p++;
+  if (*p == 'i') p++;
+  if (*p == 'B' || *p == 'b') p++;
+  if (*skip_blanks(p) != 0) return false;
   u64_t unit = (u64_t)1 << shift;
-  return integer * unit + (u64_t)std::round(fraction * (double)unit);
+  out = integer * unit + (u64_t)std::round(fraction * (double)unit);
+  return true;
 }
+
+// An answer that is not a number is asked again, with a short reason: read as
+// 0 it could start work (0 is "Start Computation!" on many screens).
+void not_a_number() { print_error("Please enter a number."); }
 
 }  // namespace
 
@@ -163,12 +203,20 @@ std::string prompt_line(const std::string& label, char colour) {
   return utf16_to_utf8(prompt_line_wide(label, colour));
 }
 
-s64_t read_int(char colour) { return parse_int(read_line(colour)); }
+s64_t read_int(char colour) {
+  s64_t value;
+  while (!parse_int(read_line(colour), value)) not_a_number();
+  return value;
+}
 
 s64_t prompt_int(const std::string& prompt, char colour) {
-  if (colour != ' ') set_colour('w');
-  print(prompt, ' ');
-  s64_t value = read_int(colour);
+  s64_t value;
+  for (;;) {
+    if (colour != ' ') set_colour('w');
+    print(prompt, ' ');
+    if (parse_int(read_line(colour), value)) break;
+    not_a_number();
+  }
   if (colour != ' ') set_colour('w');
   return value;
 }
@@ -183,12 +231,20 @@ u64_t read_int_range(const std::string& prompt, u64_t min, u64_t max, char colou
   }
 }
 
-s64_t read_count(char colour) { return parse_count(read_line(colour)); }
+s64_t read_count(char colour) {
+  s64_t value;
+  while (!parse_count(read_line(colour), value)) not_a_number();
+  return value;
+}
 
 s64_t prompt_count(const std::string& prompt, char colour) {
-  if (colour != ' ') set_colour('w');
-  print(prompt, ' ');
-  s64_t value = read_count(colour);
+  s64_t value;
+  for (;;) {
+    if (colour != ' ') set_colour('w');
+    print(prompt, ' ');
+    if (parse_count(read_line(colour), value)) break;
+    not_a_number();
+  }
   if (colour != ' ') set_colour('w');
   return value;
 }
@@ -203,12 +259,20 @@ u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char col
   }
 }
 
-u64_t read_size_value(char colour) { return parse_size(read_line(colour)); }
+u64_t read_size_value(char colour) {
+  u64_t value;
+  while (!parse_size(read_line(colour), value)) not_a_number();
+  return value;
+}
 
 u64_t read_size(const std::string& prompt, char colour) {
-  if (colour != ' ') set_colour('w');
-  print(prompt, ' ');
-  return read_size_value(colour);
+  u64_t value;
+  for (;;) {
+    if (colour != ' ') set_colour('w');
+    print(prompt, ' ');
+    if (parse_size(read_line(colour), value)) return value;
+    not_a_number();
+  }
 }
 
 }  // namespace Console

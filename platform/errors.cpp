@@ -13,7 +13,13 @@
 
 namespace kzp {
 
+bool fatal_exits_pause = true;
+
 namespace {
+
+void pause_before_exit() {
+  if (fatal_exits_pause) Console::pause(' ');
+}
 
 // Reports end the process through exit(); whatever is still buffered must
 // reach the console first.
@@ -87,7 +93,7 @@ void assertion_failure(const char* category, const char* location, const char* d
       u"\n"
       u"Terminating Program...\n");
   Console::set_colour('w');
-  Console::pause(' ');
+  pause_before_exit();
   end_process(1);
 }
 
@@ -100,7 +106,7 @@ void fatal_error(const std::string& message) {
 
 void exit_with_pause(int code) {
   Console::reset_colour();
-  Console::pause(' ');
+  pause_before_exit();
   end_process(code);
 }
 
@@ -159,7 +165,7 @@ void fatal_limit_exceeded(const std::string& first, const std::string& second, c
   Console::print("\n\n");
   Console::print(third);
   Console::print("\n");
-  Console::pause(' ');
+  pause_before_exit();
   end_process(1);
 }
 

@@ -1,12 +1,17 @@
 // Error reports and fatal exits.
 //
-// Every fatal exit pauses before the process ends, whatever the "pause" option
-// says, so that a window opened for the program stays readable.
+// Every fatal exit pauses before the process ends (with a terminal to wait on),
+// so that a window opened for the program stays readable, unless the user has
+// asked never to pause (fatal_exits_pause).
 #pragma once
 #include <string>
 #include "platform/types.h"
 
 namespace kzp {
+
+// False when the user asked never to pause ("pause:-1"): fatal exits then end
+// without waiting for a key.
+extern bool fatal_exits_pause;
 
 // The assertion report of a failed check; ends the process with exit code 1.
 [[noreturn]] void assertion_failure(const char* category, const char* location, const char* detail);

@@ -37,6 +37,7 @@ void kz_exception::fire() const {
 }
 
 void kz_exception::print() const {
+  printed = true;
   Console::println("\n");
   Console::println_labelled("Exception Encountered", title ? title : "", 'R');
   Console::println("Error Code: " + std::to_string(code));

@@ -26,6 +26,9 @@ class kz_exception : public std::exception {
   s32_t action = ACTION_PRINT_THROW;  // below 0 acts as 0, above 3 as 3
   const char* title = "Generic Exception";
   const char* location = nullptr;
+  // Set by print(): a handler that reports what reaches it leaves out what
+  // was reported where it was raised.
+  mutable bool printed = false;
 
   kz_exception(std::string detail_text, s32_t code);
   explicit kz_exception(const char* message);

@@ -92,6 +92,7 @@ void StatusLine::clear() {
 void StatusLine::push(const std::string& text, char colour) {
   std::lock_guard<std::mutex> g(lock);
   labels.push_back(StatusLabel{colour, text});
+  if (on_push != nullptr) on_push(labels);
 }
 
 void StatusLine::pop() {

@@ -32,6 +32,10 @@ class StatusLine {
   void restart();
   void print_time(char colour);
 
+  // Test hook: when set, called with the labels, under the line's lock,
+  // after every push, drawn or not.
+  static inline void (*on_push)(const std::vector<StatusLabel>& labels) = nullptr;
+
   u64_t width;
   bool newline_after;
   double refresh_seconds;
@@ -76,5 +80,13 @@ class StatusScope {
   StatusLine* line;
   u64_t pushed = 0;
 };
+
+// op() under a label of its own on the line (none: no label), drawn when due.
+template <typename Op>
+void with_label(StatusLine* line, const std::string& text, char colour, Op&& op) {
+  StatusScope scope(line);
+  scope.push(text, colour, 1);
+  op();
+}
 
 }  // namespace kzp

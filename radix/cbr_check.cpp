@@ -71,6 +71,35 @@ BasicTransform* CBRv2_psize(W R, u64_t d, upL_t tasks, void* storage, u64_t& pow
 }
 
 template <typename W>
+bool cbr_power_step(const LookupTables* tables, W R, bool times_r, W* words, u64_t memory_bytes, u64_t& m, u64_t& g,
+                    u64_t& z, BasicParallelizer* framework, upL_t tasks, StatusLine* status) {
+  constexpr u64_t WB = sizeof(W);
+  char* const base = reinterpret_cast<char*>(words);
+  u64_t j = 2 * g;
+  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+  BasicTransform* t = cbr_transform<W>(storage, tables, framework, (upL_t)j, tasks);
+  //   | power (m + g words), its square (j + 1 words) | transform | scratch |
+  const u64_t buffer_at = round64(WB * (m + j)), scratch_at = buffer_at + round64(t->buffer_bytes);
+  if (std::max(scratch_at + t->scratch_bytes, WB * (j + 1)) > memory_bytes) return false;
+  {
+    StatusScope label(status);
+    label.push_count(cbr_label_count<W>(g), 'Y', 1);
+    t->forward(base + buffer_at, words + m, (upL_t)g, base + scratch_at);
+    t->inverse_fsqr(base + buffer_at, words, 0, (upL_t)j, base + scratch_at);
+  }
+  if (times_r) {
+    words[j] = kzp_mul_uW_ip(words, (upL_t)j, R, (W)0);
+    j++;
+  }
+  while (j > 0 && words[j - 1] == 0) j--;
+  m = 0;
+  while (words[m] == 0) m++;
+  z = 2 * z + m;
+  g = j - m;
+  return true;
+}
+
+template <typename W>
 int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end, u64_t in_len, u64_t& residue_out,
                       void* memory, u64_t memory_bytes, BasicParallelizer* framework, upL_t tasks, StatusLine* status) {
   constexpr u64_t WB = sizeof(W);
@@ -99,29 +128,9 @@ int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end,
     words[0] = R;
     int top = 63;
     while (((d >> top) & 1) == 0) top--;
-    for (int bit = top - 1; bit >= 0; bit--) {
-      u64_t j = 2 * g;
-      alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-      BasicTransform* t = cbr_transform<W>(storage, tables, framework, (upL_t)j, tasks);
-      const u64_t buffer_at = round64(WB * (m + j));
-      need(buffer_at + round64(t->buffer_bytes) + t->scratch_bytes);
-      {
-        StatusScope label(status);
-        label.push_count(cbr_label_count<W>(g), 'Y', 1);
-        t->forward(base + buffer_at, words + m, (upL_t)g, base + buffer_at + round64(t->buffer_bytes));
-        t->inverse_fsqr(base + buffer_at, words, 0, (upL_t)j, base + buffer_at + round64(t->buffer_bytes));
-      }
-      if ((d >> bit) & 1) {
-        need(WB * (j + 1));
-        words[j] = kzp_mul_uW_ip(words, (upL_t)j, R, (W)0);
-        j++;
-      }
-      while (j > 0 && words[j - 1] == 0) j--;
-      m = 0;
-      while (words[m] == 0) m++;
-      z = 2 * z + m;
-      g = j - m;
-    }
+    for (int bit = top - 1; bit >= 0; bit--)
+      if (!cbr_power_step<W>(tables, R, ((d >> bit) & 1) != 0, words, memory_bytes, m, g, z, framework, tasks, status))
+        assertion_failure("Invalid Function Parameters:   ", "CBRv2_power_table()", "");
   }
 
   // The power's own check: its residue against (R mod p)^d.
@@ -168,6 +177,8 @@ int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end,
 
 #define INSTANTIATE(W)                                                                                                 \
   template u64_t hash_radix_words<W>(W, const W*, u64_t);                                                              \
+  template bool cbr_power_step<W>(const LookupTables*, W, bool, W*, u64_t, u64_t&, u64_t&, u64_t&, BasicParallelizer*, \
+                                  upL_t, StatusLine*);                                                                 \
   template BasicTransform* CBRv2_psize_transform<W>(const LookupTables*, W, u64_t, BasicParallelizer*, upL_t, void*,   \
                                                     u64_t&, u64_t&, u64_t&, u64_t&);                                   \
   template BasicTransform* CBRv2_psize<W>(W, u64_t, upL_t, void*, u64_t&, u64_t&, u64_t&, u64_t&);                     \

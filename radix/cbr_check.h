@@ -37,6 +37,16 @@ template <typename W>
 BasicTransform* CBRv2_psize(W R, u64_t d, upL_t tasks, void* storage, u64_t& power_words, u64_t& total_bytes,
                             u64_t& buffer_bytes, u64_t& extra_bytes);
 
+// One step of the powering of R^d from the top bit of d down, in memory: the
+// power, words [m, m + g) of `words` times W^z, becomes its square, times R
+// when times_r is set, without its zero words on top and below (m and z count
+// those below). The power, its square and the square's transform take the
+// memory_bytes from words on; false, with nothing changed, when they do not
+// fit.
+template <typename W>
+bool cbr_power_step(const LookupTables* tables, W R, bool times_r, W* words, u64_t memory_bytes, u64_t& m, u64_t& g,
+                    u64_t& z, BasicParallelizer* framework, upL_t tasks, StatusLine* status);
+
 // floor(x_k * R^d) mod p into residue_out, x_k the fraction's top k words
 // (k = min(in_len, the power words reserved)), in memory_bytes of memory at
 // 64-byte alignment (CBRv2_psize's total). Returns 0, -3 (R < 2) or

@@ -78,13 +78,16 @@ std::string numbered(const char* stem, u32_t k) {
   return text;
 }
 
-// The float of one word under the name.
+// The float of L words times 2^(64 exp) under the name.
+SwapFloatO swap_words(const SwapRunContext& ctx, const std::string& name, u64_t* words, upL_t L, s64_t exp) {
+  BigFloat<u64_t> v(words, L);
+  v.L = L;
+  v.exp = exp;
+  return SwapFloatO(*ctx.swap, name, v);
+}
 SwapFloatO single_word(const SwapRunContext& ctx, const std::string& name, u64_t w) {
   u64_t word[1] = {w};
-  BigFloat<u64_t> v(word, 1);
-  v.L = 1;
-  v.exp = 0;
-  return SwapFloatO(*ctx.swap, name, v);
+  return swap_words(ctx, name, word, 1, 0);
 }
 
 // The residue of a swap float's value, an integer (exp >= 0), mod p.
@@ -115,7 +118,8 @@ class SwapConverter {
     for (u32_t k = 0; (u64_t(1) << k) < d; k++) {
       if (k > 0) {
         StatusScope level(ctx_.status);
-        level.push_count(cbr_label_count<u64_t>(2 * p.L), 'Y', 1);
+        level.push_count(cbr_label_count<u64_t>(2 * p.L), 'Y', 0);
+        level.push("  ", 'Y', 1);
         SwapFloatO q = SwapFloatO_sqr_S(mul_, numbered("kqr_CBR_table_", k), p, 0);
         if ((u64_t(1) << k) > range_words_) powers_.back() = std::move(p);
         p = std::move(q);
@@ -137,7 +141,8 @@ class SwapConverter {
         StatusScope scope(ctx_.status);
         scope.push("-  ", 'G', 0);
         SwapFloatO::Transform& table = power_table(k, e);
-        scope.push_count(cbr_label_count<u64_t>(zA.L + table.L), 'Y', 1);
+        scope.push_count(cbr_label_count<u64_t>(zA.L + table.L), 'Y', 0);
+        scope.push("  ", 'G', 1);
         // Only the fraction words the bottom part reads: the integer part and
         // the words below them are never formed.
         SwapFloatO::Transform t = SwapFloatO::Transform::forward(zA, *table.setup, numbered("kqr_Ta_", depth), 0);
@@ -190,20 +195,22 @@ class SwapConverter {
   // stored at lo.
   int range(const SwapFloat& z, u64_t lo, u64_t m, u64_t* next_out) {
     const u64_t A = fraction_words(m);
+    StatusScope scope(ctx_.status);
+    scope.push(":", 'T', 0);
     StackAllocator arena(ctx_.scratch, ctx_.scratch_bytes & ~(upL_t)7);
     OwnedBuffer in(aligned_malloc(&arena, (upL_t)(8 * A), 64));
     OwnedBuffer digits(aligned_malloc(&arena, (upL_t)(8 * m), 64));
     OwnedBuffer block(aligned_malloc(&arena, (upL_t)cbr_memory_bytes<u64_t>(R, m, ctx_.tasks), 64));
     u64_t* words = static_cast<u64_t*>(in.get());
     u64_t* out = static_cast<u64_t*>(digits.get());
-    z.read_padded(words, -(s64_t)A, (upL_t)A);
+    with_label(ctx_.status, " Loading...", 'Y', [&] { z.read_padded(words, -(s64_t)A, (upL_t)A); });
     u64_t next = 0;
     // Without the status line: a range would restart its clock and print a
     // time of its own, once per range; the conversion's labels stay shown.
     const int r = CBRv2_convert_ram<u64_t>(ctx_.tables, R, out + m, m, &next, words + A, (upL_t)A, block.get(),
                                            ctx_.framework, ctx_.tasks, nullptr);
     if (r != 0) return r;
-    out_.write(8 * lo, 8 * m, out);
+    with_label(ctx_.status, " Storing...", 'Y', [&] { out_.write(8 * lo, 8 * m, out); });
     if (next_out != nullptr) *next_out = next;
     return 0;
   }
@@ -385,19 +392,8 @@ int CBRv2_convert_swap(const SwapRunContext& ctx, SwapFile& out, u64_t d, const 
 }
 
 u64_t hash_swap_words_radix(const SwapRunContext& ctx, SwapFile& out, u64_t d) {
-  u64_t* buffer = static_cast<u64_t*>(ctx.scratch);
-  const u64_t room = std::max<u64_t>(1, ctx.scratch_bytes / 8);
-  u64_t h = 0;
-  // From the top word down: h R^c + the chunk's own residue.
-  for (u64_t end = d; end > 0;) {
-    const u64_t c = std::min(room, end);
-    out.read(8 * (end - c), 8 * c, buffer);
-    u64_t shift = hash61_word(R);
-    pow_mod_M61(shift, c);
-    h = hash61_add(hash61_mul(h, shift), hash_radix_words<u64_t>(R, buffer, c));
-    end -= c;
-  }
-  return h;
+  return hash_swap_words_in_radix(SwapRef{&out, 0}, (upL_t)d, R, 0, static_cast<u64_t*>(ctx.scratch),
+                                  ctx.scratch_bytes / 8, ctx.status);
 }
 
 int CBRv2_power_table_S(const SwapRunContext& ctx, u64_t d, const SwapFloat& x, u64_t& residue) {
@@ -410,17 +406,30 @@ int CBRv2_power_table_S(const SwapRunContext& ctx, u64_t d, const SwapFloat& x, 
   u64_t expected = hash61_word(R);
   pow_mod_M61(expected, d);
 
-  // R^d by left-to-right square-and-multiply, every product exact; each
-  // step's power in a file of its own while the one before it is read.
-  SwapFloatO power = single_word(ctx, numbered("kqr_CBR_power_", 63), R);
+  // R^d by left-to-right square-and-multiply, every product exact: in the
+  // working memory while a square and its transform fit there, then over
+  // swap, each step's power in a file of its own while the one before it is
+  // read.
+  SwapFloatO power;
   {
     StatusScope powering(ctx.status);
     powering.push("Powering...   ", 'W', 1);
     int top = 63;
     while (((d >> top) & 1) == 0) top--;
-    for (int bit = top - 1; bit >= 0; bit--) {
+    int bit = top - 1;
+    u64_t* words = static_cast<u64_t*>(ctx.scratch);
+    u64_t m = 0, g = 1, z = 0;
+    words[0] = R;
+    const u64_t cap = SwapConversionHooks::memory_power_words;
+    for (; bit >= 0 && (cap == 0 || g <= cap); bit--)
+      if (!cbr_power_step<u64_t>(ctx.tables, R, ((d >> bit) & 1) != 0, words, ctx.scratch_bytes, m, g, z, ctx.framework,
+                                 ctx.tasks, ctx.status))
+        break;
+    power = swap_words(ctx, "kqr_CBR_power.sf", words + m, (upL_t)g, (s64_t)z);
+    for (; bit >= 0; bit--) {
       StatusScope step(ctx.status);
-      step.push_count(cbr_label_count<u64_t>(power.L), 'Y', 1);
+      step.push_count(cbr_label_count<u64_t>(power.L), 'W', 0);
+      step.push("  ", 'W', 1);
       SwapFloatO q = SwapFloatO_sqr_S(mul, numbered("kqr_CBR_square_", (u32_t)bit), power, 0);
       power = SwapFloatO();
       if ((d >> bit) & 1)
@@ -457,11 +466,15 @@ int CBRv2_power_table_S(const SwapRunContext& ctx, u64_t d, const SwapFloat& x, 
       product = SwapFloatO_mul_S(mul, "kqr_Product.sf", xk, power, 0, false);
     } else {
       SwapTransformHelper H(mul, total);
-      SwapFloatO::Transform tp = SwapFloatO::Transform::forward(power, H, "kqr_Ta.sf", 0);
-      power = SwapFloatO();
-      SwapFloatO::Transform tx = SwapFloatO::Transform::forward(xk, H, "kqr_Tb.sf", 0);
+      auto step = [&](const char* label, auto&& op) { with_label(ctx.status, label, 'T', op); };
+      SwapFloatO::Transform tp, tx;
+      step("  MA-", [&] {
+        tp = SwapFloatO::Transform::forward(power, H, "kqr_Ta.sf", 0);
+        power = SwapFloatO();
+      });
+      step("  MB-", [&] { tx = SwapFloatO::Transform::forward(xk, H, "kqr_Tb.sf", 0); });
       // The words from the point up: the window [top - (top - 2) - 2, top).
-      product = tx.inverse_fmul(tp, false, "kqr_Product.sf", top, (upL_t)(top - 2));
+      step("  MI-", [&] { product = tx.inverse_fmul(tp, false, "kqr_Product.sf", top, (upL_t)(top - 2)); });
     }
     power = SwapFloatO();
   }

@@ -58,9 +58,11 @@ int CBRv2_power_table_S(const SwapRunContext& ctx, u64_t d, const SwapFloat& x, 
 // Test hooks: when set, called with the digit file after the conversion
 // (converted), and with every product of a split (split); a nonzero
 // max_range_words caps the ranges converted in memory, so that small numbers
-// run through several levels on disk.
+// run through several levels on disk, and a nonzero memory_power_words the
+// power of the proof squared in memory.
 struct SwapConversionHooks {
   static inline u64_t max_range_words = 0;
+  static inline u64_t memory_power_words = 0;
   static inline void (*converted)(SwapFile& out, u64_t d) = nullptr;
   static inline void (*split)(SwapFloatO& product) = nullptr;
 };

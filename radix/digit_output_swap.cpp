@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "numbers/hash61.h"
 #include "platform/status_line.h"
+#include "platform/terminal.h"
 #include "radix/cbr_plan.h"
 #include "radix/cbr_swap.h"
 #include "radix/digit_previews.h"
@@ -23,10 +24,10 @@ namespace {
 // Room for the arena's own table and the alignment of its blocks.
 constexpr u64_t ARENA_MARGIN = 0x10000;
 
-// The hexadecimal output streams the fraction through a window of this many
-// words at most (8 bytes a word and 16 digit bytes).
-constexpr u64_t HEX_WINDOW_WORDS = u64_t(1) << 16;
-constexpr u64_t HEX_WINDOW_BYTES = 24 * HEX_WINDOW_WORDS;
+// The hexadecimal output asks for a window of this many words (8 bytes a word
+// and 16 digit bytes) at most; it streams through half the working memory it
+// is given.
+constexpr u64_t HEX_WINDOW_BYTES = 24 * (u64_t(1) << 16);
 // The decimal conversion asks for the memory of ranges of this many digit
 // words (about 1.2 million digits); it uses larger ones when it has the memory.
 constexpr u64_t DECIMAL_RANGE_WORDS = u64_t(1) << 16;
@@ -60,6 +61,32 @@ struct SwapFraction {
 
 void sample(const SwapRunContext& ctx) {
   if (ctx.samples != nullptr) ctx.samples->push_back(ClockSample::take());
+}
+
+// The words a chunk of digits takes in half the working memory, at `bytes` a
+// word (its own 8 and its digits', twice); fewer than 16 end the run.
+u64_t chunk_words(const SwapRunContext& ctx, u64_t bytes) {
+  const u64_t c = ctx.scratch_bytes / (2 * bytes);
+  if (c < 16) fatal_error("Memory Allocation Failure.");
+  return c;
+}
+
+// The line of digits written so far: on a terminal it is drawn again after
+// every chunk; elsewhere it is printed once, whole, when the digits are out.
+void show_written(const char* label, u64_t written) {
+  if (!Terminal::stdout_is_terminal()) return;
+  Console::clear_line(79);
+  Console::print(label);
+  Console::print(to_string_commas(written));
+  Console::print("  digits written");
+}
+void end_written(u64_t total) {
+  if (Terminal::stdout_is_terminal()) {
+    Console::newline();
+    return;
+  }
+  Console::print(to_string_commas(total));
+  Console::println("  digits written");
 }
 
 }  // namespace
@@ -100,16 +127,15 @@ void write_hex_S(OutputDigitStats& stats, u64_t a, const DigitOutputSettings& se
   constexpr u64_t S = 16;
   if (a == 0) return;
   sample(ctx);
-  Console::print("Writing Hexadecimal Digits:   ");
+  const char* label = "Writing Hexadecimal Digits:   ";
+  Console::print(label);
   LogFile::log(ctx.log, "Writing hexadecimal Digits");
   const SwapFraction f(x);
 
   // The window: as many words as fit half the working memory (the other half
-  // is the compressed writer's buffer), at most HEX_WINDOW_WORDS.
+  // is the compressed writer's buffer).
   const u64_t words = (a + S - 1) / S;
-  const u64_t fit = (ctx.scratch_bytes / 2) / 24;
-  if (fit == 0) fatal_error("Requested buffer size is too small.");
-  const u64_t K = std::min({words, HEX_WINDOW_WORDS, fit});
+  const u64_t K = std::min(words, chunk_words(ctx, 8 + S));
   StackAllocator arena(ctx.scratch, ctx.scratch_bytes & ~(upL_t)7);
   OwnedBuffer word_block(aligned_malloc(&arena, (upL_t)(8 * K), 64));
   OwnedBuffer digit_block(aligned_malloc(&arena, (upL_t)(S * K), 64));
@@ -133,11 +159,11 @@ void write_hex_S(OutputDigitStats& stats, u64_t a, const DigitOutputSettings& se
       const u64_t count = std::min(S * c, a - S * k);
       count_digits_hex(stats.counts, digits, count, S * k);
       writer->write(digits, (upL_t)count);
+      show_written(label, S * k + count);
     }
     writer->finish();
   }
-  Console::print(to_string_commas(a));
-  Console::println("  digits written");
+  end_written(a);
 }
 
 void write_decimal_S(OutputDigitStats& stats, u64_t n, const DigitOutputSettings& settings, const std::string& name,
@@ -192,14 +218,14 @@ void write_decimal_S(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
     fatal_error("Base Conversion Failed: Checksum Mismatch");
   }
 
-  Console::print("Writing Decimal Digits:   ");
+  const char* label = "Writing Decimal Digits:   ";
+  Console::print(label);
   LogFile::log(ctx.log, "Writing Decimal Digits");
   std::string first_digits;
   dec_words_to_string<u64_t>(first_digits, n, top + 3, 3, f.integer);
   // Chunks of digit words from the top down through half the working memory;
   // the other half is a compressed writer's buffer.
-  const u64_t c = std::min<u64_t>(d, (ctx.scratch_bytes / 2) / (8 + D));
-  if (c == 0) fatal_error("Memory Allocation Failure.");
+  const u64_t c = std::min(d, chunk_words(ctx, 8 + D));
   StackAllocator arena(ctx.scratch, ctx.scratch_bytes & ~(upL_t)7);
   OwnedBuffer word_block(aligned_malloc(&arena, (upL_t)(8 * c), 64));
   OwnedBuffer digit_block(aligned_malloc(&arena, (upL_t)(D * c), 64));
@@ -222,12 +248,12 @@ void write_decimal_S(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
       count_digits_dec(stats.counts, digits, count, written);
       writer->write(digits, (upL_t)count);
       written += count;
+      show_written(label, written);
     }
     stats.last_digits.text[n - tail_first] = 0;
     stats.reader = writer->finish();
   }
-  Console::print(to_string_commas(n));
-  Console::println("  digits written");
+  end_written(n);
 }
 
 }  // namespace kzp

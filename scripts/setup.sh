@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when missing.
 set -euo pipefail
 packages=(g++ g++-multilib cmake ninja-build googletest libtbb-dev libgmp-dev libmpfr-dev
-          qemu-user)
+          qemu-user valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

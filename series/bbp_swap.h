@@ -19,6 +19,15 @@ void S_PSR(const SwapBBPSeries& series, const SwapRunContext& ctx, const PSRPlan
            SwapFloatO& P, SwapFloatO& Q);
 void S_BSR(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, int depth, u64_t a,
            u64_t b);
+// The joins of two ranges [a, m) (P0, Q0) and [m, b) (P1, Q1): exact, and of
+// block k (P0, Q0) in front of the running sums (P1, Q1) kept to the block's
+// precision. negative: the lower part has an odd number of terms of an
+// alternating series.
+void S_BSR_merge(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q,
+                 const SwapFloat& P0, const SwapFloat& Q0, const SwapFloat& P1, const SwapFloat& Q1, bool negative);
+void S_PSR_merge(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q,
+                 const SwapFloat& P0, const SwapFloat& Q0, const SwapFloat& P1, const SwapFloat& Q1, bool negative,
+                 u64_t precision);
 // The working memory the in-memory start of the plan from block i needs.
 u64_t S_PSR_block_need(const SwapBBPSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks);
 

@@ -3,22 +3,34 @@
 
 #include <vector>
 
+#include "numbers/hash61.h"
 #include "platform/errors.h"
+#include "platform/hash61.h"
 #include "platform/text.h"
 
 namespace tarnex {
 
 namespace {
 
-// Numbers of at least this many words are hashed in parallel.
+// Numbers of at least this many words are hashed in parallel, each cut into
+// CHUNKS pieces so that even three numbers keep every task busy.
 constexpr upL_t PARALLEL_WORDS = 10000;
+constexpr upL_t CHUNKS = 16;
 
+// The residue of piece k of CHUNKS of every number: the words [lo, hi) of
+// number i stand for their value times 2^(W (lo + exponent)), and the residues
+// of a number's pieces add up to the residue of its value.
 template <typename W>
-struct ResidueTask : BasicAction {
+struct ChunkTask : BasicAction {
   const ExactFloat<W>* const* numbers;
-  u64_t* residues;
-  ResidueTask(const ExactFloat<W>* const* n, u64_t* r) : numbers(n), residues(r) {}
-  void run(u64_t i) override { residues[i] = numbers[i]->check_hash(); }
+  u64_t* parts;
+  ChunkTask(const ExactFloat<W>* const* n, u64_t* p) : numbers(n), parts(p) {}
+  void run(u64_t index) override {
+    const ExactFloat<W>& x = *numbers[index / CHUNKS];
+    const upL_t k = (upL_t)(index % CHUNKS);
+    const upL_t lo = x.L * k / CHUNKS, hi = x.L * (k + 1) / CHUNKS;
+    parts[index] = hash61_mul(hash61_words(x.T + lo, hi - lo, 0), hash61_word_power<W>(x.exp + (s64_t)lo));
+  }
 };
 
 }  // namespace
@@ -31,11 +43,18 @@ template <typename W>
 void BSR_modular_check(LogFile* log, u64_t a, u64_t b, const ExactFloat<W>* const* numbers, upL_t count,
                        BasicParallelizer* framework) {
   std::vector<u64_t> residues(count, 0);
-  ResidueTask<W> task(numbers, residues.data());
-  if (framework != nullptr && count > 0 && numbers[0]->L >= PARALLEL_WORDS)
-    framework->run_range(task, 0, count);
-  else
-    for (upL_t i = 0; i < count; i++) task.run(i);
+  if (framework != nullptr && count > 0 && numbers[0]->L >= PARALLEL_WORDS) {
+    std::vector<u64_t> parts(count * CHUNKS, 0);
+    ChunkTask<W> task(numbers, parts.data());
+    framework->run_range(task, 0, count * CHUNKS);
+    for (upL_t i = 0; i < count; i++) {
+      u64_t value = 0;
+      for (upL_t k = 0; k < CHUNKS; k++) value = hash61_add(value, parts[i * CHUNKS + k]);
+      residues[i] = hash61_sub(numbers[i]->hash, value);
+    }
+  } else {
+    for (upL_t i = 0; i < count; i++) residues[i] = numbers[i]->check_hash();
+  }
 
   bool ok = true;
   for (u64_t r : residues) ok = ok && r == 0;

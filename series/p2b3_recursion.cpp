@@ -108,12 +108,12 @@ void P2B3_exact_merge(const MulContext& ctx, ExactFloat<W>& P, ExactFloat<W>& Q,
                       const ExactFloat<W>& P1, const ExactFloat<W>& Q1, const ExactFloat<W>& R1,
                       const ExactFloat<W>& P2, const ExactFloat<W>& Q2, const ExactFloat<W>& R2, ExactFloat<W>& D,
                       bool negative) {
-  // Every operand of a pair is transformed before the pair writes anything, so
-  // the outputs may lie over the halves that were just consumed.
+  // Every operand of a pair is transformed before the pair writes over it, and
+  // P, which lies over P2, is written only after D = P2 R1 has read P2: so the
+  // outputs may lie over the halves that were just consumed.
   const s64_t zero = 0;
-  exact_mul_pair(ctx, D, R, P2, R1, R2);
+  exact_mul_two_pairs(ctx, D, R, P2, R1, R2, P, Q, P1, Q2, Q1, &zero);
   strip_low_zeros8(R);
-  exact_mul_pair(ctx, P, Q, P1, Q2, Q1, &zero);
   strip_low_zeros8(Q);
   if (negative)
     P -= D;
@@ -167,9 +167,8 @@ void P2B3_ASR_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigFl
                     const BigFloat<W>& R2, BigFloat<W>& T, u64_t pl, u64_t pr, bool negative) {
   pl = std::min(pl, MAX_PRECISION);
   pr = std::min(pr, MAX_PRECISION);
-  float_mul_pair(ctx, T, (upL_t)pr, R, (upL_t)pl, P2, R1, R2);
+  float_mul_two_pairs(ctx, T, (upL_t)pr, R, (upL_t)pl, P2, R1, R2, P, (upL_t)pl, Q, (upL_t)pl, P1, Q2, Q1);
   if (R.L != 0) strip_low_zeros8(R);
-  float_mul_pair(ctx, P, (upL_t)pl, Q, (upL_t)pl, P1, Q2, Q1);
   if (Q.L != 0) strip_low_zeros8(Q);
   // The sum's destination must not overlap its operands: P's top words move to
   // the scratch first.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "multiply/registry.h"
 #include "numbers/transform_products.h"
+#include "platform/parallel.h"
 
 namespace tarnex {
 
@@ -31,6 +33,174 @@ bool worth_sharing(const BasicTransform* a, const BasicTransform* b) {
   const u64_t big = std::max(a->buffer_bytes, b->buffer_bytes);
   const u64_t small = std::min(a->buffer_bytes, b->buffer_bytes);
   return 4 * big <= 5 * small;
+}
+
+// The transform of an n-word product over ctx, built in storage; null when
+// ctx's lookup tables are too short for it.
+template <typename W>
+BasicTransform* transform_for(const MulContext& ctx, upL_t n, void* storage) {
+  BasicTransform* t;
+  if constexpr (sizeof(W) == 8)
+    t = RamMul64_dispatch_transform(storage, ctx, n);
+  else
+    t = RamMul32_dispatch_transform(storage, ctx, n);
+  return ctx.tables->size < t->length_bits ? nullptr : t;
+}
+
+u64_t helper_bytes(const BasicTransform& t) { return 2 * t.buffer_bytes + t.scratch_bytes; }
+
+// How a pair of products of nx and ny words runs over ctx: whether one
+// transform serves both, and the scratch bytes it takes (0: it cannot run
+// there).
+struct PairShape {
+  bool shared = false;
+  u64_t bytes = 0;
+};
+
+template <typename W>
+PairShape pair_shape(const MulContext& ctx, upL_t nx, upL_t ny) {
+  alignas(64) unsigned char sx[TRANSFORM_STORAGE_BYTES];
+  alignas(64) unsigned char sy[TRANSFORM_STORAGE_BYTES];
+  PairShape r;
+  BasicTransform* tx = transform_for<W>(ctx, nx, sx);
+  BasicTransform* ty = transform_for<W>(ctx, ny, sy);
+  if (tx == nullptr || ty == nullptr) return r;
+  r.shared = worth_sharing(tx, ty);
+  r.bytes = r.shared ? helper_bytes(nx >= ny ? *tx : *ty) : std::max(helper_bytes(*tx), helper_bytes(*ty));
+  return r;
+}
+
+// Contexts c1 and c2 for two pairs at once over ctx: the tasks halved (c1
+// takes the odd one), c1 the scratch its pair takes, c2 the rest. False when
+// ctx has one task, the second pair is under min_words, either pair does not fit, or a
+// pair cannot share its transform (a held pair keeps its shared factor
+// transformed between its two products); with truncated products also when a
+// pair would not share over the whole context, where it would take other words
+// of its operands.
+template <typename W>
+bool two_pair_contexts(const MulContext& ctx, upL_t n1x, upL_t n1y, upL_t n2x, upL_t n2y, bool truncated,
+                       upL_t min_words, MulContext& c1, MulContext& c2) {
+  if (ctx.tasks < 2 || ctx.framework == nullptr || ctx.tables == nullptr) return false;
+  if (std::max(n2x, n2y) < min_words) return false;
+  c1 = ctx;
+  c2 = ctx;
+  c1.tasks = ctx.tasks - ctx.tasks / 2;
+  c2.tasks = ctx.tasks / 2;
+  const PairShape p1 = pair_shape<W>(c1, n1x, n1y);
+  const PairShape p2 = pair_shape<W>(c2, n2x, n2y);
+  if (p1.bytes == 0 || p2.bytes == 0 || !p1.shared || !p2.shared) return false;
+  if (truncated && !(pair_shape<W>(ctx, n1x, n1y).shared && pair_shape<W>(ctx, n2x, n2y).shared)) return false;
+  const u64_t first = (p1.bytes + 63) & ~(u64_t)63;
+  if (first > ctx.scratch_bytes || ctx.scratch_bytes - first < p2.bytes) return false;
+  c1.scratch_bytes = (upL_t)first;
+  c2.scratch = static_cast<char*>(ctx.scratch) + first;
+  c2.scratch_bytes = ctx.scratch_bytes - (upL_t)first;
+  return true;
+}
+
+// The products' lengths of a truncated pair as float_mul_pair takes them.
+template <typename W>
+void float_pair_lengths(const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& C, upL_t px, upL_t py, upL_t& lx,
+                        upL_t& ly) {
+  const upL_t m = std::max(px, py);
+  lx = std::min(A.L, px) + std::min(B.L, m) + 6;
+  ly = std::min(B.L, m) + std::min(C.L, py) + 6;
+}
+
+// The pairs of exact_mul_two_pairs and float_mul_two_pairs, each over its own
+// context and formed in steps so that two of them can run side by side: the
+// shared factor B is transformed first and stays in the second transform
+// buffer; each step then forms one product, X = A B or Y = C B, through the
+// first buffer. form_x chooses the product of the next step.
+template <typename W, typename Transform>
+struct HeldPair : BasicAction {
+  bool form_x = true;
+  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+  BasicTransform* t = nullptr;
+  void* buffer0 = nullptr;
+  void* extra = nullptr;
+  Transform b;
+
+  // Sets up the shared transform of an n-word product over ctx's scratch;
+  // returns the buffer that B's transform goes to.
+  void* open(const MulContext& ctx, upL_t n) {
+    t = prepare_transform<W>(ctx, n, storage);
+    TransformHelper h(ctx, *t);
+    buffer0 = h.buffer0;
+    extra = h.extra;
+    return h.buffer1;
+  }
+};
+
+template <typename W>
+struct HeldExactPair : HeldPair<W, typename ExactFloat<W>::Transform> {
+  using Transform = typename ExactFloat<W>::Transform;
+  const MulContext& ctx;
+  ExactFloat<W>& X;
+  ExactFloat<W>& Y;
+  const ExactFloat<W>& A;
+  const ExactFloat<W>& B;
+  const ExactFloat<W>& C;
+  const s64_t* x_exp;
+
+  HeldExactPair(const MulContext& ctx, ExactFloat<W>& X, ExactFloat<W>& Y, const ExactFloat<W>& A,
+                const ExactFloat<W>& B, const ExactFloat<W>& C, const s64_t* x_exp)
+      : ctx(ctx), X(X), Y(Y), A(A), B(B), C(C), x_exp(x_exp) {}
+
+  void run() override {
+    if (this->t == nullptr) {
+      void* buffer1 = this->open(ctx, std::max(A.L, C.L) + B.L);
+      this->b = Transform(this->t, buffer1, B, this->extra);
+    }
+    Transform f(this->t, this->buffer0, this->form_x ? A : C, this->extra);
+    if (this->form_x)
+      finish(X, this->extra, f, this->b, x_exp);
+    else
+      finish<W>(Y, this->extra, f, this->b, nullptr);
+  }
+};
+
+template <typename W>
+struct HeldFloatPair : HeldPair<W, typename BigFloat<W>::Transform> {
+  using Transform = typename BigFloat<W>::Transform;
+  const MulContext& ctx;
+  BigFloat<W>& X;
+  upL_t px;
+  BigFloat<W>& Y;
+  upL_t py;
+  const BigFloat<W>& A;
+  const BigFloat<W>& B;
+  const BigFloat<W>& C;
+
+  HeldFloatPair(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py, const BigFloat<W>& A,
+                const BigFloat<W>& B, const BigFloat<W>& C)
+      : ctx(ctx), X(X), px(px), Y(Y), py(py), A(A), B(B), C(C) {}
+
+  void run() override {
+    if (this->t == nullptr) {
+      upL_t lx, ly;
+      float_pair_lengths(A, B, C, px, py, lx, ly);
+      void* buffer1 = this->open(ctx, std::max(lx, ly));
+      this->b = B.forward_transform(this->extra, *this->t, buffer1, std::max(px, py));
+    }
+    BigFloat<W>& out = this->form_x ? X : Y;
+    const upL_t p = this->form_x ? px : py;
+    Transform f = (this->form_x ? A : C).forward_transform(this->extra, *this->t, this->buffer0, p);
+    out.set_inverse_fmul(this->extra, f, this->b, f.magnitude + this->b.magnitude, p);
+  }
+};
+
+// Runs two held pairs side by side in two rounds: the first pair forms X1 and
+// the second Y2, then the first Y1 and the second X2. X2 is thus written only
+// after X1 = A1 B1 has read A1.
+template <typename Pair>
+void run_two_rounds(BasicParallelizer& framework, Pair& first, Pair& second) {
+  first.form_x = true;
+  second.form_x = false;
+  framework.run_two(first, second);
+  first.form_x = false;
+  second.form_x = true;
+  framework.run_two(first, second);
 }
 
 }  // namespace
@@ -102,6 +272,43 @@ void float_mul_pair(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>
   Y.set_inverse_fmul(h.extra, c, b, c.magnitude + b.magnitude, py);
 }
 
+template <typename W>
+void exact_mul_two_pairs(const MulContext& ctx, ExactFloat<W>& X1, ExactFloat<W>& Y1, const ExactFloat<W>& A1,
+                         const ExactFloat<W>& B1, const ExactFloat<W>& C1, ExactFloat<W>& X2, ExactFloat<W>& Y2,
+                         const ExactFloat<W>& A2, const ExactFloat<W>& B2, const ExactFloat<W>& C2, const s64_t* x2_exp,
+                         upL_t min_words) {
+  MulContext c1, c2;
+  if (!two_pair_contexts<W>(ctx, A1.L + B1.L, B1.L + C1.L, A2.L + B2.L, B2.L + C2.L, false, min_words, c1, c2)) {
+    exact_mul_pair(ctx, X1, Y1, A1, B1, C1);
+    exact_mul_pair(ctx, X2, Y2, A2, B2, C2, x2_exp);
+    return;
+  }
+  HeldExactPair<W> first(c1, X1, Y1, A1, B1, C1, nullptr);
+  HeldExactPair<W> second(c2, X2, Y2, A2, B2, C2, x2_exp);
+  run_two_rounds(*ctx.framework, first, second);
+}
+
+template <typename W>
+void float_mul_two_pairs(const MulContext& ctx, BigFloat<W>& X1, upL_t p1x, BigFloat<W>& Y1, upL_t p1y,
+                         const BigFloat<W>& A1, const BigFloat<W>& B1, const BigFloat<W>& C1, BigFloat<W>& X2,
+                         upL_t p2x, BigFloat<W>& Y2, upL_t p2y, const BigFloat<W>& A2, const BigFloat<W>& B2,
+                         const BigFloat<W>& C2, upL_t min_words) {
+  MulContext c1, c2;
+  upL_t n1x, n1y, n2x, n2y;
+  float_pair_lengths(A1, B1, C1, p1x, p1y, n1x, n1y);
+  float_pair_lengths(A2, B2, C2, p2x, p2y, n2x, n2y);
+  // A zero operand has no transform: float_mul_pair forms its pair another way.
+  const bool zero = A1.L == 0 || B1.L == 0 || C1.L == 0 || A2.L == 0 || B2.L == 0 || C2.L == 0;
+  if (zero || !two_pair_contexts<W>(ctx, n1x, n1y, n2x, n2y, true, min_words, c1, c2)) {
+    float_mul_pair(ctx, X1, p1x, Y1, p1y, A1, B1, C1);
+    float_mul_pair(ctx, X2, p2x, Y2, p2y, A2, B2, C2);
+    return;
+  }
+  HeldFloatPair<W> first(c1, X1, p1x, Y1, p1y, A1, B1, C1);
+  HeldFloatPair<W> second(c2, X2, p2x, Y2, p2y, A2, B2, C2);
+  run_two_rounds(*ctx.framework, first, second);
+}
+
 template void exact_mul_pair<u32_t>(const MulContext&, ExactFloat<u32_t>&, ExactFloat<u32_t>&, const ExactFloat<u32_t>&,
                                     const ExactFloat<u32_t>&, const ExactFloat<u32_t>&, const s64_t*);
 template void exact_mul_pair<u64_t>(const MulContext&, ExactFloat<u64_t>&, ExactFloat<u64_t>&, const ExactFloat<u64_t>&,
@@ -110,5 +317,17 @@ template void float_mul_pair<u32_t>(const MulContext&, BigFloat<u32_t>&, upL_t, 
                                     const BigFloat<u32_t>&, const BigFloat<u32_t>&, const BigFloat<u32_t>&);
 template void float_mul_pair<u64_t>(const MulContext&, BigFloat<u64_t>&, upL_t, BigFloat<u64_t>&, upL_t,
                                     const BigFloat<u64_t>&, const BigFloat<u64_t>&, const BigFloat<u64_t>&);
+
+#define TARNEX_TWO_PAIRS(W)                                                                                            \
+  template void exact_mul_two_pairs<W>(const MulContext&, ExactFloat<W>&, ExactFloat<W>&, const ExactFloat<W>&,        \
+                                       const ExactFloat<W>&, const ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,     \
+                                       const ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&, const s64_t*, \
+                                       upL_t);                                                                         \
+  template void float_mul_two_pairs<W>(const MulContext&, BigFloat<W>&, upL_t, BigFloat<W>&, upL_t,                    \
+                                       const BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, BigFloat<W>&,       \
+                                       upL_t, BigFloat<W>&, upL_t, const BigFloat<W>&, const BigFloat<W>&,             \
+                                       const BigFloat<W>&, upL_t);
+TARNEX_TWO_PAIRS(u32_t)
+TARNEX_TWO_PAIRS(u64_t)
 
 }  // namespace tarnex

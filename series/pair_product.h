@@ -23,4 +23,28 @@ template <typename W>
 void float_mul_pair(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py, const BigFloat<W>& A,
                     const BigFloat<W>& B, const BigFloat<W>& C);
 
+// Two pair products, X1 = A1 B1 with Y1 = B1 C1, and X2 = A2 B2 with Y2 = B2 C2,
+// as the merges form them. With two tasks or more and a scratch that holds
+// both pairs at once, each pair runs on half the tasks and its own part of the
+// scratch, in two rounds: X1 beside Y2, then Y1 beside X2; otherwise the first
+// pair runs, then the second. Either way X2 may lie over A1 and A2, Y1 over B1
+// and C1, Y2 over B2 and C2; X1 lies over nothing the pairs still read. The
+// pairs run side by side only when the second's longer product has min_words
+// words or more: below that a product gains nothing from the tasks it would
+// give up.
+constexpr upL_t TWO_PAIR_WORDS = 1 << 13;
+template <typename W>
+void exact_mul_two_pairs(const MulContext& ctx, ExactFloat<W>& X1, ExactFloat<W>& Y1, const ExactFloat<W>& A1,
+                         const ExactFloat<W>& B1, const ExactFloat<W>& C1, ExactFloat<W>& X2, ExactFloat<W>& Y2,
+                         const ExactFloat<W>& A2, const ExactFloat<W>& B2, const ExactFloat<W>& C2, const s64_t* x2_exp,
+                         upL_t min_words = TWO_PAIR_WORDS);
+
+// The same for truncated products: X1 to p1x words, Y1 to p1y, X2 to p2x, Y2 to
+// p2y, each as float_mul_pair forms it.
+template <typename W>
+void float_mul_two_pairs(const MulContext& ctx, BigFloat<W>& X1, upL_t p1x, BigFloat<W>& Y1, upL_t p1y,
+                         const BigFloat<W>& A1, const BigFloat<W>& B1, const BigFloat<W>& C1, BigFloat<W>& X2,
+                         upL_t p2x, BigFloat<W>& Y2, upL_t p2y, const BigFloat<W>& A2, const BigFloat<W>& B2,
+                         const BigFloat<W>& C2, upL_t min_words = TWO_PAIR_WORDS);
+
 }  // namespace tarnex

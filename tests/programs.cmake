@@ -103,7 +103,7 @@ endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
 # Nothing fits: every row is skipped and the test ends instead of looping.
-program_test(stress_nothing_fits CODE 0 ARGS stress -M:1K -T:0 BKT
+program_test(stress_nothing_fits CODE 1 ARGS stress -M:1K -T:0 BKT
              EXPECT "BKT Test: Insufficient memory to run this test\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed" "FFT Test" "Iteration: 1")
 program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
@@ -134,6 +134,10 @@ resume_test(other_version other-version CODE 1
             EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
             REJECT "Checksum")
 resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished computation")
+# A run on the default path checkpointed by an earlier version (no drive
+# groups in its settings) resumes on the default path.
+resume_test(default_path default-path CODE 0 ARGS about
+            EXPECT "${_found}(.|\n)*Swap Configuration: +One path at:  kqs-00-0\n(.|\n)*Validation File: " REJECT "${_about}")
 # Checkpoints whose hash is right but whose values no run writes: refused
 # before anything is computed, the checkpoint left as it was.
 set(_refused "${_found}(.|\n)*Cannot resume computation\\. The checkpoint holds an invalid value: ")
@@ -168,8 +172,100 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kill_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
                      $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/kill-${name} "${points}" 2 --
                      ${words} -mode:swap -M:1M -swap:raid0 D1 D2)
-    set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+    # The Euler-Mascheroni runs merge hundreds of blocks in swap, each step a
+    # durable checkpoint whose numbers are read back for their hash: on a busy
+    # disk these take minutes.
+    set_tests_properties(program.kill_${name} PROPERTIES TIMEOUT 900 PASS_REGULAR_EXPRESSION "PASSED")
   endforeach()
+endif()
+
+# Swap runs killed as they enter each stage (the series, the division, the
+# square root, the radix conversion, its check, the digit writing), and one
+# run killed again and again across its resumes, on every kind of storage:
+# the default path, RAID 0 over one and two paths, RAID 3 over three. Each
+# resumes to the digits of an uninterrupted run. vesk preloads the shim,
+# which kills at the k-th file write after the stage's label; corvo (static,
+# emulated) is killed as soon as its output shows the label.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_kill_shim $<TARGET_FILE:kill_shim>)
+  set(_kill_digits 100000)
+else()
+  set(_kill_shim -)
+  set(_kill_digits 20000)
+endif()
+set(_series "at:Summing+Series...:3")
+set(_output "at:Base+Converting::1 at:Verifying+Base:1 at:Writing+Decimal:2 at:Writing+Hexadecimal:1")
+foreach(case
+    "pi_default|${_series} at:Division...:2 at:InvSqrt...:2 ${_output} chain:Division...:1,InvSqrt...:1,Verifying+Base:1,Writing+Hexadecimal:1|custom@@pi"
+    "e_raid0_one_path|at:Division...:2 chain:Summing+Series...:6,Division...:1,Base+Converting::1|custom@@e@@-swap:raid0@@D1"
+    "sqrt_raid3|at:InvSqrt...:6 at:Writing+Decimal:2 chain:InvSqrt...:3,Verifying+Base:1|custom@@sqrt:2@@-swap:raid3@@D1@@D2@@D3"
+    "goldenratio_raid0_two_paths|at:InvSqrt...:2 at:Verifying+Base:1|custom@@goldenratio@@-swap:raid0@@D1@@D2"
+    "log_raid3|${_series} at:Division...:2|custom@@log:2@@-swap:raid3@@D1@@D2@@D3"
+    "zeta3_default|${_series} at:Writing+Hexadecimal:1|custom@@zeta(3)"
+    "lemniscate_raid0_one_path|at:Division...:2 at:Base+Converting::1|custom@@lemniscate@@-swap:raid0@@D1"
+    "ramanujan_raid3|${_series} at:InvSqrt...:1|custom@@pi@@-algorithm:1@@-swap:raid3@@D1@@D2@@D3")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 points)
+  list(GET parts 2 words)
+  string(REPLACE "@@" ";" words "${words}")
+  # The options before the swap paths, which take the rest of the line.
+  list(FIND words "-swap:raid0" at)
+  if(at EQUAL -1)
+    list(FIND words "-swap:raid3" at)
+  endif()
+  set(options -dec:${_kill_digits} -mode:swap -M:1M)
+  if(at EQUAL -1)
+    list(APPEND words ${options})
+  else()
+    list(INSERT words ${at} ${options})
+  endif()
+  if(NOT TARNEX_PROGRAM STREQUAL "vesk" AND NOT name MATCHES "^(pi_default|sqrt_raid3|e_raid0_one_path)$")
+    continue()
+  endif()
+  add_test(NAME program.kill_stages_${name}
+           COMMAND ${CMAKE_COMMAND} -E env "KILL_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}" KILL_MIN=2
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kill_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}> ${_kill_shim}
+                   ${CMAKE_CURRENT_BINARY_DIR}/kill-stages-${name} "${points}" 0 -- ${words})
+  set_tests_properties(program.kill_stages_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+endforeach()
+
+# What a killed run left on disk, damaged before the program starts again: a
+# resume to the same digits or a refusal with exit code 1 that leaves the
+# checkpoint as it was (and resumes once the damage is undone).
+foreach(case
+    "raid0_one_path|data_byte data_words data_missing data_short text_byte text_number text_short|-swap:raid0@@D1"
+    "raid0_two_paths|data_byte data_missing|-swap:raid0@@D1@@D2"
+    "raid3|data_byte data_missing path_lost path_failed|-swap:raid3@@D1@@D2@@D3")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 kinds)
+  list(GET parts 2 swap)
+  string(REPLACE "@@" ";" swap "${swap}")
+  if(NOT TARNEX_PROGRAM STREQUAL "vesk")
+    # Emulated: fewer cases, and none that needs the shim.
+    if(NOT name STREQUAL "raid3")
+      continue()
+    endif()
+    set(kinds "data_byte text_byte path_lost")
+  endif()
+  add_test(NAME program.damaged_resume_${name}
+           COMMAND ${CMAKE_COMMAND} -E env "KILL_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/app/damage_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}> ${_kill_shim}
+                   ${CMAKE_CURRENT_BINARY_DIR}/damaged-${name} "Division...:2" "${kinds}" --
+                   custom pi -dec:${_kill_digits} -mode:swap -M:1M ${swap})
+  set_tests_properties(program.damaged_resume_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+endforeach()
+
+# A resumed run that ends by an exception, under valgrind: the loaded
+# numbers let go of their files before the swap storage goes.
+find_program(VALGRIND valgrind)
+if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
+  add_test(NAME program.resume_ends_by_an_exception
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/resume_exception.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                   $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/resume-exception --
+                   custom pi -dec:20000 -hex:0 -mode:swap -M:1M)
+  set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
 
 # Sizes and counts of every mode are read strictly: a value that is not a
@@ -223,30 +319,88 @@ program_test(custom_unknown_constant CODE 1 ARGS custom pie
              EXPECT "Skipping unrecognized command: pie\n" REJECT "Current Settings")
 program_test(custom_constant_word_first CODE 1 ARGS custom -dec:1b pi
              EXPECT "Skipping unrecognized command: -dec:1b\n" REJECT "Current Settings")
-program_test(custom_swap_options_in_ram_mode CODE 1 ARGS custom pi -dec:50 -M:4G -swap:raid0 D:\\
-             EXPECT "Error: # of digits is out of range\n" "Error: Option -M is not supported for this mode\.\n"
+# Options of "Swap Mode" in "Ram Only" mode are told apart and skipped; the
+# paths after -swap are then read as options.
+program_test(custom_swap_options_in_ram_mode CODE 1 ARGS custom pi -M:4G -swap:raid0 D:\\
+             EXPECT "Error: Option -M is not supported for this mode\.\n"
                     "Error: Option -swap is not supported for this mode\.\n" "Invalid Parameter: D\n"
              REJECT "Current Settings")
 program_test(custom_swap_needs_its_paths CODE 1 ARGS custom pi -mode:swap -swap:raid0
              EXPECT "Error: Expected more parameters\." REJECT "Current Settings")
 program_test(custom_output_path_needs_its_argument CODE 1 ARGS custom pi -o
-             EXPECT "Uncaught std exception: Expected more parameters\." REJECT "Current Settings")
-program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -C:1000000 -hex:0 -C:100000 -o /nonexistent/x
-                                                -mode:swap -swap:raid0
-             EXPECT "Error: Too few digits to compress\\.\n(.|\n)*Error: Too few digits per file\\.\n"
-                    "Error: Unable to write to path\\.\n" "Error: Expected more parameters\\." REJECT "Current Settings")
+             EXPECT "Invalid command line: Expected more parameters\." REJECT "Current Settings" "Uncaught")
+program_test(custom_compression_limits CODE 1 ARGS custom pi -dec:1m -hex:0 -C:100000
+             EXPECT "Error: Too few digits per file\\.\n" REJECT "Current Settings")
 
 # validate: the path on standard input; a failed or missing file is exit code 1.
 program_test(validate_missing_file CODE 1 ARGS validate INPUT /nonexistent/run
              EXPECT "Benchmark Validator" "Unable to open file: /nonexistent/run\.txt" REJECT "Validation Passed")
 
 # The main menu's Advanced Options and the custom computation's mode screen.
-program_test(menu_compilation_options CODE 0 INPUT 6 3
-             EXPECT "Advanced Options\n" "Benchmark Validator" "Global Feature Controls" "Modules Library"
-                    "    c64i_mul: Basecase - Karatsuba +[0-9]+ iwords\n")
-program_test(menu_custom_mode_screen CODE 1 INPUT 3 7 2
-             EXPECT "Custom Compute a Constant" "Select a Mode:\n" " 1      Ram Only  " " 2      Swap Mode  "
+# Each section title is followed by one blank line; the module rows name this
+# program's kernels and its Karatsuba thresholds.
+set(_title_rule "================================================================\n")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_module_rows "ADDv2_c32i      C\\+\\+ 64-bit Integer\nADDv2_c64i      ADC Intrinsics\n\n"
+                   "MulW c32i       Default\nMulW c64i       BMI2/MULX \\+ ADC Intrinsics\n"
+                   "Mul1 c32i       64-bit Accumulator\nMul1 c64i       ADX Inline Assembly\n"
+                   "MULB_ci         x64 Native\n    kzb_MULB_c64i_sqrB      kzh_MULB_c64i_v0_sqrB_Default_mul64_u0\n")
+  set(_kernel_rows "\n\nFFT\t: f64v2: x64 AVX2 ~ Vesk\nNTT32\t: i32v3: x64 AVX2 ~ Vesk\n"
+                   "NTT64\t: i64v2: x64 AVX2 ~ Vesk\nHNT\t: w256: x64 AVX2 ~ Vesk\n"
+                   "VST\t: f64v2: x64 AVX2 ~ Tolva\nC17\t: i64v2: x64 AVX2 ~ Vesk\n\nMULv3:\n"
+                   "    c32i_sqr: Basecase - Karatsuba      22 iwords\n    c32i_mul: Basecase - Karatsuba      14 iwords\n\n"
+                   "    c64i_sqr: Basecase - Karatsuba      31 iwords\n    c64i_mul: Basecase - Karatsuba      31 iwords\n")
+else()
+  set(_module_rows "ADDv2_c32i      C\\+\\+ 64-bit Integer\nADDv2_c64i      Emulation via c32i\n\n"
+                   "MulW c32i       Default\nMulW c64i       Default\n"
+                   "Mul1 c32i       64-bit Accumulator\nMul1 c64i       Emulation via c32i\n"
+                   "MULB_ci         Default\n    kzb_MULB_c64i_sqrB      32-bit Emulation\n")
+  set(_kernel_rows "\n\nFFT\t: f64v0: Default\nNTT32\t: i32v0: Default ~ Corvo\n"
+                   "NTT64\t: i64v0: Default ~ Corvo\nHNT\t: w64: Default ~ Corvo\n"
+                   "VST\t: f64v0: Default ~ Corvo\n\nMULv3:\n"
+                   "    c32i_sqr: Basecase - Karatsuba      40 iwords\n    c32i_mul: Basecase - Karatsuba      14 iwords\n\n"
+                   "    c64i_sqr: Basecase - Karatsuba      20 iwords\n    c64i_mul: Basecase - Karatsuba      7 iwords\n")
+endif()
+string(CONCAT _module_rows ${_module_rows})
+string(CONCAT _kernel_rows ${_kernel_rows})
+program_test(menu_compilation_options CODE 0 ARGS pause:-1 colors:0 INPUT 6 3
+             EXPECT "Advanced Options\n" "Benchmark Validator"
+                    "${_title_rule}Global Feature Controls\n\nAssertions:\n"
+                    "${_title_rule}Private Library\n\nleading_zeros32 "
+                    "${_title_rule}Modules Library\n\nBuild Version   1\\.0\\.0\\.1000\n"
+                    "${_module_rows}" "(32-bit Emulation|kzh_MULB_c64i_v0_mulK_Default_u0)${_kernel_rows}"
+             REJECT "Controls\n\n\n" "Library\n\n\n")
+program_test(menu_custom_mode_screen CODE 1 ARGS pause:-1 colors:0 INPUT 3 7 2
+             EXPECT "Custom Compute a Constant"
+                    "Select a Mode:\n\nOption      Mode            Memory      Disk Memory\n\n"
+                    " 1      Ram Only            +[0-9.]+ [KMG]iB\n"
+                    " 2      Swap Mode         > +[0-9.]+ [KMG]iB    > +[0-9.]+ [KMG]iB\\*\n\n\n"
+                    "    \\*Disk usage varies with the amount of memory that is being used\\.\n"
+                    "    the lowest possible amount of working memory\\.\n\n    Memory and disk usage estimates"
+                    "    RAID is involved, then the disk requirement will scale up accordingly\\.\n\n\noption: "
                     "  7     Computation Mode:   Swap Mode" " 11     Memory Needed" "Unexpected end of input\.")
+
+# A memory limit entered in "Swap Mode" is lowered to the program's cap
+# (corvo: 0x77fffff1 bytes, which its address space allows).
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_capped "3\\.00 GiB")
+else()
+  set(_capped "1\\.87 GiB")
+endif()
+program_test(menu_swap_memory_cap CODE 1 ARGS pause:-1 colors:0 INPUT 3 3 1b 7 2 11 2 3G 0
+             EXPECT "Please Select a Memory Cap:"
+                    " 11     Memory Needed       ${_capped}  \\( Minimum = [^\n]*\n        Disk Needed [^\n]*\n\n  0     Start Computation!\n"
+                    "Unexpected end of input\\.")
+
+# Started from a folder outside the source tree, a run still finds the tables
+# of known digits beside the program (here the source tree's Digits/, two
+# folders above the program built in place).
+add_test(NAME program.spot_check_from_any_folder
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=pause:-1@@custom@@pi@@-dec:10000@@-hex:0"
+                 -DCODE=0 "-DEXPECT=Spot Check: Good through 10,000\n" "-DREJECT=Unavailable"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_outside_tree.cmake)
+set_tests_properties(program.spot_check_from_any_folder PROPERTIES TIMEOUT 120)
 
 # The documented benchmark: a validation file that the validator passes, and
 # fails once one byte is changed. (Under emulation the benchmark's smallest
@@ -371,3 +525,77 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
                               "\nf = 9 \\| m = 7 \\| k = [0-9]+ \\| (cbitlen|Insufficient)")
 endif()
 component_bench_test(unknown_member CODE 2 ARGS n16 EXPECT "Usage: component_bench")
+
+# Refused command lines, mode by mode: the message, exit code 1, and nothing
+# reserved or written in the working folder.
+function(refusal_test mode)
+  list(JOIN ARGN "##" cases)
+  add_test(NAME program.refused_${mode}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DCASES=${cases}"
+                   "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/refused_${mode}"
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_refusals.cmake)
+  set_tests_properties(program.refused_${mode} PROPERTIES TIMEOUT 300)
+endfunction()
+set(_no_folder ${CMAKE_CURRENT_BINARY_DIR}/no-such-folder)
+refusal_test(custom
+  "custom@@pi@@-dec:0|Error: # of digits is out of range\n"
+  "custom@@pi@@-dec:1000000000000000000|Error: # of digits is out of range\n"
+  "custom@@pi@@-hex:5|Error: # of digits is out of range\n"
+  "custom@@pi@@-PF:bogus|Error: Unknown framework\\.\n"
+  "custom@@pi@@-dec:1000@@-algorithm:9|Error: Invalid Algorithm\n"
+  "custom@@pi@@-C:5|Error: Too few digits per file\\.\n"
+  "custom@@pi@@-dec:1000@@-C:5000000|Error: Too few digits to compress\\.\n"
+  "custom@@pi@@-dec:1m@@-hex:0@@-o@@${_no_folder}/digits|Error: Unable to write to path\\.\n"
+  "custom@@pi@@-dec:1000@@-o|Invalid command line: Expected more parameters\\."
+  "custom@@pi@@-mode:bogus|Skipping unrecognized command: -mode:bogus\n"
+  "custom@@brent:4@@-dec:1000|Error: The current parameter is too small to meet the target precision\\."
+  "custom@@brent:40@@-dec:1000|Error: The current parameter is too large for the target precision\\."
+  "custom@@gamma@@-mode:swap@@-swap:raid3@@${_no_folder}|A RAID3 group needs at least 3 paths"
+  "custom@@pi@@-mode:swap@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "custom@@pie|Skipping unrecognized command: pie\n")
+refusal_test(bench
+  "bench@@25m@@-PF:bogus|Skipping unrecognized command: bogus\n"
+  "bench@@-PF:bogus@@25m|Skipping unrecognized command: bogus\n"
+  "bench@@-TD:x@@25m|Invalid task decomposition: -TD:x"
+  "bench@@25k|Invalid Parameter: 25k\n")
+refusal_test(stress
+  "stress@@-M:1Q@@BKT|Invalid memory size: -M:1Q"
+  "stress@@-D:x|Invalid duration: -D:x"
+  "stress@@-Q:1|Invalid Parameter: -Q\n")
+refusal_test(benchio
+  "benchio@@-swap:raid0|Expected more parameters\\."
+  "benchio@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "benchio@@-swap:raid0@@/etc/passwd|This path is not writable\\.\n/etc/passwd\n"
+  "benchio@@-swap:raid3@@.|A RAID3 group needs at least 3 paths"
+  "benchio@@-swap:raid5@@.|Unrecognized mode"
+  "benchio@@-PF:bogus|Skipping unrecognized command: bogus\n"
+  "benchio@@-M:64M@@-minIO:1E|The minimum I/O size is larger than the working memory"
+  "benchio@@-minIO:x|Invalid minimum I/O size: -minIO:x")
+# The modes that ask on screens: an answer that is not a number is asked again,
+# and the end of input ends the run.
+refusal_test(prompts
+  "bbp|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "custom|Please enter a number\\.\n[^~]*Unexpected end of input\\.|y"
+  "bench|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "colors:0|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
+  "digitviewer|Unexpected end of input\\."
+  "validate|Unexpected end of input\\.")
+refusal_test(global
+  "checksumkey:zz@@about|Invalid checksum key: checksumkey:zz"
+  "bogus|Invalid Parameter: bogus\n"
+  "Bench@@25m|Invalid Parameter: Bench\n")
+
+# The command lines of the README, as a user runs them, from a folder outside
+# the source tree.
+set(_small 0)
+string(MD5 _build_key "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_build_key}" 0 12 _build_key)
+if(TARNEX_PROGRAM STREQUAL "corvo")
+  set(_small 1)
+endif()
+add_test(NAME program.readme_examples
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DFOLDER=/tmp/tarnex-readme-${TARNEX_PROGRAM}-${_build_key}"
+                 -DSMALL=${_small} -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_readme.cmake)
+set_tests_properties(program.readme_examples PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

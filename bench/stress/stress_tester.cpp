@@ -254,10 +254,14 @@ bool StressTester::run() {
   LargeHeapBuffer working;
   {
     PushPoolParallelizer framework;
-    working.allocate(&framework, (upL_t)threads, "Reserving Working Memory...         ", (upL_t)memory, 4096);
+    // The pages are touched by a quarter as many workers as the task count
+    // (a computation's task count is a multiple of its threads): every
+    // thread of the test touches its share.
+    working.allocate(&framework, (upL_t)threads * 4, "Reserving Working Memory...         ", (upL_t)memory, 4096);
     Console::newline();
   }
 
+  bool passed = true;
   for (u64_t i = 0; max_iterations == 0 || i < max_iterations; i++) {
     Console::print_labelled_commas("Iteration", (s64_t)i, 'Y');
     Console::print("  Total Elapsed Time: ", 'w');
@@ -278,8 +282,10 @@ bool StressTester::run() {
     if (!any_ran) {
       Console::println("Nothing was run. Stopping test...", 'Y');
       Console::println("", 'w');
+      passed = false;
       break;
     }
+    if (errors != 0) passed = false;
     if (errors != 0 && stop_on_error) {
       Console::println("Errors encountered. Stopping test...", 'R');
       Console::println("", 'w');
@@ -287,7 +293,7 @@ bool StressTester::run() {
     }
   }
   working.release();
-  return true;
+  return passed;
 }
 
 }  // namespace tarnex

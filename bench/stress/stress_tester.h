@@ -45,7 +45,7 @@ class StressTester {
   void menu();
   // The continuous test over the chosen rows; returns when a stop rule fires.
   // False when the test could not start (the memory asked for is beyond the
-  // address space).
+  // address space), found errors, or had nothing to run.
   bool run();
   // Tests one component on the working memory. Answers the number of failures
   // (0: passed or skipped); ran tells whether any product was attempted.

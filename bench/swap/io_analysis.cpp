@@ -1,6 +1,8 @@
 // The I/O performance analysis: settings and screen, the bandwidth tests, the
 // streaming experiment and the notes.
 #include "bench/swap/io_analysis.h"
+#include "platform/interrupts.h"
+#include "storage/raw_file.h"
 #include <algorithm>
 #include <cstring>
 #include "multiply/lookup_tables.h"
@@ -27,7 +29,6 @@ using namespace kzp;
 namespace {
 
 constexpr u64_t MEMORY_CAP = Environment::MEMORY_CAP;
-constexpr u64_t ADDRESS_LIMIT = 0x7FFFFFFFFFFFFFFFull;
 
 double seconds_since(const WallClock& start) { return WallClock::seconds(WallClock::now(), start); }
 
@@ -100,11 +101,7 @@ bool IoAnalysisSettings::print_screen() {
   Console::println("Change Swap-File Configuration", 'w');
   Console::newline();
   Console::newline();
-  if (memory > ADDRESS_LIMIT) {
-    Console::println("        Cannot Start: Insufficient Address Space", 'R');
-    Console::set_colour('w');
-    return false;
-  }
+  if (!Environment::check_address_space(8, memory)) return false;
   if (!Environment::has_manage_volume_privilege()) {
     Console::println("        Cannot Start: Swap mode requires administrator privileges.", 'R');
     Console::set_colour('w');
@@ -390,6 +387,12 @@ void IoAnalysisSettings::run() {
   Console::println_bytes(swap.get_buffer_size(), 'G');
   Console::set_colour('w');
   test_file.reset();
+  // An interrupted analysis must not leave its test file (8 times the memory)
+  // behind.
+  std::vector<std::string> test_paths;
+  for (const L1_Descriptor& group : swap.config.groups)
+    for (const L0_Descriptor& path : group.paths) test_paths.push_back(join_path(path.path, "kqr_benchtest.sf"));
+  const RemoveOnInterrupt remove_test_file(test_paths);
   test_file = swap.make_swapfile(file_size, "kqr_benchtest.sf");
   swap.allocate_buffers(nullptr);
   Console::newline();

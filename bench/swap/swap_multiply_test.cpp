@@ -150,11 +150,7 @@ bool SwapMultiplyTest::print_settings() {
   Console::println_padded_bytes(28, "        Disk Needed", (s64_t)disk_needed, 'Y');
   Console::newline();
   Console::newline();
-  if ((s64_t)memory_needed < 0) {
-    Console::println("        Cannot Start: Insufficient Address Space", 'R');
-    Console::set_colour('w');
-    return false;
-  }
+  if (!Environment::check_address_space(8, memory_needed)) return false;
   if (!Environment::has_manage_volume_privilege()) {
     Console::println("        Cannot Start: Swap mode requires administrator privileges.", 'R');
     Console::set_colour('w');
@@ -276,16 +272,7 @@ void SwapMultiplyTest::write_operand(OperandStream& stream, u64_t n, u64_t seed,
 }
 
 bool SwapMultiplyTest::run() {
-  const u64_t available = Environment::available_physical_memory();
-  if (available != 0 && available < memory_needed) {
-    Console::println(
-        "Warning:\nThere is insufficient available memory to perform this operation.\n\nInsufficient memory may "
-        "lead to virtual memory thrashing which can cause severe\nperformance degradation and/or system "
-        "unresponsiveness.\n",
-        'R');
-    Console::pause();
-    Console::println("\n");
-  }
+  Environment::confirm_available_memory(memory_needed);
   default_allocator->prepare();
   Environment::require_swap_privileges();
   Console::println("\n");

@@ -3,6 +3,7 @@
 #include "digits/digit_reader.h"
 #include "digits/spot_check_table.h"
 #include "platform/console.h"
+#include "platform/os_info.h"
 #include "platform/text.h"
 
 namespace tarnex {
@@ -58,7 +59,21 @@ void print_times(const ReportConstant& c, const RunRecord& record, const CpuUsag
   print_last_digits(record.last_digits, c.long_name, c.colour);
 }
 
+std::vector<std::string> spot_check_folders(const std::string& program_folder) {
+  static const char* const places[4] = {"Binaries/Digits/", "Digits/", "../../Digits/", "../../../Digits/"};
+  std::vector<std::string> folders;
+  if (!program_folder.empty())
+    for (const char* place : places) folders.push_back(program_folder + place);
+  for (const char* place : places) folders.push_back(place);
+  return folders;
+}
+
 s64_t spot_check(DigitReader& reader, u64_t digits, s32_t constant_id, u64_t parameter) {
+  return spot_check(reader, digits, constant_id, parameter, Environment::executable_folder());
+}
+
+s64_t spot_check(DigitReader& reader, u64_t digits, s32_t constant_id, u64_t parameter,
+                 const std::string& program_folder) {
   if (constant_id < 0 || constant_id > 10) {
     Console::println_labelled("Spot Check", "Unavailable - Unrecognized constant.", 'Y');
     Console::set_colour('w');
@@ -66,7 +81,7 @@ s64_t spot_check(DigitReader& reader, u64_t digits, s32_t constant_id, u64_t par
   }
   const std::string file = std::string(constant_file_words[constant_id]) + "-" + std::to_string(parameter) + ".txt";
   std::unique_ptr<SpotCheckTable> table;
-  for (const char* folder : {"Binaries/Digits/", "Digits/", "../../Digits/", "../../../Digits/"}) {
+  for (const std::string& folder : spot_check_folders(program_folder)) {
     table = load_spot_check_table(folder + file);
     if (table) break;
   }

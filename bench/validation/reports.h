@@ -3,6 +3,7 @@
 // of known digits, and the system screen.
 #pragma once
 #include <string>
+#include <vector>
 #include "bench/validation/validation_file.h"
 #include "platform/clocks.h"
 #include "platform/system_info.h"
@@ -31,11 +32,20 @@ void print_last_digits(const LastDigits& last, const std::string& long_name, cha
 // The names of the constants' digit tables by constant ID.
 extern const char* const constant_file_words[11];
 
-// Compares the digits that the reader holds with the table
-// "<word>-<parameter>.txt" found in Binaries/Digits/, Digits/, ../../Digits/
-// or ../../../Digits/ (from the working folder): +n good through digit n, -n
-// mismatch at digit n, 0 no check possible.
+// Where the tables of known digits are looked for, in this order: beside the
+// program (its folder with Binaries/Digits/, Digits/, ../../Digits/ and
+// ../../../Digits/; the third is the source tree's Digits/ for a program built
+// in build/<program>/), then the same four from the working folder. An empty
+// program folder (not known) gives the working folder's four only.
+std::vector<std::string> spot_check_folders(const std::string& program_folder);
+
+// Compares the digits that the reader holds with the first table
+// "<word>-<parameter>.txt" found in spot_check_folders: +n good through digit
+// n, -n mismatch at digit n, 0 no check possible. Without a folder, the
+// running program's.
 kzp::s64_t spot_check(kzp::DigitReader& reader, kzp::u64_t digits, kzp::s32_t constant_id, kzp::u64_t parameter);
+kzp::s64_t spot_check(kzp::DigitReader& reader, kzp::u64_t digits, kzp::s32_t constant_id, kzp::u64_t parameter,
+                      const std::string& program_folder);
 
 // "? threads" for 0, "1 thread", "12 threads".
 std::string count_text(const std::string& noun, kzp::u64_t count);

@@ -10,17 +10,11 @@
 
 namespace kzp {
 
-// What the C17 swap multipliers add to the shared body. The transforms over
-// a built set take the entries of their (f, m) pair, refused when that pair's
-// tables were not built.
-struct C17_SwapEngine {
+// What the C17 swap multipliers add to the shared body; the transforms take the
+// entries as the in-memory ones do.
+struct C17_SwapEngine : C17_Engine {
   using Swap = C17_SwapTransform;
-  using Ram = C17_Transform;
-  static constexpr const char* CODE = "C17";
-  static constexpr const char* NAME = "Code 17 Experiment";
 
-  static u64_t limit_bits() { return C17_limit_bits(); }
-  static void reserve_table(LookupTableSet& set, u64_t bits);
   static void get_memory(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks) {
     C17_swap_get_memory(disk, memory, bits, min_io, tasks);
   }
@@ -28,23 +22,16 @@ struct C17_SwapEngine {
     C17_swap_get_memory_crt(disk, memory, bits, min_io, tasks);
   }
   static NTT_Parameters swap_half(u64_t bits);
-  static NTT_Parameters ram_half(u64_t bits);
   static Swap* swap(Place<Swap> place, u64_t bits, u64_t memory, upL_t min_io, upL_t tasks);
   static Swap* swap(Place<Swap> place, const LookupTables* tables, u64_t bits, u64_t memory, upL_t min_io,
                     BasicParallelizer* framework, upL_t tasks);
   static Swap* swap(Place<Swap> place, const SwapMulContext& ctx, const NTT_Parameters& half);
   static void check_tables(const SwapMulContext&, const Swap&) {}  // the entries were checked
-  static Ram* ram(Place<Ram> place, u64_t bits, upL_t tasks);
-  static Ram* ram(Place<Ram> place, const MulContext& ctx, u64_t bits);
-  static Ram* ram(Place<Ram> place, const MulContext& ctx, const NTT_Parameters& half);
 };
 
 template <typename W>
 using C17_SwapMultiplier = SwapEngineMultiplier<W, C17_SwapEngine>;
 using C17_SwapMultiplier32 = C17_SwapMultiplier<u32_t>;
 using C17_SwapMultiplier64 = C17_SwapMultiplier<u64_t>;
-
-extern template class SwapEngineMultiplier<u32_t, C17_SwapEngine>;
-extern template class SwapEngineMultiplier<u64_t, C17_SwapEngine>;
 
 }  // namespace kzp

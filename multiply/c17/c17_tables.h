@@ -120,11 +120,11 @@ const C17_Entry* C17_global_entries();
 // The tuning vectors: the transform for a product is the first entry of A that
 // holds it, else the first of B. 123 and 302 entries of increasing capacity
 // (f-1)*48*m*2^(k-1) bits; f = 6..9 only.
-extern const VST_TuningVector C17_tuning_A;
-extern const VST_TuningVector C17_tuning_B;
+extern const NTT_TuningList C17_tuning_A;
+extern const NTT_TuningList C17_tuning_B;
 // Their leading parts that this engine runs (see C17_get_parameters).
-const VST_TuningVector& C17_runnable_A();
-const VST_TuningVector& C17_runnable_B();
+const NTT_TuningList& C17_runnable_A();
+const NTT_TuningList& C17_runnable_B();
 
 // The parameters of a product of bits bits through VST_get_parameters: over
 // the runnable part of A, else of B; false above both. An entry runs when its
@@ -145,9 +145,9 @@ u64_t C17_limit_bits();
 template <class Choose, class Fn>
 void C17_each_choice(u64_t bits, const Choose& choose, const Fn& fn) {
   NTT_Parameters p;
-  for (const VST_TuningVector* v : {&C17_runnable_A(), &C17_runnable_B()})
+  for (const NTT_TuningList* v : {&C17_runnable_A(), &C17_runnable_B()})
     for (upL_t i = 0; i < v->count; i++) {
-      const VST_TuningEntry& e = v->entries[i];
+      const NTT_TuningEntry& e = v->entries[i];
       const u64_t b = vst_capacity(e.f, e.m, e.k) + 1;
       if (b > bits) break;
       if (choose(p, b)) fn(p);
@@ -167,7 +167,7 @@ class C17_TableSlot final : public LookupTable {
   void configure(u64_t bits) override;
   // Enables the pairs of the vector's entries up to the first whose capacity
   // reaches `configured` (that one included).
-  void enable_rows(const VST_TuningVector& vector);
+  void enable_rows(const NTT_TuningList& vector);
   void build(void* header, void* data) const override;
   std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
 };

@@ -204,9 +204,9 @@ void C17_TableSlot::configure(u64_t bits) {
   data_bytes = C17_data_bytes(enabled);
 }
 
-void C17_TableSlot::enable_rows(const VST_TuningVector& vector) {
+void C17_TableSlot::enable_rows(const NTT_TuningList& vector) {
   for (upL_t i = 0; i < vector.count; i++) {
-    const VST_TuningEntry& e = vector.entries[i];
+    const NTT_TuningEntry& e = vector.entries[i];
     enabled[c17_entry_index(e.f, e.m)] = true;
     if (vst_capacity(e.f, e.m, e.k) >= configured) break;
   }

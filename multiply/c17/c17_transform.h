@@ -25,7 +25,7 @@
 
 namespace kzp {
 
-class C17_Transform final : public CrtTransform {
+class C17_Transform final : public CrtTransform32 {
  public:
   NTT_Parameters params = {0, 0, 0, 0};
   const C17_Entry* entry = nullptr;
@@ -48,53 +48,25 @@ class C17_Transform final : public CrtTransform {
   bool same_parameters(const BasicTransform& other) const override;
 
   void forward(void* T, const u32_t* in, upL_t n, void* scratch) override { run_forward(T, in, n, false, scratch); }
-  void forward(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    run_forward(T, (const u32_t*)in, 2 * n, false, scratch);
-  }
   void inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* scratch) override {
     run_inverse(T, nullptr, out, start, end, 0, scratch);
-  }
-  void inverse_fsqr(void* T, u64_t* out, upL_t start, upL_t end, void* scratch) override {
-    run_inverse(T, nullptr, (u32_t*)out, 2 * start, 2 * end, 0, scratch);
   }
   void inverse_fmul(void* TA, const void* TB, u32_t* out, upL_t start, upL_t end, void* scratch) override {
     run_inverse(TA, TB, out, start, end, 0, scratch);
   }
-  void inverse_fmul(void* TA, const void* TB, u64_t* out, upL_t start, upL_t end, void* scratch) override {
-    run_inverse(TA, TB, (u32_t*)out, 2 * start, 2 * end, 0, scratch);
-  }
 
-  void forward_c(void* T, const u32_t* in, upL_t n, void* scratch) override { run_forward(T, in, n, false, scratch); }
-  void forward_c(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    run_forward(T, (const u32_t*)in, 2 * n, false, scratch);
-  }
   void inverse_fsqr_c(void* T, u32_t* out, void* scratch) override {
     run_inverse(T, nullptr, out, 0, words, 1, scratch);
-  }
-  void inverse_fsqr_c(void* T, u64_t* out, void* scratch) override {
-    run_inverse(T, nullptr, (u32_t*)out, 0, words, 1, scratch);
   }
   void inverse_fmul_c(void* TA, const void* TB, u32_t* out, void* scratch) override {
     run_inverse(TA, TB, out, 0, words, 1, scratch);
   }
-  void inverse_fmul_c(void* TA, const void* TB, u64_t* out, void* scratch) override {
-    run_inverse(TA, TB, (u32_t*)out, 0, words, 1, scratch);
-  }
   void forward_n(void* T, const u32_t* in, upL_t n, void* scratch) override { run_forward(T, in, n, true, scratch); }
-  void forward_n(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    run_forward(T, (const u32_t*)in, 2 * n, true, scratch);
-  }
   u32_t inverse_fsqr_n(void* T, u32_t* out, void* scratch) override {
     return run_inverse(T, nullptr, out, 0, words, 2, scratch);
   }
-  u64_t inverse_fsqr_n(void* T, u64_t* out, void* scratch) override {
-    return run_inverse(T, nullptr, (u32_t*)out, 0, words, 2, scratch);
-  }
   u32_t inverse_fmul_n(void* TA, const void* TB, u32_t* out, void* scratch) override {
     return run_inverse(TA, TB, out, 0, words, 2, scratch);
-  }
-  u64_t inverse_fmul_n(void* TA, const void* TB, u64_t* out, void* scratch) override {
-    return run_inverse(TA, TB, (u32_t*)out, 0, words, 2, scratch);
   }
 
   // The parts of the operations, public for the tests: the forward transform

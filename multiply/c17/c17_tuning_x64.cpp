@@ -48,11 +48,11 @@ constexpr KRange B_BY_K[] = {
 
 template <upL_t N>
 struct Vector {
-  VST_TuningEntry e[N];
+  NTT_TuningEntry e[N];
   upL_t count;
 };
 
-constexpr u64_t capacity_of(const VST_TuningEntry& e) { return ((u64_t)(e.f - 1) * 48 * e.m) << (e.k - 1); }
+constexpr u64_t capacity_of(const NTT_TuningEntry& e) { return ((u64_t)(e.f - 1) * 48 * e.m) << (e.k - 1); }
 
 // The rows' entries in capacity order (insertion sort; a few hundred entries).
 template <upL_t N, upL_t R>
@@ -64,7 +64,7 @@ constexpr Vector<N> expand(const KRange (&rows)[R]) {
         if (q[0] != 0 && v.count < N) v.e[v.count++] = {q[0], q[1], (u8_t)k};
   for (upL_t i = 1; i < v.count; i++)
     for (upL_t j = i; j > 0 && capacity_of(v.e[j]) < capacity_of(v.e[j - 1]); j--) {
-      const VST_TuningEntry t = v.e[j];
+      const NTT_TuningEntry t = v.e[j];
       v.e[j] = v.e[j - 1];
       v.e[j - 1] = t;
     }
@@ -87,7 +87,7 @@ static_assert(strictly_increasing(A) && strictly_increasing(B));
 // points (its CRT half at least m*2^C17_MIN_K), one level below the prime
 // set's longest (the weighted transform reads the root one level up), and P > 2N*2^(48(f-1)) so that every point
 // recombines exactly.
-bool runs(const VST_TuningEntry& e) {
+bool runs(const NTT_TuningEntry& e) {
   const C17_Entry& x = C17_global_entries()[c17_entry_index(e.f, e.m)];
   return e.k >= C17_MIN_K + 1 && e.k <= C17_MAX_K && e.k + 1u <= x.kmax && x.exact_for(e.k);
 }
@@ -95,28 +95,28 @@ bool runs(const VST_TuningEntry& e) {
 // The leading part of a vector whose entries all run: searched as a vector of
 // its own, it keeps the capacities increasing and the sizes it serves
 // contiguous.
-VST_TuningVector runnable(const VST_TuningVector& v) {
+NTT_TuningList runnable(const NTT_TuningList& v) {
   upL_t n = 0;
   while (n < v.count && runs(v.entries[n])) n++;
   return {v.entries, n};
 }
 
-const VST_TuningVector* runnable_vectors() {
-  static const VST_TuningVector both[2] = {runnable(C17_tuning_A), runnable(C17_tuning_B)};
+const NTT_TuningList* runnable_vectors() {
+  static const NTT_TuningList both[2] = {runnable(C17_tuning_A), runnable(C17_tuning_B)};
   return both;
 }
 
 }  // namespace
 
-const VST_TuningVector C17_tuning_A{A.e, A.count};
-const VST_TuningVector C17_tuning_B{B.e, B.count};
+const NTT_TuningList C17_tuning_A{A.e, A.count};
+const NTT_TuningList C17_tuning_B{B.e, B.count};
 
-const VST_TuningVector& C17_runnable_A() { return runnable_vectors()[0]; }
-const VST_TuningVector& C17_runnable_B() { return runnable_vectors()[1]; }
+const NTT_TuningList& C17_runnable_A() { return runnable_vectors()[0]; }
+const NTT_TuningList& C17_runnable_B() { return runnable_vectors()[1]; }
 
 bool C17_get_parameters(NTT_Parameters& p, u64_t bits) {
   for (int i = 0; i < 2; i++) {
-    const VST_TuningVector& v = runnable_vectors()[i];
+    const NTT_TuningList& v = runnable_vectors()[i];
     if (!v.empty() && VST_get_parameters(p, bits, v)) return true;
   }
   return false;
@@ -134,7 +134,7 @@ bool C17_crt_parameters(NTT_Parameters& half, u64_t bits) {
 u64_t C17_limit_bits() {
   u64_t most = 0;
   for (int i = 0; i < 2; i++) {
-    const VST_TuningVector& v = runnable_vectors()[i];
+    const NTT_TuningList& v = runnable_vectors()[i];
     if (!v.empty())
       most = std::max(most, vst_capacity(v.entries[v.count - 1].f, v.entries[v.count - 1].m, v.entries[v.count - 1].k));
   }

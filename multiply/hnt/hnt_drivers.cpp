@@ -34,116 +34,67 @@ u32_t* second_scratch(const HNT_Context& ctx, u32_t* scratch, u32_t t) {
 
 u64_t root_step(const HNT_Context& ctx, u32_t a) { return (128 * ctx.n) >> a; }
 
+// The columns (twist_step > 0) or rows (twist_step 0) of both directions: count
+// pieces of 2^a points at stride s, piece i at point i * step with twist
+// e + i * twist_step. A piece longer than 16 points with thread levels left is
+// cut by the column rule, the forward doing its columns first, the inverse its
+// rows first.
+template <bool INV>
+void pieces(const HNT_Context& ctx, u32_t a, u64_t count, u32_t* scratch, u32_t* data, u64_t s, u64_t step, u64_t e,
+            u64_t twist_step, u32_t t) {
+  const auto serial = INV ? HNT_inverse_strided : HNT_forward_strided;
+  const u64_t W = ctx.stride;
+  if (t == 0) {
+    for (u64_t i = 0; i < count; i++) serial(ctx, a, scratch, data + i * step * W, s, e + i * twist_step);
+    return;
+  }
+  if (count > 1) {
+    const u64_t h = count / 2;
+    fork(
+        ctx, [&] { pieces<INV>(ctx, a, h, scratch, data, s, step, e, twist_step, t - 1); },
+        [&] {
+          pieces<INV>(ctx, a, count - h, second_scratch(ctx, scratch, t), data + h * step * W, s, step,
+                      e + h * twist_step, twist_step, t - 1);
+        });
+    return;
+  }
+  if (count == 0) return;
+  if (a <= 4) {
+    serial(ctx, a, scratch, data, s, e);
+    return;
+  }
+  const u32_t R = HNT_block_levels(ctx.n, a), m = a - R;
+  const auto columns = [&] { pieces<INV>(ctx, R, u64_t(1) << m, scratch, data, s << m, s, e, root_step(ctx, a), t); };
+  const auto rows = [&] { pieces<INV>(ctx, m, u64_t(1) << R, scratch, data, s, s << m, e << R, 0, t); };
+  if constexpr (INV) {
+    rows();
+    columns();
+  } else {
+    columns();
+    rows();
+  }
+}
+
 }  // namespace
 
 void HNT_forward_recursive(const HNT_Context& ctx, u32_t a, u64_t count, u32_t* scratch, u32_t* data, u64_t s,
                            u64_t col_step, u64_t e, u64_t twist_step, u32_t t) {
-  const u64_t W = ctx.stride;
-  if (t == 0) {
-    for (u64_t i = 0; i < count; i++)
-      HNT_forward_strided(ctx, a, scratch, data + i * col_step * W, s, e + i * twist_step);
-    return;
-  }
-  if (count > 1) {
-    const u64_t h = count / 2;
-    fork(
-        ctx, [&] { HNT_forward_recursive(ctx, a, h, scratch, data, s, col_step, e, twist_step, t - 1); },
-        [&] {
-          HNT_forward_recursive(ctx, a, count - h, second_scratch(ctx, scratch, t), data + h * col_step * W, s,
-                                col_step, e + h * twist_step, twist_step, t - 1);
-        });
-    return;
-  }
-  if (count == 0) return;
-  if (a <= 4) {
-    HNT_forward_strided(ctx, a, scratch, data, s, e);
-    return;
-  }
-  const u32_t R = HNT_block_levels(ctx.n, a), m = a - R;
-  HNT_forward_recursive(ctx, R, u64_t(1) << m, scratch, data, s << m, s, e, root_step(ctx, a), t);
-  HNT_forward_rows(ctx, m, u64_t(1) << R, scratch, data, s, s << m, e << R, t);
+  pieces<false>(ctx, a, count, scratch, data, s, col_step, e, twist_step, t);
 }
 
 void HNT_forward_rows(const HNT_Context& ctx, u32_t a, u64_t count, u32_t* scratch, u32_t* data, u64_t s,
                       u64_t row_step, u64_t e, u32_t t) {
-  const u64_t W = ctx.stride;
-  if (t == 0) {
-    for (u64_t i = 0; i < count; i++) HNT_forward_strided(ctx, a, scratch, data + i * row_step * W, s, e);
-    return;
-  }
-  if (count > 1) {
-    const u64_t h = count / 2;
-    fork(
-        ctx, [&] { HNT_forward_rows(ctx, a, h, scratch, data, s, row_step, e, t - 1); },
-        [&] {
-          HNT_forward_rows(ctx, a, count - h, second_scratch(ctx, scratch, t), data + h * row_step * W, s, row_step, e,
-                           t - 1);
-        });
-    return;
-  }
-  if (count == 0) return;
-  if (a <= 4) {
-    HNT_forward_strided(ctx, a, scratch, data, s, e);
-    return;
-  }
-  const u32_t R = HNT_block_levels(ctx.n, a), m = a - R;
-  HNT_forward_recursive(ctx, R, u64_t(1) << m, scratch, data, s << m, s, e, root_step(ctx, a), t);
-  HNT_forward_rows(ctx, m, u64_t(1) << R, scratch, data, s, s << m, e << R, t);
+  pieces<false>(ctx, a, count, scratch, data, s, row_step, e, 0, t);
 }
 
 void HNT_inverse_recursive(const HNT_Context& ctx, u32_t a, u64_t count, u32_t* scratch, u32_t* data, u64_t s,
                            u64_t col_step, u64_t e, u64_t twist_step, u32_t t) {
-  const u64_t W = ctx.stride;
-  if (t == 0) {
-    for (u64_t i = 0; i < count; i++)
-      HNT_inverse_strided(ctx, a, scratch, data + i * col_step * W, s, e + i * twist_step);
-    return;
-  }
-  if (count > 1) {
-    const u64_t h = count / 2;
-    fork(
-        ctx, [&] { HNT_inverse_recursive(ctx, a, h, scratch, data, s, col_step, e, twist_step, t - 1); },
-        [&] {
-          HNT_inverse_recursive(ctx, a, count - h, second_scratch(ctx, scratch, t), data + h * col_step * W, s,
-                                col_step, e + h * twist_step, twist_step, t - 1);
-        });
-    return;
-  }
-  if (count == 0) return;
-  if (a <= 4) {
-    HNT_inverse_strided(ctx, a, scratch, data, s, e);
-    return;
-  }
-  const u32_t R = HNT_block_levels(ctx.n, a), m = a - R;
-  HNT_inverse_rows(ctx, m, u64_t(1) << R, scratch, data, s, s << m, e << R, t);
-  HNT_inverse_recursive(ctx, R, u64_t(1) << m, scratch, data, s << m, s, e, root_step(ctx, a), t);
+  pieces<true>(ctx, a, count, scratch, data, s, col_step, e, twist_step, t);
 }
 
 void HNT_inverse_rows(const HNT_Context& ctx, u32_t a, u64_t count, u32_t* scratch, u32_t* data, u64_t s,
                       u64_t row_step, u64_t e, u32_t t) {
-  const u64_t W = ctx.stride;
-  if (t == 0) {
-    for (u64_t i = 0; i < count; i++) HNT_inverse_strided(ctx, a, scratch, data + i * row_step * W, s, e);
-    return;
-  }
-  if (count > 1) {
-    const u64_t h = count / 2;
-    fork(
-        ctx, [&] { HNT_inverse_rows(ctx, a, h, scratch, data, s, row_step, e, t - 1); },
-        [&] {
-          HNT_inverse_rows(ctx, a, count - h, second_scratch(ctx, scratch, t), data + h * row_step * W, s, row_step, e,
-                           t - 1);
-        });
-    return;
-  }
-  if (count == 0) return;
-  if (a <= 4) {
-    HNT_inverse_strided(ctx, a, scratch, data, s, e);
-    return;
-  }
-  const u32_t R = HNT_block_levels(ctx.n, a), m = a - R;
-  HNT_inverse_rows(ctx, m, u64_t(1) << R, scratch, data, s, s << m, e << R, t);
-  HNT_inverse_recursive(ctx, R, u64_t(1) << m, scratch, data, s << m, s, e, root_step(ctx, a), t);
+  pieces<true>(ctx, a, count, scratch, data, s, row_step, e, 0, t);
 }
 
 void HNT_forward_blocks(const HNT_Context& ctx, u32_t a, u64_t count, u32_t* scratch, u32_t* data, u32_t t) {

@@ -3,11 +3,8 @@
 // and rows by the column rule, so that a column and the two scratch points stay
 // in the cache.
 //
-// A level butterfly keeps its outputs at the positions of its inputs: the passes
-// write a rotated output into a scratch point, which is copied back. The copy is
-// a plain move of n + 1 words, cheap beside the carry chains of the pass.
+// The unrolled kernels themselves are hnt_levels_impl.h.
 #include "multiply/hnt/hnt_levels.h"
-#include <cstring>
 #include "multiply/hnt/hnt_parameters.h"
 #include "multiply/hnt/hnt_point.h"
 #include "platform/errors.h"
@@ -16,100 +13,9 @@ namespace kzp {
 
 namespace {
 
+using hnt_levels::Points;
+
 void invalid() { assertion_failure("Invalid Function Parameters:   ", "", ""); }
-
-void copy(const u32_t* from, u32_t* to, u64_t n) { std::memcpy(to, from, (n + 1) * sizeof(u32_t)); }
-
-// The points of a kernel: point j at data + j * step words.
-struct Points {
-  u32_t* data;
-  u64_t step;
-  u32_t* operator[](u64_t j) const { return data + j * step; }
-};
-
-// p := (p + q) * w^e1, q := (p - q) * w^e2, in place; exponents modulo 4N.
-void fwd_in_place(u32_t* p, u32_t* q, u64_t n, u64_t e1, u64_t e2, u32_t* S0, u32_t* S1) {
-  const u64_t N4 = 128 * n;
-  e1 %= N4;
-  e2 %= N4;
-  if (e1 % 2 == 0 && e2 % 2 == 0) {
-    if (e1 == 0 && e2 == 0) {
-      HNT_add_sub(p, q, n);
-    } else if (e1 == 0) {
-      HNT_rotate_sum_diff(p, q, n, p, 0, S1, e2 / 2);
-      copy(S1, q, n);
-    } else {
-      HNT_rotate_sum_diff(p, q, n, S0, e1 / 2, S1, e2 / 2);
-      copy(S0, p, n);
-      copy(S1, q, n);
-    }
-    return;
-  }
-  HNT_add_sub(p, q, n);
-  if (e1 != 0) {
-    HNT_mul_root(p, n, e1, S0);
-    copy(S0, p, n);
-  }
-  if (e2 != 0) {
-    HNT_mul_root(q, n, e2, S0);
-    copy(S0, q, n);
-  }
-}
-
-// p := p * w^-e1 + q * w^-e2, q := p * w^-e1 - q * w^-e2, in place.
-void inv_in_place(u32_t* p, u32_t* q, u64_t n, u64_t e1, u64_t e2, u32_t* S0, u32_t* S1) {
-  const u64_t N4 = 128 * n, N2 = 64 * n;
-  e1 %= N4;
-  e2 %= N4;
-  if (e1 % 2 == 0 && e2 % 2 == 0) {
-    // w^-e = 2^(2N - e/2).
-    const u64_t s1 = e1 == 0 ? 0 : N2 - e1 / 2, s2 = e2 == 0 ? 0 : N2 - e2 / 2;
-    if (s1 == 0 && s2 == 0) {
-      HNT_add_sub(p, q, n);
-    } else if (s1 == 0) {
-      HNT_rotate_read(p, 0, q, s2, n, p, S1);
-      copy(S1, q, n);
-    } else {
-      HNT_rotate_read(p, s1, q, s2, n, S0, S1);
-      copy(S0, p, n);
-      copy(S1, q, n);
-    }
-    return;
-  }
-  HNT_mul_root_inv(p, n, e1, S0);
-  HNT_mul_root_inv(q, n, e2, S1);
-  HNT_rotate_sum_diff(S0, S1, n, p, 0, q, 0);
-}
-
-// The forward of 2^a points (1 <= a <= 4) in one visit: radix-2 decimation in
-// frequency; the twist enters at the last level, where positions 2m and 2m+1
-// hold the frequencies k = bitrev(2m) and k + 2^(a-1).
-void forward_small(u64_t n, u32_t a, const Points& P, u64_t c, u32_t* S0, u32_t* S1) {
-  const u64_t points = u64_t(1) << a, root = (128 * n) >> a;
-  for (u32_t l = 0; l + 1 < a; l++) {
-    const u64_t h = points >> (l + 1);
-    for (u64_t b = 0; b < points; b += 2 * h)
-      for (u64_t j = 0; j < h; j++) fwd_in_place(P[b + j], P[b + j + h], n, 0, (j << l) * root, S0, S1);
-  }
-  for (u64_t m = 0; m < points / 2; m++) {
-    const u64_t k = HNT_bitrev(2 * m, a);
-    fwd_in_place(P[2 * m], P[2 * m + 1], n, c * k, c * (k + points / 2), S0, S1);
-  }
-}
-
-// The mirror of forward_small: the twist leaves at the first level.
-void inverse_small(u64_t n, u32_t a, const Points& P, u64_t c, u32_t* S0, u32_t* S1) {
-  const u64_t points = u64_t(1) << a, root = (128 * n) >> a;
-  for (u64_t m = 0; m < points / 2; m++) {
-    const u64_t k = HNT_bitrev(2 * m, a);
-    inv_in_place(P[2 * m], P[2 * m + 1], n, c * k, c * (k + points / 2), S0, S1);
-  }
-  for (u64_t h = 2; h < points; h *= 2) {
-    const u64_t f = (points / 2 / h) * root;
-    for (u64_t b = 0; b < points; b += 2 * h)
-      for (u64_t j = 0; j < h; j++) inv_in_place(P[b + j], P[b + j + h], n, 0, j * f, S0, S1);
-  }
-}
 
 // Whether 2^a points run in one visit: up to 8 points, and 16 when the fixed
 // roots of the 16-point levels are whole-word shifts (n a multiple of 8).
@@ -121,8 +27,9 @@ void HNT_forward_strided(const HNT_Context& ctx, u32_t a, u32_t* scratch, u32_t*
   if (a < 2) invalid();
   const u64_t n = ctx.n;
   if (one_visit(n, a)) {
-    forward_small(n, a, Points{data, s * ctx.stride}, c, scratch, scratch + ctx.stride);
-    return;
+    constexpr decltype(HNT_forward_strided_4) kernels[] = {HNT_forward_strided_4, HNT_forward_strided_8,
+                                                           HNT_forward_strided_16};
+    return kernels[a - 2](ctx, scratch, data, s, c);
   }
   const u32_t R = HNT_block_levels(n, a), m = a - R;
   const u64_t cols = u64_t(1) << m, step = (128 * n) >> a;
@@ -138,6 +45,11 @@ void HNT_forward_contiguous(const HNT_Context& ctx, u32_t a, u32_t* scratch, u32
     HNT_add_sub(data, data + ctx.stride, ctx.n);
     return;
   }
+  if (one_visit(ctx.n, a)) {
+    constexpr decltype(HNT_forward_contiguous_4) kernels[] = {HNT_forward_contiguous_4, HNT_forward_contiguous_8,
+                                                              HNT_forward_contiguous_16};
+    return kernels[a - 2](ctx, scratch, data);
+  }
   HNT_forward_strided(ctx, a, scratch, data, 1, 0);
 }
 
@@ -146,10 +58,9 @@ void HNT_forward_input(const HNT_Context& ctx, const HNT_Input& input, u64_t b0,
   if (a < 2) invalid();
   const u64_t n = ctx.n;
   if (one_visit(n, a)) {
-    const Points P{data, s * ctx.stride};
-    for (u64_t j = 0; j < (u64_t(1) << a); j++) input.load_point(P[j], b0 + j * s);
-    forward_small(n, a, P, c, scratch, scratch + ctx.stride);
-    return;
+    constexpr decltype(HNT_forward_input_4) kernels[] = {HNT_forward_input_4, HNT_forward_input_8,
+                                                         HNT_forward_input_16};
+    return kernels[a - 2](ctx, input, b0, scratch, data, s, c);
   }
   const u32_t R = HNT_block_levels(n, a), m = a - R;
   const u64_t cols = u64_t(1) << m, step = (128 * n) >> a;
@@ -163,8 +74,9 @@ void HNT_inverse_strided(const HNT_Context& ctx, u32_t a, u32_t* scratch, u32_t*
   if (a < 2) invalid();
   const u64_t n = ctx.n;
   if (one_visit(n, a)) {
-    inverse_small(n, a, Points{data, s * ctx.stride}, c, scratch, scratch + ctx.stride);
-    return;
+    constexpr decltype(HNT_inverse_strided_4) kernels[] = {HNT_inverse_strided_4, HNT_inverse_strided_8,
+                                                           HNT_inverse_strided_16};
+    return kernels[a - 2](ctx, scratch, data, s, c);
   }
   const u32_t R = HNT_block_levels(n, a), m = a - R;
   const u64_t cols = u64_t(1) << m, step = (128 * n) >> a;
@@ -184,16 +96,16 @@ void fused_inverse(const HNT_Context& ctx, u32_t a, u32_t* scratch, u32_t* data,
   if (a == 0) invalid();
   const u64_t n = ctx.n;
   const Points P{data, ctx.stride};
-  u32_t* S0 = scratch;
-  u32_t* S1 = scratch + ctx.stride;
   if (one_visit(n, a)) {
     for (u64_t j = 0; j < (u64_t(1) << a); j++) point(j);
-    inverse_small(n, a, P, 0, S0, S1);
-    return;
+    if (a == 1) return HNT_add_sub(P[0], P[1], n);
+    constexpr decltype(HNT_inverse_contiguous_4) kernels[] = {HNT_inverse_contiguous_4, HNT_inverse_contiguous_8,
+                                                              HNT_inverse_contiguous_16};
+    return kernels[a - 2](ctx, scratch, data);
   }
   for (u64_t g = 0; g < (u64_t(1) << (a - 2)); g++) {
     for (u64_t j = 4 * g; j < 4 * g + 4; j++) point(j);
-    inverse_small(n, 2, Points{P[4 * g], ctx.stride}, 0, S0, S1);
+    HNT_inverse_contiguous_4(ctx, scratch, P[4 * g]);
   }
   const u64_t step = (128 * n) >> a;
   for (u64_t i = 0; i < 4; i++) HNT_inverse_strided(ctx, a - 2, scratch, P[i], 4, i * step);
@@ -216,14 +128,9 @@ u32_t HNT_inverse_output(const HNT_Context& ctx, const HNT_Output& output, u64_t
   if (a < 2) invalid();
   const u64_t n = ctx.n;
   if (one_visit(n, a)) {
-    const Points P{data, s * ctx.stride};
-    inverse_small(n, a, P, c, scratch, scratch + ctx.stride);
-    // Consecutive coefficients (s = 1) follow one another within the call; at a
-    // wider stride the coefficient before each one lies in an earlier column.
-    u32_t failed = 0;
-    for (u64_t j = 0; j < (u64_t(1) << a); j++)
-      failed |= output.write_coefficient(P[j], f0 + j * s, not_first || (s == 1 && j > 0), scratch);
-    return failed;
+    constexpr decltype(HNT_inverse_output_4) kernels[] = {HNT_inverse_output_4, HNT_inverse_output_8,
+                                                          HNT_inverse_output_16};
+    return kernels[a - 2](ctx, output, f0, not_first, scratch, data, s, c);
   }
   const u32_t R = HNT_block_levels(n, a), m = a - R;
   const u64_t cols = u64_t(1) << m, step = (128 * n) >> a;

@@ -56,10 +56,15 @@ void HNT_butterfly_fwd_root(u32_t* p, u32_t* q, u64_t n, u64_t e1, u64_t e2, u32
 void HNT_butterfly_inv_root(const u32_t* p, const u32_t* q, u64_t n, u64_t e1, u64_t e2, u32_t* r1, u32_t* r2);
 
 // a with its `bits` low bits reversed.
-inline u64_t HNT_bitrev(u64_t x, u32_t bits) {
+constexpr u64_t HNT_bitrev(u64_t x, u32_t bits) {
   u64_t r = 0;
   for (u32_t i = 0; i < bits; i++) r |= ((x >> i) & 1) << (bits - 1 - i);
   return r;
 }
 
 }  // namespace kzp
+
+// The unrolled kernels of 4, 8 and 16 points the entries above run:
+// HNT_forward_{strided,contiguous,input}_{4,8,16} and
+// HNT_inverse_{strided,contiguous,output}_{4,8,16}.
+#include "multiply/hnt/hnt_levels_impl.h"

@@ -3,6 +3,7 @@
 #include "multiply/fft/fft_twiddles.h"
 #include "multiply/fft/x87/x87_twiddles.h"
 #include "multiply/hnt/hnt_fft_product.h"
+#include "platform/console.h"
 #include "platform/exceptions.h"
 #include "platform/mul_context.h"
 
@@ -41,5 +42,13 @@ BasicTransform* HNT_Multiplier<W>::make_transform(const MulContext& ctx, void* s
 
 template class HNT_Multiplier<u32_t>;
 template class HNT_Multiplier<u64_t>;
+
+void HNT_print_kernel_label() {
+#if defined(TARNEX_X64)
+  Console::println_labelled("HNT\t", "w256: x64 AVX2 ~ Vesk", 'P');
+#else
+  Console::println_labelled("HNT\t", "w64: Default ~ Corvo", 'w');
+#endif
+}
 
 }  // namespace kzp

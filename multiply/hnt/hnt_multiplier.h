@@ -25,6 +25,10 @@ class HNT_Multiplier final : public WordMultiplier<W> {
   BasicTransform* make_transform(const MulContext& ctx, void* storage, upL_t n) const override;
 };
 
+// The kernel row of the build listing: "HNT" and the kernel set this program
+// was built with.
+void HNT_print_kernel_label();
+
 using HNT_Multiplier32 = HNT_Multiplier<u32_t>;
 using HNT_Multiplier64 = HNT_Multiplier<u64_t>;
 

@@ -3,6 +3,7 @@
 // default row of the registries: the stress tester and the benchmarks reach it
 // by its code.
 #pragma once
+#include "multiply/engine_multiplier.h"
 #include "multiply/ntt32/n32_transform.h"
 
 namespace kzp {
@@ -24,22 +25,19 @@ void* N32_table_storage(const LookupTables* tables);
 // Configures the set's N32 table for products of bits bits when it serves less.
 void N32_reserve_table(LookupTableSet& set, u64_t bits);
 
-template <typename W>
-class N32_Multiplier final : public WordMultiplier<W> {
- public:
-  static constexpr u32_t WORD_SHIFT = sizeof(W) == 8 ? 6 : 5;
+// What the N32 multipliers add to the shared body.
+struct N32_Engine
+    : TableTransforms<N32_Transform, N32_table_storage>,
+      TwoListSizes<&N32_tuning_primary, &N32_tuning_secondary, N32_get_memory, N32_get_memory_crt, N32_crt_parameters> {
+  static constexpr const char* CODE = "N32";
+  static constexpr const char* NAME = "32-bit NTT";
 
-  N32_Multiplier() : WordMultiplier<W>(N32_LIMIT_BITS, "N32", "32-bit NTT") {}
-
-  void reserve_table(LookupTableSet& set, u64_t bits) const override { N32_reserve_table(set, bits); }
-  upL_t get_memory(upL_t n, upL_t tasks) const override;
-  BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override;
-  BasicTransform* make_transform(const MulContext& ctx, void* storage, upL_t n) const override;
-  upL_t get_memory_crt(upL_t n, upL_t tasks) const override;
-  void mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t hi, const W* a, upL_t na, const W* b,
-               upL_t nb) const override;
+  static u64_t limit_bits() { return N32_LIMIT_BITS; }
+  static void reserve_table(LookupTableSet& set, u64_t bits) { N32_reserve_table(set, bits); }
 };
 
+template <typename W>
+using N32_Multiplier = EngineMultiplier<W, N32_Engine>;
 using N32_Multiplier32 = N32_Multiplier<u32_t>;
 using N32_Multiplier64 = N32_Multiplier<u64_t>;
 

@@ -408,9 +408,9 @@ u64_t N32_LookupTable::configure(u64_t bits) {
   return get_size();
 }
 
-void N32_LookupTable::enable_rows(const N32_TuningList& list) {
+void N32_LookupTable::enable_rows(const NTT_TuningList& list) {
   for (upL_t i = 0; i < list.count; i++) {
-    const N32_TuningEntry& e = list.entries[i];
+    const NTT_TuningEntry& e = list.entries[i];
     const N32_PrimeSet* set = n32_prime_set((u32_t)e.f, (u32_t)e.m);
     rows[e.f][(e.m - 1) / 2] = {default_depth((u32_t)set->m), true};
     if (n32_capacity((u32_t)e.f, (u32_t)e.m, (u32_t)e.k) >= limit) break;

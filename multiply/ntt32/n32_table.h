@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "multiply/ntt32/n32_prime_sets.h"
+#include "multiply/ntt_tuning.h"
 #include "multiply/ptr64.h"
 #include "platform/types.h"
 
@@ -221,18 +222,9 @@ constexpr u32_t n32_row_shift(u32_t m) {
 void N32_build_twiddle_rows(N32_PrimeBlock* block, N32_Pair* fwd, N32_Pair* inv, u32_t r);
 void N32_build_twiddle_vectors(N32_PrimeBlock* block, N32_VecPair* fwd, N32_VecPair* inv, u32_t i);
 
-// One entry of a tuning list: the transform (f, m, k) serves products of up to
-// (f - 1)*32*m*2^(k-1) bits.
-struct N32_TuningEntry {
-  std::int8_t f, m, k;
-};
-struct N32_TuningList {
-  const N32_TuningEntry* entries = nullptr;
-  upL_t count = 0;
-};
 // The two lists, constant from start-up on.
-extern const N32_TuningList N32_tuning_primary;
-extern const N32_TuningList N32_tuning_secondary;
+extern const NTT_TuningList N32_tuning_primary;
+extern const NTT_TuningList N32_tuning_secondary;
 
 // The capacity in bits of (f, m, k).
 inline u64_t n32_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 32 * m) << ((k - 1) & 63); }
@@ -259,7 +251,7 @@ class N32_LookupTable {
   char* build_at(char* buffer) const;
   // Initialises the 28 entries in storage and builds the enabled ones from cursor.
   void build(N32_TableEntry* storage, char* cursor) const;
-  void enable_rows(const N32_TuningList& list);
+  void enable_rows(const NTT_TuningList& list);
   u64_t get_size();
 
   // The depth of the rows of radix m: the smallest d >= 7 for which 2^d padded

@@ -22,7 +22,7 @@ u32_t ceil_log2(u64_t n) {
 
 }  // namespace
 
-bool N32_get_parameters(NTT_Parameters& p, u64_t bits, const N32_TuningList& list) {
+bool N32_get_parameters(NTT_Parameters& p, u64_t bits, const NTT_TuningList& list) {
   return ntt_search_list(p, bits, list.entries, list.count, capacity);
 }
 
@@ -33,20 +33,20 @@ NTT_Parameters N32_search_parameters(u64_t bits) {
   ntt_no_parameters();
 }
 
-u64_t N32_get_memory(const N32_TuningList& list, u64_t bits, u64_t tasks) {
+u64_t N32_get_memory(const NTT_TuningList& list, u64_t bits, u64_t tasks) {
   return ntt_list_memory<N32_Transform>(list.entries, list.count, bits, tasks, capacity);
 }
 
-u64_t N32_get_memory_crt(const N32_TuningList& list, u64_t bits, u64_t tasks) {
+u64_t N32_get_memory_crt(const NTT_TuningList& list, u64_t bits, u64_t tasks) {
   return ntt_list_memory_crt<N32_Transform>(list.entries, list.count, bits, tasks, capacity);
 }
 
 // The same entries the CRT memory estimate passes over are passed over here, so
 // the estimate covers the transform chosen.
 bool N32_crt_parameters(NTT_Parameters& half, u64_t bits) {
-  for (const N32_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
+  for (const NTT_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
     for (upL_t i = 0; i < list->count; i++) {
-      const N32_TuningEntry& e = list->entries[i];
+      const NTT_TuningEntry& e = list->entries[i];
       const u64_t cap = n32_capacity((u32_t)e.f, (u32_t)e.m, (u32_t)e.k);
       if (cap >= bits && e.k - 1 >= (s32_t)n32_row_shift((u32_t)e.m) + 4) {
         half = {e.f, e.m, e.k - 1, cap / 2};

@@ -25,23 +25,23 @@ constexpr u64_t N32_LIMIT_BITS = 0x90000000ull;
 // Fills p from the first entry of the list whose capacity is at least bits;
 // false when none is (p then holds nothing meaningful). The list must not be
 // empty.
-bool N32_get_parameters(NTT_Parameters& p, u64_t bits, const N32_TuningList& list);
+bool N32_get_parameters(NTT_Parameters& p, u64_t bits, const NTT_TuningList& list);
 // The primary list, then the secondary one; code -4 (printed and thrown) when
 // neither reaches bits.
 NTT_Parameters N32_search_parameters(u64_t bits);
 // Scratch + two buffers of the entries up to the chosen one for bits (the
 // largest); 0 for an empty list.
-u64_t N32_get_memory(const N32_TuningList& list, u64_t bits, u64_t tasks);
+u64_t N32_get_memory(const NTT_TuningList& list, u64_t bits, u64_t tasks);
 // The same for the half-length CRT products: 5/2 buffers + scratch of the half
 // length of every entry up to the chosen one; entries whose half length has
 // fewer than 4 levels are skipped.
-u64_t N32_get_memory_crt(const N32_TuningList& list, u64_t bits, u64_t tasks);
+u64_t N32_get_memory_crt(const NTT_TuningList& list, u64_t bits, u64_t tasks);
 // The half-length parameters of a CRT product of bits bits: the first entry
 // (primary list first) that reaches bits and whose half length still has 4
 // levels, halved. False past the last entry.
 bool N32_crt_parameters(NTT_Parameters& half, u64_t bits);
 
-class N32_Transform final : public CrtTransform {
+class N32_Transform final : public CrtTransform32 {
  public:
   // The base holds the nominal length in bits (the request, or the capacity for
   // the parameter constructors), buffer_bytes (4*f*m*2^k) and scratch_bytes.
@@ -81,43 +81,19 @@ class N32_Transform final : public CrtTransform {
 
   // The operand (n 32-bit words, 32n <= capacity) into T.
   void forward(void* T, const u32_t* in, upL_t n, void* scratch) override;
-  void forward(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward(T, (const u32_t*)in, 2 * n, scratch);
-  }
   // Pointwise square (product with TB, which is only read) and inverse; words lo
   // .. hi - 1 of the result to out (32*hi <= capacity).
   void inverse_fsqr(void* T, u32_t* out, upL_t lo, upL_t hi, void* scratch) override;
-  void inverse_fsqr(void* T, u64_t* out, upL_t lo, upL_t hi, void* scratch) override {
-    inverse_fsqr(T, (u32_t*)out, 2 * lo, 2 * hi, scratch);
-  }
   void inverse_fmul(void* TA, const void* TB, u32_t* out, upL_t lo, upL_t hi, void* scratch) override;
-  void inverse_fmul(void* TA, const void* TB, u64_t* out, upL_t lo, upL_t hi, void* scratch) override {
-    inverse_fmul(TA, TB, (u32_t*)out, 2 * lo, 2 * hi, scratch);
-  }
 
   // Modulo 2^capacity - 1: capacity/32 words out.
-  void forward_c(void* T, const u32_t* in, upL_t n, void* scratch) override { forward(T, in, n, scratch); }
-  void forward_c(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward_c(T, (const u32_t*)in, 2 * n, scratch);
-  }
   void inverse_fsqr_c(void* T, u32_t* out, void* scratch) override;
-  void inverse_fsqr_c(void* T, u64_t* out, void* scratch) override { inverse_fsqr_c(T, (u32_t*)out, scratch); }
   void inverse_fmul_c(void* TA, const void* TB, u32_t* out, void* scratch) override;
-  void inverse_fmul_c(void* TA, const void* TB, u64_t* out, void* scratch) override {
-    inverse_fmul_c(TA, TB, (u32_t*)out, scratch);
-  }
   // Modulo 2^capacity + 1: capacity/32 words w and a flag t, w + t*2^capacity the
   // residue.
   void forward_n(void* T, const u32_t* in, upL_t n, void* scratch) override;
-  void forward_n(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward_n(T, (const u32_t*)in, 2 * n, scratch);
-  }
   u32_t inverse_fsqr_n(void* T, u32_t* out, void* scratch) override;
-  u64_t inverse_fsqr_n(void* T, u64_t* out, void* scratch) override { return inverse_fsqr_n(T, (u32_t*)out, scratch); }
   u32_t inverse_fmul_n(void* TA, const void* TB, u32_t* out, void* scratch) override;
-  u64_t inverse_fmul_n(void* TA, const void* TB, u64_t* out, void* scratch) override {
-    return inverse_fmul_n(TA, TB, (u32_t*)out, scratch);
-  }
 
   // "Redundancy Check Failed:  " "Coefficient is too large." (code 1, printed and
   // thrown) when the OR of the block tops reaches 2^(k + ceil(log2 m)).

@@ -8,16 +8,16 @@ namespace kzp {
 
 namespace {
 
-constexpr u64_t capacity_of(const N32_TuningEntry& e) { return ((u64_t)(e.f - 1) * 32 * e.m) << (e.k - 1); }
+constexpr u64_t capacity_of(const NTT_TuningEntry& e) { return ((u64_t)(e.f - 1) * 32 * e.m) << (e.k - 1); }
 
-constexpr bool strictly_increasing(const N32_TuningEntry* v, upL_t n) {
+constexpr bool strictly_increasing(const NTT_TuningEntry* v, upL_t n) {
   for (upL_t i = 1; i < n; i++)
     if (capacity_of(v[i]) <= capacity_of(v[i - 1])) return false;
   return true;
 }
 
 // Every entry keeps at least 4 row levels.
-constexpr bool deep_enough(const N32_TuningEntry* v, upL_t n) {
+constexpr bool deep_enough(const NTT_TuningEntry* v, upL_t n) {
   for (upL_t i = 0; i < n; i++) {
     if ((u32_t)v[i].k < n32_row_shift((u32_t)v[i].m) + 4) return false;
   }
@@ -33,10 +33,10 @@ constexpr std::int8_t TEN[10][3] = {{9, 1, 7}, {8, 5, 9}, {7, 3, 8}, {9, 5, 9}, 
 constexpr upL_t PRIMARY_COUNT = 82, SECONDARY_COUNT = 116;
 
 // Grouped by the octave 2^j that holds each entry's capacity.
-constexpr std::array<N32_TuningEntry, PRIMARY_COUNT> make_primary() {
-  std::array<N32_TuningEntry, PRIMARY_COUNT> v{};
+constexpr std::array<NTT_TuningEntry, PRIMARY_COUNT> make_primary() {
+  std::array<NTT_TuningEntry, PRIMARY_COUNT> v{};
   upL_t i = 0;
-  auto put = [&](int f, int m, int k) { v[i++] = {(std::int8_t)f, (std::int8_t)m, (std::int8_t)k}; };
+  auto put = [&](int f, int m, int k) { v[i++] = {(u8_t)f, (u8_t)m, (u8_t)k}; };
   auto seven = [&](int j) {
     for (const auto& e : SEVEN) put(e[0], e[1], j - e[2]);
   };
@@ -53,10 +53,10 @@ constexpr std::array<N32_TuningEntry, PRIMARY_COUNT> make_primary() {
   return v;
 }
 
-constexpr std::array<N32_TuningEntry, SECONDARY_COUNT> make_secondary() {
-  std::array<N32_TuningEntry, SECONDARY_COUNT> v{};
+constexpr std::array<NTT_TuningEntry, SECONDARY_COUNT> make_secondary() {
+  std::array<NTT_TuningEntry, SECONDARY_COUNT> v{};
   upL_t i = 0;
-  auto put = [&](int f, int m, int k) { v[i++] = {(std::int8_t)f, (std::int8_t)m, (std::int8_t)k}; };
+  auto put = [&](int f, int m, int k) { v[i++] = {(u8_t)f, (u8_t)m, (u8_t)k}; };
   put(5, 1, 12), put(4, 3, 11), put(6, 1, 12), put(4, 7, 10), put(5, 3, 11), put(6, 5, 10), put(7, 5, 10);  // 2^18
   for (int j = 19; j <= 27; j++)
     for (const auto& e : TEN) put(e[0], e[1], j - e[2]);
@@ -68,8 +68,8 @@ constexpr std::array<N32_TuningEntry, SECONDARY_COUNT> make_secondary() {
   return v;
 }
 
-constexpr std::array<N32_TuningEntry, PRIMARY_COUNT> PRIMARY = make_primary();
-constexpr std::array<N32_TuningEntry, SECONDARY_COUNT> SECONDARY = make_secondary();
+constexpr std::array<NTT_TuningEntry, PRIMARY_COUNT> PRIMARY = make_primary();
+constexpr std::array<NTT_TuningEntry, SECONDARY_COUNT> SECONDARY = make_secondary();
 
 static_assert(strictly_increasing(PRIMARY.data(), PRIMARY_COUNT));
 static_assert(strictly_increasing(SECONDARY.data(), SECONDARY_COUNT));
@@ -80,7 +80,7 @@ static_assert(capacity_of(SECONDARY[SECONDARY_COUNT - 1]) == 0x90000000u);
 
 }  // namespace
 
-const N32_TuningList N32_tuning_primary = {PRIMARY.data(), PRIMARY_COUNT};
-const N32_TuningList N32_tuning_secondary = {SECONDARY.data(), SECONDARY_COUNT};
+const NTT_TuningList N32_tuning_primary = {PRIMARY.data(), PRIMARY_COUNT};
+const NTT_TuningList N32_tuning_secondary = {SECONDARY.data(), SECONDARY_COUNT};
 
 }  // namespace kzp

@@ -1,6 +1,7 @@
 // "NTT64": the 64-bit NTT as an in-memory Multiplier for each word size. Products
 // up to N64_LIMIT_BITS bits; the transform length comes from the tuning vectors.
 #pragma once
+#include "multiply/engine_multiplier.h"
 #include "multiply/ntt64/n64_transform.h"
 
 namespace kzp {
@@ -29,22 +30,19 @@ void* N64_table_storage(const LookupTables* tables);
 // Configures the set's N64 table for products of bits bits when it serves less.
 void N64_reserve_table(LookupTableSet& set, u64_t bits);
 
-template <typename W>
-class N64_Multiplier final : public WordMultiplier<W> {
- public:
-  static constexpr u32_t WORD_SHIFT = sizeof(W) == 8 ? 6 : 5;
+// What the N64 multipliers add to the shared body.
+struct N64_Engine : TableTransforms<N64_Transform, N64_table_storage>,
+                    TwoListSizes<&n64_tuning_vectors[0], &n64_tuning_vectors[1], N64_get_memory, N64_get_memory_crt,
+                                 N64_crt_parameters> {
+  static constexpr const char* CODE = "N64";
+  static constexpr const char* NAME = "64-bit NTT";
 
-  N64_Multiplier() : WordMultiplier<W>(N64_LIMIT_BITS, "N64", "64-bit NTT") {}
-
-  void reserve_table(LookupTableSet& set, u64_t bits) const override { N64_reserve_table(set, bits); }
-  upL_t get_memory(upL_t n, upL_t tasks) const override;
-  BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override;
-  BasicTransform* make_transform(const MulContext& ctx, void* storage, upL_t n) const override;
-  upL_t get_memory_crt(upL_t n, upL_t tasks) const override;
-  void mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t hi, const W* a, upL_t na, const W* b,
-               upL_t nb) const override;
+  static u64_t limit_bits() { return N64_LIMIT_BITS; }
+  static void reserve_table(LookupTableSet& set, u64_t bits) { N64_reserve_table(set, bits); }
 };
 
+template <typename W>
+using N64_Multiplier = EngineMultiplier<W, N64_Engine>;
 using N64_Multiplier32 = N64_Multiplier<u32_t>;
 using N64_Multiplier64 = N64_Multiplier<u64_t>;
 

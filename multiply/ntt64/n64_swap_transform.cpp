@@ -309,13 +309,13 @@ int N64_SwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* bu
 }
 
 void N64_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
-                         const N64_TuningVector& vector) {
+                         const NTT_TuningList& vector) {
   ntt_swap_list_memory<N64_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
                                           n64_capacity);
 }
 
 void N64_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
-                             const N64_TuningVector& vector) {
+                             const NTT_TuningList& vector) {
   ntt_swap_list_memory_crt<N64_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
                                               n64_capacity);
 }

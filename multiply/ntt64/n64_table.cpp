@@ -380,9 +380,9 @@ s32_t N64_LookupTable::default_depth(u32_t m) {
   return d;
 }
 
-void N64_LookupTable::enable_rows(const N64_TuningVector& vector) {
+void N64_LookupTable::enable_rows(const NTT_TuningList& vector) {
   for (upL_t i = 0; i < vector.count; i++) {
-    const N64_TuningEntry& e = vector.entries[i];
+    const NTT_TuningEntry& e = vector.entries[i];
     if (n64_prime_set(e.f, e.m) != nullptr) {
       rows[e.f][e.m / 2].enabled = 1;
       rows[e.f][e.m / 2].depth = default_depth(e.m);

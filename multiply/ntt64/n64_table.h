@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include "multiply/ntt64/n64_prime_sets.h"
+#include "multiply/ntt_tuning.h"
 #include "multiply/ptr64.h"
 #include "platform/types.h"
 
@@ -184,18 +185,9 @@ void n64_build_point_tables(N64_PrimeBlock* block, N64_TwiddleGroup* fwd, N64_Tw
 // Root-power block of a group from a null-terminated list of its prime blocks.
 void n64_build_root_power_block(N64_RootPowerBlock* block, const N64_PrimeBlock* const* list);
 
-// One entry of a tuning vector: the row (f, m) serves products up to
-// (f-1)*64*m*2^(k-1) bits.
-struct N64_TuningEntry {
-  u8_t f, m, k;
-};
-struct N64_TuningVector {
-  const N64_TuningEntry* entries = nullptr;
-  upL_t count = 0;
-};
 // The primary and secondary tuning vectors; filled at start-up by the parameter
 // search that owns them. configure reads them for every limit but all ones.
-extern N64_TuningVector n64_tuning_vectors[2];
+extern NTT_TuningList n64_tuning_vectors[2];
 // The block-pass object installed at the head of every entry (defined with the
 // block passes).
 extern const N64_BlockPasses* n64_block_passes;
@@ -215,7 +207,7 @@ class N64_LookupTable {
   // Builds at address (32-byte aligned) and returns the address after the table.
   char* build_at(char* address);
   void build(char* entry_storage, char* cursor);
-  void enable_rows(const N64_TuningVector& vector);
+  void enable_rows(const NTT_TuningList& vector);
   u64_t get_size() const;
 
   // Entry (f, m) of a built entry storage.

@@ -28,15 +28,15 @@ NTT_Parameters N64_search_parameters(u64_t bits) {
   ntt_no_parameters();
 }
 
-bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const N64_TuningVector& vector) {
+bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const NTT_TuningList& vector) {
   return ntt_search_list(p, bits, vector.entries, vector.count, capacity_of);
 }
 
-u64_t N64_get_memory(const N64_TuningVector& vector, u64_t bits, u64_t tasks) {
+u64_t N64_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
   return ntt_list_memory<N64_Transform>(vector.entries, vector.count, bits, tasks, capacity_of);
 }
 
-u64_t N64_get_memory_crt(const N64_TuningVector& vector, u64_t bits, u64_t tasks) {
+u64_t N64_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
   return ntt_list_memory_crt<N64_Transform>(vector.entries, vector.count, bits, tasks, capacity_of);
 }
 

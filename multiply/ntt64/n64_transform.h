@@ -23,8 +23,8 @@ inline u64_t n64_capacity(u32_t f, u32_t m, u32_t k) { return ((u64_t)(f - 1) * 
 // The two tuning vectors (ordered by strictly increasing capacity): the
 // primary one is searched first, the secondary one covers the rest up to
 // N64_LIMIT_BITS. Both are constant from start-up on.
-extern N64_TuningVector& N64_tuning_primary;
-extern N64_TuningVector& N64_tuning_secondary;
+extern NTT_TuningList& N64_tuning_primary;
+extern NTT_TuningList& N64_tuning_secondary;
 
 // The largest product the 64-bit NTT serves: the capacity of the secondary
 // vector's last entry, 7*2^59 bits.
@@ -32,7 +32,7 @@ constexpr u64_t N64_LIMIT_BITS = 0x3800000000000000ull;
 
 // Fills p from the first entry whose capacity is at least bits; false when no
 // entry reaches bits (p then holds nothing meaningful). vector must not be empty.
-bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const N64_TuningVector& vector);
+bool N64_get_parameters(NTT_Parameters& p, u64_t bits, const NTT_TuningList& vector);
 // The primary vector, then the secondary one; code -4 (printed and thrown) when
 // neither reaches bits.
 NTT_Parameters N64_search_parameters(u64_t bits);
@@ -42,17 +42,17 @@ NTT_Parameters N64_search_parameters(u64_t bits);
 void n64_check_redundancy(u64_t top, const NTT_Parameters& params, const N64_TableEntry* entry);
 // Scratch bytes + two buffers of every entry up to the one the search chooses
 // for bits (the largest of them); 0 for an empty vector.
-u64_t N64_get_memory(const N64_TuningVector& vector, u64_t bits, u64_t tasks);
+u64_t N64_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
 // The same for the half-length CRT products: 5/2 buffers + scratch of the
 // half-length transform of every entry up to the chosen one; entries whose
 // half length is too short are skipped.
-u64_t N64_get_memory_crt(const N64_TuningVector& vector, u64_t bits, u64_t tasks);
+u64_t N64_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
 
 // The entry storage laid out for every row of both tuning vectors, without
 // tables: transforms over it give sizes only and must not be run.
 void* N64_global_table_storage();
 
-class N64_Transform final : public CrtTransform {
+class N64_Transform final : public CrtTransform32 {
  public:
   // The base holds length_bits (the length asked for; the capacity for the
   // parameter constructors), buffer_bytes (8*f*m*2^k) and scratch_bytes (the
@@ -93,42 +93,18 @@ class N64_Transform final : public CrtTransform {
 
   // The operand (n 32-bit words, n*32 <= C) into the transform buffer T.
   void forward(void* T, const u32_t* in, upL_t n, void* scratch) override;
-  void forward(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward(T, (const u32_t*)in, 2 * n, scratch);
-  }
   // Pointwise square (product with U, which is only read) and inverse; words
   // lo .. hi-1 of the result go to out (hi*32 <= C).
   void inverse_fsqr(void* T, u32_t* out, upL_t lo, upL_t hi, void* scratch) override;
-  void inverse_fsqr(void* T, u64_t* out, upL_t lo, upL_t hi, void* scratch) override {
-    inverse_fsqr(T, (u32_t*)out, 2 * lo, 2 * hi, scratch);
-  }
   void inverse_fmul(void* T, const void* U, u32_t* out, upL_t lo, upL_t hi, void* scratch) override;
-  void inverse_fmul(void* T, const void* U, u64_t* out, upL_t lo, upL_t hi, void* scratch) override {
-    inverse_fmul(T, U, (u32_t*)out, 2 * lo, 2 * hi, scratch);
-  }
 
   // Modulo 2^C - 1: C/32 words out.
-  void forward_c(void* T, const u32_t* in, upL_t n, void* scratch) override { forward(T, in, n, scratch); }
-  void forward_c(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward_c(T, (const u32_t*)in, 2 * n, scratch);
-  }
   void inverse_fsqr_c(void* T, u32_t* out, void* scratch) override;
-  void inverse_fsqr_c(void* T, u64_t* out, void* scratch) override { inverse_fsqr_c(T, (u32_t*)out, scratch); }
   void inverse_fmul_c(void* T, const void* U, u32_t* out, void* scratch) override;
-  void inverse_fmul_c(void* T, const void* U, u64_t* out, void* scratch) override {
-    inverse_fmul_c(T, U, (u32_t*)out, scratch);
-  }
   // Modulo 2^C + 1: C/32 words w out and a flag t with w + t*2^C the residue.
   void forward_n(void* T, const u32_t* in, upL_t n, void* scratch) override;
-  void forward_n(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward_n(T, (const u32_t*)in, 2 * n, scratch);
-  }
   u32_t inverse_fsqr_n(void* T, u32_t* out, void* scratch) override;
-  u64_t inverse_fsqr_n(void* T, u64_t* out, void* scratch) override { return inverse_fsqr_n(T, (u32_t*)out, scratch); }
   u32_t inverse_fmul_n(void* T, const void* U, u32_t* out, void* scratch) override;
-  u64_t inverse_fmul_n(void* T, const void* U, u64_t* out, void* scratch) override {
-    return inverse_fmul_n(T, U, (u32_t*)out, scratch);
-  }
 
   // Raises code 1 ("Redundancy Check Failed:  " "Coefficient is too large.")
   // when the OR of the row tops reaches 2^(k + ceil(log2 m)).

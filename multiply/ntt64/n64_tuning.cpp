@@ -9,7 +9,7 @@ namespace kzp {
 namespace {
 
 // Grouped by the power of two n with 2^n <= capacity < 2^(n+1).
-constexpr N64_TuningEntry PRIMARY[] = {
+constexpr NTT_TuningEntry PRIMARY[] = {
     {5, 1, 11}, {6, 1, 11}, {7, 1, 11}, {8, 1, 11}, {6, 3, 10},                                      // 2^18
     {5, 1, 12}, {7, 3, 10}, {6, 1, 12}, {8, 3, 10}, {7, 1, 12}, {8, 1, 12}, {6, 3, 11},              // 2^19
     {5, 1, 13}, {7, 3, 11}, {8, 3, 11}, {7, 1, 13}, {8, 1, 13}, {6, 3, 12},                          // 2^20
@@ -34,27 +34,27 @@ constexpr upL_t SECONDARY_COUNT = 424;
 
 // Six head entries, then for each n = 20 .. 60 ten entries whose capacities lie
 // in [2^n, 2^(n+1)), then eight tail entries up to 7*2^59 bits.
-constexpr std::array<N64_TuningEntry, SECONDARY_COUNT> make_secondary() {
-  std::array<N64_TuningEntry, SECONDARY_COUNT> v{};
+constexpr std::array<NTT_TuningEntry, SECONDARY_COUNT> make_secondary() {
+  std::array<NTT_TuningEntry, SECONDARY_COUNT> v{};
   upL_t i = 0;
-  constexpr N64_TuningEntry head[] = {{5, 1, 12}, {6, 1, 12}, {7, 1, 12}, {6, 5, 10}, {8, 1, 12}, {7, 5, 10}};
-  for (const N64_TuningEntry& e : head) v[i++] = e;
+  constexpr NTT_TuningEntry head[] = {{5, 1, 12}, {6, 1, 12}, {7, 1, 12}, {6, 5, 10}, {8, 1, 12}, {7, 5, 10}};
+  for (const NTT_TuningEntry& e : head) v[i++] = e;
   // {f, m, offset}: the entry of n is f/m/(n - offset).
   constexpr u8_t band[10][3] = {{9, 1, 8}, {8, 5, 10}, {7, 3, 9}, {9, 5, 10}, {8, 3, 9},
                                 {9, 3, 9}, {8, 7, 10}, {6, 5, 9}, {9, 7, 10}, {7, 5, 9}};
   for (u32_t n = 20; n <= 60; n++)
     for (const auto& b : band) v[i++] = {b[0], b[1], (u8_t)(n - b[2])};
-  constexpr N64_TuningEntry tail[] = {{5, 1, 54}, {8, 5, 51}, {7, 3, 52}, {6, 1, 54},
+  constexpr NTT_TuningEntry tail[] = {{5, 1, 54}, {8, 5, 51}, {7, 3, 52}, {6, 1, 54},
                                       {7, 7, 51}, {5, 3, 53}, {6, 5, 52}, {5, 7, 52}};
-  for (const N64_TuningEntry& e : tail) v[i++] = e;
+  for (const NTT_TuningEntry& e : tail) v[i++] = e;
   return v;
 }
 
-constexpr std::array<N64_TuningEntry, SECONDARY_COUNT> SECONDARY = make_secondary();
+constexpr std::array<NTT_TuningEntry, SECONDARY_COUNT> SECONDARY = make_secondary();
 
-constexpr u64_t capacity_of(const N64_TuningEntry& e) { return ((u64_t)(e.f - 1) * 64 * e.m) << (e.k - 1); }
+constexpr u64_t capacity_of(const NTT_TuningEntry& e) { return ((u64_t)(e.f - 1) * 64 * e.m) << (e.k - 1); }
 
-constexpr bool strictly_increasing(const N64_TuningEntry* v, upL_t n) {
+constexpr bool strictly_increasing(const NTT_TuningEntry* v, upL_t n) {
   for (upL_t i = 1; i < n; i++)
     if (capacity_of(v[i]) <= capacity_of(v[i - 1])) return false;
   return true;
@@ -67,8 +67,8 @@ static_assert(capacity_of(SECONDARY[SECONDARY_COUNT - 1]) == N64_LIMIT_BITS);
 
 }  // namespace
 
-N64_TuningVector n64_tuning_vectors[2] = {{PRIMARY, 132}, {SECONDARY.data(), SECONDARY_COUNT}};
-N64_TuningVector& N64_tuning_primary = n64_tuning_vectors[0];
-N64_TuningVector& N64_tuning_secondary = n64_tuning_vectors[1];
+NTT_TuningList n64_tuning_vectors[2] = {{PRIMARY, 132}, {SECONDARY.data(), SECONDARY_COUNT}};
+NTT_TuningList& N64_tuning_primary = n64_tuning_vectors[0];
+NTT_TuningList& N64_tuning_secondary = n64_tuning_vectors[1];
 
 }  // namespace kzp

@@ -14,6 +14,7 @@
 #include "platform/isa.h"
 #include "multiply/vst/vst_impl_blocks.h"
 #include "multiply/vst/vst_stages.h"
+#include "multiply/static_for.h"
 
 namespace kzp::vst_impl {
 TARNEX_ISA_BEGIN
@@ -28,138 +29,172 @@ struct Tiles : Blocks<O> {
   static u64_t work_row(const VST_TableEntry* t) { return t->data_row_stride * 4; }
   static double* seg(const VST_TableEntry* t, double* row, u32_t q) { return row + q * t->row_stride * 4; }
 
-  // Reductions of the forward column kernels: (sum, difference) of pair
-  // (k, k + 2^(d-l)) at level l.
-  static void fwd_norm(u32_t d, bool weighted, bool twiddled, u32_t l, u32_t k, bool& rs, bool& rd) {
-    rs = rd = false;
+  // Which values a column kernel normalises (the sum or difference of a forward
+  // butterfly after it is formed; the first or second input of an inverse one
+  // before it is read), by the pair (k, k + 2^(d-l)) at level l. These patterns
+  // keep every value within the bound of the exact product at every later
+  // product, the output stage's scaling included.
+  struct Norm {
+    bool first, second;
+  };
+  static constexpr Norm fwd_norm(u32_t d, bool weighted, bool twiddled, u32_t l, u32_t k) {
     if (d == 2) {
       if (!twiddled) {
-        if (l == 1) rs = true, rd = k == 0;
-        if (l == 2 && weighted && k == 0) rs = rd = true;
+        if (l == 1) return {true, k == 0};
+        if (l == 2 && weighted && k == 0) return {true, true};
       } else if (l == 2 && k == 0) {
-        rs = true;
+        return {true, false};
       }
     } else if (!twiddled) {
-      if (l == 2) rs = true, rd = k == 0 || k == 4;
+      if (l == 2) return {true, k == 0 || k == 4};
     } else if (!weighted) {
-      if (l == 2 && k < 2) rs = true;
-      if (l == 3 && k == 4) rs = true;
+      if ((l == 2 && k < 2) || (l == 3 && k == 4)) return {true, false};
     } else if (l == 3 && (k == 0 || k == 4)) {
-      rs = true;
+      return {true, false};
     }
+    return {false, false};
   }
-  // Inverse: (first input, second input) reduced before the butterfly.
-  static void inv_norm(u32_t d, bool weighted, bool twiddled, u32_t l, u32_t k, bool& rx, bool& ry) {
-    rx = ry = false;
-    if (twiddled) return;
-    if (d == 2 && !weighted && l == 1) rx = true, ry = k == 0;
-    if (d == 3 && weighted && l == 2) rx = true, ry = k == 0 || k == 4;
+  static constexpr Norm inv_norm(u32_t d, bool weighted, bool twiddled, u32_t l, u32_t k) {
+    if (twiddled) return {false, false};
+    if (d == 2 && !weighted && l == 1) return {true, k == 0};
+    if (d == 3 && weighted && l == 2) return {true, k == 0 || k == 4};
+    return {false, false};
   }
 
-  static void fwd_pair(const P& pr, double* x, double* y, const V* w, bool rs, bool rd, u64_t nv) {
-    if (w == nullptr) {
-      if (rs && rd)
-        B::template fwd_one<true, true>(pr, x, y, nv);
-      else if (rs)
-        B::template fwd_one<true, false>(pr, x, y, nv);
-      else
-        B::template fwd_one<false, false>(pr, x, y, nv);
-    } else if (rs) {
-      B::template fwd_sc<true>(pr, x, y, *w, nv);
-    } else {
-      B::template fwd_sc<false>(pr, x, y, *w, nv);
-    }
+  // The butterflies of level l (1 .. D) on the pairs whose first row K lies in
+  // [first, last): (K, K + 2^(D-l)) when K mod 2^(D-l+1) < 2^(D-l). The twiddle
+  // of a pair is T_(g-l+1)[col + K0 * 2^(g-D)], K0 = K mod 2^(D-l+1); the first
+  // pair of every block of a column-0 kernel has twiddle one and no product.
+  template <u32_t D, bool WEIGHTED, bool TWIDDLED, u32_t l, u32_t first, u32_t last>
+  static void fwd_level(const VST_PrimeBlock* b, const P& pr, double* const* x, u32_t g, u64_t col, u64_t nv) {
+    constexpr u32_t half = 1u << (D - l);
+    static_for<last - first>([&](auto i) {
+      constexpr u32_t k = first + i, k0 = k % (2 * half);
+      if constexpr (k0 < half) {
+        constexpr Norm nm = fwd_norm(D, WEIGHTED, TWIDDLED, l, k);
+        if constexpr (!TWIDDLED && k0 == 0) {
+          B::template fwd_one<nm.first, nm.first && nm.second>(pr, x[k], x[k + half], nv);
+        } else {
+          const V w = O::set1(b->fwd_scalar(g - l + 1)[col + ((u64_t)k0 << (g - D))]);
+          B::template fwd_sc<nm.first>(pr, x[k], x[k + half], w, nv);
+        }
+      }
+    });
   }
-  static void inv_pair(const P& pr, double* x, double* y, const V* w, bool rx, bool ry, u64_t nv) {
-    if (w == nullptr) {
-      if (rx && ry)
-        B::template inv_one<true, true>(pr, x, y, nv);
-      else if (rx)
-        B::template inv_one<true, false>(pr, x, y, nv);
-      else
-        B::template inv_one<false, false>(pr, x, y, nv);
-    } else if (rx) {
-      B::template inv_sc<true>(pr, x, y, *w, nv);
-    } else {
-      B::template inv_sc<false>(pr, x, y, *w, nv);
-    }
+  template <u32_t D, bool WEIGHTED, bool TWIDDLED, u32_t l, u32_t first, u32_t last>
+  static void inv_level(const VST_PrimeBlock* b, const P& pr, double* const* x, u32_t g, u64_t col, u64_t nv) {
+    constexpr u32_t half = 1u << (D - l);
+    static_for<last - first>([&](auto i) {
+      constexpr u32_t k = first + i, k0 = k % (2 * half);
+      if constexpr (k0 < half) {
+        constexpr Norm nm = inv_norm(D, WEIGHTED, TWIDDLED, l, k);
+        if constexpr (!TWIDDLED && k0 == 0) {
+          B::template inv_one<nm.first, nm.first && nm.second>(pr, x[k], x[k + half], nv);
+        } else {
+          const V w = O::set1(b->inv_scalar(g - l + 1)[col + ((u64_t)k0 << (g - D))]);
+          B::template inv_sc<nm.first>(pr, x[k], x[k + half], w, nv);
+        }
+      }
+    });
+  }
+  // The weights of the weighted transform: local row k times T_(g+1)[n] (forward)
+  // or T'_(g+1)[n] (inverse), n = col + k * 2^(g-D); n = 0 needs none.
+  template <u32_t D, bool TWIDDLED, bool INV>
+  static void weigh(const VST_PrimeBlock* b, const P& pr, double* const* x, u32_t g, u64_t col, u64_t nv) {
+    const double* w = INV ? b->inv_scalar(g + 1) : b->fwd_scalar(g + 1);
+    static_for<(1u << D)>([&](auto k) {
+      if constexpr (TWIDDLED || k != 0) B::scale_row(pr, x[k], O::set1(w[col + ((u64_t)k << (g - D))]), nv);
+    });
   }
 
-  // One forward column kernel (d = 2 or 3).
-  static void fwd_col(const VST_TableEntry* t, bool weighted, const VST_InputStage* stage, u64_t r, u64_t s, u32_t d,
-                      double* work, u64_t ts, u32_t g, u64_t col, void* row_area) {
-    const u32_t n = 1u << d;
+  // A column kernel over 2^D rows (D = 2, 3) at column col of a transform over
+  // 2^g rows: forward, every row loaded through the input stage first, then per
+  // prime the weights (weighted members) and the D levels, level 1 on all pairs
+  // and the rest four rows at a time; inverse, the mirror, every row handed to
+  // the output stage last. Column-0 members (TWIDDLED false) take col = 0.
+  template <u32_t D, bool WEIGHTED, bool TWIDDLED>
+  static void fwd_col(const VST_TableEntry* t, const VST_InputStage* stage, u64_t r, u64_t s, double* work, u64_t ts,
+                      u32_t g, u64_t col, void* row_area) {
+    constexpr u32_t n = 1u << D;
     const u64_t wr = work_row(t);
+    if constexpr (!TWIDDLED) col = 0;
     for (u32_t k = 0; k < n; k++) stage->load(work + k * ts * wr, r + k * s, row_area);
     for (u32_t q = 0; q < t->f; q++) {
       const VST_PrimeBlock* b = t->prime_block(q);
       const P pr = B::prime(b);
       const u64_t nv = b->row_vectors;
-      double* x[8];
+      double* x[n];
       for (u32_t k = 0; k < n; k++) x[k] = seg(t, work + k * ts * wr, q);
-      if (weighted)
-        for (u32_t k = 0; k < n; k++) {
-          const u64_t idx = col + ((u64_t)k << (g - d));
-          if (idx != 0) B::scale_row(pr, x[k], O::set1(b->fwd_scalar(g + 1)[idx]), nv);
-        }
-      for (u32_t l = 1; l <= d; l++) {
-        const u32_t half = 1u << (d - l);
-        for (u32_t k = 0; k < n; k++) {
-          if ((k % (2 * half)) >= half) continue;
-          const u64_t idx = col + ((u64_t)(k % (2 * half)) << (g - d));
-          bool rs, rd;
-          fwd_norm(d, weighted, col != 0, l, k, rs, rd);
-          if (idx == 0) {
-            fwd_pair(pr, x[k], x[k + half], nullptr, rs, rd, nv);
-          } else {
-            const V w = O::set1(b->fwd_scalar(g - l + 1)[idx]);
-            fwd_pair(pr, x[k], x[k + half], &w, rs, rd, nv);
-          }
-        }
-      }
+      if constexpr (WEIGHTED) weigh<D, TWIDDLED, false>(b, pr, x, g, col, nv);
+      fwd_level<D, WEIGHTED, TWIDDLED, 1, 0, n>(b, pr, x, g, col, nv);
+      static_for<n / 4>([&](auto h) {
+        static_for<D - 1>(
+            [&](auto i) { fwd_level<D, WEIGHTED, TWIDDLED, i + 2, 4 * h, 4 * h + 4>(b, pr, x, g, col, nv); });
+      });
     }
   }
-
-  static u64_t inv_col(const VST_TableEntry* t, bool weighted, VST_OutputStage* stage, u64_t r, u64_t s, u32_t d,
-                       double* work, u64_t ts, u32_t g, u64_t col, void* row_area) {
-    const u32_t n = 1u << d;
+  template <u32_t D, bool WEIGHTED, bool TWIDDLED>
+  static u64_t inv_col(const VST_TableEntry* t, VST_OutputStage* stage, u64_t r, u64_t s, double* work, u64_t ts,
+                       u32_t g, u64_t col, void* row_area) {
+    constexpr u32_t n = 1u << D;
     const u64_t wr = work_row(t);
+    if constexpr (!TWIDDLED) col = 0;
     for (u32_t q = 0; q < t->f; q++) {
       const VST_PrimeBlock* b = t->prime_block(q);
       const P pr = B::prime(b);
       const u64_t nv = b->row_vectors;
-      double* x[8];
+      double* x[n];
       for (u32_t k = 0; k < n; k++) x[k] = seg(t, work + k * ts * wr, q);
-      for (u32_t l = d; l >= 1; l--) {
-        const u32_t half = 1u << (d - l);
-        for (u32_t k = 0; k < n; k++) {
-          if ((k % (2 * half)) >= half) continue;
-          const u64_t idx = col + ((u64_t)(k % (2 * half)) << (g - d));
-          bool rx, ry;
-          inv_norm(d, weighted, col != 0, l, k, rx, ry);
-          if (idx == 0) {
-            inv_pair(pr, x[k], x[k + half], nullptr, rx, ry, nv);
-          } else {
-            const V w = O::set1(b->inv_scalar(g - l + 1)[idx]);
-            inv_pair(pr, x[k], x[k + half], &w, rx, ry, nv);
-          }
-        }
-      }
-      if (weighted)
-        for (u32_t k = 0; k < n; k++) {
-          const u64_t idx = col + ((u64_t)k << (g - d));
-          if (idx != 0) B::scale_row(pr, x[k], O::set1(b->inv_scalar(g + 1)[idx]), nv);
-        }
+      static_for<n / 4>([&](auto h) {
+        static_for<D - 1>(
+            [&](auto i) { inv_level<D, WEIGHTED, TWIDDLED, D - i, 4 * h, 4 * h + 4>(b, pr, x, g, col, nv); });
+      });
+      inv_level<D, WEIGHTED, TWIDDLED, 1, 0, n>(b, pr, x, g, col, nv);
+      if constexpr (WEIGHTED) weigh<D, TWIDDLED, true>(b, pr, x, g, col, nv);
     }
     u64_t word = 0;
     for (u32_t k = 0; k < n; k++) word |= stage->block_crt(work + k * ts * wr, r + k * s, row_area);
     return word;
   }
 
+  // The sixteen column kernels: forward and inverse, 2 levels (r4) or 3 (r8),
+  // cyclic or weighted (_wt), column 0 or any other column (_tw).
+  static constexpr auto VST_fwd_col_r4 = &fwd_col<2, false, false>;
+  static constexpr auto VST_fwd_col_r4_tw = &fwd_col<2, false, true>;
+  static constexpr auto VST_fwd_col_r4_wt = &fwd_col<2, true, false>;
+  static constexpr auto VST_fwd_col_r4_wt_tw = &fwd_col<2, true, true>;
+  static constexpr auto VST_fwd_col_r8 = &fwd_col<3, false, false>;
+  static constexpr auto VST_fwd_col_r8_tw = &fwd_col<3, false, true>;
+  static constexpr auto VST_fwd_col_r8_wt = &fwd_col<3, true, false>;
+  static constexpr auto VST_fwd_col_r8_wt_tw = &fwd_col<3, true, true>;
+  static constexpr auto VST_inv_col_r4 = &inv_col<2, false, false>;
+  static constexpr auto VST_inv_col_r4_tw = &inv_col<2, false, true>;
+  static constexpr auto VST_inv_col_r4_wt = &inv_col<2, true, false>;
+  static constexpr auto VST_inv_col_r4_wt_tw = &inv_col<2, true, true>;
+  static constexpr auto VST_inv_col_r8 = &inv_col<3, false, false>;
+  static constexpr auto VST_inv_col_r8_tw = &inv_col<3, false, true>;
+  static constexpr auto VST_inv_col_r8_wt = &inv_col<3, true, false>;
+  static constexpr auto VST_inv_col_r8_wt_tw = &inv_col<3, true, true>;
+
+  // The kernel of (weighted, d, col): the flag first, then d = 2 or 3, then
+  // col = 0.
+  static auto fwd_kernel(bool weighted, u32_t d, u64_t col) {
+    static constexpr decltype(VST_fwd_col_r4) kernels[2][2][2] = {
+        {{VST_fwd_col_r4, VST_fwd_col_r4_tw}, {VST_fwd_col_r8, VST_fwd_col_r8_tw}},
+        {{VST_fwd_col_r4_wt, VST_fwd_col_r4_wt_tw}, {VST_fwd_col_r8_wt, VST_fwd_col_r8_wt_tw}}};
+    return kernels[weighted][d - 2][col != 0];
+  }
+  static auto inv_kernel(bool weighted, u32_t d, u64_t col) {
+    static constexpr decltype(VST_inv_col_r4) kernels[2][2][2] = {
+        {{VST_inv_col_r4, VST_inv_col_r4_tw}, {VST_inv_col_r8, VST_inv_col_r8_tw}},
+        {{VST_inv_col_r4_wt, VST_inv_col_r4_wt_tw}, {VST_inv_col_r8_wt, VST_inv_col_r8_wt_tw}}};
+    return kernels[weighted][d - 2][col != 0];
+  }
+
   // VST_fwd_unrolled / VST_inv_unrolled: any d >= 2.
   static void fwd_unrolled(const VST_TableEntry* t, bool weighted, const VST_InputStage* stage, u64_t r, u64_t s,
                            u32_t d, double* work, u64_t ts, u32_t g, u64_t col, void* row_area) {
-    if (d <= 3) return fwd_col(t, weighted, stage, r, s, d, work, ts, g, col, row_area);
+    if (d <= 3) return fwd_kernel(weighted, d, col)(t, stage, r, s, work, ts, g, col, row_area);
     const u32_t h = d / 2, u = d - h;
     const u64_t wr = work_row(t);
     for (u64_t i = 0; i < ((u64_t)1 << u); i++)
@@ -171,7 +206,7 @@ struct Tiles : Blocks<O> {
   }
   static u64_t inv_unrolled(const VST_TableEntry* t, bool weighted, VST_OutputStage* stage, u64_t r, u64_t s, u32_t d,
                             double* work, u64_t ts, u32_t g, u64_t col, void* row_area) {
-    if (d <= 3) return inv_col(t, weighted, stage, r, s, d, work, ts, g, col, row_area);
+    if (d <= 3) return inv_kernel(weighted, d, col)(t, stage, r, s, work, ts, g, col, row_area);
     const u32_t h = d / 2, u = d - h;
     const u64_t wr = work_row(t);
     for (u64_t j = 0; j < ((u64_t)1 << h); j++)

@@ -13,7 +13,7 @@ namespace {
 // The primary vector, as f, m, k triples. corvo's rows are shorter (see
 // vst_row_shift), so its transforms start lower and its vector is its own.
 #if defined(TARNEX_X86)
-constexpr VST_TuningEntry PRIMARY[] = {
+constexpr NTT_TuningEntry PRIMARY[] = {
     {6, 1, 9},  {7, 1, 9},  {8, 1, 9},  {9, 1, 9},  {7, 3, 8},  {6, 1, 10}, {8, 3, 8},  {7, 1, 10}, {8, 1, 10},
     {9, 1, 10}, {7, 3, 9},  {6, 1, 11}, {8, 3, 9},  {7, 1, 11}, {8, 1, 11}, {9, 1, 11}, {7, 3, 10}, {6, 1, 12},
     {8, 3, 10}, {9, 3, 10}, {8, 1, 12}, {9, 1, 12}, {7, 3, 11}, {6, 1, 13}, {8, 3, 11}, {9, 3, 11}, {8, 1, 13},
@@ -28,7 +28,7 @@ constexpr VST_TuningEntry PRIMARY[] = {
 };
 static_assert(sizeof(PRIMARY) / sizeof(PRIMARY[0]) == 99);
 #else
-constexpr VST_TuningEntry PRIMARY[] = {
+constexpr NTT_TuningEntry PRIMARY[] = {
     {6, 1, 11}, {7, 1, 11}, {8, 1, 11}, {6, 3, 10}, {9, 1, 11}, {7, 3, 10}, {6, 1, 12}, {8, 3, 10}, {7, 1, 12},
     {8, 1, 12}, {6, 3, 11}, {9, 1, 12}, {7, 3, 11}, {8, 3, 11}, {9, 3, 11}, {8, 7, 10}, {8, 1, 13}, {9, 1, 13},
     {7, 3, 12}, {6, 1, 14}, {8, 3, 12}, {7, 1, 14}, {8, 1, 14}, {6, 3, 13}, {9, 1, 14}, {7, 3, 13}, {6, 1, 15},
@@ -54,7 +54,7 @@ static_assert(sizeof(PRIMARY) / sizeof(PRIMARY[0]) == 136);
 // and 60 times 48*2^(k-1) bits), each kept while its k does not pass the kmax of
 // its prime set. corvo's starts one step lower: its head, and k = 8 .. 38.
 struct Secondary {
-  VST_TuningEntry e[312];
+  NTT_TuningEntry e[312];
   upL_t count;
 };
 #if defined(TARNEX_X86)
@@ -65,7 +65,7 @@ constexpr u32_t SECONDARY_FIRST_K = 9, SECONDARY_COUNT = 302;
 constexpr Secondary make_secondary() {
   Secondary v{};
   const u8_t k0 = (u8_t)SECONDARY_FIRST_K;
-  const VST_TuningEntry head[5] = {
+  const NTT_TuningEntry head[5] = {
       {6, 1, (u8_t)(k0 + 2)}, {7, 1, (u8_t)(k0 + 2)}, {6, 5, k0}, {8, 1, (u8_t)(k0 + 2)}, {7, 5, k0}};
   for (const auto& h : head) v.e[v.count++] = h;
   // f, m, k offset, kmax of the set
@@ -80,7 +80,7 @@ constexpr Secondary SECONDARY = make_secondary();
 static_assert(SECONDARY.count == SECONDARY_COUNT);
 
 // The search takes the first entry that is large enough: capacities must rise.
-constexpr bool rising(const VST_TuningEntry* v, upL_t n) {
+constexpr bool rising(const NTT_TuningEntry* v, upL_t n) {
   for (upL_t i = 1; i < n; i++)
     if (vst_capacity(v[i].f, v[i].m, v[i].k) <= vst_capacity(v[i - 1].f, v[i - 1].m, v[i - 1].k)) return false;
   return true;
@@ -89,8 +89,8 @@ static_assert(rising(PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])) && rising(SE
 
 }  // namespace
 
-const VST_TuningVector VST_tuning_primary{PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])};
-const VST_TuningVector VST_tuning_secondary{SECONDARY.e, SECONDARY.count};
+const NTT_TuningList VST_tuning_primary{PRIMARY, sizeof(PRIMARY) / sizeof(PRIMARY[0])};
+const NTT_TuningList VST_tuning_secondary{SECONDARY.e, SECONDARY.count};
 
 NTT_Parameters vst_choose_parameters(u64_t bits) {
   NTT_Parameters p = {0, 0, 0, 0};
@@ -134,9 +134,9 @@ void VST_LookupTable::configure(u64_t bits) {
   get_size();
 }
 
-void VST_LookupTable::enable_rows(const VST_TuningVector& vector) {
+void VST_LookupTable::enable_rows(const NTT_TuningList& vector) {
   for (upL_t i = 0; i < vector.count; i++) {
-    const VST_TuningEntry& e = vector.entries[i];
+    const NTT_TuningEntry& e = vector.entries[i];
     rows[e.f][e.m / 2] = {default_depth(e.m), 1};
     if (vst_capacity(e.f, e.m, e.k) >= limit) break;
   }

@@ -17,11 +17,11 @@
 
 namespace kzp {
 
-// VST_TuningEntry, VST_TuningVector, vst_capacity and the search
+// NTT_TuningEntry, NTT_TuningList, vst_capacity and the search
 // VST_get_parameters are shared with C17 (multiply/ntt_tuning.h).
 // Constant-initialised, so usable during the static initialisation of others.
-extern const VST_TuningVector VST_tuning_primary;    // 136 entries (corvo: 99)
-extern const VST_TuningVector VST_tuning_secondary;  // 302 entries (corvo: 312)
+extern const NTT_TuningList VST_tuning_primary;    // 136 entries (corvo: 99)
+extern const NTT_TuningList VST_tuning_secondary;  // 302 entries (corvo: 312)
 
 // The largest VST product: the capacity of the secondary vector's last entry,
 // (6, 5, 39), 75*2^42 bits.
@@ -42,7 +42,7 @@ class VST_LookupTable {
   } rows[10][4] = {};
 
   void configure(u64_t bits);
-  void enable_rows(const VST_TuningVector& vector);
+  void enable_rows(const NTT_TuningList& vector);
   void get_size();
   u64_t get_memory() const { return limit == 0 ? 0 : entry_storage_bytes + table_bytes; }
   // Builds at address (32-byte aligned) and returns the address after the table.

@@ -2,32 +2,30 @@
 // Products up to VST_LIMIT_BITS bits; the transform length comes from the tuning
 // vectors. The swap forms come with the out-of-core transform.
 #pragma once
+#include "multiply/engine_multiplier.h"
 #include "multiply/vst/vst_transform.h"
 
 namespace kzp {
 
-template <typename W>
-class VST_Multiplier final : public WordMultiplier<W> {
- public:
-  static constexpr u32_t WORD_SHIFT = sizeof(W) == 8 ? 6 : 5;
+// The VST table storage of a built set, or the global storage (sizes only)
+// when it has none.
+void* vst_table_storage(const LookupTables* tables);
 
-  VST_Multiplier() : WordMultiplier<W>(VST_LIMIT_BITS, "VST", "VST Algorithm") {}
+// What the VST multipliers add to the shared body.
+struct VST_Engine
+    : TableTransforms<VST_Transform, vst_table_storage>,
+      TwoListSizes<&VST_tuning_primary, &VST_tuning_secondary, VST_get_memory, VST_get_memory_crt, VST_crt_parameters> {
+  static constexpr const char* CODE = "VST";
+  static constexpr const char* NAME = "VST Algorithm";
 
-  void reserve_table(LookupTableSet& set, u64_t bits) const override { VST_reserve_table(set, bits); }
-  upL_t get_memory(upL_t n, upL_t tasks) const override;
-  BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override;
-  BasicTransform* make_transform(const MulContext& ctx, void* storage, upL_t n) const override;
-  upL_t get_memory_crt(upL_t n, upL_t tasks) const override;
-  void mul_crt(const MulContext& ctx, W* out, upL_t lo, upL_t hi, const W* a, upL_t na, const W* b,
-               upL_t nb) const override;
+  static u64_t limit_bits() { return VST_LIMIT_BITS; }
+  static void reserve_table(LookupTableSet& set, u64_t bits) { VST_reserve_table(set, bits); }
 };
 
+template <typename W>
+using VST_Multiplier = EngineMultiplier<W, VST_Engine>;
 using VST_Multiplier32 = VST_Multiplier<u32_t>;
 using VST_Multiplier64 = VST_Multiplier<u64_t>;
-
-// The VST table storage of a context: its built VST table, or the global storage
-// (sizes only) when it has none.
-void* vst_context_storage(const MulContext& ctx);
 
 // Prints the build-information line of the VST kernel set.
 void VST_print_kernel_label();

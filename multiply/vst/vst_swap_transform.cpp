@@ -322,13 +322,13 @@ int VST_SwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* bu
 }
 
 void VST_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
-                         const VST_TuningVector& vector) {
+                         const NTT_TuningList& vector) {
   ntt_swap_list_memory<VST_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
                                           vst_capacity);
 }
 
 void VST_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
-                             const VST_TuningVector& vector) {
+                             const NTT_TuningList& vector) {
   ntt_swap_list_memory_crt<VST_SwapTransform>(disk, memory, vector.entries, vector.count, bits, min_io, tasks,
                                               vst_capacity);
 }

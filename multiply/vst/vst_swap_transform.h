@@ -102,8 +102,8 @@ static_assert(sizeof(VST_SwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
 // transforms; entries too short for a swap transform are skipped. The CRT form
 // takes the half-length transforms and adds the half product's bytes.
 void VST_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
-                         const VST_TuningVector& vector);
+                         const NTT_TuningList& vector);
 void VST_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks,
-                             const VST_TuningVector& vector);
+                             const NTT_TuningList& vector);
 
 }  // namespace kzp

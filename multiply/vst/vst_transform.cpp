@@ -14,7 +14,7 @@ namespace kzp {
 
 namespace {
 
-NTT_Parameters parameters_of(const VST_TuningEntry& e) { return {e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)}; }
+NTT_Parameters parameters_of(const NTT_TuningEntry& e) { return {e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)}; }
 
 bool rounds_to_nearest() {
 #if defined(TARNEX_X64)
@@ -116,7 +116,7 @@ void VST_check_redundancy(u64_t value, s32_t k, const VST_TableEntry* entry) {
   throw e;  // not reached: the action throws
 }
 
-u64_t VST_get_memory(const VST_TuningVector& vector, u64_t bits, u64_t tasks) {
+u64_t VST_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
   u64_t largest = 0;
   for (upL_t i = 0; i < vector.count; i++) {
     const NTT_Parameters p = parameters_of(vector.entries[i]);
@@ -127,7 +127,7 @@ u64_t VST_get_memory(const VST_TuningVector& vector, u64_t bits, u64_t tasks) {
   return largest;
 }
 
-u64_t VST_get_memory_crt(const VST_TuningVector& vector, u64_t bits, u64_t tasks) {
+u64_t VST_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
   u64_t largest = 0;
   for (upL_t i = 0; i < vector.count; i++) {
     const NTT_Parameters p = parameters_of(vector.entries[i]);
@@ -144,9 +144,9 @@ u64_t VST_get_memory_crt(const VST_TuningVector& vector, u64_t bits, u64_t tasks
 }
 
 bool VST_crt_parameters(NTT_Parameters& half, u64_t bits) {
-  for (const VST_TuningVector* v : {&VST_tuning_primary, &VST_tuning_secondary}) {
+  for (const NTT_TuningList* v : {&VST_tuning_primary, &VST_tuning_secondary}) {
     for (upL_t i = 0; i < v->count; i++) {
-      const VST_TuningEntry& e = v->entries[i];
+      const NTT_TuningEntry& e = v->entries[i];
       const u64_t cap = vst_capacity(e.f, e.m, e.k);
       if (cap >= bits && (s32_t)e.k - 1 >= (s32_t)vst_row_shift(e.m) + 4) {
         half = {e.f, e.m, e.k - 1, cap / 2};

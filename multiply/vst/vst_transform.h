@@ -25,7 +25,7 @@
 
 namespace kzp {
 
-class VST_Transform final : public CrtTransform {
+class VST_Transform final : public CrtTransform32 {
  public:
   // The base holds length_bits, buffer_bytes and scratch_bytes (the extra
   // scratch: the sum of the four areas).
@@ -61,38 +61,14 @@ class VST_Transform final : public CrtTransform {
   s64_t* seam_area(void* scratch) const { return (s64_t*)(twiddle_area(scratch) + twiddle_bytes); }
 
   void forward(void* T, const u32_t* in, upL_t n, void* scratch) override;
-  void forward(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward(T, (const u32_t*)in, 2 * n, scratch);
-  }
   void inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* scratch) override;
-  void inverse_fsqr(void* T, u64_t* out, upL_t start, upL_t end, void* scratch) override {
-    inverse_fsqr(T, (u32_t*)out, 2 * start, 2 * end, scratch);
-  }
   void inverse_fmul(void* TA, const void* TB, u32_t* out, upL_t start, upL_t end, void* scratch) override;
-  void inverse_fmul(void* TA, const void* TB, u64_t* out, upL_t start, upL_t end, void* scratch) override {
-    inverse_fmul(TA, TB, (u32_t*)out, 2 * start, 2 * end, scratch);
-  }
 
-  void forward_c(void* T, const u32_t* in, upL_t n, void* scratch) override { forward(T, in, n, scratch); }
-  void forward_c(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward_c(T, (const u32_t*)in, 2 * n, scratch);
-  }
   void inverse_fsqr_c(void* T, u32_t* out, void* scratch) override;
-  void inverse_fsqr_c(void* T, u64_t* out, void* scratch) override { inverse_fsqr_c(T, (u32_t*)out, scratch); }
   void inverse_fmul_c(void* TA, const void* TB, u32_t* out, void* scratch) override;
-  void inverse_fmul_c(void* TA, const void* TB, u64_t* out, void* scratch) override {
-    inverse_fmul_c(TA, TB, (u32_t*)out, scratch);
-  }
   void forward_n(void* T, const u32_t* in, upL_t n, void* scratch) override;
-  void forward_n(void* T, const u64_t* in, upL_t n, void* scratch) override {
-    forward_n(T, (const u32_t*)in, 2 * n, scratch);
-  }
   u32_t inverse_fsqr_n(void* T, u32_t* out, void* scratch) override;
-  u64_t inverse_fsqr_n(void* T, u64_t* out, void* scratch) override { return inverse_fsqr_n(T, (u32_t*)out, scratch); }
   u32_t inverse_fmul_n(void* TA, const void* TB, u32_t* out, void* scratch) override;
-  u64_t inverse_fmul_n(void* TA, const void* TB, u64_t* out, void* scratch) override {
-    return inverse_fmul_n(TA, TB, (u32_t*)out, scratch);
-  }
 
   // Prints "Redundancy Check Failed:  Coefficient is too large." (and the
   // rounding-mode line when the unit does not round to nearest) and raises code
@@ -117,10 +93,10 @@ void VST_check_redundancy(u64_t value, s32_t k, const VST_TableEntry* entry);
 
 // Scratch plus two buffers of every entry of the vector up to the first that
 // covers bits (the largest of them); 0 for an empty vector.
-u64_t VST_get_memory(const VST_TuningVector& vector, u64_t bits, u64_t tasks);
+u64_t VST_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
 // The same for CRT products: the half-length transform of each entry, 5/2
 // buffers plus scratch; entries without a valid half length are skipped.
-u64_t VST_get_memory_crt(const VST_TuningVector& vector, u64_t bits, u64_t tasks);
+u64_t VST_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
 // The half-length parameters of a CRT product of bits bits: the first entry (the
 // primary vector first) that covers bits and whose half length (k - 1) still has
 // 4 row levels, halved. False past the last entry.

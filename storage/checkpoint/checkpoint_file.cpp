@@ -93,6 +93,12 @@ void refuse_checkpoint(const std::string& what) {
               "\nThe checkpoint and its data files have been left untouched.");
 }
 
+void refuse_checkpoint_data(const std::string& name) {
+  fatal_error("Cannot resume computation. The data file " + name +
+              " is damaged: its words do not match the checkpoint." +
+              "\nThe checkpoint and its data files have been left untouched.");
+}
+
 ////////////////////////////////////////////////////////////////////////////////
 // CheckpointFile
 
@@ -103,10 +109,13 @@ CheckpointFile::CheckpointFile(std::string version_text, bool load, std::string 
   verify();
 }
 
-CheckpointFile::~CheckpointFile() {
+CheckpointFile::~CheckpointFile() { keep_objects(); }
+
+void CheckpointFile::keep_objects() {
   if (pool.empty()) return;
   print_error("Destroying checkpoint with live checkpoint files.");
   for (auto& [name, object] : pool) object->delete_on_destruction = false;
+  pool.clear();
 }
 
 std::string CheckpointFile::path_of(const char* name) const { return join_path(folder, name); }

@@ -71,6 +71,10 @@ class CheckpointFile : public CheckpointStack {
   // Not completed: "Destroying checkpoint with live checkpoint files." and
   // the data files stay on disk for a later start.
   ~CheckpointFile() override;
+  // The same for a computation that ended without completing while the file
+  // lives on: the objects let go of their data files (which stay on disk)
+  // now, while the swap storage they were opened through still exists.
+  void keep_objects();
 
   std::unique_ptr<StackFrame> push_frame(const char* name) override;
   void complete() override;
@@ -112,6 +116,9 @@ class CheckpointFile : public CheckpointStack {
 // proves that the text is unchanged. Nothing has been deleted or written by
 // then, so the checkpoint and its data files stay as they are.
 [[noreturn]] void refuse_checkpoint(const std::string& what);
+// Ends a resume whose data file of the named object does not hold what the
+// checkpoint saved (a damaged disk, an edited or swapped file).
+[[noreturn]] void refuse_checkpoint_data(const std::string& name);
 
 // The frame of the checkpoint file.
 class Frame : public StackFrame {

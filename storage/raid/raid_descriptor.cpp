@@ -10,7 +10,10 @@ namespace kzp {
 ////////////////////////////////////////////////////////////////////////////////
 // RaidFileDescriptor
 
-RaidFileDescriptor::~RaidFileDescriptor() { config.groups.clear(); }
+RaidFileDescriptor::~RaidFileDescriptor() {
+  config.remove_empty_folders();
+  config.groups.clear();
+}
 
 bool RaidFileDescriptor::allocate_buffers(BasicAllocator* allocator) {
   // The one-time questions for the rights that large pages and preallocated

@@ -135,7 +135,8 @@ bool StripeIterator::next(StripeRun& run) {
 // The stripe runs of one batch and where each of their blocks lives in memory.
 // A data block that an element covers whole, at an address that unbuffered
 // I/O can take, moves straight between the file and the caller's buffer;
-// every other block (parity, blocks an element covers in part) goes through
+// every other block (parity, blocks an element covers in part, and in a RAID 3
+// write every block of a stripe that the write covers in part) goes through
 // the path's buffer, at the run's position there.
 struct L1_RaidFile::Batch {
   std::vector<StripeRun> runs;
@@ -261,7 +262,7 @@ bool parity_holds(unsigned char* const* in, upL_t n, u64_t bytes) {
 
 }  // namespace
 
-void L1_RaidFile::map_blocks(Batch& batch, u64_t offset, u64_t stride, u64_t E, const char* buffer) {
+void L1_RaidFile::map_blocks(Batch& batch, u64_t offset, u64_t stride, u64_t E, const char* buffer, bool write) {
   L1_Descriptor& grp = group();
   const u64_t B = grp.block, d = grp.data_paths(), L = grp.stripe_bytes(), G = config.groups.size();
   batch.paths = grp.paths.size();
@@ -272,10 +273,14 @@ void L1_RaidFile::map_blocks(Batch& batch, u64_t offset, u64_t stride, u64_t E, 
     const u64_t t = offset + run.element * stride;
     for (u64_t q = 0; q < run.count; q++) {
       const u64_t position = batch.pos[r] + q, s = run.first + q;
+      // A RAID 3 write of part of a stripe needs the old bytes of all its
+      // blocks: the parity, or a path rebuilt from parity, is made from them.
+      const bool keeps_old =
+          write && grp.mode == RAID_3 && ((q == 0 && run.partial_start) || (q + 1 == run.count && run.partial_end));
       for (upL_t p = 0; p < batch.paths; p++) {
         unsigned char* own = grp.paths[p].data() + position * B;
         const u64_t bs = (s * G + g) * L + u64_t(p) * B;
-        if (p < d && bs >= t && bs + B <= t + E) {
+        if (p < d && !keeps_old && bs >= t && bs + B <= t + E) {
           unsigned char* user = (unsigned char*)buffer + run.element * E + (bs - t);
           if ((uintptr_t(user) & (RAID_SECTOR - 1)) == 0) {
             batch.at[position * batch.paths + p] = user;
@@ -593,7 +598,7 @@ void L1_RaidFile::read(u64_t offset, u64_t stride, u64_t E, u64_t N, char* buffe
   auto finish = [&] {
     if (batch.blocks == 0) return;
     multifault_attempts_ = 0;
-    map_blocks(batch, offset, stride, E, buffer);
+    map_blocks(batch, offset, stride, E, buffer, false);
     u64_t mask;
     do {
       mask = 0;
@@ -623,7 +628,7 @@ void L1_RaidFile::write(u64_t offset, u64_t stride, u64_t E, u64_t N, const char
   auto finish = [&] {
     if (batch.blocks == 0) return;
     multifault_attempts_ = 0;
-    map_blocks(batch, offset, stride, E, buffer);
+    map_blocks(batch, offset, stride, E, buffer, true);
     u64_t mask;
     if (batch.partial) {
       // The blocks that the elements cover only in part: old bytes first.

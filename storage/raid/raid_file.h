@@ -75,7 +75,7 @@ class L1_RaidFile {
  private:
   friend class L2_RaidFile;
   struct Batch;
-  void map_blocks(Batch& batch, u64_t offset, u64_t stride, u64_t E, const char* buffer);
+  void map_blocks(Batch& batch, u64_t offset, u64_t stride, u64_t E, const char* buffer, bool write);
   void read_paths(const Batch& batch, bool partial_only, u64_t& mask);
   void read_paths_checked(Batch& batch, u64_t& mask);
   void write_paths(const Batch& batch, u64_t& mask);

@@ -3,6 +3,7 @@
 #include "storage/raid/raid_layout.h"
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 #include "platform/console.h"
 #include "platform/serialization_int.h"
 #include "platform/text.h"
@@ -187,8 +188,9 @@ void L2_Descriptor::from_text(SwapDescriptor& swap, const char*& cursor) {
   groups.clear();
   s64_t count = Serialization::read_int(cursor);
   // A stored count indexes groups and paths: one outside the limits is no
-  // configuration this program writes.
-  if (count < 1 || count > s64_t(RAID_MAX_GROUPS)) refuse_checkpoint("drive groups " + std::to_string(count));
+  // configuration this program writes. No groups at all: the default path,
+  // which the reader sets up.
+  if (count < 0 || count > s64_t(RAID_MAX_GROUPS)) refuse_checkpoint("drive groups " + std::to_string(count));
   buffer_per_path = u64_t(Serialization::read_int(cursor));
   buffer_total = u64_t(Serialization::read_int(cursor));
   (void)Serialization::read_int(cursor);  // the logical size is derived again
@@ -204,10 +206,15 @@ void L2_Descriptor::from_text(SwapDescriptor& swap, const char*& cursor) {
     group.failed = s32_t(Serialization::read_int(cursor));
     group.block = u64_t(Serialization::read_int(cursor));
     group.buffer_blocks = u64_t(Serialization::read_int(cursor));
+    s32_t flagged = 0;
     for (s64_t p = 0; p < paths; p++) {
       group.paths.emplace_back(Serialization::read_string(cursor), false);
       group.paths.back().status = s32_t(Serialization::read_int(cursor));
+      if (group.paths.back().status < 0) flagged++;
     }
+    // Only a RAID 3 group loses a path, and then it goes on with one failed.
+    if (group.failed != flagged || flagged > (mode == RAID_3 ? 1 : 0))
+      refuse_checkpoint("failed paths " + std::to_string(group.failed) + " in drive group " + std::to_string(g));
   }
   Serialization::skip_line(cursor);
   swap.set_min_io(physical);
@@ -235,6 +242,11 @@ u64_t L2_Descriptor::path_count() const {
 void L2_Descriptor::clear_swap_directories() const {
   for (const L1_Descriptor& g : groups)
     for (const L0_Descriptor& p : g.paths) clear_swap_directory(p.path);
+}
+
+void L2_Descriptor::remove_empty_folders() const {
+  for (const L1_Descriptor& g : groups)
+    for (const L0_Descriptor& p : g.paths) (void)::rmdir(p.path.c_str());  // refused while anything is left
 }
 
 void L2_Descriptor::print_layout() const {

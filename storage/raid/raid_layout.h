@@ -101,6 +101,9 @@ class L2_Descriptor {
   // Removes the swap files an earlier run left in every path's folder; the
   // data files of a checkpoint stay.
   void clear_swap_directories() const;
+  // Removes the paths' folders that hold nothing any more: a storage whose
+  // files are all gone leaves its drives as it found them.
+  void remove_empty_folders() const;
 
   // The settings display and the configuration menu (raid_menus.cpp).
   void print(u64_t bytes_needed) const;

@@ -1,5 +1,6 @@
 # Runs the program in a folder that holds a checkpoint file and checks what
-# it prints, its exit code, and that the checkpoint is left as it was.
+# it prints, its exit code, and that the checkpoint is left as it was (or,
+# for a resume that finished, gone).
 #   PROGRAM, EMULATOR, FIXTURE (the program that writes checkpoints), KIND
 #   (valid, corrupt, other-version, none), ARGS, CODE, EXPECT, REJECT, NAME
 string(REPLACE "@@" ";" args "${ARGS}")
@@ -21,7 +22,12 @@ set(failed "")
 if(NOT "${rc}" STREQUAL "${CODE}")
   string(APPEND failed "exit code ${rc}, expected ${CODE}\n")
 endif()
-if(NOT KIND STREQUAL "none")
+if(NOT KIND STREQUAL "none" AND CODE STREQUAL "0")
+  # A resume that finished: the checkpoint is gone, and the swap folders.
+  if(EXISTS "${checkpoint}" OR EXISTS "${folder}/kqs-00-0")
+    string(APPEND failed "a finished resume left its checkpoint or its swap folder\n")
+  endif()
+elseif(NOT KIND STREQUAL "none")
   file(READ "${checkpoint}" after HEX)
   if(NOT before STREQUAL after)
     string(APPEND failed "the checkpoint file was changed\n")

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <string>
+#include "app/benchmark.h"
+#include "app/custom.h"
 #include "app/ram_session.h"
 #include "app/session.h"
+#include "app/settings_menus.h"
+#include "platform/os_info.h"
 #include "tests/platform/console_capture.h"
+#include "tests/storage/scripted_console.h"
 #include "tests/storage/temp_folder.h"
 
 using namespace tarnex;
@@ -158,4 +163,97 @@ TEST(RamSession, TasksFrameworkAndAllocator) {
   EXPECT_STREQ(s.set_framework("fast"), "Unknown framework.");
   EXPECT_EQ(s.set_framework("spawn"), nullptr);
   EXPECT_EQ(s.framework_in_use().key(), "spawn");
+}
+
+// A memory limit entered above what the program can count with is lowered to
+// its cap: 0x77fffff1 bytes in corvo.
+TEST(SettingsPrompts, MemoryCapOfThisProgram) {
+  const u64_t cap = X64 ? 0x77FFFFFFFFFFFFF1ull : 0x77fffff1u;
+  EXPECT_EQ(kzp::Environment::MEMORY_CAP, cap);
+  struct Case {
+    const char* answer;
+    u64_t vesk, corvo;
+  };
+  const Case cases[] = {
+      {"768M", u64_t(768) << 20, u64_t(768) << 20},
+      {"1.875G", 0x78000000u, 0x77fffff1u},  // the cap + 15
+      {"3G", u64_t(3) << 30, 0x77fffff1u},
+      {"7.5E", 0x77FFFFFFFFFFFFF1ull, 0x77fffff1u},
+  };
+  for (const Case& c : cases) {
+    storage_test::Scripted script(std::string(c.answer) + "\n");
+    EXPECT_EQ(prompt_memory_cap(), X64 ? c.vesk : c.corvo) << c.answer;
+    EXPECT_NE(script.text().find("Please Select a Memory Cap:"), std::string::npos);
+  }
+}
+
+// The benchmark's size screens list the size presets in their order and
+// choose their rows.
+TEST(BenchmarkSession, SizeScreensChooseThePresetRows) {
+  BenchmarkSession s;
+  {
+    storage_test::Scripted script("6\n");
+    ASSERT_TRUE(s.select_decimal_size());
+    EXPECT_EQ(s.benchmark_size, &kzp::decimal_size_presets()[5]);
+    EXPECT_STREQ(s.benchmark_size->name, "1b");
+    const std::string& text = script.text();
+    const size_t first = text.find("  1             25,000,000 ");
+    const size_t last = text.find(" 16      2,500,000,000,000 ");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(last, std::string::npos) << text;
+    EXPECT_LT(first, last);
+  }
+  {
+    storage_test::Scripted script("0\n37\n");
+    EXPECT_FALSE(s.select_decimal_size());
+    s.select_binary_size();
+    EXPECT_EQ(s.benchmark_size, &kzp::binary_size_presets().back());
+    EXPECT_EQ(s.benchmark_size->size, u64_t(1) << 37);
+    EXPECT_NE(script.text().find(" 20    1M   -         1,048,576 "), std::string::npos) << script.text();
+  }
+}
+
+TEST(CustomComputation, CopyClampsWhatTheDestinationCannotTake) {
+  kzp_test::ScopedCapture capture;
+  CountingSession limit;
+  const u64_t max = limit.runnable->get_max_digits();  // Pi's
+  struct Case {
+    const char* what;
+    kzp::s32_t algorithm;
+    DigitCounts digits;
+    u64_t per_file;
+    // expected
+    kzp::s32_t algorithm_after;
+    DigitCounts digits_after;
+    u64_t per_file_after;
+  };
+  const Case cases[] = {
+      {"too few digits", 1, digit_counts_from_decimal(50), 0, 1, digit_counts_from_decimal(100), 0},
+      {"too few digits, hexadecimal off", 0, DigitCounts{3, 20, 0}, 0, 0, digit_counts_from_decimal(100), 0},
+      {"more than the constant allows", 0, digit_counts_from_decimal(max + 1), 0, 0, digit_counts_from_decimal(max), 0},
+      {"an algorithm Pi does not have", 7, digit_counts_from_decimal(5000), 0, 0, digit_counts_from_decimal(5000), 0},
+      {"compressed, a million each", 0, digit_counts_from_decimal(2000000), 1000000, 0,
+       digit_counts_from_decimal(2000000), 1000000},
+      {"compressed, too few hexadecimal digits", 0, digit_counts_from_decimal(1100000), 1000000, 0,
+       digit_counts_from_decimal(1100000), 0},
+  };
+  for (const Case& c : cases) {
+    CountingSession source, destination;
+    source.algorithm = c.algorithm;
+    source.digits = c.digits;
+    source.digits_per_file = c.per_file;
+    copy_session_settings(destination, source);
+    EXPECT_EQ(destination.algorithm, c.algorithm_after) << c.what;
+    EXPECT_EQ(destination.digits.decimal, c.digits_after.decimal) << c.what;
+    EXPECT_EQ(destination.digits.hex, c.digits_after.hex) << c.what;
+    EXPECT_EQ(destination.digits.precision, c.digits_after.precision) << c.what;
+    EXPECT_EQ(destination.digits_per_file, c.per_file_after) << c.what;
+    EXPECT_EQ(destination.refreshes, 1) << c.what;
+  }
+  // Onto itself: nothing happens.
+  CountingSession s;
+  s.digits = DigitCounts{3, 20, 0};
+  copy_session_settings(s, s);
+  EXPECT_EQ(s.digits.decimal, 20u);
+  EXPECT_EQ(s.refreshes, 0);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <new>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -188,6 +189,8 @@ static void throws_missing(Arguments& args) {
   args.cursor = args.count();
   args.take_value();
 }
+static void throws_refused(Arguments&) { kzp::CommandLine::refuse(); }
+static void throws_bad_alloc(Arguments&) { throw std::bad_alloc(); }
 
 TEST_F(StartUp, OutermostLevelReportsExceptionsAndExitsOne) {
   struct Case {
@@ -199,7 +202,9 @@ TEST_F(StartUp, OutermostLevelReportsExceptionsAndExitsOne) {
       {returns, 0, "body ran\n"},
       {throws_library, 1, "Exception Encountered: Test Failure"},
       {throws_std, 1, "Uncaught std exception: out of range here\n"},
-      {throws_missing, 1, "Uncaught std exception: Expected more parameters.\n"},
+      {throws_missing, 1, "Invalid command line: Expected more parameters.\n"},
+      {throws_refused, 1, ""},
+      {throws_bad_alloc, 1, "Memory Allocation Failure.\n"},
   };
   for (const auto& c : cases) {
     Arguments args(std::vector<std::string>{"prog"});

@@ -4,6 +4,7 @@
 #include "app/swap_session.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fstream>
 #include "tests/storage/temp_folder.h"
 
 using namespace kzp;
@@ -26,13 +27,24 @@ TEST(SwapOption, ConfiguresOrRefuses) {
   std::vector<std::string> nine(9, a);
   std::vector<std::string> raid3_nine = {"-swap:raid3"};
   raid3_nine.insert(raid3_nine.end(), nine.begin(), nine.end());
+  const std::string file = folder / "plain-file", missing = folder / "missing/x";
+  { std::ofstream(file) << "data"; }
+  const std::string raid3_short =
+      "A RAID3 group needs at least 3 paths: two or more for the data and one for the parity.";
+  const std::string not_writable = "This path is not writable.\n";
+  const std::string missing_refused = not_writable + missing, file_refused = not_writable + file;
   const Case cases[] = {
       {{"-swap:raid0", a, b}, nullptr, 2, 1},
       {{"-swap:raid3", a, b, a + "/x:y"}, nullptr, 1, 3},  // colons stay in a path
-      {{"-swap:raid3", a}, nullptr, 1, 1},                 // accepted, though no data path is left
+      {{"-swap:raid3", a}, raid3_short.c_str(), 0, 0},     // no data path would be left
+      {{"-swap:raid3", a, b}, raid3_short.c_str(), 0, 0},  // one data path: nothing to stripe
       {raid3_nine, "There is a limit of 8 paths for RAID3.", 0, 0},
       {{"-swap:raid5", a}, "Unrecognized mode", 0, 0},
       {{"-swap:raid0"}, "Expected more parameters.", 0, 0},
+      // The path a refusal is about is named, also behind a good one.
+      {{"-swap:raid0", a, missing}, missing_refused.c_str(), 0, 0},
+      {{"-swap:raid0", file}, file_refused.c_str(), 0, 0},
+      {{"-swap:raid3", a, b, missing}, missing_refused.c_str(), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
@@ -40,21 +52,20 @@ TEST(SwapOption, ConfiguresOrRefuses) {
     texts.insert(texts.end(), c.args.begin(), c.args.end());
     CommandLine::Arguments args(texts);
     L2_Descriptor d;
-    const char* message = parse_swap_config(d, args);
+    const std::string message = parse_swap_config(d, args);
     EXPECT_EQ(args.cursor, args.count());
     if (c.message == nullptr) {
-      EXPECT_EQ(message, nullptr);
+      EXPECT_EQ(message, "");
       ASSERT_EQ(d.groups.size(), c.groups);
       EXPECT_EQ(d.groups[0].paths.size(), c.paths_in_first);
     } else {
-      ASSERT_NE(message, nullptr);
-      EXPECT_STREQ(message, c.message);
+      EXPECT_EQ(message, c.message);
       EXPECT_TRUE(d.groups.empty());
     }
   }
   // 65 paths for RAID 0
   L2_Descriptor d;
-  EXPECT_STREQ(configure_raid0(d, std::vector<std::string>(65, a)), "There is a limit of 64 paths for RAID0.");
+  EXPECT_EQ(configure_raid0(d, std::vector<std::string>(65, a)), "There is a limit of 64 paths for RAID0.");
 }
 
 // A small memory limit gives the I/O buffers at most a sixteenth of it, and
@@ -68,7 +79,7 @@ TEST(SwapSession, IOBuffersFitTheMemoryLimit) {
   for (bool configured : {false, true}) {
     SCOPED_TRACE(configured ? "two paths" : "the default path");
     RaidFileDescriptor raid;
-    if (configured) ASSERT_EQ(configure_raid0(raid.config, {a, b}), nullptr);
+    if (configured) ASSERT_EQ(configure_raid0(raid.config, {a, b}), "");
     const u64_t full = raid.get_buffer_size(), per_path = raid.config.buffer_per_path;
     SwapSession session(nullptr, &raid);
     const u64_t small = u64_t(160) << 20;

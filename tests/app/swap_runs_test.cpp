@@ -1,7 +1,7 @@
 // Swap Mode from the command line at the smallest memory it accepts: the
 // digits' fingerprints are MPFR's (the same as the RAM runs'), for every swap
-// algorithm and several task counts, and a finished run leaves no checkpoint
-// and no swap file behind.
+// algorithm and several task counts, and a finished run leaves no checkpoint,
+// no swap file and no swap folder behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <string>
@@ -48,6 +48,7 @@ struct SwapRun {
       const std::string path = dir + "/" + name;
       struct stat st;
       if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (name.rfind("kqs-", 0) == 0) found.push_back(path);  // a swap path's folder
         for (const auto& f : leftovers(path)) found.push_back(f);
       } else if (name.find("Checkpoint") != std::string::npos || name.find(".ksf") != std::string::npos ||
                  name.rfind("kqr_", 0) == 0 || name.rfind("kqf_", 0) == 0 ||
@@ -141,5 +142,40 @@ TEST(SwapDisk, PeakStaysWithinTheEstimate) {
     EXPECT_LE(peak, planned) << where;
     // At these sizes the products run over swap, so the plan is a close one.
     if (X64) EXPECT_LE(planned, peak + peak / 2) << where;
+  }
+}
+
+// Digits that disagree with the table of known ones end the run with exit
+// code 1, in memory and in swap; the digits and the validation file stay.
+TEST(SpotCheck, AMismatchIsAFailedRun) {
+  struct Case {
+    const char* table;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {{"10 | 1415926535\n100 | 3421170679\n", 0, "Spot Check: Good through 100"},
+                        {"10 | 1415926535\n100 | 3421170670\n", 1, "Spot Check: Mismatch at 100"}};
+  for (const char* mode : {"", "-mode:swap"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode) + " " + c.table);
+      storage_test::TempFolder folder;
+      ::mkdir((folder / "Digits").c_str(), 0755);
+      storage_test::write_bytes(folder / "Digits/pi-0.txt", std::string("pi-0\n\n") + c.table);
+      std::vector<std::string> words = {"tarnex", "pause:-1", "custom", "pi", "-dec:1000", "-hex:0"};
+      if (*mode != 0) words.insert(words.end(), {mode, "-M:1M"});
+      std::vector<const char*> argv;
+      for (const auto& w : words) argv.push_back(w.c_str());
+      storage_test::InFolder in(folder.path);
+      kzp_test::ScopedCapture capture;
+      EXPECT_EQ(tarnex::run_program((int)argv.size(), argv.data()), c.code);
+      EXPECT_NE(capture.sink.text.find(c.says), std::string::npos) << capture.sink.text;
+      int digits = 0, validation = 0;
+      for (const auto& name : storage_test::list(folder.path)) {
+        digits += name.find(" - Dec - ") != std::string::npos;
+        validation += name.rfind("Pi - 2", 0) == 0;
+      }
+      EXPECT_EQ(digits, 1);
+      EXPECT_EQ(validation, 1);
+    }
   }
 }

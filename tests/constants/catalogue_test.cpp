@@ -3,6 +3,7 @@
 // descriptor and the interactive constant menu.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,32 @@ TEST(Catalogue, EulerExponentFromPrecision) {
   std::unique_ptr<Runnable> o = get_runnable(10, 7, 0);
   o->prepare(1000000);
   EXPECT_EQ(static_cast<EulerGammaRunnable*>(o.get())->b, 7);
+}
+
+// The override's parameter is checked against the digits before any formula
+// is built: too small to reach the precision, or so large that the series'
+// terms outgrow any machine; the formulas then are not made at all.
+TEST(Catalogue, EulerOverrideParameterMustSuitThePrecision) {
+  const std::string small = "The current parameter is too small to meet the target precision.";
+  const std::string large = "The current parameter is too large for the target precision.";
+  struct Case {
+    u64_t b, words;
+    const std::string* problem;  // null: none
+  };
+  // 60 words: some 1,000 digits (vesk) or 500 (corvo); the exponent they need is 10 or 9.
+  const Case cases[] = {
+      {4, 60, &small},  {10, 60, nullptr}, {20, 60, nullptr},       {24, 60, nullptr},
+      {40, 60, &large}, {62, 60, &large},  {30, 1u << 24, nullptr}, {40, 1ull << 40, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("b = " + std::to_string(c.b) + ", " + std::to_string(c.words) + " words");
+    std::unique_ptr<Runnable> r = get_runnable(10, c.b, c.words);
+    EXPECT_EQ(r->precision_problem(c.words), c.problem ? *c.problem : std::string());
+    if (c.problem != nullptr) EXPECT_EQ(r->get_B(1, DigitCounts{c.words, 1000, 831}, 1), nullptr);
+  }
+  EXPECT_NE(get_runnable(10, 10, 60)->get_B(1, DigitCounts{60, 1000, 831}, 1), nullptr);
+  // The catalogue's own choice always suits.
+  for (u64_t w : {60ull, 100000ull}) EXPECT_EQ(get_runnable(9, 0, w)->precision_problem(w), "");
 }
 
 TEST(Catalogue, EulerParameterTooSmallIsRefused) {

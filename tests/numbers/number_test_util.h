@@ -6,6 +6,7 @@
 #include <vector>
 #include "numbers/hash61.h"
 #include "numbers/records.h"
+#include "numbers/swap_float.h"
 
 namespace numtest {
 
@@ -52,6 +53,13 @@ BasicInt<W> basic_over(std::vector<W>& buf, size_t L) {
   x.L = L;
   x.hash = hash61_words(buf.data(), L, 0);
   return x;
+}
+
+// The stored words of a swap float, least significant first.
+inline std::vector<u64_t> words_of(const SwapFloat& x) {
+  std::vector<u64_t> w(x.L);
+  if (x.L != 0) x.T.file->read(x.T.offset, 8 * x.L, w.data());
+  return w;
 }
 
 }  // namespace numtest

@@ -11,6 +11,7 @@
 #include "platform/frameworks.h"
 #include "platform/hash61.h"
 #include "tests/numbers/newton_util.h"
+#include "tests/numbers/number_test_util.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
 
@@ -58,11 +59,7 @@ struct Swap {
   }
 };
 
-Words words_of(const SwapFloat& x) {
-  Words w(x.L);
-  if (x.L != 0) x.T.file->read(x.T.offset, 8 * x.L, w.data());
-  return w;
-}
+using numtest::words_of;
 
 Words random_words(std::mt19937_64& rng, upL_t n) {
   Words w(n);
@@ -205,6 +202,18 @@ TEST(SwapFloatProducts, HashOfSwapWords) {
     SCOPED_TRACE(words);
     EXPECT_EQ(hash_swap_words(x.T, w.size(), 12345, s.ctx.buffer(), words, nullptr),
               hash61_words64(w.data(), w.size(), 12345));
+  }
+  // Digits of a radix below 2^64: the residue of the same number in binary,
+  // through any buffer, one chunk or many.
+  const u64_t R = 10000000000000000000ull;
+  Words digits(777), binary(digits.size() + 1, 0);
+  for (u64_t& v : digits) v = rng() % R;
+  for (upL_t i = digits.size(); i-- > 0;) EXPECT_EQ(kzp_mul_uW_ip(binary.data(), binary.size(), R, digits[i]), 0u);
+  SwapFloatO y = s.make(digits, 0);
+  for (upL_t words : {upL_t(2), upL_t(100), upL_t(2000)}) {
+    SCOPED_TRACE(words);
+    EXPECT_EQ(hash_swap_words_in_radix(y.T, digits.size(), R, 0, s.ctx.buffer(), words, nullptr),
+              hash61_words64(binary.data(), binary.size(), 0));
   }
 }
 

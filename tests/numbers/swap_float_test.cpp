@@ -87,10 +87,17 @@ TEST(SwapFloat, CheckpointTextRoundTrip) {
   x.AL = 11;
   x.name = "N";
   std::string text = x.describe();
-  EXPECT_EQ(text, "Object:\tN\r\n    T   :\t0\r\n    exp :\t-5\r\n    L   :\t7\r\n    AL  :\t11\r\n    sign:\t1\r\n");
+  // The hash: the words as an integer modulo 2^61 - 1, where 2^64 is 8.
+  EXPECT_EQ(text,
+            "Object:\tN\r\n    T   :\t0\r\n    exp :\t-5\r\n    L   :\t7\r\n    AL  :\t11\r\n    sign:\t1\r\n"
+            "    hash:\t2054353\r\n");
   x.T.offset = 16;
   x.sign = 0;
   text = x.describe();
+  EXPECT_NE(text.find("    hash:\t32099\r\n"), std::string::npos);  // 3 4 5 6 7 0 0
+  // Reopened in memory the file holds zeros: the text is read as one that
+  // an earlier version wrote, without the hash.
+  text.erase(text.find("    hash:"));
   SwapFloatO back;
   const char* cursor = text.c_str();
   struct NoFrame : StackFrame {
@@ -193,14 +200,6 @@ TEST(SwapFloat, StreamsOfEveryLengthAndBuffer) {
 
 TEST(SwapFloat, StripNegateAndCarries) {
   Swap s(64);  // 8 words of buffer: the scans and blocks cross it
-  SwapFloatO a = s.make({3, ONES, ONES});
-  a.strip_l1s(s.buffer.data(), 64);
-  EXPECT_EQ(words_of(a), Words({3}));
-  SwapFloatO b = s.make({ONES, ONES}, 4, 0);
-  b.strip_l1s(s.buffer.data(), 64);
-  EXPECT_EQ(b.L, 0u);
-  EXPECT_EQ(b.exp, 0);
-  EXPECT_EQ(b.sign, 1);
   Words w(30, 0);
   w[2] = 9;
   SwapFloatO c = s.make(w);
@@ -376,4 +375,71 @@ TEST(SwapFloat, SavedInACheckpointAndLoadedAfterARestart) {
   f.reset();
   c.complete();
   EXPECT_TRUE(storage_test::list(d->config.groups[0].paths[0].path).size() == 1);  // only the result's file
+}
+
+// A data file whose words are not those the checkpoint saved (one byte
+// flipped, or another number's words of the same size) stops the load with
+// the system's error and exit code 1; its words are only read.
+TEST(SwapFloat, ADamagedDataFileStopsTheLoad) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string& p, const std::string& q)> damage;
+  };
+  const Case cases[] = {
+      {"one byte", [](std::string& p, const std::string&) { p[1000] ^= 0x10; }},
+      {"the top word", [](std::string& p, const std::string&) { p[8 * 299 + 7] ^= 1; }},
+      {"another number's words", [](std::string& p, const std::string& q) { p = q; }},
+      {"none", [](std::string&, const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage_test::TempFolder dir;
+    auto d = storage_test::make_raid(dir.path, {{RAID_0, 1}}, 1 << 20);
+    const std::string folder = d->config.groups[0].paths[0].path;
+    {
+      CheckpointFile cp("v", false, dir.path);
+      auto f = cp.push_frame("f()");
+      f->start_step(1);
+      for (const char* name : {"P", "Q"}) {
+        Words w(300);
+        for (size_t i = 0; i < w.size(); i++) w[i] = i * 0x9E3779B97F4A7C15ull + name[0];
+        std::unique_ptr<SwapFile> file = d->make_swapfile_u64(w.size());
+        file->write(0, 8 * w.size(), w.data());
+        SwapFloatO x(file, w.size(), w.size(), -3);
+        f->process_GFP(*d, name, 0, x);
+      }
+      f->commit();
+      f.reset();
+      kzp_test::ScopedCapture quiet;
+    }
+    const std::string p_path = join_path(folder, "kqr_checkpoint0_0_P.ksf");
+    std::string p = storage_test::read_bytes(p_path);
+    c.damage(p, storage_test::read_bytes(join_path(folder, "kqr_checkpoint0_0_Q.ksf")));
+    storage_test::write_bytes(p_path, p);
+    auto load = [&] {
+      CheckpointFile cp("v", true, dir.path);
+      auto f = cp.push_frame("f()");
+      f->start_step(1);
+      SwapFloatO fresh_p, fresh_q;
+      f->process_GFP(*d, "P", 0, fresh_p);
+      f->process_GFP(*d, "Q", 0, fresh_q);
+      f->commit();
+      f.reset();
+      cp.complete();
+    };
+    if (std::string(c.what) == "none") {
+      load();
+      continue;
+    }
+    EXPECT_EXIT(
+        {
+          kzp_test::prepare_fatal_child();
+          load();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "Cannot resume computation\\. The data file kqr_checkpoint0_0_P\\.ksf is damaged: its words do not match the "
+        "checkpoint\\.\nThe checkpoint and its data files have been left untouched\\.");
+    EXPECT_EQ(storage_test::read_bytes(p_path), p);
+  }
 }

@@ -3,9 +3,12 @@
 // death test's child whose fatal report is matched.
 #pragma once
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 #include "platform/console.h"
 
@@ -81,6 +84,49 @@ class StdoutCapture {
   int saved_fd_ = -1;
   bool saved_colours_ = true;
   std::string text_;
+};
+
+// Points standard output at a pseudo-terminal for its lifetime, so that the
+// program sees a terminal (its progress lines are drawn in place); what
+// reaches the terminal is read and dropped. Console output still goes to a
+// ScopedCapture's sink when one is installed.
+class TerminalStdout {
+ public:
+  TerminalStdout() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    char name[128];
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0)
+      std::abort();
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    termios t;
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    std::fflush(stdout);
+    saved_ = dup(1);
+    dup2(slave, 1);
+    close(slave);
+    drain_ = std::thread([fd = master_] {
+      char buffer[4096];
+      while (read(fd, buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~TerminalStdout() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+    // The last slave is gone: the reader meets the end (or an error) and stops.
+    drain_.join();
+    close(master_);
+  }
+  TerminalStdout(const TerminalStdout&) = delete;
+  TerminalStdout& operator=(const TerminalStdout&) = delete;
+
+ private:
+  int master_ = -1;
+  int saved_ = -1;
+  std::thread drain_;
 };
 
 // Inside a death test: console output goes to standard output (whatever sink

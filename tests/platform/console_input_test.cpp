@@ -55,13 +55,13 @@ class ScopedInput {
 
 }  // namespace
 
-TEST(ConsoleInput, ReadIntTakesTheLeadingNumber) {
+TEST(ConsoleInput, ReadIntTakesAWholeNumber) {
   struct Case {
     const char* line;
     s64_t value;
   };
   const Case cases[] = {
-      {"-12abc", -12}, {"abc", 0}, {"", 0}, {" 7", 0}, {"42\r", 42}, {"-", 0}, {"9223372036854775807", INT64_MAX},
+      {"-12", -12}, {"", 0}, {" 7 ", 7}, {"42\r", 42}, {"9223372036854775807", INT64_MAX},
   };
   for (const Case& c : cases) {
     ScopedInput in({std::string(c.line) + "\n"});
@@ -75,10 +75,19 @@ TEST(ConsoleInput, ReadCountTakesCommasAndSuffixes) {
     s64_t value;
   };
   const Case cases[] = {
-      {"1,000,000", 1000000}, {"4K", 4096},           {"4 K", 4096}, {"2m", 2000000},
-      {"3b", 3000000000},     {"5t", 5000000000000},  {"8k", 8},     {"-2K", -2048},
-      {"1G", 1 << 30},        {"3E", (s64_t)3 << 60}, {"16E", 0},  // wraps modulo 2^64
-      {"2T", (s64_t)2 << 40}, {"7P", (s64_t)7 << 50}, {"12x", 12},   {"", 0},
+      {"1,000,000", 1000000},
+      {"4K", 4096},
+      {"4 K", 4096},
+      {"2m", 2000000},
+      {"3b", 3000000000},
+      {"5t", 5000000000000},
+      {"-2K", -2048},
+      {"1G", 1 << 30},
+      {"3E", (s64_t)3 << 60},
+      {"16E", 0},  // wraps modulo 2^64
+      {"2T", (s64_t)2 << 40},
+      {"7P", (s64_t)7 << 50},
+      {"", 0},
   };
   for (const Case& c : cases) {
     ScopedInput in({std::string(c.line) + "\n"});
@@ -92,13 +101,42 @@ TEST(ConsoleInput, ReadSizeValueTakesDecimalsAndBinaryUnits) {
     u64_t value;
   };
   const Case cases[] = {
-      {"1.5G", 3ull << 29}, {"1.5 g", 3ull << 29}, {"512", 512},       {"2.7", 2}, {"0.0000001K", 0},
-      {"2.5k", 2560},       {"0.75M", 786432},     {"1.0005K", 1025},  // 0.512 of a byte rounds to 1
-      {"3T", 3ull << 40},   {"1p", 1ull << 50},    {"2e", 2ull << 60}, {"x", 0},   {"", 0},
+      {"1.5G", 3ull << 29},   {"1.5 g", 3ull << 29}, {"512", 512},       {"2.7", 2}, {"0.0000001K", 0},
+      {"2.5k", 2560},         {"0.75M", 786432},     {"1.0005K", 1025},  // 0.512 of a byte rounds to 1
+      {"3T", 3ull << 40},     {"1p", 1ull << 50},    {"2e", 2ull << 60}, {"", 0},    {"768MB", 768ull << 20},
+      {"2.5GiB", 5ull << 29},
   };
   for (const Case& c : cases) {
     ScopedInput in({std::string(c.line) + "\n"});
     EXPECT_EQ(Console::read_size_value(' '), c.value) << c.line;
+  }
+}
+
+// A letter read as 0 would be "Start Computation!" on a settings screen: every
+// number reader asks again instead, with a short reason, and takes the next
+// answer that is a number.
+TEST(ConsoleInput, AnswersThatAreNotNumbersAreAskedAgain) {
+  struct Case {
+    const char* reader;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"int", "q"},     {"int", "y"},    {"int", "-12abc"}, {"int", "-"},      {"int", "1 2"},
+      {"count", "x"},   {"count", "8k"}, {"count", "12x"},  {"count", "4 KB"}, {"size", "x"},
+      {"size", "1.5Q"}, {"size", "-1G"}, {"size", "2 G B"}, {"range", "q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reader) + " " + c.line);
+    ScopedInput in({std::string(c.line) + "\n", "3\n"});
+    const std::string reader = c.reader;
+    if (reader == "int") EXPECT_EQ(Console::prompt_int("option: ", 'T'), 3);
+    if (reader == "count") EXPECT_EQ(Console::prompt_count("Digits: ", ' '), 3);
+    if (reader == "size") EXPECT_EQ(Console::read_size("Bytes: ", 'T'), 3u);
+    if (reader == "range") EXPECT_EQ(Console::read_int_range("option: ", 0, 5, 'T'), 3u);
+    EXPECT_NE(in.capture.sink.text.find("\nPlease enter a number.\n"), std::string::npos) << in.capture.sink.text;
+    // The prompt comes again after the reason.
+    const std::string& text = in.capture.sink.text;
+    EXPECT_EQ(text.substr(text.size() - std::min<size_t>(text.size(), 2)), ": ");
   }
 }
 
@@ -182,6 +220,17 @@ TEST(ConsoleInputDeathTest, EndOfInputEndsTheDialogue) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(1), "Digits: Digits: Digits: \nUnexpected end of input\\.");
+  // A letter is not taken for 0 (which could start work): asked again, the
+  // input ends.
+  EXPECT_EXIT(
+      {
+        prepare_fatal_child();
+        ScriptedInput input({"q\n"});
+        Console::set_input_source(&input);
+        Console::read_int_range("option: ", 0, 5, 'T');
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "option: \nPlease enter a number\\.\noption: \nUnexpected end of input\\.");
   // The real standard input at its end.
   EXPECT_EXIT(
       {
@@ -197,8 +246,9 @@ TEST(ConsoleInputDeathTest, FailedReadEndsTheDialogue) {
   EXPECT_EXIT(
       {
         prepare_fatal_child();
-        ScriptedInput input({"abc"}, true);
+        ScriptedInput input({"12"}, true);
         Console::set_input_source(&input);
+        Console::read_line(' ');
         Console::read_int(' ');
         std::exit(0);
       },

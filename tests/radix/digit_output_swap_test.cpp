@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
 #include "tests/storage/temp_folder.h"
+#include "radix/cbr_check.h"
 
 using namespace kzp;
 using namespace radixtest;
@@ -36,7 +39,7 @@ using Words = std::vector<u64_t>;
 // given size, with the tables a run configures through both registries (the
 // swap rows' own, such as corvo's HNT point products, among them).
 struct SwapRun {
-  storage_test::MemoryDescriptor swap;
+  storage_test::LabelledDescriptor swap;
   std::unique_ptr<BasicParallelizer> framework;
   LookupTableEntry tables;
   std::vector<u64_t> area;
@@ -55,6 +58,7 @@ struct SwapRun {
     ctx.scratch_bytes = bytes;
     ctx.swap = &swap;
     ctx.status = &status;
+    swap.status = &status;
   }
   // The float of the words (least significant first) with the given exponent.
   SwapFloatO make(const Words& w, s64_t exp) {
@@ -381,6 +385,166 @@ TEST(DigitOutputSwap, FailuresAreFatalAndWriteNothing) {
         ::testing::ExitedWithCode(1), c.message);
     EXPECT_TRUE(storage_test::list(folder.path).empty());
   }
+}
+
+// The status lines a computation showed, each as its labels' texts joined.
+std::vector<std::string> shown;
+void record_line(const std::vector<StatusLabel>& labels) {
+  std::string line;
+  for (const StatusLabel& l : labels) line += l.text;
+  shown.push_back(line);
+}
+bool any_line(const std::string& part) {
+  for (const std::string& l : shown)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// On a terminal the digits written so far are drawn again after every chunk
+// on one line; the window of the hexadecimal digits is half the working
+// memory, and less than 16 words of it end the run.
+TEST(DigitOutputSwap, DigitsWrittenAreShownAfterEveryChunk) {
+  const std::string clear = "\r" + std::string(79, ' ') + "\r";
+  std::mt19937_64 rng(51);
+  struct Case {
+    upL_t memory;
+    u64_t digits;
+    std::vector<u64_t> shown;  // the totals after each chunk
+  };
+  // 4096 bytes: 85 words (1,360 digits) a chunk; 768 bytes: 16 words.
+  for (const Case& c : std::vector<Case>{{4096, 3000, {1360, 2720, 3000}}, {768, 600, {256, 512, 600}}}) {
+    SwapRun run(c.memory, 64, 1);
+    SwapFloatO x = run.make(random_fraction<u64_t>(rng, 200, 0), -200);
+    TempFolder folder;
+    OutputDigitStats stats;
+    kzp_test::ScopedCapture capture;
+    {
+      kzp_test::TerminalStdout terminal;
+      write_hex_S(stats, c.digits, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
+    }
+    std::string want = "Writing Hexadecimal Digits:   ";
+    for (u64_t total : c.shown)
+      want += clear + "Writing Hexadecimal Digits:   " + to_string_commas(total) + "  digits written";
+    EXPECT_EQ(capture.sink.text, want + "\n") << c.memory;
+    EXPECT_EQ(read_bytes(folder / "Test - Hex - Case.txt").size(), 2 + c.digits);
+  }
+  // The decimal digits, one chunk.
+  {
+    const u64_t digits = 1000, d = swap_decimal_words(digits);
+    u64_t disk = 0, products = 0;
+    kzp_mul_memory_S(swap64_registry(), disk, products, 2 * d + 200, 262144, 1, false);
+    SwapRun run((upL_t)std::max(swap_output_memory(d, digits, 0, 1), products), 4 * (d + 16), 1);
+    SwapFloatO x = run.make(random_fraction<u64_t>(rng, (size_t)d + 6, 0), -(s64_t)d - 6);
+    TempFolder folder;
+    OutputDigitStats stats;
+    kzp_test::ScopedCapture capture;
+    {
+      kzp_test::TerminalStdout terminal;
+      write_decimal_S(stats, digits, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
+    }
+    EXPECT_NE(capture.sink.text.find("Writing Decimal Digits:   " + clear +
+                                     "Writing Decimal Digits:   1,000  digits written\n"),
+              std::string::npos)
+        << capture.sink.text;
+  }
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        SwapRun run(767, 64, 1);
+        SwapFloatO x = run.make({1, 2, 3}, -3);
+        OutputDigitStats stats;
+        TempFolder folder;
+        write_hex_S(stats, 40, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
+      },
+      ::testing::ExitedWithCode(1), "Memory Allocation Failure\\.");
+}
+
+// The binary side of the proof over swap: floor(x_k R^d) mod 2^61 - 1
+// against the naive conversion's digits, with the power built in the working
+// memory, or there at first and then over swap files when its squares
+// outgrow it; the final product of the power and the fraction through its
+// two transform files under their labels when it does not fit memory.
+TEST(DigitOutputSwap, BinarySideOverSwapIsTheResidueOfTheFloor) {
+  constexpr u64_t R = DecimalRadix<u64_t>::R;
+  std::mt19937_64 rng(53);
+  struct Case {
+    u64_t d;
+    bool small_memory;         // the least the final product over swap needs
+    u64_t memory_power_words;  // the powering leaves memory beyond these
+  };
+  const u64_t big = SMALL ? 300 : 3000;
+  int transforms = 0;
+  for (const Case& c : std::vector<Case>{
+           {1, false, 0}, {37, false, 0}, {big, false, 0}, {37, true, 0}, {big, true, 0}, {big, true, 40}}) {
+    const std::string where = std::to_string(c.d) + (c.small_memory ? " digits, least memory" : " digits") +
+                              ", power words in memory " + std::to_string(c.memory_power_words);
+    const u64_t k = (u64_t)((double)c.d * (19 * 3.321928094887362 / 64)) + 4;
+    const Words fraction = random_fraction<u64_t>(rng, (size_t)k + 5, 0);
+    SwapTransformHolder h;
+    const u64_t least = SwapMul64_dispatch_make(h, (upL_t)(2 * k + 16), 0, 262144, 1)->scratch_bytes + 4096;
+    SwapRun run(c.small_memory ? (upL_t)least : upL_t(64) << 20, 4 * (c.d + 16), 1);
+    SwapFloatO x = run.make(fraction, -(s64_t)fraction.size());
+    u64_t residue = 0;
+    SwapConversionHooks::memory_power_words = c.memory_power_words;
+    const int r = CBRv2_power_table_S(run.ctx, c.d, x, residue);
+    SwapConversionHooks::memory_power_words = 0;
+    ASSERT_EQ(r, 0) << where;
+    const Words top(fraction.end() - (ptrdiff_t)k, fraction.end());
+    const Words digits = naive_digits<u64_t>(R, top, c.d);
+    EXPECT_EQ(residue, hash_radix_words<u64_t>(R, digits.data(), c.d)) << where;
+    // Squares beyond the memory go over swap.
+    EXPECT_EQ(run.swap.made_with("kqr_CBR_square_").empty(), c.memory_power_words == 0) << where;
+    EXPECT_EQ(run.swap.live_files.size(), 1u) << where;  // x alone
+    // The files of the final product with the labels standing when each was made.
+    const auto ta = run.swap.made_with("kqr_Ta.sf"), tb = run.swap.made_with("kqr_Tb.sf"),
+               product = run.swap.made_with("kqr_Product.sf");
+    ASSERT_EQ(product.size(), 1u) << where;
+    if (ta.empty()) continue;
+    transforms++;
+    ASSERT_EQ(ta.size(), 1u) << where;
+    ASSERT_EQ(tb.size(), 1u) << where;
+    auto tail = [](const std::string& line) { return line.substr(line.size() - 5); };
+    EXPECT_EQ(ta[0].second.substr(0, 14), "Multiplying...") << where;
+    EXPECT_EQ(tail(ta[0].second), "  MA-") << where;
+    EXPECT_EQ(tail(tb[0].second), "  MB-") << where;
+    EXPECT_EQ(tail(product[0].second), "  MI-") << where;
+  }
+  EXPECT_GT(transforms, 0);
+}
+
+// The steps of a conversion over swap files as its status line shows them:
+// the squarings, the splits on disk with their halves, the ranges converted
+// in memory (loading their fraction, storing their digits), the hashing of
+// the digit words chunk by chunk.
+TEST(DigitOutputSwap, ConversionShowsItsSteps) {
+  std::mt19937_64 rng(59);
+  const u64_t digits = 1500, d = swap_decimal_words(digits);
+  u64_t disk = 0, products = 0;
+  kzp_mul_memory_S(swap64_registry(), disk, products, 2 * d + 200, 262144, 1, false);
+  SwapRun run((upL_t)std::max(swap_output_memory(d, digits, 0, 1), products), 4 * (d + 16), 1);
+  SwapFloatO x = run.make(random_fraction<u64_t>(rng, (size_t)d + 6, 0), -(s64_t)d - 6);
+  SwapConversionHooks::max_range_words = 64;
+  shown.clear();
+  StatusLine::on_push = record_line;
+  TempFolder folder;
+  OutputDigitStats stats;
+  {
+    kzp_test::ScopedCapture capture;
+    write_decimal_S(stats, digits, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
+  }
+  StatusLine::on_push = nullptr;
+  SwapConversionHooks::max_range_words = 0;
+  EXPECT_TRUE(any_line("Squaring...    ( ")) << shown.size();
+  // A split on disk: its product's size in digits; then its halves.
+  const std::regex split("^Converting\\.\\.\\.  -  \\( [0-9,]+ \\)  $");
+  EXPECT_TRUE(
+      std::any_of(shown.begin(), shown.end(), [&](const std::string& l) { return std::regex_search(l, split); }));
+  EXPECT_TRUE(any_line("0: Loading..."));
+  EXPECT_TRUE(any_line("1: Storing..."));
+  EXPECT_TRUE(any_line("Hashing Decimal...  ( 0 / "));
+  EXPECT_TRUE(any_line("Powering...   ( "));
+  EXPECT_TRUE(any_line("Hashing Power...  "));
+  EXPECT_TRUE(any_line("Hashing Binary... "));
 }
 
 }  // namespace

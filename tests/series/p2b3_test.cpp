@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <random>
 #include <unistd.h>
 
 #include "platform/exceptions.h"
@@ -187,6 +188,51 @@ TYPED_TEST(P2B3Test, PersistentFailureIsThrownAfterAFewAttempts) {
   for (size_t at = out.find("Reattempting..."); at != std::string::npos; at = out.find("Reattempting...", at + 1))
     retries++;
   EXPECT_EQ(retries, (size_t)MODULAR_CHECK_ATTEMPTS - 1);
+}
+
+// The check over numbers long enough to be hashed in pieces on several tasks
+// and over short ones: consistent numbers pass; a changed word anywhere is
+// reported with the residue the number's own hash check gives.
+TYPED_TEST(P2B3Test, ModularCheckFindsAChangedWordInLongAndShortNumbers) {
+  using W = TypeParam;
+  Runner<W> run(3);
+  struct Case {
+    upL_t words;
+    s64_t exp;
+    int bad;      // the number with a changed word, -1 for none
+    upL_t where;  // the changed word
+  };
+  const Case cases[] = {{12000, 0, -1, 0},   {12000, 5, 0, 0},          {12000, 3, 2, 11999},
+                        {20011, 0, 1, 7777}, {12000, 0, 2, 12000 / 16}, {300, 2, 1, 150}};
+  std::mt19937_64 g(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("words " + std::to_string(c.words) + " bad " + std::to_string(c.bad));
+    std::vector<W> buf[3];
+    ExactFloat<W> x[3];
+    for (int i = 0; i < 3; i++) {
+      // The third number is short: its pieces are partly empty.
+      const upL_t n = i == 2 ? c.words / 2 + 7 : c.words;
+      buf[i].resize(n);
+      for (W& w : buf[i]) w = (W)g();
+      buf[i][n - 1] |= 1;
+      x[i] = ExactFloat<W>(buf[i].data(), n);
+      x[i].L = n;
+      x[i].exp = c.exp;
+      x[i].hash = x[i].compute_hash();
+    }
+    if (c.bad >= 0) x[c.bad].T[std::min<upL_t>(c.where, x[c.bad].L - 1)] ^= W(1) << 7;
+    const ExactFloat<W>* numbers[] = {&x[0], &x[1], &x[2]};
+    kzp_test::ScopedCapture capture;
+    if (c.bad < 0) {
+      EXPECT_NO_THROW(BSR_modular_check<W>(nullptr, 0, 1, numbers, 3, run.framework.get()));
+      continue;
+    }
+    EXPECT_THROW(BSR_modular_check<W>(nullptr, 0, 1, numbers, 3, run.framework.get()), kq_BSRModularCheckFailed);
+    for (int i = 0; i < 3; i++)
+      EXPECT_NE(capture.sink.text.find("hash[" + std::to_string(i) + "] = " + std::to_string(x[i].check_hash())),
+                std::string::npos);
+    EXPECT_NE(x[c.bad].check_hash(), 0u);
+  }
 }
 
 // A series that asks for no temporaries gets empty ones: the engine reports

@@ -2,7 +2,11 @@
 // logic above the disk layer.
 #pragma once
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
+#include "platform/status_line.h"
 #include "storage/swap_file.h"
 
 namespace storage_test {
@@ -54,6 +58,31 @@ class MemoryDescriptor : public kzp::SwapDescriptor {
     return std::make_unique<MemorySwapFile>(this, size, name);
   }
   const char* reset_default() override { return nullptr; }
+};
+
+// A memory descriptor that remembers, in order, every file it made and the
+// labels of a status line standing at the time (none without a line).
+class LabelledDescriptor : public MemoryDescriptor {
+ public:
+  kzp::StatusLine* status = nullptr;
+  std::vector<std::pair<std::string, std::string>> made;  // name, the line's labels
+  std::unique_ptr<kzp::SwapFile> create_file(kzp::u64_t size, const std::string& name) override {
+    auto f = MemoryDescriptor::create_file(size, name);
+    std::string line;
+    if (status != nullptr) {
+      std::lock_guard<std::mutex> g(status->lock);
+      for (const kzp::StatusLabel& l : status->labels) line += l.text;
+    }
+    made.emplace_back(f->name, line);
+    return f;
+  }
+  // The files made whose names begin with the prefix, in order.
+  std::vector<std::pair<std::string, std::string>> made_with(const std::string& prefix) const {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (const auto& m : made)
+      if (m.first.rfind(prefix, 0) == 0) v.push_back(m);
+    return v;
+  }
 };
 
 }  // namespace storage_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
+#include <vector>
 #include "bench/validation/reports.h"
 #include "digits/digit_reader.h"
 #include "tests/platform/console_capture.h"
@@ -22,10 +24,11 @@ struct SpotFixture {
     ::mkdir((t / "Digits").c_str(), 0755);
   }
   std::string value_at(size_t p) const { return digits.substr(p - 10, 10); }
+  // The tables of the working folder: the program's folder (bin/) holds none.
   kzp::s64_t check(kzp::u64_t computed, kzp::s32_t id = 3, kzp::u64_t parameter = 0) {
     InFolder in(t.path);
     auto reader = kzp::open_digit_reader("pi.txt", false, 1 << 16);
-    return spot_check(*reader, computed, id, parameter);
+    return spot_check(*reader, computed, id, parameter, t / "bin/");
   }
 };
 
@@ -57,6 +60,50 @@ TEST(RunReports, SpotCheckVerdicts) {
   capture.sink.text.clear();
   EXPECT_EQ(f.check(500, 11), 0);
   EXPECT_NE(capture.sink.text.find("Unavailable - Unrecognized constant."), std::string::npos);
+}
+
+// The tables are found beside the program from any working folder: in its
+// folder's Digits/, or in the source tree's Digits/ for a program built in
+// build/<program>/; the program's tables come before the working folder's.
+TEST(RunReports, SpotCheckFindsTheTablesBesideTheProgram) {
+  const std::vector<std::string> folders = spot_check_folders("/opt/tarnex/build/vesk/");
+  const std::vector<std::string> expected = {"/opt/tarnex/build/vesk/Binaries/Digits/",
+                                             "/opt/tarnex/build/vesk/Digits/",
+                                             "/opt/tarnex/build/vesk/../../Digits/",
+                                             "/opt/tarnex/build/vesk/../../../Digits/",
+                                             "Binaries/Digits/",
+                                             "Digits/",
+                                             "../../Digits/",
+                                             "../../../Digits/"};
+  EXPECT_EQ(folders, expected);
+  EXPECT_EQ(spot_check_folders(""), std::vector<std::string>(expected.begin() + 4, expected.end()));
+
+  SpotFixture f;  // its digit file and an empty Digits/ in f.t
+  for (const char* folder : {"work", "src", "src/Digits", "src/build", "src/build/vesk"})
+    ::mkdir((f.t / folder).c_str(), 0755);
+  const std::string program = f.t / "src/build/vesk/";
+  const std::string good = "10 | " + f.value_at(10) + "\n100 | " + f.value_at(100) + "\n";
+  write_bytes(f.t / "src/Digits/pi-0.txt", good);
+  auto run = [&](const std::string& cwd) {
+    InFolder in(cwd);
+    auto reader = kzp::open_digit_reader(f.t / "pi.txt", false, 1 << 16);
+    return spot_check(*reader, 500, 3, 0, program);
+  };
+  kzp_test::ScopedCapture capture;
+  EXPECT_EQ(run(f.t / "work"), 100);
+  EXPECT_NE(capture.sink.text.find("Spot Check: Good through 100\n"), std::string::npos) << capture.sink.text;
+
+  // Beside the program itself, before the source tree.
+  ::mkdir((program + "Digits").c_str(), 0755);
+  write_bytes(program + "Digits/pi-0.txt", "10 | " + f.value_at(10) + "\n");
+  EXPECT_EQ(run(f.t / "work"), 10);
+  // The working folder's table (a wrong one here) only when the program has none.
+  ::mkdir((f.t / "work/Digits").c_str(), 0755);
+  write_bytes(f.t / "work/Digits/pi-0.txt", "10 | 1234567890\n");
+  EXPECT_EQ(run(f.t / "work"), 10);
+  ::unlink((program + "Digits/pi-0.txt").c_str());
+  ::unlink((f.t / "src/Digits/pi-0.txt").c_str());
+  EXPECT_EQ(run(f.t / "work"), -10);
 }
 
 TEST(RunReports, CountTextsAndLastDigits) {

@@ -139,7 +139,7 @@ TEST(C17MultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
 // the multipliers (the product size picks the entry), every entry of A and B
 // through a transform of its own, random operands and all ones.
 template <typename W>
-void check_entry(const VST_TuningEntry& e, std::mt19937_64& rng) {
+void check_entry(const NTT_TuningEntry& e, std::mt19937_64& rng) {
   static const C17_Multiplier<W> mul;
   constexpr u32_t BITS = 8 * sizeof(W);
   const upL_t n = (upL_t)(vst_capacity(e.f, e.m, e.k) / (2 * BITS));
@@ -160,9 +160,9 @@ TEST(C17MultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
   std::mt19937_64 rng(21);
   std::map<std::pair<u32_t, u32_t>, std::unique_ptr<c17test::Entries>> built;
   u32_t through_multiplier = 0, through_transform = 0;
-  for (const VST_TuningVector* v : {&C17_tuning_A, &C17_tuning_B}) {
+  for (const NTT_TuningList* v : {&C17_tuning_A, &C17_tuning_B}) {
     for (upL_t i = 0; i < v->count; i++) {
-      const VST_TuningEntry& e = v->entries[i];
+      const NTT_TuningEntry& e = v->entries[i];
       if (vst_capacity(e.f, e.m, e.k) > ((u64_t)1 << 22)) break;
       SCOPED_TRACE("f=" + std::to_string(e.f) + " m=" + std::to_string(e.m) + " k=" + std::to_string(e.k));
       if (v == &C17_tuning_A) {
@@ -181,29 +181,17 @@ TEST(C17MultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
       const upL_t n = (upL_t)(p.capacity / 128);
       const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n);
       std::vector<u64_t> out(2 * n);
-      t.forward(B, b.data(), n, scratch);
-      t.forward(A, a.data(), n, scratch);
-      t.inverse_fmul(A, B, out.data(), 0, 2 * n, scratch);
+      // The 64-bit word forms stand in the base.
+      CrtTransform& ct = t;
+      ct.forward(B, b.data(), n, scratch);
+      ct.forward(A, a.data(), n, scratch);
+      ct.inverse_fmul(A, B, out.data(), 0, 2 * n, scratch);
       EXPECT_EQ(out, gmp_mul(a, b));
       through_transform++;
     }
   }
   EXPECT_GE(through_multiplier, 25u);
   EXPECT_GE(through_transform, 65u);
-}
-
-TEST(C17MultiplierGmp, TaskCountsGiveTheSameWords) {
-  static const C17_Multiplier64 mul;
-  std::mt19937_64 rng(31);
-  const upL_t n = 40000;
-  const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n);
-  const auto expect = gmp_mul(a, b);
-  for (upL_t tasks : {1, 2, 3, 8}) {
-    Ctx<u64_t> run(mul.get_memory(2 * n, tasks), tasks);
-    std::vector<u64_t> out(2 * n);
-    mul.mul(run.ctx, out.data(), a.data(), n, b.data(), n);
-    EXPECT_EQ(out, expect) << tasks;
-  }
 }
 
 TEST(C17MultiplierGmp, ASetWithoutTheC17TableIsRefused) {

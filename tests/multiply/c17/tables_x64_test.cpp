@@ -101,28 +101,28 @@ bool recombines_exactly(const C17_PrimeSet& s, u32_t k) {
   return top >= (unsigned __int128)((u64_t)s.m << k) * 2;
 }
 
-std::string named(const VST_TuningEntry& e) {
+std::string named(const NTT_TuningEntry& e) {
   return "(" + std::to_string(e.f) + "," + std::to_string(e.m) + "," + std::to_string(e.k) + ")";
 }
 
 TEST(C17Tuning, VectorsRiseInCapacityAndEveryEntryRecombinesExactly) {
   struct Case {
-    const VST_TuningVector* v;
+    const NTT_TuningList* v;
     upL_t count;
-    VST_TuningEntry first, last;
+    NTT_TuningEntry first, last;
   } cases[] = {{&C17_tuning_A, 123, {6, 1, 11}, {6, 5, 26}}, {&C17_tuning_B, 302, {6, 1, 11}, {6, 5, 39}}};
   for (const Case& c : cases) {
     ASSERT_EQ(c.v->count, c.count);
     EXPECT_EQ(named(c.v->entries[0]), named(c.first));
     EXPECT_EQ(named(c.v->entries[c.count - 1]), named(c.last));
     for (upL_t i = 0; i < c.count; i++) {
-      const VST_TuningEntry& e = c.v->entries[i];
+      const NTT_TuningEntry& e = c.v->entries[i];
       SCOPED_TRACE(named(e));
       ASSERT_TRUE(e.f >= 6 && e.f <= 9 && (e.m == 1 || e.m == 3 || e.m == 5 || e.m == 7));
       EXPECT_FALSE(e.m == 7 && e.f < 8);
       EXPECT_EQ(vst_capacity(e.f, e.m, e.k), (u64_t)24 * (e.f - 1) * ((u64_t)e.m << e.k));
       if (i > 0) {
-        const VST_TuningEntry& d = c.v->entries[i - 1];
+        const NTT_TuningEntry& d = c.v->entries[i - 1];
         EXPECT_GT(vst_capacity(e.f, e.m, e.k), vst_capacity(d.f, d.m, d.k));
       }
       const C17_PrimeSet& s = *c17_prime_set(e.f, e.m);
@@ -148,7 +148,7 @@ TEST(C17Tuning, SecondVectorIsVstsSecondary) {
 TEST(C17Tuning, ChoiceIsTheFirstRunnableEntryThatHoldsTheProduct) {
   const struct {
     u64_t bits;
-    VST_TuningEntry want;
+    NTT_TuningEntry want;
   } cases[] = {{1, {6, 1, 11}}, {245760, {6, 1, 11}}, {245761, {7, 1, 11}}, {294913, {8, 1, 11}}};
   for (const auto& c : cases) {
     NTT_Parameters p;
@@ -156,11 +156,11 @@ TEST(C17Tuning, ChoiceIsTheFirstRunnableEntryThatHoldsTheProduct) {
     EXPECT_EQ(named({(u8_t)p.f, (u8_t)p.m, (u8_t)p.k}), named(c.want)) << c.bits;
     EXPECT_EQ(p.capacity, vst_capacity(p.f, p.m, p.k));
   }
-  const VST_TuningVector& A = C17_runnable_A();
-  const VST_TuningVector& B = C17_runnable_B();
+  const NTT_TuningList& A = C17_runnable_A();
+  const NTT_TuningList& B = C17_runnable_B();
   ASSERT_GT(A.count, 90u);  // every entry up to 2^24 points
   ASSERT_GT(B.count, 100u);
-  for (const VST_TuningVector* v : {&A, &B})
+  for (const NTT_TuningList* v : {&A, &B})
     for (upL_t i = 0; i < v->count; i++) EXPECT_LE(v->entries[i].k, C17_MAX_K);
   // The runnable parts end at the first entry longer than the engine's longest.
   EXPECT_GT(C17_tuning_A.entries[A.count].k, C17_MAX_K);
@@ -168,7 +168,7 @@ TEST(C17Tuning, ChoiceIsTheFirstRunnableEntryThatHoldsTheProduct) {
 
   const C17_Entry* entries = C17_global_entries();
   const u64_t limit = C17_limit_bits();
-  const VST_TuningEntry& last = B.entries[B.count - 1];
+  const NTT_TuningEntry& last = B.entries[B.count - 1];
   EXPECT_EQ(limit,
             std::max(vst_capacity(last.f, last.m, last.k),
                      vst_capacity(A.entries[A.count - 1].f, A.entries[A.count - 1].m, A.entries[A.count - 1].k)));

@@ -28,9 +28,9 @@ std::vector<W> ones(size_t n) {
 // The (f, m) pairs of both lists with the smallest k each.
 std::vector<std::array<u32_t, 3>> pairs_of_the_lists() {
   std::vector<std::array<u32_t, 3>> out;
-  for (const N32_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
+  for (const NTT_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
     for (upL_t i = 0; i < list->count; i++) {
-      const N32_TuningEntry& e = list->entries[i];
+      const NTT_TuningEntry& e = list->entries[i];
       auto it =
           std::find_if(out.begin(), out.end(), [&](const auto& x) { return x[0] == (u32_t)e.f && x[1] == (u32_t)e.m; });
       if (it == out.end())

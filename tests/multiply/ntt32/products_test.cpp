@@ -98,9 +98,9 @@ TEST(N32Products, AllOnesSquaresAtFullCapacityPassTheCheck) {
 TEST(N32Products, SmallestTuningEntriesAtTheirCapacity) {
   std::mt19937_64 rng(23);
   int radices = 0;
-  for (const N32_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
+  for (const NTT_TuningList* list : {&N32_tuning_primary, &N32_tuning_secondary})
     for (upL_t i = 0; i < list->count; i++) {
-      const N32_TuningEntry& e = list->entries[i];
+      const NTT_TuningEntry& e = list->entries[i];
       if (n32_capacity((u32_t)e.f, (u32_t)e.m, (u32_t)e.k) > ((u64_t)1 << 19)) break;
       SCOPED_TRACE(testing::Message() << "f " << (int)e.f << " m " << (int)e.m << " k " << (int)e.k);
       radices |= 1 << e.m;

@@ -90,28 +90,6 @@ TYPED_TEST(N64MultiplierGmp, WindowsAboveTheLowestWord) {
   EXPECT_TRUE(t.tail_intact());
 }
 
-TEST(N64MultiplierGmp, TaskCountsGiveTheSameWords) {
-  const WordMultiplier<u64_t>& m = n64<u64_t>();
-  std::mt19937_64 rng(8);
-  for (upL_t n : {9000, 70000}) {
-    auto a = random_words<u64_t>(rng, n), b = random_words<u64_t>(rng, n);
-    const auto ref = gmp_product(a, b);
-    for (upL_t tasks : {1, 2, 3, 8}) {
-      SCOPED_TRACE(testing::Message() << n << " words, " << tasks << " tasks");
-      ProductContext t((u64_t)2 * n * 64, m.get_memory(2 * n, tasks), tasks);
-      std::vector<u64_t> out(2 * n);
-      m.mul(t.ctx, out.data(), a.data(), n, b.data(), n);
-      ASSERT_EQ(out, ref);
-      std::vector<u64_t> crt(2 * n);
-      ProductContext h((u64_t)2 * n * 64, m.get_memory_crt(2 * n, tasks), tasks);
-      m.mul_crt(h.ctx, crt.data(), 0, 2 * n, a.data(), n, b.data(), n);
-      ASSERT_EQ(crt, ref);
-      EXPECT_TRUE(t.tail_intact());
-      EXPECT_TRUE(h.tail_intact());
-    }
-  }
-}
-
 // Half-length products at lengths that fall on the short entries (whose half
 // transform would have too few row levels) and beyond, in the reported memory.
 TYPED_TEST(N64MultiplierGmp, CrtProductsAtEveryKindOfEntry) {

@@ -55,8 +55,8 @@ TEST(N64SwapPlan, ShortestTransformsAndTheirRefusal) {
   // k = s + 3 is refused, and the memory estimates pass over such entries.
   EXPECT_THROW(N64_SwapTransform(NTT_Parameters{5, 1, (s32_t)s + 3, n64_capacity(5, 1, s + 3)}, 0, 0, 1),
                InvalidTransformParametersException);
-  const N64_TuningEntry entries[] = {{5, 1, (u8_t)(s + 3)}, {5, 1, (u8_t)(s + 4)}};
-  const N64_TuningVector v{entries, 2};
+  const NTT_TuningEntry entries[] = {{5, 1, (u8_t)(s + 3)}, {5, 1, (u8_t)(s + 4)}};
+  const NTT_TuningList v{entries, 2};
   u64_t disk = 0, memory = 0;
   N64_swap_get_memory(disk, memory, 1000, 0, 1, v);
   EXPECT_EQ(disk, 2 * t.transform_bytes);

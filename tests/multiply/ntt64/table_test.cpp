@@ -19,8 +19,8 @@ u64_t sw(u64_t x) { return (x << 32) | (x >> 32); }
 // Replaces the tuning vectors for one test (the secondary one by an empty one)
 // and puts the program's own back afterwards.
 struct TuningOverride {
-  N64_TuningVector saved[2] = {n64_tuning_vectors[0], n64_tuning_vectors[1]};
-  TuningOverride(const N64_TuningEntry* v, upL_t n) {
+  NTT_TuningList saved[2] = {n64_tuning_vectors[0], n64_tuning_vectors[1]};
+  TuningOverride(const NTT_TuningEntry* v, upL_t n) {
     n64_tuning_vectors[0] = {v, n};
     n64_tuning_vectors[1] = {};
   }
@@ -144,7 +144,7 @@ TEST(N64Table, SizesOfTheLookupTable) {
   EXPECT_EQ(u.get_size(), 97793568u);
 #endif
   // tuning vectors: the entry that reaches the limit is the last one enabled
-  N64_TuningEntry v[] = {{5, 1, 10}, {3, 3, 12}, {4, 7, 12}};
+  NTT_TuningEntry v[] = {{5, 1, 10}, {3, 3, 12}, {4, 7, 12}};
   TuningOverride tuning(v, 3);
   u64_t cap1 = (u64_t)4 * 64 * 1 << 9, cap2 = (u64_t)2 * 64 * 3 << 11;
   N64_LookupTable a;
@@ -161,7 +161,7 @@ TEST(N64Table, SizesOfTheLookupTable) {
 }
 
 TEST(N64Table, BuildLaysOutOnlyEnabledEntries) {
-  N64_TuningEntry v[] = {{3, 1, 10}};
+  NTT_TuningEntry v[] = {{3, 1, 10}};
   N64_LookupTable t;
   {
     TuningOverride tuning(v, 1);

@@ -66,9 +66,9 @@ TEST(N64Run, TuningEntriesAtTheirCapacity) {
   const u64_t bound = (u64_t)1 << 20;
   std::mt19937_64 rng(29);
   int radices = 0;
-  for (const N64_TuningVector& v : n64_tuning_vectors)
+  for (const NTT_TuningList& v : n64_tuning_vectors)
     for (upL_t i = 0; i < v.count; i++) {
-      const N64_TuningEntry& e = v.entries[i];
+      const NTT_TuningEntry& e = v.entries[i];
       const NTT_Parameters p{e.f, e.m, e.k, n64_capacity(e.f, e.m, e.k)};
       if (p.capacity > bound && (radices & (1 << e.m))) continue;
       if (p.capacity > 8 * bound) break;

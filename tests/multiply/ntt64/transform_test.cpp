@@ -15,7 +15,7 @@ using namespace kzp;
 
 namespace {
 
-u64_t cap(const N64_TuningEntry& e) { return n64_capacity(e.f, e.m, e.k); }
+u64_t cap(const NTT_TuningEntry& e) { return n64_capacity(e.f, e.m, e.k); }
 
 u32_t floor_log2(u64_t x) {
   u32_t n = 0;
@@ -28,14 +28,14 @@ u32_t floor_log2(u64_t x) {
 const u32_t PRIMARY_BAND_SIZES[] = {5, 7, 6, 7, 7, 7, 8, 8, 7, 8, 7, 7, 8, 8, 8, 8, 8, 8};
 
 TEST(N64Tuning, VectorsHoldTheirEntriesInIncreasingCapacity) {
-  const N64_TuningVector& p = N64_tuning_primary;
-  const N64_TuningVector& s = N64_tuning_secondary;
+  const NTT_TuningList& p = N64_tuning_primary;
+  const NTT_TuningList& s = N64_tuning_secondary;
   ASSERT_EQ(p.count, 132u);
   ASSERT_EQ(s.count, 424u);
-  for (const N64_TuningVector* v : {&p, &s}) {
+  for (const NTT_TuningList* v : {&p, &s}) {
     std::set<u32_t> ms;
     for (upL_t i = 0; i < v->count; i++) {
-      const N64_TuningEntry& e = v->entries[i];
+      const NTT_TuningEntry& e = v->entries[i];
       SCOPED_TRACE(testing::Message() << "entry " << i << ": " << int(e.f) << "/" << int(e.m) << "/" << int(e.k));
       EXPECT_GE(e.f, 5);
       EXPECT_LE(e.f, 9);
@@ -64,7 +64,7 @@ TEST(N64Tuning, VectorsHoldTheirEntriesInIncreasingCapacity) {
   } spots[] = {{0, 5, 1, 11},   {4, 6, 3, 10},   {5, 5, 1, 12},   {44, 6, 5, 15}, {66, 8, 7, 17},
                {124, 9, 1, 27}, {127, 7, 1, 28}, {128, 8, 7, 25}, {131, 6, 3, 27}};
   for (const Spot& sp : spots) {
-    const N64_TuningEntry& e = p.entries[sp.i];
+    const NTT_TuningEntry& e = p.entries[sp.i];
     EXPECT_EQ(e.f, sp.f) << sp.i;
     EXPECT_EQ(e.m, sp.m) << sp.i;
     EXPECT_EQ(e.k, sp.k) << sp.i;
@@ -74,12 +74,12 @@ TEST(N64Tuning, VectorsHoldTheirEntriesInIncreasingCapacity) {
   // tail entries up to the limit.
   EXPECT_EQ(cap(s.entries[0]), (u64_t)1 << 19);
   EXPECT_EQ(cap(s.entries[6]), (u64_t)1 << 20);
-  const N64_TuningEntry& n20_last = s.entries[15];
+  const NTT_TuningEntry& n20_last = s.entries[15];
   EXPECT_TRUE(n20_last.f == 7 && n20_last.m == 5 && n20_last.k == 11);
   for (upL_t i = 0; i < 6; i++) EXPECT_EQ(floor_log2(cap(s.entries[i])), 19u);
   for (u32_t n = 20; n <= 60; n++)
     for (upL_t j = 0; j < 10; j++) EXPECT_EQ(floor_log2(cap(s.entries[6 + (n - 20) * 10 + j])), n);
-  const N64_TuningEntry& last = s.entries[423];
+  const NTT_TuningEntry& last = s.entries[423];
   EXPECT_TRUE(last.f == 5 && last.m == 7 && last.k == 52);
   EXPECT_EQ(cap(last), N64_LIMIT_BITS);
   EXPECT_EQ(cap(last), 0x3800000000000000ull);
@@ -99,7 +99,7 @@ TEST(N64Tuning, SearchFindsTheFirstEntryThatReachesTheLength) {
     EXPECT_EQ(p.capacity, n64_capacity(c.f, c.m, c.k));
   }
   // Against a linear search, at every capacity, one bit above and one below.
-  for (const N64_TuningVector* v : {&N64_tuning_primary, &N64_tuning_secondary}) {
+  for (const NTT_TuningList* v : {&N64_tuning_primary, &N64_tuning_secondary}) {
     for (upL_t i = 0; i < v->count; i++) {
       for (s64_t d : {-1, 0, 1}) {
         const u64_t bits = cap(v->entries[i]) + d;
@@ -147,9 +147,9 @@ TEST(N64Transform, SizesFollowTheParametersAndTaskCount) {
   }
   // Buffer bytes are f residue arrays of m*2^k 64-bit residues for every entry;
   // B never exceeds 2^(A-g).
-  for (const N64_TuningVector* v : {&N64_tuning_primary, &N64_tuning_secondary}) {
+  for (const NTT_TuningList* v : {&N64_tuning_primary, &N64_tuning_secondary}) {
     for (upL_t i = 0; i < v->count; i += 7) {
-      const N64_TuningEntry& e = v->entries[i];
+      const NTT_TuningEntry& e = v->entries[i];
       N64_Transform t(NTT_Parameters{e.f, e.m, e.k, cap(e)}, 1000);
       EXPECT_EQ(t.buffer_bytes, (u64_t)8 * e.f * e.m << e.k);
       EXPECT_EQ(t.levels, (u32_t)e.k - n64_row_shift(e.m));
@@ -237,14 +237,14 @@ TEST(N64Transform, RedundancyBoundIsTheProductOfTheLengthAndTheFactorRoundedUp) 
 }
 
 // The estimate is the largest need of the entries up to the chosen one.
-u64_t need(const N64_TuningEntry& e, u64_t tasks) {
+u64_t need(const NTT_TuningEntry& e, u64_t tasks) {
   N64_Transform t(NTT_Parameters{e.f, e.m, e.k, cap(e)}, tasks);
   return t.scratch_bytes + 2 * t.buffer_bytes;
 }
 
 TEST(N64Memory, EstimatesCoverEveryTransformUpToTheChosenOne) {
-  const N64_TuningVector& p = N64_tuning_primary;
-  EXPECT_EQ(N64_get_memory(N64_TuningVector{}, 1000, 1), 0u);
+  const NTT_TuningList& p = N64_tuning_primary;
+  EXPECT_EQ(N64_get_memory(NTT_TuningList{}, 1000, 1), 0u);
   EXPECT_EQ(N64_get_memory(p, 1, 1), need(p.entries[0], 1));
   for (u64_t tasks : {1, 8}) {
     u64_t running = 0;
@@ -267,7 +267,7 @@ TEST(N64Memory, EstimatesCoverEveryTransformUpToTheChosenOne) {
   const u64_t first = half.buffer_bytes * 5 / 2 + half.scratch_bytes;
   EXPECT_EQ(N64_get_memory_crt(p, 1, 1), first);
   EXPECT_EQ(N64_get_memory_crt(p, (u64_t)1 << 18, 1), first);
-  EXPECT_EQ(N64_get_memory_crt(N64_TuningVector{}, 1, 1), 0u);
+  EXPECT_EQ(N64_get_memory_crt(NTT_TuningList{}, 1, 1), 0u);
 }
 
 TEST(N64Multiplier, WordSizesAndTransforms) {

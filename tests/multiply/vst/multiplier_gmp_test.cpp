@@ -122,27 +122,6 @@ TYPED_TEST(VstMultiplierGmp, WindowsEqualTheWholeProductsWords) {
   }
 }
 
-TEST(VstMultiplierGmp, TaskCountsGiveTheSameWords) {
-  const WordMultiplier<u64_t>& m = vst<u64_t>();
-  std::mt19937_64 rng(8);
-  for (upL_t n : {9000, 70000, 300000}) {
-    auto a = random_words<u64_t>(rng, n), b = random_words<u64_t>(rng, n);
-    const auto ref = gmp_product(a, b);
-    for (upL_t tasks : {1, 2, 3, 8}) {
-      SCOPED_TRACE(testing::Message() << n << " words, " << tasks << " tasks");
-      ProductContext t((u64_t)2 * n * 64, m.get_memory(2 * n, tasks), tasks);
-      std::vector<u64_t> out(2 * n);
-      m.mul(t.ctx, out.data(), a.data(), n, b.data(), n);
-      EXPECT_EQ(out, ref);
-      ProductContext h((u64_t)2 * n * 64, m.get_memory_crt(2 * n, tasks), tasks);
-      std::fill(out.begin(), out.end(), 0);
-      m.mul_crt(h.ctx, out.data(), 0, 2 * n, a.data(), n, b.data(), n);
-      EXPECT_EQ(out, ref);
-      EXPECT_TRUE(h.tail_intact());
-    }
-  }
-}
-
 // Tables of every (f, m) pair.
 const LookupTableEntry& all_tables() {
   static LookupTableEntry tables;

@@ -57,9 +57,9 @@ TEST(VstProducts, TuningEntriesAtTheirCapacity) {
   SpawnParallelizer spawn;
   std::mt19937_64 rng(23);
   int radices = 0;
-  for (const VST_TuningVector* v : {&VST_tuning_primary, &VST_tuning_secondary})
+  for (const NTT_TuningList* v : {&VST_tuning_primary, &VST_tuning_secondary})
     for (upL_t i = 0; i < v->count; i++) {
-      const VST_TuningEntry& e = v->entries[i];
+      const NTT_TuningEntry& e = v->entries[i];
       const NTT_Parameters p{e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)};
       if (p.capacity > bound) break;
       SCOPED_TRACE(testing::Message() << "f " << p.f << " m " << p.m << " k " << p.k);

@@ -69,16 +69,16 @@ TEST(VstSwapPlan, ShortestTransformsAndTheirRefusal) {
   // K = 3 is refused, and the memory scans pass over such entries.
   EXPECT_THROW(VST_SwapTransform(NTT_Parameters{6, 1, (s32_t)s + 3, vst_capacity(6, 1, s + 3)}, 0, 0, 1),
                InvalidTransformParametersException);
-  const VST_TuningEntry entries[] = {{6, 1, (u8_t)(s + 3)}, {6, 1, (u8_t)(s + 4)}};
-  const VST_TuningVector v{entries, 2};
+  const NTT_TuningEntry entries[] = {{6, 1, (u8_t)(s + 3)}, {6, 1, (u8_t)(s + 4)}};
+  const NTT_TuningList v{entries, 2};
   u64_t disk = 0, memory = 0;
   VST_swap_get_memory(disk, memory, 1000, 0, 1, v);
   EXPECT_EQ(disk, 2 * t.transform_bytes);
   EXPECT_EQ(memory, t.scratch_bytes);
   // The CRT scan: half-length transforms, plus the half product's bytes.
-  const VST_TuningEntry longer[] = {{6, 1, (u8_t)(s + 4)}, {6, 1, (u8_t)(s + 5)}};
+  const NTT_TuningEntry longer[] = {{6, 1, (u8_t)(s + 4)}, {6, 1, (u8_t)(s + 5)}};
   disk = memory = 0;
-  VST_swap_get_memory_crt(disk, memory, vst_capacity(6, 1, s + 5), 0, 1, VST_TuningVector{longer, 2});
+  VST_swap_get_memory_crt(disk, memory, vst_capacity(6, 1, s + 5), 0, 1, NTT_TuningList{longer, 2});
   EXPECT_EQ(disk, vst_capacity(6, 1, s + 4) / 8 + 2 * t.transform_bytes);
   // Two lengths that choose the same shape are interchangeable.
   VST_SwapTransform u(NTT_Parameters{6, 1, (s32_t)s + 4, vst_capacity(6, 1, s + 4)}, 1 << 30, 0, 3);

@@ -212,8 +212,8 @@ TEST(VstParameters, ChoiceByProductSize) {
     EXPECT_EQ(x.code, -4);
   }
   NTT_Parameters p;
-  const VST_TuningEntry one[1] = {{6, 1, 11}};
-  EXPECT_FALSE(VST_get_parameters(p, vst_capacity(6, 1, 11) + 1, VST_TuningVector{one, 1}));
+  const NTT_TuningEntry one[1] = {{6, 1, 11}};
+  EXPECT_FALSE(VST_get_parameters(p, vst_capacity(6, 1, 11) + 1, NTT_TuningList{one, 1}));
 }
 
 TEST(VstTransform, ShapesAndScratch) {

@@ -20,7 +20,8 @@ namespace {
 struct Layout {
   const char* name;
   std::vector<GroupSpec> groups;
-  u64_t buffer;  // per path
+  u64_t buffer;     // per path
+  int failed = -1;  // a path of the last group flagged as failed from the start
 };
 
 const Layout layouts[] = {
@@ -28,6 +29,11 @@ const Layout layouts[] = {
     {"three RAID 0 groups", {{RAID_0, 1}, {RAID_0, 1}, {RAID_0, 1}}, 1 << 19},
     {"RAID 3 (3+1)", {{RAID_3, 4}}, 1 << 18},  // one block per buffer: many batches
     {"2 and 3 data paths", {{RAID_0, 2}, {RAID_3, 4}}, 1 << 20},
+    // A failed path is rebuilt from the others on every read, also the old
+    // bytes that a partial write keeps, beside blocks the write covers whole.
+    {"RAID 3 (3+1), data path 1 failed", {{RAID_3, 4}}, 1 << 19, 1},
+    {"RAID 3 (2+1), data path 0 failed", {{RAID_3, 3}}, 1 << 18, 0},
+    {"RAID 3 (3+1), parity failed", {{RAID_3, 4}}, 1 << 19, 3},
 };
 
 class RaidModel : public testing::TestWithParam<Layout> {};
@@ -39,6 +45,14 @@ TEST_P(RaidModel, RandomTransfersMatchTheModel) {
   const Layout& layout = GetParam();
   auto d = storage_test::make_raid(dir.path, layout.groups, layout.buffer);
   ASSERT_TRUE(d->ready);
+  if (layout.failed >= 0) {
+    d->config.groups.back().paths[layout.failed].status = -1;
+    d->config.groups.back().failed = 1;
+  }
+  // With a failed path its file is missing: the model is checked by reads.
+  auto expect_placement = [&](const std::vector<unsigned char>& m) {
+    if (layout.failed < 0) storage_test::expect_placement(*d, "kqr_Ta.sf", m);
+  };
   const u64_t L = d->config.groups[0].stripe_bytes(), G = d->config.groups.size();
   const u64_t size = 2 * L * G + L / 3 + 123;  // the last stripes only partly used
   std::unique_ptr<SwapFile> file = d->make_swapfile(size, "kqr_Ta.sf");
@@ -47,7 +61,7 @@ TEST_P(RaidModel, RandomTransfersMatchTheModel) {
   std::vector<unsigned char> model(size);
   for (auto& b : model) b = (unsigned char)rng();
   file->write(0, size, model.data());
-  storage_test::expect_placement(*d, "kqr_Ta.sf", model);
+  expect_placement(model);
 
   // Transfers from a sector-aligned buffer: elements that cover whole blocks
   // at aligned places move straight between the file and the buffer.
@@ -95,7 +109,7 @@ TEST_P(RaidModel, RandomTransfersMatchTheModel) {
       for (u64_t k = 0; k < N; k++) ASSERT_EQ(std::memcmp(&model[offset + k * stride], &buffer[k * E], E), 0);
     }
   }
-  storage_test::expect_placement(*d, "kqr_Ta.sf", model);
+  expect_placement(model);
   file->read(0, size, buffer);
   EXPECT_EQ(std::memcmp(buffer, model.data(), size), 0);
 }

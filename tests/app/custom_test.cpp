@@ -1,0 +1,91 @@
+// The custom computation's two sessions: what a switch of mode carries over,
+// what each keeps, and the "Select a Mode:" screen.
+#include <gtest/gtest.h>
+#include <string>
+#include "app/custom.h"
+#include "platform/allocators.h"
+#include "platform/text.h"
+#include "tests/storage/scripted_console.h"
+#include "tests/storage/temp_folder.h"
+
+using namespace tarnex;
+using kzp::u64_t;
+
+namespace {
+
+TEST(CustomComputation, SwitchingCarriesTheSettingsAndKeepsEachModesOwn) {
+  storage_test::TempFolder out;
+  kzp_test::ScopedCapture capture;
+  CustomComputation c;
+  RamSession& ram = *c.ram;
+  ASSERT_EQ(ram.set_algorithm(1), nullptr);
+  ASSERT_EQ(ram.set_decimal_digits(2000000), nullptr);
+  ASSERT_EQ(ram.set_hex_digits(0), nullptr);
+  ASSERT_EQ(ram.set_output_path(out.path), nullptr);
+  ASSERT_EQ(ram.set_digits_per_file(1000000), nullptr);
+  ram.set_tasks(3);
+  ram.set_allocator(kzp::allocators[0]);
+
+  c.use_swap();
+  ASSERT_NE(c.swap, nullptr);
+  SwapSession& swap = *c.swap;
+  EXPECT_EQ(c.current, &swap);
+  EXPECT_EQ(swap.constant_id, 3);
+  EXPECT_EQ(swap.algorithm, 1);
+  EXPECT_EQ(swap.digits.decimal, 2000000u);
+  EXPECT_EQ(swap.digits.hex, 0u);
+  EXPECT_EQ(swap.digits.precision, ram.digits.precision);
+  EXPECT_EQ(swap.output_path, out.path);
+  EXPECT_EQ(swap.digits_per_file, 1000000u);
+  EXPECT_EQ(swap.tasks, 3u);
+  EXPECT_EQ(swap.allocator, kzp::allocators[0]);
+  ASSERT_NE(swap.formula_s, nullptr);
+  EXPECT_EQ(swap.formula_s->counts.decimal, 2000000u);
+
+  // The swap session's memory limit and minimum I/O survive a return to
+  // "Ram Only"; a change made there comes back with the next switch.
+  swap.set_memory_limit(u64_t(64) << 20);
+  swap.set_min_io(u64_t(1) << 20);
+  ASSERT_EQ(swap.set_constant(2, 0), nullptr);
+  ASSERT_EQ(swap.set_decimal_digits(3000000), nullptr);
+  c.use_ram();
+  EXPECT_EQ(c.current, &ram);
+  EXPECT_EQ(ram.constant_id, 2);
+  EXPECT_EQ(ram.name, "e");
+  EXPECT_EQ(ram.digits.decimal, 3000000u);
+  ASSERT_NE(ram.formula_b, nullptr);
+  EXPECT_EQ(ram.formula_b->counts.decimal, 3000000u);
+  ram.set_tasks(5);
+  c.use_swap();
+  EXPECT_EQ(swap.memory_limit, u64_t(64) << 20);
+  EXPECT_EQ(swap.min_io, u64_t(1) << 20);
+  EXPECT_EQ(swap.tasks, 5u);
+  // One framework for both modes.
+  ASSERT_EQ(swap.set_framework("spawn"), nullptr);
+  EXPECT_EQ(ram.framework_in_use().key(), "spawn");
+}
+
+// The swap row shows the least memory the swap computation can run in and the
+// disk it needs then; answering 2 makes the swap settings current.
+TEST(CustomComputation, SelectAModeShowsBothEstimates) {
+  CustomComputation c;
+  ASSERT_EQ(c.ram->set_decimal_digits(1000000), nullptr);
+  storage_test::Scripted answer("2\n");
+  c.select_mode();
+  ASSERT_NE(c.swap, nullptr);
+  EXPECT_EQ(c.current, c.swap.get());
+  EXPECT_EQ(c.swap->digits.decimal, 1000000u);
+  const std::string& text = answer.text();
+  EXPECT_NE(text.find(" 1      Ram Only            " + kzp::to_string_bytes(c.ram->memory_needed()) + "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" 2      Swap Mode         > " + kzp::to_string_bytes(c.swap->min_total_memory()) + "    > " +
+                      kzp::to_string_bytes(c.swap->min_disk) + "*\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("RAID is involved, then the disk requirement will scale up accordingly.\n\n\noption: "),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace

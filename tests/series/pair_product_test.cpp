@@ -1,0 +1,226 @@
+// Two pair products side by side, laid out as a merge lays them out: the
+// outputs over the operands they replace, exact products against schoolbook
+// products, truncated products word for word as the pairs give them one after
+// the other, for one task, several, and a scratch too short for both pairs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <vector>
+
+#include "numbers/transform_products.h"
+#include "platform/hash61.h"
+#include "series/pair_product.h"
+#include "tests/series/series_test_util.h"
+
+namespace seriestest {
+namespace {
+
+template <typename W>
+class TwoPairs : public ::testing::Test {};
+TYPED_TEST_SUITE(TwoPairs, WordTypes);
+
+// The framework of a run that counts the forks it is asked for.
+class CountingFramework : public BasicParallelizer {
+ public:
+  explicit CountingFramework(BasicParallelizer& inner) : inner_(inner) {}
+  void run_two(BasicAction& a, BasicAction& b) override {
+    forks++;
+    inner_.run_two(a, b);
+  }
+  std::string key() const override { return "counting"; }
+  std::string name() const override { return "counting"; }
+  std::atomic<int> forks{0};
+
+ private:
+  BasicParallelizer& inner_;
+};
+
+template <typename W>
+void fill(W* w, upL_t n, std::mt19937_64& g) {
+  for (upL_t i = 0; i < n; i++) w[i] = (W)g();
+  w[n - 1] |= W(1);
+}
+
+// a x b by 32-bit halves: a naive product that shares nothing with the
+// transforms.
+template <typename W>
+std::vector<W> schoolbook(const std::vector<W>& a, const std::vector<W>& b) {
+  constexpr int H = sizeof(W) / 4;
+  auto halves = [](const std::vector<W>& x) {
+    std::vector<u32_t> h;
+    for (W w : x)
+      for (int k = 0; k < H; k++) h.push_back((u32_t)((u64_t)w >> (32 * k)));
+    return h;
+  };
+  const std::vector<u32_t> x = halves(a), y = halves(b);
+  std::vector<u32_t> r(x.size() + y.size(), 0);
+  for (size_t i = 0; i < x.size(); i++) {
+    u64_t carry = 0;
+    for (size_t j = 0; j < y.size(); j++) {
+      const u64_t t = (u64_t)x[i] * y[j] + r[i + j] + carry;
+      r[i + j] = (u32_t)t;
+      carry = t >> 32;
+    }
+    r[i + y.size()] = (u32_t)carry;
+  }
+  std::vector<W> out(r.size() / H, W(0));
+  for (size_t i = 0; i < r.size(); i++) out[i / H] |= (W)((u64_t)r[i] << (32 * (i % H)));
+  while (!out.empty() && out.back() == 0) out.pop_back();
+  return out;
+}
+
+// The value of an exact float as words from exponent 0.
+template <typename W>
+std::vector<W> value_of(const ExactFloat<W>& x) {
+  std::vector<W> v((size_t)x.exp, W(0));
+  v.insert(v.end(), x.T, x.T + x.L);
+  while (!v.empty() && v.back() == 0) v.pop_back();
+  return v;
+}
+
+// The six halves of a merge over four buffers as the sequential recursion
+// lays them out (the right half's numbers right after the left's):
+//   P: [ P1 ][ P2 ] ...   Q: [ Q1 ][ Q2 ] ...   R: [ R1 ][ R2 ] ...   D: free
+struct Lengths {
+  upL_t p1, q1, r1, p2, q2, r2;
+};
+
+template <typename W>
+struct MergeLayout {
+  std::vector<W> p, q, r, d;
+  ExactFloat<W> P1, Q1, R1, P2, Q2, R2;
+  MergeLayout(const Lengths& n, std::mt19937_64& g)
+      : p(2 * (n.p1 + n.p2 + n.q1 + n.q2 + n.r1 + n.r2) + 16), q(p.size()), r(p.size()), d(p.size()) {
+    auto place = [&](std::vector<W>& buf, upL_t at, upL_t len) {
+      ExactFloat<W> x(buf.data() + at, len);
+      fill(x.T, len, g);
+      x.L = len;
+      x.hash = hash61_words<W>(x.T, len, 0);
+      return x;
+    };
+    P1 = place(p, 0, n.p1), P2 = place(p, n.p1, n.p2);
+    Q1 = place(q, 0, n.q1), Q2 = place(q, n.q1, n.q2);
+    R1 = place(r, 0, n.r1), R2 = place(r, n.r1, n.r2);
+  }
+  static ExactFloat<W> whole(std::vector<W>& buf) { return ExactFloat<W>(buf.data(), buf.size()); }
+};
+
+template <typename W>
+std::vector<W> words(const ExactFloat<W>& x) {
+  return std::vector<W>(x.T, x.T + x.L);
+}
+
+// D = P2 R1, R = R1 R2 and P = P1 Q2 (at exponent 0), Q = Q2 Q1, the outputs
+// over the halves, against schoolbook products of copies taken before; the
+// hashes follow the values. With two tasks the pairs run side by side: each on
+// one task, so the two rounds are the only forks.
+TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
+  using W = TypeParam;
+  struct Case {
+    Lengths n;
+    upL_t tasks;
+    bool short_scratch;  // room for one pair only: the pairs run one after the other
+    bool apart;          // with two tasks: the pairs must run one after the other
+  };
+  const Case cases[] = {{{40, 50, 30, 45, 55, 35}, 1, false, false},
+                        {{40, 50, 30, 45, 55, 35}, 2, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 2, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 3, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 8, false, false},
+                        // Factors too unlike to share a transform, or a short scratch.
+                        {{200, 30, 500, 20, 420, 90}, 2, false, true},
+                        {{300, 340, 260, 310, 350, 250}, 2, true, true}};
+  // With two tasks, pairs side by side run each on one task: the two rounds
+  // are then the only forks, and one after the other there are none. Which
+  // lengths share a transform depends on the program's engines; at least one of
+  // the two-task cases must run side by side.
+  int side_by_side = 0;
+  std::mt19937_64 g(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("tasks " + std::to_string(c.tasks) + " P1 " + std::to_string(c.n.p1) + " short " +
+                 std::to_string(c.short_scratch));
+    Runner<W> run(c.tasks);
+    CountingFramework counting(*run.framework);
+    MergeLayout<W> m(c.n, g);
+    const std::vector<W> p1 = words(m.P1), q1 = words(m.Q1), r1 = words(m.R1);
+    const std::vector<W> p2 = words(m.P2), q2 = words(m.Q2), r2 = words(m.R2);
+    std::vector<u64_t> scratch(1 << 17);
+    upL_t bytes = scratch.size() * 8;
+    if (c.short_scratch) {
+      // The scratch of one pair over the whole context: the pairs cannot both fit.
+      alignas(64) unsigned char s[TRANSFORM_STORAGE_BYTES];
+      MulContext probe = run.rc.mul_context(scratch.data(), bytes);
+      BasicTransform* t = prepare_transform<W>(probe, std::max(c.n.p1, c.n.q1) + c.n.q2, s);
+      bytes = (upL_t)(2 * t->buffer_bytes + t->scratch_bytes);
+    }
+    MulContext ctx = run.rc.mul_context(scratch.data(), bytes);
+    ctx.framework = &counting;
+    ExactFloat<W> P = m.whole(m.p), Q = m.whole(m.q), R = m.whole(m.r), D = m.whole(m.d);
+    const s64_t zero = 0;
+    exact_mul_two_pairs(ctx, D, R, m.P2, m.R1, m.R2, P, Q, m.P1, m.Q2, m.Q1, &zero, 0);
+    if (c.tasks == 2) {
+      const int forks = counting.forks.load();
+      EXPECT_TRUE(forks == 0 || (forks == 2 && !c.apart)) << forks << " forks";
+      side_by_side += forks == 2 ? 1 : 0;
+    }
+    EXPECT_EQ(value_of(D), schoolbook(p2, r1));
+    EXPECT_EQ(value_of(R), schoolbook(r1, r2));
+    EXPECT_EQ(value_of(P), schoolbook(p1, q2));
+    EXPECT_EQ(value_of(Q), schoolbook(q2, q1));
+    EXPECT_EQ(P.exp, 0);
+    for (const ExactFloat<W>* x : {&D, &R, &P, &Q}) EXPECT_EQ(x->check_hash(), 0u);
+  }
+  EXPECT_GE(side_by_side, 1);
+}
+
+// Truncated pairs side by side give the words, exponents and signs that the
+// two pairs give one after the other on one task, whatever the task count.
+TYPED_TEST(TwoPairs, TruncatedPairsMatchThePairsOneAfterTheOther) {
+  using W = TypeParam;
+  const Lengths n{300, 340, 260, 310, 350, 250};
+  const upL_t pl = 420, pr = 380;
+  std::mt19937_64 g(11);
+  MergeLayout<W> m(n, g);
+  auto as_float = [](const ExactFloat<W>& x, s64_t exp, s32_t sign) {
+    BigFloat<W> f(x.base, x.AL);
+    f.T = x.T;
+    f.L = x.L;
+    f.exp = exp;
+    f.sign = sign;
+    return f;
+  };
+  const BigFloat<W> P1 = as_float(m.P1, -620, 0), Q1 = as_float(m.Q1, 5, 1), R1 = as_float(m.R1, -3, 1);
+  const BigFloat<W> P2 = as_float(m.P2, -900, 1), Q2 = as_float(m.Q2, 2, 1), R2 = as_float(m.R2, 0, 1);
+  std::vector<BigFloat<W>> expect;
+  std::vector<std::vector<W>> expect_words;
+  for (upL_t tasks : {1, 2, 3, 8}) {
+    SCOPED_TRACE("tasks " + std::to_string(tasks));
+    Runner<W> run(tasks);
+    std::vector<u64_t> scratch(1 << 17);
+    const MulContext ctx = run.rc.mul_context(scratch.data(), scratch.size() * 8);
+    std::vector<W> bt(2 * m.p.size()), br(bt.size()), bp(bt.size()), bq(bt.size());
+    BigFloat<W> T(bt.data(), bt.size()), R(br.data(), br.size()), P(bp.data(), bp.size()), Q(bq.data(), bq.size());
+    if (tasks == 1) {
+      float_mul_pair(ctx, T, pr, R, pl, P2, R1, R2);
+      float_mul_pair(ctx, P, pl, Q, pl, P1, Q2, Q1);
+    } else {
+      float_mul_two_pairs(ctx, T, pr, R, pl, P2, R1, R2, P, pl, Q, pl, P1, Q2, Q1, 0);
+    }
+    const BigFloat<W>* out[] = {&T, &R, &P, &Q};
+    for (int i = 0; i < 4; i++) {
+      if (tasks == 1) {
+        expect.push_back(*out[i]);
+        expect_words.emplace_back(out[i]->T, out[i]->T + out[i]->L);
+        continue;
+      }
+      EXPECT_EQ(std::vector<W>(out[i]->T, out[i]->T + out[i]->L), expect_words[i]) << "product " << i;
+      EXPECT_EQ(out[i]->exp, expect[i].exp) << "product " << i;
+      EXPECT_EQ(out[i]->sign, expect[i].sign) << "product " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace seriestest
