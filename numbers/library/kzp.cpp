@@ -5,6 +5,7 @@
 // kzp_error_message and kzp_error_code on the calling thread.
 #include "numbers/library/kzp.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -189,10 +190,11 @@ int guarded(F&& body) noexcept {
   }
 }
 
-// A window of a product of `length` words: s <= e <= length, refused before
-// anything is written (beyond the product there are no words to give).
-void check_window(const char* location, u64_t s, u64_t e, u64_t length) {
-  if (s > e || e > length) {
+// A window of the product of an na- and an nb-word operand: s <= e <= na + nb
+// (worked out without a sum that could wrap), refused before anything is
+// written (beyond the product there are no words to give).
+void check_window(const char* location, u64_t s, u64_t e, u64_t na, u64_t nb) {
+  if (s > e || (e > na && e - na > nb)) {
     UnsupportedValueException x(location, "The window does not lie within the product.");
     x.action = ACTION_PRINT_THROW;
     x.fire();
@@ -269,7 +271,8 @@ template <typename W>
 u64_t range_transform_bytes(const char* where, upL_t s, upL_t e, upL_t na, upL_t nb, upL_t tasks) {
   const W* a = nullptr;
   const W* b = nullptr;
-  return transform_bytes<W>(where, trim_mul_window<W>(s, e, a, na, b, nb), tasks);
+  trim_mul_window<W>(s, e, a, na, b, nb);
+  return transform_bytes<W>(where, add(where, na, nb), tasks);  // the sum can pass 64 bits
 }
 
 // The characters of the decimal text of r radix words (and a sign, a point
@@ -304,6 +307,17 @@ void karatsuba_words_fit(const char* where, u64_t n) { bytes_fit(where, add(wher
 // The halves of one split operand: nl = nh or nh + 1.
 void check_halves(const char* where, u64_t nl, u64_t nh) {
   if (nl != nh && nl != nh + 1) refuse(where, "The halves do not split one operand (nl = nh or nh + 1).");
+}
+
+// An operand of no words is 0, and so is every word of its product. The
+// kernels need a word at least (a basecase or Karatsuba product of none
+// recurses without end), so such a product is answered here: words s .. e - 1
+// of it, all zero, go to out. False when both operands have words.
+template <typename W>
+bool empty_product(W* out, u64_t s, u64_t e, u64_t na, u64_t nb) {
+  if (na != 0 && nb != 0) return false;
+  std::fill(out, out + (e - s), W(0));
+  return true;
 }
 
 BasicParallelizer* framework_of(const char* where, kzp_framework* f) {
@@ -526,7 +540,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks) {                                  \
     return guarded([&] {                                                                                               \
-      const char* where = "kzp_BigInt_mul_scratch()";                                                                 \
+      const char* where = "kzp_BigInt_mul_scratch()";                                                                  \
       set_if(out, transform_bytes<W>(where, add(where, na, nb), tasks));                                               \
     });                                                                                                                \
   }                                                                                                                    \
@@ -602,7 +616,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks) {                      \
     return guarded([&] {                                                                                               \
-      const char* where = "kzp_BigFloat_mul_scratch()";                                                               \
+      const char* where = "kzp_BigFloat_mul_scratch()";                                                                \
       const upL_t total = as_count(where, add(where, na, nb));                                                         \
       const u64_t window = (u64_t)p + 2;                                                                               \
       const upL_t keep = total < window ? total : (upL_t)window;                                                       \
@@ -673,7 +687,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] {                                                                                               \
       const char* where = "kzp_div_size()";                                                                            \
       const u64_t z = words_fit<W>(where, add(where, p, 2));                                                           \
-      as_count(where, add(where, mul(where, 2, p), 12)); /* the scratch, about 2p + 10 words, counts in upL_t */     \
+      as_count(where, add(where, mul(where, 2, p), 12)); /* the scratch, about 2p + 10 words, counts in upL_t */       \
       const u64_t sw = words_fit<W>(where, BigFloatR_div_P_psize(p));                                                  \
       const u64_t m = registry_memory<W>(where, add(where, p, 9), tasks);                                              \
       set_if(z_words, z);                                                                                              \
@@ -703,8 +717,8 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
       const char* where = "kzp_pow_uL_size()";                                                                         \
       /* The capacity for the largest exponent: with 32-bit words an exponent                                  */      \
       /* above one word needs one word more.                                                                   */      \
-      as_count(where, add(where, p, 8)); /* the capacity, about p + 4 words, counts in upL_t */                       \
-      const u64_t z = words_fit<W>(where, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                \
+      as_count(where, add(where, p, 8)); /* the capacity, about p + 4 words, counts in upL_t */                        \
+      const u64_t z = words_fit<W>(where, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                 \
       const u64_t m = registry_memory<W>(where, add(where, mul(where, 2, p), 6), tasks);                               \
       set_if(z_words, z);                                                                                              \
       set_if(mem, m);                                                                                                  \
@@ -717,8 +731,8 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {         \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_pow_sL_size()";                                                                         \
-      as_count(where, add(where, p, 8)); /* the capacity, about p + 4 words, counts in upL_t */                       \
-      const u64_t z = words_fit<W>(where, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                \
+      as_count(where, add(where, p, 8)); /* the capacity, about p + 4 words, counts in upL_t */                        \
+      const u64_t z = words_fit<W>(where, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                 \
       const u64_t sw = words_fit<W>(where, add(where, mul(where, 2, p), sizeof(W) == 4 ? 10 : 9));                     \
       const u64_t a = registry_memory<W>(where, add(where, mul(where, 2, p), 6), tasks);                               \
       const u64_t b = registry_memory<W>(where, add(where, p, 9), tasks);                                              \
@@ -731,7 +745,9 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_carry_ripple_##S(W* p, uint8_t c) {                                                                          \
     return guarded([&] { kzp::kzp_carry_ripple(p, c); });                                                              \
   }                                                                                                                    \
-  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return kzp::kzp_carry_ripple_n(p, n, c); }               \
+  /* Over no words a carry leaves at once; an empty operand is 0, times w it is                                        \
+     0, so the carry in is the carry out. */                                                                           \
+  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return n == 0 ? c : kzp::kzp_carry_ripple_n(p, n, c); }  \
   int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
     return guarded([&] { kzp::kzp_add_ip_ripple(dst, src, n, c); });                                                   \
   }                                                                                                                    \
@@ -742,77 +758,83 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_sub_ip(dst, src, n, c); }        \
   uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_add(dst, a, b, n, c); }   \
   uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_sub(dst, a, b, n, c); }   \
-  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return kzp::kzp_mul_uW_ip(p, n, w, c); }                             \
-  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) { return kzp::kzp_mul_uW(dst, src, n, w, c); }            \
+  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return n == 0 ? c : kzp::kzp_mul_uW_ip(p, n, w, c); }                \
+  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) {                                                         \
+    return n == 0 ? c : kzp::kzp_mul_uW(dst, src, n, w, c);                                                            \
+  }                                                                                                                    \
   int kzp_sqrB_##S(W* out, const W* a, size_t n) {                                                                     \
-    return guarded([&] { kzp::kzp_sqrB(out, a, n); });                                                                 \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(out, 0, 2 * (u64_t)n, n, n)) kzp::kzp_sqrB(out, a, n);                                        \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb) {                                             \
-    return guarded([&] { kzp::kzp_mulB(out, a, na, b, nb); });                                                         \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(out, 0, (u64_t)na + nb, na, nb)) kzp::kzp_mulB(out, a, na, b, nb);                            \
+    });                                                                                                                \
   }                                                                                                                    \
   uint64_t kzp_kscratch_sqr_##S(size_t n) {                                                                            \
     return guarded_size([&] {                                                                                          \
-      karatsuba_words_fit("kzp_kscratch_sqr()", n);                                                                 \
+      karatsuba_words_fit("kzp_kscratch_sqr()", n);                                                                    \
       return (u64_t)kzp_kscratch_sum(n, kzp_threshold_sqr<W>());                                                       \
     });                                                                                                                \
   }                                                                                                                    \
   uint64_t kzp_kscratch_mul_##S(size_t n) {                                                                            \
     return guarded_size([&] {                                                                                          \
-      karatsuba_words_fit("kzp_kscratch_mul()", n);                                                                 \
+      karatsuba_words_fit("kzp_kscratch_mul()", n);                                                                    \
       return (u64_t)kzp_kscratch_sum(n, kzp_threshold_mul<W>());                                                       \
     });                                                                                                                \
   }                                                                                                                    \
   uint64_t kzp_mul_bytes_##S(size_t n) {                                                                               \
     return guarded_size([&] {                                                                                          \
-      karatsuba_words_fit("kzp_mul_bytes()", n);                                                                    \
+      karatsuba_words_fit("kzp_mul_bytes()", n);                                                                       \
       return (u64_t)kzp::kzp_mul_bytes<W>(n);                                                                          \
     });                                                                                                                \
   }                                                                                                                    \
   uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n) {                                                     \
     return guarded_size([&] {                                                                                          \
-      check_window("kzp_sqr_range_bytes()", s, e, 2 * (u64_t)n);                                                       \
-      karatsuba_words_fit("kzp_sqr_range_bytes()", (u64_t)n < e ? n : e);                                           \
+      check_window("kzp_sqr_range_bytes()", s, e, n, n);                                                               \
+      karatsuba_words_fit("kzp_sqr_range_bytes()", (u64_t)n < e ? n : e);                                              \
       return (u64_t)kzp::kzp_sqr_range_bytes<W>(s, e, n);                                                              \
     });                                                                                                                \
   }                                                                                                                    \
   uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb) {                                         \
     return guarded_size([&] {                                                                                          \
       const char* where = "kzp_mul_range_bytes()";                                                                     \
-      check_window(where, s, e, (u64_t)na + nb);                                                                       \
-      karatsuba_words_fit(where, add(where, na < e ? na : e, nb < e ? nb : e));                                     \
+      check_window(where, s, e, na, nb);                                                                               \
+      karatsuba_words_fit(where, add(where, na < e ? na : e, nb < e ? nb : e));                                        \
       return (u64_t)kzp_mul_range_unbalanced_bytes<W>(s, e, na, nb);                                                   \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_sqr_range_##S(W* o, size_t s, size_t e, const W* a, size_t n, W* scratch) {                                  \
     return guarded([&] {                                                                                               \
-      check_window("kzp_sqr_range()", s, e, 2 * (u64_t)n);                                                             \
-      kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                                                   \
+      check_window("kzp_sqr_range()", s, e, n, n);                                                                     \
+      if (!empty_product(o, s, e, n, n)) kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_mul_range_##S(W* o, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch) {          \
     return guarded([&] {                                                                                               \
-      check_window("kzp_mul_range()", s, e, (u64_t)na + nb);                                                           \
-      kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                                                     \
+      check_window("kzp_mul_range()", s, e, na, nb);                                                                   \
+      if (!empty_product(o, s, e, na, nb)) kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks) {                                                    \
-    return guarded([&] { set_if(out, transform_bytes<W>("kzp_RamMul_bytes()", n, tasks)); });                         \
+    return guarded([&] { set_if(out, transform_bytes<W>("kzp_RamMul_bytes()", n, tasks)); });                          \
   }                                                                                                                    \
   int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks) {              \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_RamMul_range_bytes()";                                                                  \
-      check_window(where, s, e, (u64_t)na + nb);                                                                       \
+      check_window(where, s, e, na, nb);                                                                               \
       set_if(out, range_transform_bytes<W>(where, s, e, na, nb, tasks));                                               \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_memory_##S(uint64_t* out, size_t n, size_t tasks) {                                                   \
-    return guarded([&] { set_if(out, registry_memory<W>("kzp_RamMul_memory()", n, tasks)); });                        \
+    return guarded([&] { set_if(out, registry_memory<W>("kzp_RamMul_memory()", n, tasks)); });                         \
   }                                                                                                                    \
   /* Karatsuba helpers */                                                                                              \
   int kzp_karatsuba_cmp_halves_##S(const W* lo, size_t nl, const W* hi, size_t nh) {                                   \
     int answer = -1;                                                                                                   \
     guarded([&] {                                                                                                      \
-      check_halves("kzp_karatsuba_cmp_halves()", nl, nh);                                                             \
+      check_halves("kzp_karatsuba_cmp_halves()", nl, nh);                                                              \
       answer = kzp::kzp_karatsuba_cmp_halves(lo, nl, hi, nh);                                                          \
     });                                                                                                                \
     return answer;                                                                                                     \
@@ -824,7 +846,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
       /* equal halves subtract either way */                                                                           \
       const bool lo_larger = kzp::kzp_karatsuba_cmp_halves(x, nl, x + nl, nh) == 1;                                    \
       const bool equal = nl == nh && std::equal(x, x + nh, x + nl);                                                    \
-      if (!equal && (lo_first != 0) != lo_larger) refuse(where, "The difference of the halves would be negative.");   \
+      if (!equal && (lo_first != 0) != lo_larger) refuse(where, "The difference of the halves would be negative.");    \
       kzp::kzp_karatsuba_sub_halves(x, lo_first, nl, nh, dst);                                                         \
     });                                                                                                                \
   }
@@ -836,22 +858,26 @@ KZP_DEFINE(u64_t, u64)
 // The registry products, one dispatcher per word size.
 #define KZP_REGISTRY(W, S, R)                                                                                          \
   int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t n) {                                      \
-    return guarded([&] { R##_dispatch_sqr(in(ctx), o, a, n); });                                                       \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(o, 0, 2 * (u64_t)n, n, n)) R##_dispatch_sqr(in(ctx), o, a, n);                                \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t na, const W* b, size_t nb) {              \
-    return guarded([&] { R##_dispatch_mul(in(ctx), o, a, na, b, nb); });                                               \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(o, 0, (u64_t)na + nb, na, nb)) R##_dispatch_mul(in(ctx), o, a, na, b, nb);                    \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t n) {            \
     return guarded([&] {                                                                                               \
-      check_window("kzp_RamMul_sqr_range()", s, e, 2 * (u64_t)n);                                                      \
-      R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                                                                  \
+      check_window("kzp_RamMul_sqr_range()", s, e, n, n);                                                              \
+      if (!empty_product(o, s, e, n, n)) R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                               \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t na, const W* b, \
                                size_t nb) {                                                                            \
     return guarded([&] {                                                                                               \
-      check_window("kzp_RamMul_mul_range()", s, e, (u64_t)na + nb);                                                    \
-      R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                                                          \
+      check_window("kzp_RamMul_mul_range()", s, e, na, nb);                                                            \
+      if (!empty_product(o, s, e, na, nb)) R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                     \
     });                                                                                                                \
   }
 KZP_REGISTRY(u32_t, u32, RamMul32)

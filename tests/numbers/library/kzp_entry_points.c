@@ -70,11 +70,10 @@ int main(void) {
       size_t nl, nh;
       int lo_larger;
     } cases[] = {
-        {{1, 2, 1, 2}, 2, 2, 1}, /* equal */
-        {{9, 3, 0, 2}, 2, 2, 1}, /* the top words decide */
-        {{0, 2, 9, 3}, 2, 2, 0},
-        {{1, 1, 5, 0}, 2, 1, 1}, /* lo has a word more, and it is not zero */
-        {{4, 0, 5, 0}, 2, 1, 0}, /* ... and it is zero */
+        {{1, 2, 1, 2}, 2, 2, 1},                          /* equal */
+        {{9, 3, 0, 2}, 2, 2, 1},                          /* the top words decide */
+        {{0, 2, 9, 3}, 2, 2, 0}, {{1, 1, 5, 0}, 2, 1, 1}, /* lo has a word more, and it is not zero */
+        {{4, 0, 5, 0}, 2, 1, 0},                          /* ... and it is zero */
         {{5, 0, 3, 0}, 2, 1, 1},
     };
     for (size_t c = 0; c < sizeof cases / sizeof cases[0]; c++) {
@@ -108,9 +107,11 @@ int main(void) {
     const uint32_t a[3] = {1, 2, 3};
     uint32_t out[6];
     memset(out, 0x5A, sizeof out);
-    expect(kzp_mulB_u32(out, a, 0, a, 3) == 0 && all_equal32(out, 3, 0) && out[3] == 0x5A5A5A5Au, "kzp_mulB_u32, na = 0");
+    expect(kzp_mulB_u32(out, a, 0, a, 3) == 0 && all_equal32(out, 3, 0) && out[3] == 0x5A5A5A5Au,
+           "kzp_mulB_u32, na = 0");
     memset(out, 0x5A, sizeof out);
-    expect(kzp_mulB_u32(out, a, 3, a, 0) == 0 && all_equal32(out, 3, 0) && out[3] == 0x5A5A5A5Au, "kzp_mulB_u32, nb = 0");
+    expect(kzp_mulB_u32(out, a, 3, a, 0) == 0 && all_equal32(out, 3, 0) && out[3] == 0x5A5A5A5Au,
+           "kzp_mulB_u32, nb = 0");
     memset(out, 0x5A, sizeof out);
     expect(kzp_sqrB_u32(out, a, 0) == 0 && kzp_mulB_u32(out, a, 0, a, 0) == 0 && all_equal32(out, 6, 0x5A5A5A5Au),
            "kzp_sqrB_u32 and kzp_mulB_u32 of nothing");
@@ -132,6 +133,34 @@ int main(void) {
     uint64_t bytes = 1;
     expect(kzp_RamMul_bytes_u64(&bytes, 0, 1) == 0, "kzp_RamMul_bytes_u64(0)");
 
+    /* Word arrays of no words: the carry in is the carry out, and a carry
+     * rippling from an empty addition reaches the words above. */
+    uint64_t w2[3] = {~0ull, 5, 9};
+    const uint64_t none[1] = {0};
+    expect(kzp_carry_ripple_n_u64(w2, 0, 1) == 1 && kzp_add_ip_u64(w2, none, 0, 1) == 1 &&
+               kzp_sub_ip_u64(w2, none, 0, 0) == 0 && kzp_add_u64(o64, none, none, 0, 1) == 1 &&
+               kzp_sub_u64(o64, none, none, 0, 1) == 1 && w2[0] == ~0ull && o64[0] == 0,
+           "additions of no words");
+    expect(kzp_mul_uW_ip_u64(w2, 0, 3, 4) == 4 && kzp_mul_uW_u64(o64, none, 0, 3, 5) == 5 &&
+               kzp_mul_uW_u32(out, a, 0, 3, 6) == 6 && w2[0] == ~0ull && o64[0] == 0,
+           "products by a word of no words");
+    expect(kzp_add_ip_ripple_u64(w2, none, 0, 1) == 0 && w2[0] == 0 && w2[1] == 6 && w2[2] == 9,
+           "kzp_add_ip_ripple_u64, n = 0");
+    expect(kzp_sub_ip_ripple_u64(w2, none, 0, 1) == 0 && w2[0] == ~0ull && w2[1] == 5 && w2[2] == 9,
+           "kzp_sub_ip_ripple_u64, n = 0");
+    o64[0] = o64[1] = 9;
+    expect(kzp_RamMul_mul_range_u64(&ctx, o64, 1, 3, b64, 2, b64, 1) == 0 && o64[0] == 12 && o64[1] == 0 && o64[2] == 9,
+           "kzp_RamMul_mul_range_u64, {3, 4} * {3}, words 1 .. 2");
+    o64[0] = o64[1] = 9;
+    expect(kzp_RamMul_mul_range_u64(&ctx, o64, 1, 3, b64, 0, b64, 3) == 0 && o64[0] == 0 && o64[1] == 0 && o64[2] == 9,
+           "kzp_RamMul_mul_range_u64, na = 0");
+    expect(kzp_RamMul_sqr_range_u64(&ctx, o64, 0, 0, b64, 0) == 0 && o64[2] == 9, "kzp_RamMul_sqr_range_u64, n = 0");
+    uint64_t sizes[3] = {1, 1, 1};
+    expect(kzp_RamMul_range_bytes_u64(&sizes[0], 0, 3, 0, 3, 1) == 0 &&
+               kzp_BigInt_mul_scratch_u64(&sizes[1], 0, 0, 1) == 0 &&
+               kzp_BigFloat_mul_scratch_u64(&sizes[2], 0, 0, 2, 1) == 0,
+           "scratch of products of no words");
+
     /* BasicInt records of no words are 0. */
     uint32_t zw[4] = {0}, yw[4] = {7, 7, 7, 7};
     kzp_BasicInt_u32 zero = {zw, 0, 0, 4}, z = {yw, 3, 11, 4};
@@ -142,6 +171,16 @@ int main(void) {
     expect(kzp_BasicInt_to_string_u32(&t, &zero) == 0 && t.chars && strcmp(t.chars, "0") == 0, "BasicInt 0 as text");
     kzp_text_destroy(&t);
     expect(kzp_BasicInt_print_u32(&zero) == 0, "BasicInt 0 printed");
+  }
+
+  /* The exponent of a float's double is optional. */
+  {
+    uint64_t w[2] = {0};
+    kzp_BigFloat_u64 x = {w, 0, 0, 1, w, 2};
+    expect(kzp_BigFloat_set_u64_u64(&x, 3) == 0, "BigFloat 3");
+    int64_t e = 5;
+    const double d = kzp_BigFloat_to_double_u64(&x, &e);
+    expect(d != 0 && kzp_BigFloat_to_double_u64(&x, NULL) == d, "to double, e_out NULL");
   }
 
   if (failures == 0) printf("all entry points answered\n");
