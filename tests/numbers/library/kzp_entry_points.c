@@ -23,21 +23,37 @@ static int all_equal32(const uint32_t* p, size_t n, uint32_t v) {
   return 1;
 }
 
+/* K(n, t): from x = n while x >= t, add x rounded up to even, halve x rounding up. */
+static uint64_t kscratch(uint64_t n, uint64_t t) {
+  uint64_t sum = 0;
+  for (uint64_t x = n; x >= t && x > 1; x = (x + 1) / 2) sum += (x + 1) & ~(uint64_t)1;
+  return sum;
+}
+
 int main(void) {
   expect(kzp_interface_version() == 1 && kzp_layout_version() == 1, "version queries");
 
-  /* Karatsuba scratch sums: K(100, 14) = 100 + 50 + 26, K(100, 31) = 100 + 50,
-   * K(13, 14) = 0; the 64-bit thresholds are 31 by default. */
+  /* Karatsuba scratch sums: K(100, 14) = 100 + 50 + 26, K(13, 14) = 0. */
   expect(kzp_kscratch_mul_u32(100) == 176 && kzp_kscratch_mul_u32(13) == 0, "kzp_kscratch_mul_u32");
-  expect(kzp_kscratch_sqr_u64(100) == 150 && kzp_kscratch_mul_u64(30) == 0, "kzp_kscratch_*_u64");
+  expect(kscratch(100, 14) == 176 && kscratch(100, 31) == 150 && kscratch(13, 14) == 0, "K(n, t) of this test");
+  /* The 64-bit thresholds default to 31 and 31; a 32-bit build forms each
+   * 64-bit word product from four 32-bit ones and starts Karatsuba sooner. */
+  const size_t t_sqr = sizeof(size_t) == 8 ? 31 : 20, t_mul = sizeof(size_t) == 8 ? 31 : 7;
+  expect(kzp_kscratch_sqr_u64(100) == kscratch(100, t_sqr) && kzp_kscratch_mul_u64(30) == kscratch(30, t_mul),
+         "kzp_kscratch_*_u64");
 
   /* Scratch bytes of a full product: 32-bit words 12n + 4 below 14 words, else
    * 12n + 4 + 16 max(K(n, 14) + 2n, K(n, 22)); 64-bit words
-   * 24n + 8 + max(8 K(n, 31), 16n + 8 K(n, 31) from 31 words on). */
+   * 24n + 8 + max(8 K(n, t_sqr), 16n + 8 K(n, t_mul) from t_mul words on). */
   expect(kzp_mul_bytes_u32(0) == 4 && kzp_mul_bytes_u32(13) == 160, "kzp_mul_bytes_u32 below the threshold");
   expect(kzp_mul_bytes_u32(100) == 1204 + 16 * 376, "kzp_mul_bytes_u32(100)");
-  expect(kzp_mul_bytes_u64(30) == 728, "kzp_mul_bytes_u64(30)");
-  expect(kzp_mul_bytes_u64(100) == 2408 + 1600 + 1200, "kzp_mul_bytes_u64(100)");
+  const size_t lengths[] = {1, 30, 31, 100};
+  for (size_t k = 0; k < sizeof lengths / sizeof lengths[0]; k++) {
+    const uint64_t n = lengths[k];
+    const uint64_t sqr = 8 * kscratch(n, t_sqr), mul = n >= t_mul ? 16 * n + 8 * kscratch(n, t_mul) : 0;
+    expect(kzp_mul_bytes_u64(n) == 24 * n + 8 + (sqr > mul ? sqr : mul), "kzp_mul_bytes_u64");
+  }
+  if (sizeof(size_t) == 8) expect(kzp_mul_bytes_u64(100) == 2408 + 1600 + 1200, "kzp_mul_bytes_u64(100)");
 
   /* The 32-bit product by a word, against the schoolbook product in 64 bits. */
   {
