@@ -190,17 +190,6 @@ int guarded(F&& body) noexcept {
   }
 }
 
-// A window of the product of an na- and an nb-word operand: s <= e <= na + nb
-// (worked out without a sum that could wrap), refused before anything is
-// written (beyond the product there are no words to give).
-void check_window(const char* location, u64_t s, u64_t e, u64_t na, u64_t nb) {
-  if (s > e || (e > na && e - na > nb)) {
-    UnsupportedValueException x(location, "The window does not lie within the product.");
-    x.action = ACTION_PRINT_THROW;
-    x.fire();
-  }
-}
-
 // A refusal of the caller's arguments: reported as the program reports it,
 // then thrown to the entry point's guard.
 [[noreturn]] void refuse(const char* location, const char* reason) {
@@ -208,6 +197,13 @@ void check_window(const char* location, u64_t s, u64_t e, u64_t na, u64_t nb) {
   x.action = ACTION_PRINT_THROW;
   x.fire();
   throw x;  // not reached: the action throws
+}
+
+// A window of the product of an na- and an nb-word operand: s <= e <= na + nb
+// (worked out without a sum that could wrap), refused before anything is
+// written (beyond the product there are no words to give).
+void check_window(const char* location, u64_t s, u64_t e, u64_t na, u64_t nb) {
+  if (s > e || (e > na && e - na > nb)) refuse(location, "The window does not lie within the product.");
 }
 
 // Sizes are worked out in 64 bits with every step checked. A figure whose
