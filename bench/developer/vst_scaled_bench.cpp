@@ -25,13 +25,12 @@
 #include "multiply/vst/vst_block_passes.h"
 #include "multiply/vst/vst_lookup_table.h"
 #include "multiply/vst/vst_transform.h"
+#include "bench/developer/bench_timing.h"
 #include "platform/types.h"
 
 using namespace kzp;
 
 namespace {
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct Options {
   std::vector<upL_t> n = {1000, 4000, 16000, 60000};
@@ -48,15 +47,7 @@ Options parse(int argc, char** argv) {
     } else if (a == "--samples" && i + 1 < argc) {
       o.samples = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--lengths" && i + 1 < argc) {
-      o.n.clear();
-      const std::string list = argv[++i];
-      for (size_t at = 0; at <= list.size();) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        const long v = std::atol(list.substr(at, comma - at).c_str());
-        if (v > 0) o.n.push_back(upL_t(v));
-        at = comma + 1;
-      }
+      o.n = bench_timing::parse_lengths(argv[++i]);
     } else {
       std::fprintf(stderr, "Usage: vst_scaled_bench [--lengths a,b,c] [--samples N] [--quick]\n");
       std::exit(2);
@@ -78,17 +69,10 @@ struct Tables {
   void* base() { return (void*)(((uintptr_t)entries.data() + 31) & ~(uintptr_t)31); }
 };
 
-// Seconds per call of f: enough calls for about 20 ms.
+// Seconds per call of f: enough calls for about 2e-2 s.
 template <class F>
 double per_call(F&& f) {
-  int reps = 1;
-  for (;;) {
-    const double t0 = now();
-    for (int r = 0; r < reps; r++) f();
-    const double t = now() - t0;
-    if (t > 2e-2 || reps >= (1 << 16)) return t / reps;
-    reps *= 2;
-  }
+  return bench_timing::per_call(f, 2e-2);
 }
 
 }  // namespace

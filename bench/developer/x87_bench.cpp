@@ -28,13 +28,12 @@
 
 #include "multiply/fft/x87/x87_transform.h"
 #include "multiply/karatsuba.h"
+#include "bench/developer/bench_timing.h"
 #include "platform/types.h"
 
 using namespace kzp;
 
 namespace {
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // The x87 control word: 0x27F is 53-bit precision, round to nearest.
 unsigned control_word() {
@@ -63,15 +62,7 @@ Lengths parse(int argc, char** argv) {
     } else if (a == "--samples" && i + 1 < argc) {
       L.samples = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--lengths" && i + 1 < argc) {
-      L.n.clear();
-      std::string list = argv[++i];
-      for (size_t at = 0; at <= list.size();) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        const long v = std::atol(list.substr(at, comma - at).c_str());
-        if (v > 0) L.n.push_back(upL_t(v));
-        at = comma + 1;
-      }
+      L.n = bench_timing::parse_lengths(argv[++i]);
     } else {
       std::fprintf(stderr, "Usage: x87_bench [--lengths a,b,c] [--samples N] [--quick]\n");
       std::exit(2);
@@ -80,17 +71,10 @@ Lengths parse(int argc, char** argv) {
   return L;
 }
 
-// Seconds per call of f: enough calls for about 2 ms.
+// Seconds per call of f: enough calls for about 2e-3 s.
 template <class F>
 double per_call(F&& f) {
-  int reps = 1;
-  for (;;) {
-    const double t0 = now();
-    for (int r = 0; r < reps; r++) f();
-    const double t = now() - t0;
-    if (t > 2e-3 || reps >= (1 << 20)) return t / reps;
-    reps *= 2;
-  }
+  return bench_timing::per_call(f, 2e-3);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include "platform/isa.h"
 #include "multiply/vst/vst_arith.h"
+#include "multiply/vst/vst_ops.h"
 #include "multiply/vst/vst_scaled.h"
 #include "platform/types.h"
 
@@ -113,32 +114,22 @@ struct VST_ScaledOps {
     return r;
   }
 
-  // 48-bit packed blocks: 16 residues in 96 bytes. A field F < 2^48 is the
-  // mantissa of 2^27 + F*2^-25; a normalised residue plus 2^27 + 2^22 has its
-  // field as the low 48 bits.
+  // 48-bit packed blocks: 16 residues in 96 bytes, through the shared forms on
+  // integer-valued doubles.
   [[gnu::always_inline]] static void unpack16(const void* src, V& a, V& b, V& c, V& d) {
     u64_t w[12];
     std::memcpy(w, src, 96);
+    double v[16];
+    vst::unpack16(w, v);
     V* o[4] = {&a, &b, &c, &d};
-    using vst::scaled::double_of;
-    constexpr u64_t E = vst::scaled::TWO_27_BITS;
-    for (int k = 0; k < 12; k++) o[k / 4]->l[k % 4] = double_of((w[k] & vst::LOW48) | E) - vst::scaled::FIELD_OFFSET;
-    for (int j = 0; j < 4; j++) {
-      const u64_t F = (w[j] >> 48) | ((w[4 + j] >> 48) << 16) | ((w[8 + j] >> 48) << 32);
-      d.l[j] = double_of(F | E) - vst::scaled::FIELD_OFFSET;
-    }
+    for (int k = 0; k < 16; k++) o[k / 4]->l[k % 4] = v[k] * IN;
   }
   [[gnu::always_inline]] static void pack16(void* dst, const V& a, const V& b, const V& c, const V& d) {
     const V* in4[4] = {&a, &b, &c, &d};
-    u64_t F[16];
-    for (int k = 0; k < 16; k++)
-      F[k] = vst::scaled::bits_of(in4[k / 4]->l[k % 4] + vst::scaled::FIELD_OFFSET) & vst::LOW48;
+    double v[16];
+    for (int k = 0; k < 16; k++) v[k] = in4[k / 4]->l[k % 4] * OUT;
     u64_t w[12];
-    for (int j = 0; j < 4; j++) {
-      w[j] = F[j] | (F[12 + j] << 48);
-      w[4 + j] = F[4 + j] | ((F[12 + j] >> 16) << 48);
-      w[8 + j] = F[8 + j] | ((F[12 + j] >> 32) << 48);
-    }
+    vst::pack16(v, w);
     std::memcpy(dst, w, 96);
   }
   [[gnu::always_inline]] static void prefetch_nt(const void*) {}
@@ -155,19 +146,10 @@ struct VST_ScaledOps {
 
   // In-vector radix-4 steps of the row kernels, as the portable set's.
   [[gnu::always_inline]] static void fwd_invec(V& A, V& B, const V& tw, const Prime& P) {
-    const V e = {{A.l[0] - A.l[2], A.l[1] - A.l[3], B.l[0] - B.l[2], B.l[1] - B.l[3]}};
-    const V E = mulmod(e, tw, P);
-    const double SA0 = A.l[0] + A.l[2], SA1 = A.l[1] + A.l[3];
-    const double SB0 = B.l[0] + B.l[2], SB1 = B.l[1] + B.l[3];
-    A = {{SA0 + SA1, E.l[0] + E.l[1], SB0 + SB1, E.l[2] + E.l[3]}};
-    B = {{SA0 - SA1, E.l[0] - E.l[1], SB0 - SB1, E.l[2] - E.l[3]}};
+    LaneInvec<VST_ScaledOps>::fwd(A, B, tw, P);
   }
   [[gnu::always_inline]] static void inv_invec(V& a, V& b, const V& tw, const Prime& P) {
-    const V S = add(a, b), D = sub(a, b);
-    const V G = {{S.l[0], D.l[0], S.l[2], D.l[2]}};
-    const V H = mulmod(V{{S.l[1], D.l[1], S.l[3], D.l[3]}}, tw, P);
-    a = {{G.l[0] + H.l[0], G.l[1] + H.l[1], G.l[0] - H.l[0], G.l[1] - H.l[1]}};
-    b = {{G.l[2] + H.l[2], G.l[3] + H.l[3], G.l[2] - H.l[2], G.l[3] - H.l[3]}};
+    LaneInvec<VST_ScaledOps>::inv(a, b, tw, P);
   }
 };
 

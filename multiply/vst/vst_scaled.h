@@ -29,7 +29,6 @@ constexpr double TWO_23 = 0x1p23;
 constexpr double TWO_25 = 0x1p25;
 constexpr double TWO_27 = 0x1p27;
 constexpr u64_t TWO_27_BITS = 0x41A0000000000000ull;  // the double 2^27: its last place is 2^-25
-constexpr double FIELD_OFFSET = 0x1p27 + 0x1p22;      // 2^27 + 2^47*2^-25: a packed field F = rho + 2^47
 constexpr double SIGNED_OFFSET = 0x1p27 + 0x1p26;     // 2^27 + 2^51*2^-25
 
 [[gnu::always_inline]] inline double rnd(double y) { return (y + K) - K; }
