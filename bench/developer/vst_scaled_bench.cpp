@@ -75,6 +75,17 @@ double per_call(F&& f) {
   return bench_timing::per_call(f, 2e-2);
 }
 
+// One product; a function of its own per kernel set (Set: 0 integer, 1 scaled),
+// so that an instruction count (valgrind --tool=callgrind) shows each set's
+// inclusive cost and calls.
+template <int Set>
+[[gnu::noinline]] void product(VST_Transform& t, std::vector<u32_t>& out, const std::vector<u32_t>& a,
+                               const std::vector<u32_t>& b, std::vector<u64_t>& area) {
+  static volatile int calls = Set;  // keeps the two instances apart (no folding)
+  calls = calls + 1;
+  t.mul(out.data(), a.data(), a.size(), b.data(), b.size(), area.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,8 +110,8 @@ int main(int argc, char** argv) {
     kzb_MULB_c32i_mul(a.data(), n, b.data(), n, want.data(), kscratch.data());
     std::vector<u64_t> area_s((2 * t_s.buffer_bytes + t_s.scratch_bytes) / 8 + 16);
     std::vector<u64_t> area_i((2 * t_i.buffer_bytes + t_i.scratch_bytes) / 8 + 16);
-    auto run_s = [&] { t_s.mul(got_s.data(), a.data(), n, b.data(), n, area_s.data()); };
-    auto run_i = [&] { t_i.mul(got_i.data(), a.data(), n, b.data(), n, area_i.data()); };
+    auto run_s = [&] { product<1>(t_s, got_s, a, b, area_s); };
+    auto run_i = [&] { product<0>(t_i, got_i, a, b, area_i); };
     run_s();
     run_i();
     if (got_s != want || got_i != want) {
