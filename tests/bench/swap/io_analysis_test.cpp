@@ -122,7 +122,9 @@ TEST(IoAnalysis, StreamingRunsTheVstPlanThatTakesMostOfTheMemory) {
   storage_test::TempFolder folder;
   auto d = storage_test::make_raid(folder.path, {{RAID_0, 1}}, 1 << 20);
   SpawnParallelizer spawn;
-  for (u64_t memory : {(u64_t)4 << 20, (u64_t)48 << 20}) {
+  // corvo's transforms run under an emulator: a smaller second budget
+  const u64_t larger = sizeof(void*) == 4 ? (u64_t)16 << 20 : (u64_t)48 << 20;
+  for (u64_t memory : {(u64_t)4 << 20, larger}) {
     SCOPED_TRACE(memory);
     std::vector<u64_t> working(memory / 8 + 8);
     char* at = (char*)(((uintptr_t)working.data() + 63) & ~(uintptr_t)63);
