@@ -137,7 +137,7 @@ resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished co
 # A run on the default path checkpointed by an earlier version (no drive
 # groups in its settings) resumes on the default path.
 resume_test(default_path default-path CODE 0 ARGS about
-            EXPECT "${_found}(.|\n)*Swap Configuration: +One path at:  kqs-00-0\n(.|\n)*Validation File: " REJECT "${_about}")
+            EXPECT "${_found}" "Swap Configuration: +One path at:  kqs-00-0\n" "Validation File: " REJECT "${_about}")
 # Checkpoints whose hash is right but whose values no run writes: refused
 # before anything is computed, the checkpoint left as it was.
 set(_refused "${_found}(.|\n)*Cannot resume computation\\. The checkpoint holds an invalid value: ")

@@ -144,6 +144,12 @@ void VST_SwapTransform::construct(const NTT_Parameters& p, void* storage, u64_t 
     memory_levels--;
     plan_passes();
   }
+  // At the least levels each task's own buffers may still not fit a small
+  // budget: fewer tasks then, rather than a buffer the caller cannot give.
+  while (memory != 0 && memory < scratch_bytes && tasks > 1) {
+    tasks = (tasks + 1) / 2;
+    plan_passes();
+  }
 }
 
 void VST_SwapTransform::plan_passes() {

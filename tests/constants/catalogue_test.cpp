@@ -150,8 +150,10 @@ TEST(Catalogue, EulerOverrideParameterMustSuitThePrecision) {
   };
   // 60 words: some 1,000 digits (vesk) or 500 (corvo); the exponent they need is 10 or 9.
   const Case cases[] = {
-      {4, 60, &small},  {10, 60, nullptr}, {20, 60, nullptr},       {24, 60, nullptr},
-      {40, 60, &large}, {62, 60, &large},  {30, 1u << 24, nullptr}, {40, 1ull << 40, nullptr},
+      {4, 60, &small},         {10, 60, nullptr},
+      {20, 60, nullptr},       {24, 60, nullptr},
+      {40, 60, &large},        {62, 60, &large},
+      {30, 1u << 24, nullptr}, {(u64_t)euler_exponent_for(1ull << 36), 1ull << 36, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("b = " + std::to_string(c.b) + ", " + std::to_string(c.words) + " words");

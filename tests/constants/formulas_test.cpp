@@ -139,13 +139,9 @@ TEST(FormulasEuler, TooSmallAParameterIsRefusedBeforeAnyWork) {
   kzp_test::ScopedCapture capture;
   const DigitCounts counts = consttest::counts_for_digits(1000);
   std::unique_ptr<Runnable> r = get_runnable(10, 4, counts.precision);
-  for (int i = 0; i < 2; i++) {
-    std::unique_ptr<ConstantFormula_B> f = r->get_B(i, counts, 1);
-    EXPECT_THROW(consttest::FormulaRun run(*f), InvalidConstantParameterException);
-  }
+  for (int i = 0; i < 2; i++) EXPECT_EQ(r->get_B(i, counts, 1), nullptr);
   EXPECT_EQ(capture.sink.text.find("Summing"), std::string::npos);
-  EXPECT_NE(capture.sink.text.find("The current parameter is too small to meet the target precision."),
-            std::string::npos);
+  EXPECT_EQ(r->precision_problem(counts.precision), "The current parameter is too small to meet the target precision.");
 }
 
 }  // namespace

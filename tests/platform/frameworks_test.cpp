@@ -382,7 +382,7 @@ TEST(FrameworkSettings, PushPoolMenuOptionsAndConfig) {
   struct Case {
     const char* input;
     u64_t threads;
-  } cases[] = {{"100000\n", 65536}, {"0\n", 0}, {"-1\n", 65536}, {"x\n", 0}, {"12 workers\n", 12}};
+  } cases[] = {{"100000\n", 65536}, {"0\n", 0}, {"-1\n", 65536}, {"x\n7\n", 7}, {"12 workers\n12\n", 12}};
   for (const Case& c : cases) {
     with_input(c.input, [&] { f.handle_option(4); });
     EXPECT_EQ(f.threads, c.threads) << c.input;  // -1 counts as the largest unsigned number
