@@ -123,6 +123,19 @@ TEST(StressSize, LargestProductThatFits) {
   }
 }
 
+// C17's trials grow with the memory up to its 9*2^46-bit limit: with 16 GiB
+// a thread they pass 6,039,797,760 bits, the end of its earlier transforms.
+TEST(StressSize, C17TrialsGrowWithTheMemory) {
+  const Multiplier64* c17 = get_multiplier_ram64("C17");
+  if (c17 == nullptr) GTEST_SKIP() << "C17 is a 64-bit engine";
+  EXPECT_EQ(c17->limit, 633318697598976u);
+  const u64_t memory = (u64_t)16 << 30;
+  const u64_t b = find_stress_size(*c17, memory, 1);
+  EXPECT_GT(64 * b, 6039797760u);
+  EXPECT_LE(stress_memory_need(*c17, b, 1), memory);
+  EXPECT_GT(stress_memory_need(*c17, b + 1, 1), memory);
+}
+
 TEST(StressComponentTest, ChecksEveryProduct) {
   std::vector<u64_t> memory(SMALL_MEMORY / 8);
   struct Case {

@@ -50,9 +50,9 @@ struct Rig {
   char* B = nullptr;
   char* scratch = nullptr;
 
-  Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1) : tables(f, m) {
+  Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1, u32_t direct = C17_DIRECT_K) : tables(f, m) {
     t = std::make_unique<C17_Transform>(tables.entries, NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, 0},
-                                        tasks > 1 ? &spawn : nullptr, tasks);
+                                        tasks > 1 ? &spawn : nullptr, tasks, direct);
     area.resize((2 * t->buffer_bytes + t->scratch_bytes) / 8 + 16);
     A = (char*)Entries::align(area.data());
     B = A + t->buffer_bytes;
@@ -74,6 +74,12 @@ struct Rig {
   }
   u64_t words() const { return t->words; }
 };
+
+// Lane l of point j of group g of the transform buffer T (0 in the lanes of
+// absent primes, which the buffer does not keep).
+inline u64_t lane_of(const C17_Transform& t, const void* T, u32_t g, u64_t j, u32_t l) {
+  return 4 * g + l < t.f ? t.residue(T, j, 4 * g + l) : 0;
+}
 
 // a*b reduced modulo W^N - 1 (sign +1) or W^N + 1 (sign -1), W = 2^32, as N
 // words and a top flag (the value W^N of the negacyclic residue).
