@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include "platform/terminal.h"
+#include "platform/console/terminal.h"
 
 namespace kzp {
 
