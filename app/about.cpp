@@ -1,6 +1,6 @@
 #include "app/about.h"
 #include "app/identity.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tarnex {
 

@@ -6,10 +6,10 @@
 #include "app/settings_menus.h"
 #include "app/swap_options.h"
 #include "bench/swap/io_analysis.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/framework_registry.h"
-#include "platform/system_info.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/system/system_info.h"
 
 namespace tarnex {
 

@@ -1,9 +1,9 @@
 #include "app/benchmark.h"
 #include "app/settings_menus.h"
 #include "app/startup.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/os_info.h"
+#include "platform/system/os_info.h"
 #include "platform/text.h"
 
 namespace tarnex {

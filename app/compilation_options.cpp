@@ -5,7 +5,7 @@
 #include "app/advanced_options.h"
 #include <string>
 #include "app/identity.h"
-#include "bench/swap/swap_multiply_test.h"
+#include "bench/swap/swap_multiply_check.h"
 #include "bench/validation/validator.h"
 #include "constants/runnable.h"
 #include "multiply/c17/c17_diagnostics.h"
@@ -16,9 +16,9 @@
 #include "multiply/ntt64/n64_block_passes.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "numbers/transform_products.h"
-#include "numbers/words/kernel_labels.h"
-#include "platform/console.h"
-#include "platform/cpu_features.h"
+#include "words/kernel_labels.h"
+#include "platform/console/console.h"
+#include "platform/system/cpu_features.h"
 
 namespace tarnex {
 

@@ -3,9 +3,9 @@
 #include "app/settings_menus.h"
 #include "app/startup.h"
 #include "app/swap_options.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/framework_registry.h"
+#include "platform/parallel/framework_registry.h"
 #include "storage/raw_file.h"
 
 namespace tarnex {

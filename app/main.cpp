@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 int main(int argc, char** argv) {
   kzp::init_arguments_utf8(argc, argv);

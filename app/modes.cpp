@@ -10,9 +10,9 @@
 #include "digits/bbp/bbp_extractor.h"
 #include "digits/viewer/digit_viewer.h"
 #include "multiply/presets.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/system_info.h"
+#include "platform/system/system_info.h"
 
 namespace tarnex {
 

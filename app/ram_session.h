@@ -6,9 +6,9 @@
 #include <memory>
 #include "app/session.h"
 #include "multiply/lookup_tables.h"
-#include "platform/allocators.h"
-#include "platform/frameworks.h"
-#include "platform/run_context.h"
+#include "platform/memory/allocators.h"
+#include "platform/parallel/frameworks.h"
+#include "numbers/run_context.h"
 
 namespace tarnex {
 

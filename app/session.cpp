@@ -4,7 +4,7 @@
 #include <cerrno>
 #include "app/settings_menus.h"
 #include "numbers/digit_counts.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "storage/raw_file.h"

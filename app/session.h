@@ -14,8 +14,8 @@
 #include "bench/validation/validation_file.h"
 #include "constants/runnable.h"
 #include "digits/digit_reader.h"
-#include "platform/clocks.h"
-#include "platform/log_file.h"
+#include "platform/system/clocks.h"
+#include "platform/console/log_file.h"
 #include "platform/types.h"
 
 namespace tarnex {

@@ -1,8 +1,8 @@
 #include "app/settings_menus.h"
 #include "app/session.h"
-#include "platform/console.h"
-#include "platform/framework_registry.h"
-#include "platform/os_info.h"
+#include "platform/console/console.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/system/os_info.h"
 #include "platform/text.h"
 
 namespace tarnex {

@@ -4,8 +4,8 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "platform/allocators.h"
-#include "platform/frameworks.h"
+#include "platform/memory/allocators.h"
+#include "platform/parallel/frameworks.h"
 #include "platform/types.h"
 
 namespace tarnex {

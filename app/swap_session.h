@@ -14,8 +14,8 @@
 #include "app/session.h"
 #include "multiply/lookup_tables.h"
 #include "numbers/swap_run_context.h"
-#include "platform/allocators.h"
-#include "platform/frameworks.h"
+#include "platform/memory/allocators.h"
+#include "platform/parallel/frameworks.h"
 #include "storage/checkpoint/checkpoint_file.h"
 #include "storage/raid/raid_descriptor.h"
 

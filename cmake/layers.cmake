@@ -2,7 +2,7 @@
 # the libraries of its own layer and of the layers below it, never of one above,
 # so the libraries form no cycle. Each entry is "layer" (the folder of that name)
 # or "layer:folder,folder..."; a folder belongs to the entry with the longest
-# folder that is a prefix of its path (numbers/words before numbers), and every
+# folder that is a prefix of its path (a nested entry before the one it stands in), and every
 # folder below it belongs there too (multiply/fft, bench/stress).
 #
 # Storage stands below the multiplication layer and the numbers: the swap floats
@@ -12,7 +12,7 @@
 # tests/ and examples/ stand above everything and are not checked.
 set(TARNEX_LAYERS
     "platform"
-    "words:numbers/words"
+    "words"
     "storage"
     "multiply"
     "numbers"
@@ -20,7 +20,7 @@ set(TARNEX_LAYERS
     "digits"
     "radix"
     "constants"
-    "library:numbers/library"
+    "library"
     "bench"
     "app")
 

@@ -5,8 +5,8 @@
 
 #include "constants/formula_constants.h"
 #include "constants/series_leaves.h"
-#include "platform/console.h"
-#include "platform/log_file.h"
+#include "platform/console/console.h"
+#include "platform/console/log_file.h"
 
 namespace tarnex {
 

@@ -3,7 +3,7 @@
 // every descriptor made here could also be made by get_runnable.
 #include "constants/formula_constants.h"
 #include "constants/runnable.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 
 namespace tarnex {

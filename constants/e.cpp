@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "constants/series_leaves.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "series/evaluate.h"
 #include "series/modular_check.h"
 #include "series/views.h"

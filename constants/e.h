@@ -5,7 +5,7 @@
 // recursion and finish with one division.
 #pragma once
 #include "constants/formula.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "series/two_term.h"
 
 namespace tarnex {

@@ -11,8 +11,8 @@
 #include "constants/series_leaves.h"
 #include "numbers/newton.h"
 #include "numbers/transform_products.h"
-#include "platform/console.h"
-#include "platform/log_file.h"
+#include "platform/console/console.h"
+#include "platform/console/log_file.h"
 #include "series/evaluate.h"
 
 namespace tarnex {

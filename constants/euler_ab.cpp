@@ -16,9 +16,9 @@
 #include "constants/series_leaves.h"
 #include "numbers/record_errors.h"
 #include "numbers/transform_products.h"
-#include "platform/frameworks.h"
-#include "platform/log_file.h"
-#include "platform/status_line.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/console/log_file.h"
+#include "platform/console/status_line.h"
 #include "series/modular_check.h"
 #include "series/views.h"
 

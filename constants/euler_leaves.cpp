@@ -12,7 +12,7 @@
 #include "constants/series_leaves.h"
 #include "numbers/hash61.h"
 #include "numbers/record_errors.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
 
 namespace tarnex {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "radix/digit_output_swap.h"
-#include "platform/console.h"
-#include "platform/log_file.h"
+#include "platform/console/console.h"
+#include "platform/console/log_file.h"
 #include "series/p2b3_swap.h"
 #include "series/swap_steps.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "multiply/registry.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/log_file.h"
-#include "platform/stack_allocator.h"
+#include "platform/console/log_file.h"
+#include "platform/memory/stack_allocator.h"
 #include "radix/digit_output.h"
 #include "radix/digit_output_swap.h"
 

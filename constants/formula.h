@@ -13,9 +13,9 @@
 #include "numbers/records.h"
 #include "numbers/swap_float.h"
 #include "numbers/swap_run_context.h"
-#include "platform/guarded_block.h"
-#include "platform/run_context.h"
-#include "platform/status_line.h"
+#include "platform/memory/guarded_block.h"
+#include "numbers/run_context.h"
+#include "platform/console/status_line.h"
 #include "platform/types.h"
 
 namespace tarnex {

@@ -8,7 +8,7 @@
 #include "numbers/records.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "platform/word_mul.h"
 
 namespace tarnex {

@@ -12,7 +12,7 @@
 
 #include "constants/formula_constants.h"
 #include "constants/log_formula_tables.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 

@@ -5,8 +5,8 @@
 
 #include "constants/series_leaves.h"
 #include "numbers/newton.h"
-#include "platform/console.h"
-#include "platform/log_file.h"
+#include "platform/console/console.h"
+#include "platform/console/log_file.h"
 #include "series/evaluate.h"
 #include "series/plan.h"
 

@@ -15,7 +15,7 @@
 #include "constants/pi.h"
 #include "constants/sqrt.h"
 #include "constants/zeta3.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 
 namespace tarnex {

@@ -1,8 +1,8 @@
 #include "constants/sqrt.h"
 
 #include "numbers/newton.h"
-#include "platform/log_file.h"
-#include "platform/status_line.h"
+#include "platform/console/log_file.h"
+#include "platform/console/status_line.h"
 
 namespace tarnex {
 

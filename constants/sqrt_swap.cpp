@@ -7,8 +7,8 @@
 #include "constants/sqrt.h"
 #include "multiply/registry.h"
 #include "numbers/swap_newton.h"
-#include "platform/console.h"
-#include "platform/log_file.h"
+#include "platform/console/console.h"
+#include "platform/console/log_file.h"
 #include "radix/digit_output_swap.h"
 
 namespace tarnex {

@@ -4,7 +4,7 @@
 #include "digits/digit_errors.h"
 #include "digits/kqd_reader.h"
 #include "digits/text_digit_reader.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 
 namespace kzp {
 

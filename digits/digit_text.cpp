@@ -1,5 +1,5 @@
 #include "digits/digit_text.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

@@ -5,8 +5,8 @@
 #include "digits/kqd_writer.h"
 #include "digits/text_writer.h"
 #include "platform/errors.h"
-#include "platform/guarded_block.h"
-#include "platform/stack_allocator.h"
+#include "platform/memory/guarded_block.h"
+#include "platform/memory/stack_allocator.h"
 
 namespace kzp {
 

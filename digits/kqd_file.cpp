@@ -4,7 +4,7 @@
 #include "digits/digit_errors.h"
 #include "digits/digit_text.h"
 #include "digits/file_length.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 
 namespace kzp {

@@ -1,10 +1,10 @@
 #include "digits/kqd_reader.h"
 #include <algorithm>
 #include "digits/digit_errors.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 
 namespace kzp {
 

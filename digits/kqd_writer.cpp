@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "digits/digit_errors.h"
 #include "digits/kqd_reader.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/text.h"
 
 namespace kzp {

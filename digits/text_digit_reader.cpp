@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "digits/digit_errors.h"
 #include "digits/file_length.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 #include "multiply/karatsuba.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "platform/exceptions.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

@@ -7,7 +7,7 @@
 #include "multiply/carry.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

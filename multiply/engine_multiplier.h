@@ -24,7 +24,7 @@
 #include "multiply/multiplier.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/ntt_tuning.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "platform/word_mul.h"
 
 namespace kzp {

@@ -12,7 +12,7 @@
 //     else 2·ns + K(ns, T_mul).
 // None of them checks its arguments.
 #pragma once
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -1,7 +1,7 @@
 #include "multiply/lookup_tables.h"
 #include <mutex>
 #include "multiply/registry.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 
 namespace kzp {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
-#include "platform/lookup_storage.h"
+#include "multiply/lookup_storage.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -1,7 +1,7 @@
 #include "multiply/multiplier.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

@@ -28,8 +28,8 @@
 // through run_in_parallel_2d and every task fences before it returns.
 #pragma once
 #include "platform/errors.h"
-#include "platform/parallel.h"
-#include "platform/range2d.h"
+#include "platform/parallel/parallel.h"
+#include "platform/parallel/range2d.h"
 #include "platform/types.h"
 
 namespace kzp {

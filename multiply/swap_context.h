@@ -2,7 +2,7 @@
 // the one work buffer all transfers pass through, the swap storage that creates
 // the files, and the status line that shows the progress.
 #pragma once
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "platform/types.h"
 
 namespace kzp {

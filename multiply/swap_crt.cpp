@@ -5,7 +5,7 @@
 #include "multiply/carry.h"
 #include "multiply/crt.h"
 #include "platform/errors.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -6,8 +6,8 @@
 #include "multiply/crt.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/status_line.h"
-#include "platform/threads.h"
+#include "platform/console/status_line.h"
+#include "platform/parallel/threads.h"
 
 namespace kzp {
 

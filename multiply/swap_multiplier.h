@@ -25,7 +25,7 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/multiplier.h"
 #include "multiply/swap_context.h"
-#include "platform/lookup_storage.h"
+#include "multiply/lookup_storage.h"
 #include "platform/types.h"
 #include "storage/swap_file.h"
 

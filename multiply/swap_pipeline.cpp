@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 #endif
 #include "platform/errors.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "platform/text.h"
-#include "platform/threads.h"
+#include "platform/parallel/threads.h"
 
 namespace kzp {
 

@@ -29,7 +29,7 @@
 // them unchanged. "End" is the first byte after the step buffers: the room from
 // there to the end of the caller's buffer is free for the operation.
 #pragma once
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 #include "platform/types.h"
 #include "storage/swap_file.h"
 

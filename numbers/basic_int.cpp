@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 #include "numbers/hash61.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/errors.h"

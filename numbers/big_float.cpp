@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "numbers/record_errors.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/records.h"
 
 namespace kzp {

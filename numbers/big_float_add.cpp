@@ -4,7 +4,7 @@
 #include <cstring>
 #include "numbers/float_helpers.h"
 #include "numbers/digit_counts.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"

@@ -1,10 +1,10 @@
 // BigInt: settings, conversions, comparison, left shift, signed sum and difference.
 #include <cstring>
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "multiply/registry.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "platform/word_mul.h"
 
 namespace kzp {

@@ -2,7 +2,7 @@
 // words, on the console in its current colour. Nothing reads them back.
 #include "numbers/hash61.h"
 #include "numbers/records.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

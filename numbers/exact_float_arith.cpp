@@ -4,11 +4,11 @@
 #include <cstring>
 #include "multiply/registry.h"
 #include "numbers/hash61.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/errors.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

@@ -10,8 +10,8 @@
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

@@ -2,7 +2,7 @@
 // the residue helpers of platform/hash61.h. Residues are always kept reduced,
 // in 0 .. P - 1; operations carry the hash along instead of recomputing it.
 #pragma once
-#include "platform/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -9,8 +9,8 @@
 // convergence failure instead of handing back a shorter result.
 #pragma once
 #include "numbers/records.h"
-#include "platform/mul_context.h"
-#include "platform/status_line.h"
+#include "multiply/mul_context.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <string>
 #include "numbers/float_helpers.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/mul_context.h"
-#include "platform/status_line.h"
+#include "multiply/mul_context.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 namespace newton {

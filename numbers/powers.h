@@ -3,8 +3,8 @@
 // reciprocal of the positive power.
 #pragma once
 #include "numbers/records.h"
-#include "platform/mul_context.h"
-#include "platform/status_line.h"
+#include "multiply/mul_context.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -7,10 +7,10 @@
 #include <vector>
 #include "numbers/record_errors.h"
 #include "numbers/swap_float_mul.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/serialization_int.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "platform/text.h"
 
 namespace kzp {

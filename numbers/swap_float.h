@@ -12,7 +12,7 @@
 #include <string>
 #include "multiply/swap_context.h"
 #include "multiply/swap_words.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "platform/types.h"
 #include "numbers/records.h"
 #include "storage/checkpoint/checkpointable.h"

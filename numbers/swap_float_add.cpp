@@ -3,10 +3,10 @@
 #include <algorithm>
 #include "numbers/record_errors.h"
 #include "numbers/swap_float.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -4,11 +4,11 @@
 #include "multiply/registry.h"
 #include "numbers/hash61.h"
 #include "numbers/record_errors.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/hash61.h"
-#include "platform/status_line.h"
-#include "platform/threads.h"
+#include "platform/hashes/hash61.h"
+#include "platform/console/status_line.h"
+#include "platform/parallel/threads.h"
 
 namespace kzp {
 

@@ -5,10 +5,10 @@
 #include <semaphore>
 #include "multiply/carry.h"
 #include "numbers/swap_float.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/status_line.h"
-#include "platform/threads.h"
+#include "platform/console/status_line.h"
+#include "platform/parallel/threads.h"
 #include "platform/word_mul.h"
 
 namespace kzp {

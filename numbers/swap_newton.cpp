@@ -9,9 +9,9 @@
 #include "numbers/newton.h"
 #include "numbers/newton_steps.h"
 #include "numbers/swap_float_mul.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -10,8 +10,8 @@
 #pragma once
 #include <vector>
 #include "multiply/swap_context.h"
-#include "platform/clocks.h"
-#include "platform/run_context.h"
+#include "platform/system/clocks.h"
+#include "numbers/run_context.h"
 #include "platform/types.h"
 
 namespace kzp {

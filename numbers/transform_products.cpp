@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "platform/word_mul.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 

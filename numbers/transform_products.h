@@ -5,7 +5,7 @@
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
 #include "numbers/records.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

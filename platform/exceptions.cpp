@@ -1,7 +1,7 @@
 // The library's exception family.
 #include "platform/exceptions.h"
 #include <utility>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 
 namespace kzp {

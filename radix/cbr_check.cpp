@@ -7,10 +7,10 @@
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
 #include "numbers/hash61.h"
-#include "numbers/words/kernels.h"
-#include "platform/console.h"
+#include "words/kernels.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "platform/text.h"
 #include "radix/cbr_plan.h"
 

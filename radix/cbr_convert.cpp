@@ -5,11 +5,11 @@
 #include <new>
 
 #include "multiply/multiplier.h"
-#include "numbers/words/kernels.h"
-#include "platform/console.h"
+#include "words/kernels.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/parallel.h"
-#include "platform/status_line.h"
+#include "platform/parallel/parallel.h"
+#include "platform/console/status_line.h"
 #include "platform/text.h"
 
 namespace kzp {

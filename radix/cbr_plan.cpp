@@ -6,10 +6,10 @@
 
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/transform_products.h"
 #include "platform/errors.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "platform/word_mul.h"
 
 namespace kzp {

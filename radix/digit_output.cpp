@@ -4,10 +4,10 @@
 
 #include "multiply/multiplier.h"
 #include "numbers/hash61.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/guarded_block.h"
-#include "platform/log_file.h"
+#include "platform/memory/guarded_block.h"
+#include "platform/console/log_file.h"
 #include "platform/text.h"
 #include "radix/cbr_check.h"
 #include "radix/cbr_convert.h"

@@ -14,7 +14,7 @@
 #include "digits/digit_reader.h"
 #include "digits/digit_writer.h"
 #include "numbers/records.h"
-#include "platform/run_context.h"
+#include "numbers/run_context.h"
 #include "platform/types.h"
 #include "radix/digit_previews.h"
 

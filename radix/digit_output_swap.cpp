@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/guarded_block.h"
-#include "platform/log_file.h"
-#include "platform/stack_allocator.h"
+#include "platform/memory/guarded_block.h"
+#include "platform/console/log_file.h"
+#include "platform/memory/stack_allocator.h"
 #include "platform/text.h"
 #include "numbers/hash61.h"
-#include "platform/status_line.h"
-#include "platform/terminal.h"
+#include "platform/console/status_line.h"
+#include "platform/console/terminal.h"
 #include "radix/cbr_plan.h"
 #include "radix/cbr_swap.h"
 #include "radix/digit_previews.h"

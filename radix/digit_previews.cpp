@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "radix/radix_kernels.h"
 
 namespace kzp {

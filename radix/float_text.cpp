@@ -8,7 +8,7 @@
 #include "numbers/powers.h"
 #include "numbers/record_errors.h"
 #include "numbers/transform_products.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "radix/cbr_convert.h"
 #include "radix/cbr_plan.h"

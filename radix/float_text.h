@@ -16,7 +16,7 @@
 #pragma once
 #include "numbers/float_string.h"
 #include "numbers/records.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

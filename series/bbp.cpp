@@ -6,7 +6,7 @@
 #include "numbers/transform_products.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "series/modular_check.h"
 #include "series/views.h"
 

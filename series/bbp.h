@@ -10,9 +10,9 @@
 //   T1: [ P_k (e words) ][ Q_k (e words) ]     T2: [ temporary ]
 #pragma once
 #include "numbers/records.h"
-#include "platform/log_file.h"
-#include "platform/mul_context.h"
-#include "platform/status_line.h"
+#include "platform/console/log_file.h"
+#include "multiply/mul_context.h"
+#include "platform/console/status_line.h"
 #include "series/plan.h"
 #include "series/series.h"
 

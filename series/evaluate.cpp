@@ -14,11 +14,11 @@
 
 #include "multiply/registry.h"
 #include "numbers/newton.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/guarded_block.h"
-#include "platform/log_file.h"
-#include "platform/status_line.h"
+#include "platform/memory/guarded_block.h"
+#include "platform/console/log_file.h"
+#include "platform/console/status_line.h"
 #include "series/p2b3.h"
 #include "series/views.h"
 

@@ -2,7 +2,7 @@
 // numerator / denominator.
 #pragma once
 #include "numbers/records.h"
-#include "platform/run_context.h"
+#include "numbers/run_context.h"
 
 namespace tarnex {
 

@@ -5,7 +5,7 @@
 
 #include "numbers/hash61.h"
 #include "platform/errors.h"
-#include "platform/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "platform/text.h"
 
 namespace tarnex {

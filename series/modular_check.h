@@ -5,10 +5,10 @@
 #pragma once
 #include <string>
 #include "numbers/records.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/log_file.h"
-#include "platform/parallel.h"
+#include "platform/console/log_file.h"
+#include "platform/parallel/parallel.h"
 
 namespace tarnex {
 

@@ -18,10 +18,10 @@
 // before it merges a block into the running sums.
 #pragma once
 #include "numbers/records.h"
-#include "platform/log_file.h"
-#include "platform/mul_context.h"
-#include "platform/run_context.h"
-#include "platform/status_line.h"
+#include "platform/console/log_file.h"
+#include "multiply/mul_context.h"
+#include "numbers/run_context.h"
+#include "platform/console/status_line.h"
 #include "series/plan.h"
 #include "series/series.h"
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "series/p2b3.h"
 #include "series/pair_product.h"
 #include "series/views.h"

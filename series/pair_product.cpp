@@ -6,7 +6,7 @@
 
 #include "multiply/registry.h"
 #include "numbers/transform_products.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace tarnex {
 

@@ -3,7 +3,7 @@
 // of their own sizes.
 #pragma once
 #include "numbers/records.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace tarnex {
 

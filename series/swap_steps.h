@@ -6,7 +6,7 @@
 #include <string>
 #include "numbers/swap_float.h"
 #include "numbers/swap_run_context.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "storage/checkpoint/checkpoint_file.h"
 
 namespace tarnex {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "numbers/transform_products.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "series/views.h"
 
 namespace tarnex {

@@ -11,7 +11,7 @@
 //   forked:     P: [ P_lo | Q_lo ]  T: [ P_hi | Q_hi ]  Q: [ temporaries ]
 #pragma once
 #include "numbers/records.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "series/series.h"
 
 namespace tarnex {

@@ -9,7 +9,7 @@
 #pragma once
 #include <algorithm>
 #include "numbers/records.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace tarnex {
 

@@ -2,7 +2,7 @@
 #include "storage/swap_file.h"
 #include <algorithm>
 #include <cstring>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/serialization_int.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include "platform/allocators.h"
+#include "platform/memory/allocators.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "storage/raw_file.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 #include "multiply/hnt/hnt_parameters.h"
 #include "multiply/multiplier.h"
-#include "platform/guarded_block.h"
-#include "platform/large_heap.h"
-#include "platform/parallel.h"
+#include "platform/memory/guarded_block.h"
+#include "platform/memory/large_heap.h"
+#include "platform/parallel/parallel.h"
 #include "platform/types.h"
 
 namespace tarnex {

@@ -9,7 +9,7 @@
 //   mul1   the basecase product of 2 to 100 words, 32-bit and 64-bit words
 #include <cstring>
 #include "bench/components/component_bench.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include "bench/components/component_bench.h"
 #include "multiply/fft/fft_parameters.h"
 #include "multiply/fft/fft_transform.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tarnex {
 

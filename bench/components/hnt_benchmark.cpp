@@ -4,7 +4,7 @@
 #include "bench/components/component_bench.h"
 #include "multiply/hnt/hnt_multiplier.h"
 #include "multiply/lookup_tables.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tarnex {
 

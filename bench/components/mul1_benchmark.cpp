@@ -1,10 +1,10 @@
 // The basecase product's rate for small operands, 32-bit and 64-bit words.
 #include "bench/components/component_bench.h"
-#include "bench/stress/test_words.h"
-#include "numbers/words/kernels.h"
-#include "platform/clocks.h"
-#include "platform/console.h"
-#include "platform/guarded_block.h"
+#include "bench/stress/operand_words.h"
+#include "words/kernels.h"
+#include "platform/system/clocks.h"
+#include "platform/console/console.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/word_mul.h"
 
 namespace tarnex {

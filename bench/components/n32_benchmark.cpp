@@ -3,8 +3,8 @@
 #include "bench/components/component_bench.h"
 #include "multiply/ntt32/n32_table.h"
 #include "multiply/ntt32/n32_transform.h"
-#include "platform/console.h"
-#include "platform/guarded_block.h"
+#include "platform/console/console.h"
+#include "platform/memory/guarded_block.h"
 
 namespace tarnex {
 

@@ -5,8 +5,8 @@
 #include "multiply/ntt64/n64_prime_sets.h"
 #include "multiply/ntt64/n64_table.h"
 #include "multiply/ntt64/n64_transform.h"
-#include "platform/console.h"
-#include "platform/guarded_block.h"
+#include "platform/console/console.h"
+#include "platform/memory/guarded_block.h"
 
 namespace tarnex {
 

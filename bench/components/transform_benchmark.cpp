@@ -1,12 +1,12 @@
 #include "bench/components/component_bench.h"
 #include <vector>
-#include "bench/stress/test_words.h"
-#include "platform/clocks.h"
-#include "platform/console.h"
+#include "bench/stress/operand_words.h"
+#include "platform/system/clocks.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/threads.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/parallel/threads.h"
 
 namespace tarnex {
 

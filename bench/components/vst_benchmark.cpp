@@ -5,8 +5,8 @@
 #include "multiply/vst/vst_prime_sets.h"
 #include "multiply/vst/vst_table.h"
 #include "multiply/vst/vst_transform.h"
-#include "platform/console.h"
-#include "platform/guarded_block.h"
+#include "platform/console/console.h"
+#include "platform/memory/guarded_block.h"
 
 namespace tarnex {
 

@@ -29,8 +29,8 @@
 #include "digits/bbp/bbp_extractor.h"
 #include "digits/bbp/bbp_kernels.h"
 #include "digits/bbp/bbp_work_queue.h"
-#include "platform/console.h"
-#include "platform/status_line.h"
+#include "platform/console/console.h"
+#include "platform/console/status_line.h"
 
 using namespace kzp;
 

@@ -18,9 +18,9 @@
 #include "multiply/c17/c17_swap_transform.h"
 #include "multiply/catalogue.h"
 #include "multiply/swap_multiplier.h"
-#include "platform/frameworks.h"
-#include "platform/lookup_storage.h"
-#include "platform/threads.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/lookup_storage.h"
+#include "platform/parallel/threads.h"
 #include "storage/raid/raid_descriptor.h"
 
 using namespace kzp;

@@ -30,12 +30,12 @@
 #include "constants/runnable.h"
 #include "radix/digit_output.h"
 #include "multiply/lookup_tables.h"
-#include "platform/console.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/stack_allocator.h"
-#include "platform/status_line.h"
-#include "platform/threads.h"
+#include "platform/console/console.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/memory/stack_allocator.h"
+#include "platform/console/status_line.h"
+#include "platform/parallel/threads.h"
 
 using namespace tarnex;
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/threads.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/parallel/threads.h"
 
 using namespace kzp;
 

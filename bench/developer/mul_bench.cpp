@@ -61,10 +61,10 @@
 #include "multiply/c17/c17_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "multiply/registry.h"
-#include "platform/frameworks.h"
-#include "platform/framework_registry.h"
-#include "platform/mul_context.h"
-#include "numbers/words/kernels.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/parallel/framework_registry.h"
+#include "multiply/mul_context.h"
+#include "words/kernels.h"
 #include <thread>
 #include "platform/types.h"
 

@@ -36,10 +36,10 @@
 #include "multiply/registry.h"
 #include "numbers/newton.h"
 #include "numbers/records.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/mul_context.h"
-#include "platform/threads.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/mul_context.h"
+#include "platform/parallel/threads.h"
 #include "platform/types.h"
 
 using namespace kzp;

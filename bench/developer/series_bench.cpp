@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "multiply/lookup_tables.h"
-#include "platform/framework_registry.h"
-#include "platform/console.h"
-#include "platform/frameworks.h"
-#include "platform/guarded_block.h"
-#include "platform/run_context.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/console/console.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/memory/guarded_block.h"
+#include "numbers/run_context.h"
 #include "series/evaluate.h"
 #include "series/p2b3.h"
 #include "series/term_leaf.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "platform/large_heap.h"
+#include "platform/memory/large_heap.h"
 #include "platform/text.h"
 #include "storage/raid/raid_descriptor.h"
 #include "storage/swap_folders.h"

@@ -25,7 +25,7 @@
 #include "digits/digit_reader.h"
 #include "digits/kqd_reader.h"
 #include "digits/viewer/digit_viewer.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 using namespace kzp;
 

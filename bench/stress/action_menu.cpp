@@ -1,5 +1,5 @@
 #include "bench/stress/action_menu.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/types.h"
 

@@ -1,8 +1,8 @@
 // The "Component Stress Tester" screen.
 #include <string>
 #include "bench/stress/stress_tester.h"
-#include "platform/console.h"
-#include "platform/os_info.h"
+#include "platform/console/console.h"
+#include "platform/system/os_info.h"
 
 namespace tarnex {
 

@@ -3,21 +3,21 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include "bench/stress/test_words.h"
+#include "bench/stress/operand_words.h"
 #include "multiply/lookup_tables.h"
-#include "platform/allocators.h"
-#include "platform/clocks.h"
-#include "platform/console.h"
+#include "platform/memory/allocators.h"
+#include "platform/system/clocks.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/hash61.h"
-#include "platform/large_heap.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
-#include "platform/os_info.h"
-#include "platform/terminal.h"
-#include "platform/threads.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/hashes/hash61.h"
+#include "platform/memory/large_heap.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
+#include "platform/system/os_info.h"
+#include "platform/parallel/threads.h"
+#include "platform/console/terminal.h"
 
 namespace tarnex {
 

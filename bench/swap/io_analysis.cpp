@@ -1,7 +1,7 @@
 // The I/O performance analysis: settings and screen, the bandwidth tests, the
 // streaming experiment and the notes.
 #include "bench/swap/io_analysis.h"
-#include "platform/interrupts.h"
+#include "platform/system/interrupts.h"
 #include "storage/raw_file.h"
 #include <algorithm>
 #include <cstring>
@@ -10,17 +10,17 @@
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/vst/vst_lookup_table.h"
 #include "multiply/vst/vst_swap_transform.h"
-#include "platform/clocks.h"
-#include "platform/console.h"
+#include "platform/system/clocks.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/framework_registry.h"
-#include "platform/lookup_storage.h"
-#include "platform/os_info.h"
-#include "platform/privileges.h"
-#include "platform/system_info.h"
+#include "platform/parallel/framework_registry.h"
+#include "multiply/lookup_storage.h"
+#include "platform/system/os_info.h"
+#include "platform/system/privileges.h"
+#include "platform/system/system_info.h"
 #include "platform/text.h"
-#include "platform/threads.h"
+#include "platform/parallel/threads.h"
 
 namespace tarnex {
 

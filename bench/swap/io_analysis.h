@@ -6,9 +6,9 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "platform/large_heap.h"
-#include "platform/parallel.h"
-#include "platform/status_line.h"
+#include "platform/memory/large_heap.h"
+#include "platform/parallel/parallel.h"
+#include "platform/console/status_line.h"
 #include "platform/types.h"
 #include "storage/raid/raid_descriptor.h"
 

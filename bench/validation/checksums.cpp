@@ -2,8 +2,8 @@
 #include <cstring>
 #include "bench/validation/validation_keys.h"
 #include "bench/validation/validation_text.h"
-#include "platform/hash61.h"
-#include "platform/hashes.h"
+#include "platform/hashes/hash61.h"
+#include "platform/hashes/hashes.h"
 #include "platform/text.h"
 
 namespace tarnex {

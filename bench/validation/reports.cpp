@@ -2,8 +2,8 @@
 #include <vector>
 #include "digits/digit_reader.h"
 #include "digits/spot_check_table.h"
-#include "platform/console.h"
-#include "platform/os_info.h"
+#include "platform/console/console.h"
+#include "platform/system/os_info.h"
 #include "platform/text.h"
 
 namespace tarnex {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 #include "bench/validation/validation_file.h"
-#include "platform/clocks.h"
-#include "platform/system_info.h"
+#include "platform/system/clocks.h"
+#include "platform/system/system_info.h"
 #include "platform/types.h"
 
 namespace kzp {

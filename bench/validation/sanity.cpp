@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include "platform/cpu_features.h"
-#include "platform/os_info.h"
+#include "platform/system/cpu_features.h"
+#include "platform/system/os_info.h"
 #include "platform/text.h"
 
 namespace tarnex {

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "platform/clocks.h"
+#include "platform/system/clocks.h"
 #include "platform/types.h"
 
 namespace tarnex {

@@ -5,9 +5,9 @@
 #include <ctime>
 #include "bench/validation/checksums.h"
 #include "bench/validation/sanity.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 #include "platform/text.h"
 #include "storage/raw_file.h"
 #include "storage/swap_file.h"

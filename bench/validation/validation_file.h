@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 #include "digits/digit_counters.h"
-#include "platform/clocks.h"
-#include "platform/system_info.h"
+#include "platform/system/clocks.h"
+#include "platform/system/system_info.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -1,5 +1,5 @@
 #include "bench/validation/validation_keys.h"
-#include "platform/hash61.h"
+#include "platform/hashes/hash61.h"
 
 namespace tarnex {
 

@@ -1,7 +1,7 @@
 #include "bench/validation/validator.h"
 #include <unistd.h>
 #include "bench/validation/checksums.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"

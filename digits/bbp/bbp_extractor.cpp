@@ -1,11 +1,11 @@
 #include "digits/bbp/bbp_extractor.h"
 #include "digits/bbp/bbp_kernels.h"
 #include "digits/bbp/bbp_work_queue.h"
-#include "platform/clocks.h"
-#include "platform/console.h"
-#include "platform/os_info.h"
-#include "platform/status_line.h"
-#include "platform/threads.h"
+#include "platform/system/clocks.h"
+#include "platform/console/console.h"
+#include "platform/system/os_info.h"
+#include "platform/console/status_line.h"
+#include "platform/parallel/threads.h"
 
 namespace kzp {
 

@@ -1,5 +1,5 @@
 #include "digits/bbp/bbp_formulas.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

@@ -4,7 +4,7 @@
 #include "digits/bbp/bbp_kernels_impl.h"
 #include "digits/bbp/bbp_ops.h"
 #include "platform/errors.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 
 namespace kzp {
 

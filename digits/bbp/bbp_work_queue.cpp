@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
-#include "platform/parallel.h"
-#include "platform/status_line.h"
-#include "platform/threads.h"
+#include "platform/parallel/parallel.h"
+#include "platform/console/status_line.h"
+#include "platform/parallel/threads.h"
 
 namespace kzp {
 

@@ -7,9 +7,9 @@
 #include "digits/kqd_format.h"
 #include "digits/kqd_writer.h"
 #include "digits/text_writer.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/text.h"
 
 namespace kzp {

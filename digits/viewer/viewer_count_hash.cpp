@@ -6,7 +6,7 @@
 #include "digits/digit_errors.h"
 #include "digits/digit_hash.h"
 #include "digits/viewer/digit_viewer.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

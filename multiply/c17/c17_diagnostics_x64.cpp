@@ -1,7 +1,7 @@
 #include "multiply/c17/c17_diagnostics.h"
 #include <vector>
 #include "multiply/c17/c17_residue.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

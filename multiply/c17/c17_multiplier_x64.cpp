@@ -1,7 +1,7 @@
 #include "multiply/c17/c17_multiplier.h"
 #include "platform/exceptions.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

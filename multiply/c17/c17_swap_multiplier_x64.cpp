@@ -1,6 +1,6 @@
 // The C17 swap multipliers: sizes, transforms and the half-length products.
 #include "multiply/c17/c17_swap_multiplier.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

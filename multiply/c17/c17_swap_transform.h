@@ -14,7 +14,7 @@
 #include "multiply/c17/c17_swap_plan.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/swap_multiplier.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

@@ -6,8 +6,8 @@
 #include "multiply/c17/c17_swap_stages.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
-#include "platform/status_line.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -22,7 +22,7 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/ntt_tuning.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -26,7 +26,7 @@
 #include "multiply/c17/c17_kernels.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/multiplier.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 #include "platform/types.h"
 
 namespace kzp {

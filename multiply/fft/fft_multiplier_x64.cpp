@@ -1,8 +1,8 @@
 // The FFT multipliers: sizing, transforms and tables.
 #include "multiply/fft/fft_multiplier.h"
 #include <new>
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

@@ -9,7 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/types.h"
 
 namespace kzp {

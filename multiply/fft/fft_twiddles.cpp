@@ -5,7 +5,7 @@
 #include <cstring>
 #include "multiply/fft/fft_parameters.h"
 #include "platform/errors.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 
 namespace kzp {
 

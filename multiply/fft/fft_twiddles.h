@@ -15,7 +15,7 @@
 #pragma once
 #include <memory>
 #include "multiply/lookup_tables.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/types.h"
 
 namespace kzp {

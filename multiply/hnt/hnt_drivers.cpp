@@ -1,7 +1,7 @@
 #include "multiply/hnt/hnt_drivers.h"
 #include "multiply/hnt/hnt_levels.h"
 #include "multiply/hnt/hnt_parameters.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

@@ -1,7 +1,7 @@
 // The pointwise products of long points by the 64-bit program's FFT.
 #include "multiply/fft/fft_transform.h"
 #include "multiply/hnt/hnt_fft_product.h"
-#include "platform/lookup_storage.h"
+#include "multiply/lookup_storage.h"
 
 namespace kzp {
 

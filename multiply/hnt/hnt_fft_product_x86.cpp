@@ -3,7 +3,7 @@
 // forms the square or product modulo 2^(32n)+1 directly.
 #include "multiply/fft/x87/x87_transform.h"
 #include "multiply/hnt/hnt_fft_product.h"
-#include "platform/lookup_storage.h"
+#include "multiply/lookup_storage.h"
 
 namespace kzp {
 

@@ -3,9 +3,9 @@
 #include "multiply/fft/fft_twiddles.h"
 #include "multiply/fft/x87/x87_twiddles.h"
 #include "multiply/hnt/hnt_fft_product.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

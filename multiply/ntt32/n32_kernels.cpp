@@ -4,7 +4,7 @@
 #include "multiply/ntt32/n32_kernels.h"
 #include "multiply/ntt32/n32_kernels_impl.h"
 #include "multiply/ntt32/n32_vector_ops.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include "multiply/ntt_tuning.h"
 #include "platform/exceptions.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

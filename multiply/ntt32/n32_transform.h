@@ -15,7 +15,7 @@
 #include "multiply/multiplier.h"
 #include "multiply/ntt32/n32_table.h"
 #include "multiply/ntt_parameters.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

@@ -8,7 +8,7 @@
 #include "multiply/ntt64/n64_swap_stages.h"
 #include "multiply/ntt64/n64_tasks.h"
 #include "multiply/ntt64/n64_twiddles.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

@@ -15,7 +15,7 @@
 #pragma once
 #include "multiply/ntt64/n64_table.h"
 #include "multiply/ntt64/n64_tiles_stage.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

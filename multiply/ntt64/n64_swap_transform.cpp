@@ -9,8 +9,8 @@
 #include "multiply/swap_pipeline.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
-#include "platform/status_line.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -19,7 +19,7 @@
 #include "multiply/ntt64/n64_table.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/swap_multiplier.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

@@ -10,8 +10,8 @@
 #include "multiply/ntt64/n64_block_passes.h"
 #include "multiply/ntt64/n64_table.h"
 #include "multiply/ntt64/n64_tiles_stage.h"
-#include "platform/parallel.h"
-#include "platform/range2d.h"
+#include "platform/parallel/parallel.h"
+#include "platform/parallel/range2d.h"
 
 namespace kzp {
 

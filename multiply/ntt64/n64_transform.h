@@ -12,7 +12,7 @@
 #include "multiply/multiplier.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/ntt64/n64_table.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -20,7 +20,7 @@
 #pragma once
 #include "multiply/vst/vst_stages.h"
 #include "multiply/vst/vst_table.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

@@ -15,7 +15,7 @@
 #pragma once
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/vst/vst_stages.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

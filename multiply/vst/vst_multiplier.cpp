@@ -1,9 +1,9 @@
 #include "multiply/vst/vst_multiplier.h"
 #include <algorithm>
 #include "multiply/vst/vst_kernels.h"
-#include "platform/console.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "platform/console/console.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 

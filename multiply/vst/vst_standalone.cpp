@@ -4,7 +4,7 @@
 #include "multiply/vst/vst_arith.h"
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/vst/vst_transform.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp {
 

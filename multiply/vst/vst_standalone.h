@@ -4,7 +4,7 @@
 // of the program calls them; they serve work on the tables of one prime.
 #pragma once
 #include "multiply/vst/vst_table.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/types.h"
 
 namespace kzp {

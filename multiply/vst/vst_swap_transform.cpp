@@ -10,8 +10,8 @@
 #include "multiply/vst/vst_transform.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
-#include "platform/status_line.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/console/status_line.h"
 
 namespace kzp {
 

@@ -21,7 +21,7 @@
 #include "multiply/swap_multiplier.h"
 #include "multiply/vst/vst_lookup_table.h"
 #include "multiply/vst/vst_table.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 
 namespace kzp {
 

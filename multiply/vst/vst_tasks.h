@@ -5,7 +5,7 @@
 // its streaming stores before it returns, so the tasks that follow see them.
 #pragma once
 #include "multiply/vst/vst_drivers.h"
-#include "platform/range2d.h"
+#include "platform/parallel/range2d.h"
 
 namespace kzp {
 

@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #endif
 #include "multiply/vst/vst_stages.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 

@@ -20,7 +20,7 @@
 #include "multiply/ntt_parameters.h"
 #include "multiply/vst/vst_lookup_table.h"
 #include "multiply/vst/vst_table.h"
-#include "platform/parallel.h"
+#include "platform/parallel/parallel.h"
 #include "platform/types.h"
 
 namespace kzp {

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/hashes.h"
+#include "platform/hashes/hashes.h"
 #include "platform/serialization_int.h"
 #include "platform/text.h"
 #include "storage/raw_file.h"

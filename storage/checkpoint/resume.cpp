@@ -1,6 +1,6 @@
 // Resuming an unfinished computation.
 #include "storage/checkpoint/resume.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "storage/raw_file.h"
 #include "storage/text_reader.h"

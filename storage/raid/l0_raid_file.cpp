@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <climits>
 #include <vector>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"

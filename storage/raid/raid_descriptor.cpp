@@ -3,7 +3,7 @@
 #include <mutex>
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/privileges.h"
+#include "platform/system/privileges.h"
 
 namespace kzp {
 

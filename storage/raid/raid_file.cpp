@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/threads.h"
+#include "platform/parallel/threads.h"
 #include "storage/raw_file.h"
 
 namespace kzp {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/serialization_int.h"
 #include "platform/text.h"
 #include "storage/checkpoint/checkpoint_file.h"

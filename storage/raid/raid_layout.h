@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "platform/large_heap.h"
+#include "platform/memory/large_heap.h"
 #include "platform/types.h"
 
 namespace kzp {

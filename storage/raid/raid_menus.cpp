@@ -1,6 +1,6 @@
 // The Raid-File settings display and configuration menu.
 #include <algorithm>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "storage/raid/raid_layout.h"

@@ -8,7 +8,7 @@
 #include "multiply/ntt64/n64_block_passes.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "numbers/transform_products.h"
-#include "numbers/words/kernel_labels.h"
+#include "words/kernel_labels.h"
 #include "tests/platform/console_capture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "app/custom.h"
-#include "platform/allocators.h"
+#include "platform/memory/allocators.h"
 #include "platform/text.h"
 #include "tests/storage/scripted_console.h"
 #include "tests/storage/temp_folder.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include "app/about.h"
 #include "app/identity.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/platform/console_capture.h"
 
 TEST(Identity, TextsOfThisBuild) {

@@ -6,7 +6,7 @@
 #include "app/ram_session.h"
 #include "app/session.h"
 #include "app/settings_menus.h"
-#include "platform/os_info.h"
+#include "platform/system/os_info.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/scripted_console.h"
 #include "tests/storage/temp_folder.h"

@@ -9,9 +9,9 @@
 #include "app/identity.h"
 #include "app/modes.h"
 #include "app/startup.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/system_info.h"
+#include "platform/system/system_info.h"
 #include "tests/platform/console_capture.h"
 
 using kzp::CommandLine::Arguments;

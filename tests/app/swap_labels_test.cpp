@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "app/startup.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/temp_folder.h"
 

@@ -15,7 +15,7 @@
 #include "constants/runnable.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "series/p2b3_swap.h"
 #include "series/swap_steps.h"
 #include "storage/checkpoint/checkpoint_file.h"

@@ -8,9 +8,9 @@
 
 #include "constants/formula.h"
 #include "multiply/lookup_tables.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/stack_allocator.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/memory/stack_allocator.h"
 
 namespace consttest {
 

@@ -17,7 +17,7 @@
 #include "multiply/catalogue.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "series/p2b3_swap.h"
 #include "storage/checkpoint/checkpoint_file.h"
 #include "storage/raw_file.h"

@@ -9,7 +9,7 @@
 #include "digits/kqd_reader.h"
 #include "digits/kqd_writer.h"
 #include "platform/exceptions.h"
-#include "platform/stack_allocator.h"
+#include "platform/memory/stack_allocator.h"
 #include "tests/digits/digit_files_util.h"
 
 using namespace digits_test;

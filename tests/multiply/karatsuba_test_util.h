@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "multiply/karatsuba.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 
 namespace multest {
 

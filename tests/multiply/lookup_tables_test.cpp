@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "platform/memory/stack_allocator.h"
 
 using namespace kzp;
 
@@ -171,3 +172,20 @@ TEST(LookupTableCache, ProcessCacheServesProducts) {
 }
 
 }  // namespace
+
+TEST(LookupTableStorage, EntriesStayPutAndGoWithTheStorage) {
+  EXPECT_EQ(lookup_table_storage.capacity, 16u);
+  std::vector<u64_t> arena((1 << 14) / 8);
+  StackAllocator s(arena.data(), arena.size() * 8);
+  {
+    LookupTableStorage storage;
+    std::lock_guard<std::mutex> lock(storage.mutex);
+    LookupTableEntry& first = storage.add();
+    EXPECT_EQ(first.tables.size, ~u64_t(0));
+    for (int i = 0; i < 15; i++) storage.add().buffer.reset(aligned_malloc(&s, 100, 64));
+    EXPECT_EQ(&storage[0], &first);
+    EXPECT_EQ(storage.count, 16u);
+    EXPECT_EQ(s.count, 15u);
+  }
+  EXPECT_EQ(s.count, 0u);
+}

@@ -15,7 +15,7 @@
 #include "multiply/swap_context.h"
 #include "multiply/swap_multiplier.h"
 #include "platform/exceptions.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"

@@ -8,7 +8,7 @@
 
 #include "multiply/karatsuba.h"
 #include "multiply/lookup_tables.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "platform/types.h"
 
 namespace multest {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 #include "multiply/lookup_tables.h"
-#include "platform/frameworks.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace multest {
 

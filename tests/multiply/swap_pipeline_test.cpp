@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
 

@@ -5,8 +5,8 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
 #include "numbers/records.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace numtest {
 

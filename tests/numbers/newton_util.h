@@ -10,12 +10,12 @@
 
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
-#include "numbers/words/kernels.h"
+#include "words/kernels.h"
 #include "numbers/records.h"
 #include "platform/word_mul.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/mul_context.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/mul_context.h"
 
 namespace newtontest {
 

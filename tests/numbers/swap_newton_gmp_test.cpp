@@ -12,7 +12,7 @@
 #include "mpfr_util.h"
 #include "newton_util.h"
 #include "numbers/swap_newton.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
 

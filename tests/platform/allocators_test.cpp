@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 #include "platform/text.h"
-#include "platform/allocators.h"
-#include "platform/privileges.h"
-#include "platform/large_heap.h"
+#include "platform/memory/allocators.h"
+#include "platform/system/privileges.h"
+#include "platform/memory/large_heap.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;

@@ -1,4 +1,4 @@
-#include "platform/clocks.h"
+#include "platform/system/clocks.h"
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cfloat>

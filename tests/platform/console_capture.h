@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kzp_test {
 

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>

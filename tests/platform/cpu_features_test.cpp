@@ -1,4 +1,4 @@
-#include "platform/cpu_features.h"
+#include "platform/system/cpu_features.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include "platform/os_info.h"
+#include "platform/system/os_info.h"
 
 using namespace kzp;
 using namespace kzp::Environment;

@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/mul_context.h"
-#include "platform/threads.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/mul_context.h"
+#include "platform/parallel/threads.h"
 
 namespace kzp {
 namespace {

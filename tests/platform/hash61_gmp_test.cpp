@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
-#include "platform/hash61.h"
+#include "platform/hashes/hash61.h"
 
 using namespace kzp;
 

@@ -2,8 +2,8 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "platform/hash61.h"
-#include "platform/hashes.h"
+#include "platform/hashes/hash61.h"
+#include "platform/hashes/hashes.h"
 
 using namespace kzp;
 

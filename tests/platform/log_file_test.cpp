@@ -1,4 +1,4 @@
-#include "platform/log_file.h"
+#include "platform/console/log_file.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "platform/clocks.h"
+#include "platform/system/clocks.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;

@@ -1,4 +1,4 @@
-#include "platform/privileges.h"
+#include "platform/system/privileges.h"
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <atomic>

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-#include "platform/framework_registry.h"
-#include "platform/range2d.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/range2d.h"
 
 namespace kzp {
 namespace {

@@ -5,9 +5,8 @@
 #include <thread>
 #include <vector>
 #include "platform/factor_tally.h"
-#include "platform/guarded_block.h"
-#include "platform/lookup_storage.h"
-#include "platform/stack_allocator.h"
+#include "platform/memory/guarded_block.h"
+#include "platform/memory/stack_allocator.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;
@@ -433,23 +432,6 @@ TEST(OwnedBuffer, ReleasesOnResetAndDestruction) {
     EXPECT_EQ(o.get(), nullptr);
     EXPECT_EQ(s.count, 1u);
     OwnedBuffer empty(EMPTY_BLOCK);
-  }
-  EXPECT_EQ(s.count, 0u);
-}
-
-TEST(LookupTableStorage, EntriesStayPutAndGoWithTheStorage) {
-  EXPECT_EQ(lookup_table_storage.capacity, 16u);
-  Arena arena(1 << 14);
-  StackAllocator s(arena.data(), arena.bytes());
-  {
-    LookupTableStorage storage;
-    std::lock_guard<std::mutex> lock(storage.mutex);
-    LookupTableEntry& first = storage.add();
-    EXPECT_EQ(first.tables.size, ~u64_t(0));
-    for (int i = 0; i < 15; i++) storage.add().buffer.reset(aligned_malloc(&s, 100, 64));
-    EXPECT_EQ(&storage[0], &first);
-    EXPECT_EQ(storage.count, 16u);
-    EXPECT_EQ(s.count, 15u);
   }
   EXPECT_EQ(s.count, 0u);
 }

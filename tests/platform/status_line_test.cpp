@@ -1,5 +1,5 @@
-#include "platform/status_line.h"
-#include "platform/clocks.h"
+#include "platform/console/status_line.h"
+#include "platform/system/clocks.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>

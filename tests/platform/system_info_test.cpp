@@ -1,4 +1,4 @@
-#include "platform/system_info.h"
+#include "platform/system/system_info.h"
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <set>
 #include <sstream>
 #include <thread>
-#include "platform/console.h"
-#include "platform/cpu_features.h"
-#include "platform/os_info.h"
-#include "platform/clocks.h"
+#include "platform/console/console.h"
+#include "platform/system/cpu_features.h"
+#include "platform/system/os_info.h"
+#include "platform/system/clocks.h"
 
 using namespace kzp;
 using namespace kzp::Environment;

@@ -7,7 +7,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/errors.h"
 #include "tests/platform/console_capture.h"
 

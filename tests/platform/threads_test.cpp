@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-#include "platform/threads.h"
+#include "platform/parallel/threads.h"
 
 namespace kzp {
 namespace {

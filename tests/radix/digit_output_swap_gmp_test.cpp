@@ -12,7 +12,7 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/registry.h"
 #include "numbers/swap_float.h"
-#include "platform/framework_registry.h"
+#include "platform/parallel/framework_registry.h"
 #include "radix/cbr_swap.h"
 #include "radix/digit_output_swap.h"
 #include "radix_test_util.h"

@@ -10,8 +10,8 @@
 
 #include "digits/kqd_format.h"
 #include "numbers/hash61.h"
-#include "platform/stack_allocator.h"
-#include "platform/status_line.h"
+#include "platform/memory/stack_allocator.h"
+#include "platform/console/status_line.h"
 #include "radix/cbr_check.h"
 #include "radix/digit_output.h"
 #include "radix_test_util.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include "multiply/lookup_tables.h"
 #include "numbers/records.h"
-#include "platform/framework_registry.h"
-#include "platform/mul_context.h"
+#include "platform/parallel/framework_registry.h"
+#include "multiply/mul_context.h"
 #include "radix/float_text.h"
 #include "tests/numbers/gmp_util.h"
 #include "tests/numbers/number_test_util.h"

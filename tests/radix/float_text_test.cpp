@@ -6,8 +6,8 @@
 #include "multiply/lookup_tables.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"
-#include "platform/framework_registry.h"
-#include "platform/mul_context.h"
+#include "platform/parallel/framework_registry.h"
+#include "multiply/mul_context.h"
 #include "radix/float_text.h"
 #include "tests/numbers/number_test_util.h"
 

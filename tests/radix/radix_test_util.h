@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "multiply/lookup_tables.h"
-#include "numbers/words/kernels.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/guarded_block.h"
+#include "words/kernels.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/memory/guarded_block.h"
 #include "radix/cbr_convert.h"
 #include "radix/cbr_plan.h"
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <utility>
 #include "multiply/registry.h"
-#include "platform/frameworks.h"
-#include "platform/status_line.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/console/status_line.h"
 #include "tests/numbers/newton_util.h"
 #include "tests/numbers/number_test_util.h"
 #include "tests/series/series_test_util.h"

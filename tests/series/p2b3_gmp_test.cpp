@@ -3,8 +3,8 @@
 // evaluation c (P + a Q) / (b Q) with its final division.
 #include <gtest/gtest.h>
 
-#include "platform/guarded_block.h"
-#include "platform/stack_allocator.h"
+#include "platform/memory/guarded_block.h"
+#include "platform/memory/stack_allocator.h"
 #include "series/evaluate.h"
 #include "tests/platform/console_capture.h"
 #include "tests/series/series_gmp_util.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "numbers/transform_products.h"
-#include "platform/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "series/pair_product.h"
 #include "tests/series/series_test_util.h"
 

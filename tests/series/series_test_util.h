@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "multiply/lookup_tables.h"
-#include "platform/framework_registry.h"
-#include "platform/frameworks.h"
-#include "platform/run_context.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
+#include "numbers/run_context.h"
 #include "series/bbp.h"
 #include "series/p2b3.h"
 #include "series/two_term.h"

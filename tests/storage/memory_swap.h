@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "storage/swap_file.h"
 
 namespace storage_test {

@@ -1,7 +1,7 @@
 // Scripted answers for the dialogs and menus, with their output captured.
 #pragma once
 #include <string>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/platform/console_capture.h"
 
 namespace storage_test {

@@ -1,8 +1,8 @@
 #include "multiply/fft/x87/x87_multiplier.h"
 #include <new>
-#include "platform/console.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "platform/console/console.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace kzp {
 namespace x87 {

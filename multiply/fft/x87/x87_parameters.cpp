@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include "multiply/fft/fft_parameters.h"
-#include "platform/console.h"
-#include "platform/guarded_block.h"
+#include "platform/console/console.h"
+#include "platform/memory/guarded_block.h"
 
 namespace kzp {
 namespace x87 {

@@ -17,7 +17,7 @@
 //                           for the products modulo 2^N + 1.
 #pragma once
 #include <array>
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/types.h"
 
 namespace kzp {

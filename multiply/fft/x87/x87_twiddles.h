@@ -21,7 +21,7 @@
 #include <memory>
 #include "multiply/fft/x87/x87_parameters.h"
 #include "multiply/lookup_tables.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 #include "platform/types.h"
 
 namespace kzp {

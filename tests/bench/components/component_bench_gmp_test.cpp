@@ -4,12 +4,12 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include "bench/components/component_bench.h"
-#include "bench/stress/test_words.h"
+#include "bench/stress/operand_words.h"
 #include "multiply/fft/fft_parameters.h"
 #include "multiply/fft/fft_transform.h"
 #include "multiply/ntt32/n32_transform.h"
 #include "multiply/ntt64/n64_transform.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 
 namespace {
 

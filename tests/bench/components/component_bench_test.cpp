@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include "bench/components/component_bench.h"
-#include "bench/stress/test_words.h"
+#include "bench/stress/operand_words.h"
 #include "multiply/ntt32/n32_table.h"
 #include "multiply/ntt64/n64_transform.h"
 #include "platform/exceptions.h"

@@ -10,7 +10,7 @@
 #include "bench/stress/stress_tester.h"
 #include "multiply/catalogue.h"
 #include "platform/exceptions.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 #include "tests/bench/stress/faulty_multiplier.h"
 #include "tests/platform/console_capture.h"
 

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "multiply/multiplier.h"
-#include "platform/mul_context.h"
+#include "multiply/mul_context.h"
 
 namespace kzp_test {
 

@@ -9,9 +9,9 @@
 
 #include "bench/stress/action_menu.h"
 #include "bench/stress/stress_tester.h"
-#include "bench/stress/test_words.h"
+#include "bench/stress/operand_words.h"
 #include "multiply/catalogue.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/exceptions.h"
 #include "tests/platform/console_capture.h"
 

@@ -4,7 +4,7 @@
 // notes.
 #include "bench/swap/io_analysis.h"
 #include <gtest/gtest.h>
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/raid/raid_test_util.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "bench/swap/io_analysis.h"
-#include "bench/swap/swap_multiply_test.h"
+#include "bench/swap/swap_multiply_check.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;

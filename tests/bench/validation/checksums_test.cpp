@@ -4,8 +4,8 @@
 #include "bench/validation/checksums.h"
 #include "bench/validation/validation_keys.h"
 #include "bench/validation/validation_text.h"
-#include "platform/hash61.h"
-#include "platform/hashes.h"
+#include "platform/hashes/hash61.h"
+#include "platform/hashes/hashes.h"
 #include "platform/text.h"
 
 using namespace tarnex;

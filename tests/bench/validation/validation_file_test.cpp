@@ -6,7 +6,7 @@
 #include "bench/validation/checksums.h"
 #include "bench/validation/validation_file.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/temp_folder.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include "bench/validation/checksums.h"
 #include "bench/validation/validator.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/temp_folder.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include "digits/bbp/bbp_extractor.h"
 #include "digits/bbp/bbp_work_queue.h"
-#include "platform/status_line.h"
+#include "platform/console/status_line.h"
 #include "tests/digits/bbp/bbp_test_util.h"
 #include "tests/storage/scripted_console.h"
 

@@ -11,7 +11,7 @@
 
 #include "multiply/c17/c17_transform.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "tests/multiply/mul_test_util.h"
 
 namespace c17test {

@@ -14,8 +14,8 @@
 #include "tests/multiply/c17/c17_test_util.h"
 #include "multiply/crt.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
-#include "platform/mul_context.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/mul_context.h"
 #include "tests/multiply/mul_test_util.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "multiply/c17/c17_swap_multiplier.h"
 #include "multiply/catalogue.h"
-#include "platform/frameworks.h"
-#include "platform/lookup_storage.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/lookup_storage.h"
 #include "storage/raid/raid_descriptor.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/storage/memory_swap.h"

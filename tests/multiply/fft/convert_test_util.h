@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 #include <vector>
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/types.h"
 
 namespace convert_test {

@@ -9,7 +9,7 @@
 #include "multiply/fft/convert.h"
 #include "multiply/fft/fft_kernels.h"
 #include "multiply/fft/fft_transform.h"
-#include "platform/guarded_block.h"
+#include "platform/memory/guarded_block.h"
 
 namespace ffttest {
 

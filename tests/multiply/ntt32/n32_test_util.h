@@ -8,9 +8,9 @@
 #include <vector>
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt32/n32_multiplier.h"
-#include "platform/frameworks.h"
-#include "platform/lookup_storage.h"
-#include "platform/mul_context.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/lookup_storage.h"
+#include "multiply/mul_context.h"
 
 namespace n32test {
 

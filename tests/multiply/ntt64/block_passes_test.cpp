@@ -8,7 +8,7 @@
 #include "multiply/ntt64/n64_levels.h"
 #include "n64_fixture.h"
 #include "n64_naive.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "tests/platform/console_capture.h"
 
 using namespace kzp;

@@ -22,7 +22,7 @@
 #include "n64_fixture.h"
 #include "n64_naive.h"
 #include "n64_rows_ref.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 
 using namespace kzp;
 using namespace n64test;

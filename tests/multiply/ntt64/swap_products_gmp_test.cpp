@@ -3,7 +3,7 @@
 // and through the half-length products, full products and windows.
 #include <gtest/gtest.h>
 #include "multiply/ntt64/n64_swap_multiplier.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "swap_test_util.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/numbers/gmp_util.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include "multiply/ntt64/n64_swap_stages.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "swap_test_util.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/platform/console_capture.h"

@@ -11,7 +11,7 @@
 #include "multiply/ntt64/n64_length_kernels.h"
 #include "multiply/ntt64/n64_tiles.h"
 #include "multiply/ntt64/n64_twiddles.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tiles_fixture.h"
 
 using namespace kzp;

@@ -8,8 +8,8 @@
 #include "multiply/vst/vst_block_passes.h"
 #include "multiply/vst/vst_drivers.h"
 #include "multiply/vst/vst_transform.h"
-#include "platform/frameworks.h"
-#include "platform/hash61.h"
+#include "platform/parallel/frameworks.h"
+#include "platform/hashes/hash61.h"
 #include "vst_test_util.h"
 
 using namespace kzp;

@@ -7,7 +7,7 @@
 #include "multiply/vst/vst_ops.h"
 #include "multiply/vst/vst_ops_avx2.h"
 #include "multiply/vst/vst_transform.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "vst_test_util.h"
 
 using namespace kzp;

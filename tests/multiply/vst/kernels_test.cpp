@@ -8,7 +8,7 @@
 #include "multiply/vst/vst_scaled.h"
 #include "multiply/vst/vst_stages.h"
 #include "multiply/vst/vst_transform.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "vst_test_util.h"
 
 using namespace kzp;

@@ -6,7 +6,7 @@
 #include "multiply/crt.h"
 #include "multiply/registry.h"
 #include "platform/exceptions.h"
-#include "platform/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "tests/numbers/gmp_util.h"
 #include "vst_product_util.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include "multiply/lookup_tables.h"
 #include "multiply/vst/vst_swap_multiplier.h"
-#include "platform/frameworks.h"
-#include "platform/lookup_storage.h"
+#include "platform/parallel/frameworks.h"
+#include "multiply/lookup_storage.h"
 #include "swap_test_util.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/numbers/gmp_util.h"

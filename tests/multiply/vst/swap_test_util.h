@@ -10,7 +10,7 @@
 #include "multiply/vst/vst_block_passes.h"
 #include "multiply/vst/vst_swap_transform.h"
 #include "multiply/vst/vst_transform.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/multiply/swap_test_util.h"
 #include "tests/storage/memory_swap.h"

@@ -9,7 +9,7 @@
 #include "multiply/swap_crt.h"
 #include "multiply/vst/vst_kernels.h"
 #include "platform/exceptions.h"
-#include "platform/frameworks.h"
+#include "platform/parallel/frameworks.h"
 #include "storage/raid/raid_descriptor.h"
 #include "swap_test_util.h"
 #include "tests/multiply/mul_test_util.h"

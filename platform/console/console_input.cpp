@@ -1,0 +1,252 @@
+// Console input: lines, integers, counts with suffixes and sizes with units.
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+#include "platform/console/console.h"
+#include "platform/errors.h"
+
+namespace kzp {
+namespace Console {
+
+namespace {
+
+class StandardInput : public InputSource {
+ public:
+  siL_t read(char* data, upL_t bytes) override { return ::read(0, data, bytes); }
+};
+
+constinit StandardInput standard_input;
+constinit InputSource* input_source = &standard_input;
+
+// Bytes read past the end of the last line returned: a pipe or a file hands
+// over several lines in one read.
+std::string pending;
+
+// Bytes asked for in one read.
+constexpr upL_t READ_CHUNK = 256;
+
+// The next line without its line end, as bytes. At the end of the input a
+// last line without a line end is still returned; after that, nothing more
+// can be answered and the program ends.
+std::string next_line() {
+  upL_t searched = 0;
+  while (true) {
+    upL_t end = pending.find('\n', searched);
+    if (end != std::string::npos) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      return line;
+    }
+    searched = pending.size();
+
+    char buffer[READ_CHUNK];
+    siL_t n = input_source->read(buffer, READ_CHUNK);
+    if (n > 0) {
+      pending.append(buffer, (upL_t)n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && !pending.empty()) {
+      std::string line;
+      line.swap(pending);
+      return line;
+    }
+    if (n == 0) {
+      print_error("Unexpected end of input.");
+    } else {
+      print_error(std::string("Unable to read input: ") + std::strerror(errno));
+    }
+    exit_with_pause(1);
+  }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The readers below take a whole answer: blanks around it are allowed, an
+// empty answer is 0, and anything that is not a number of the reader's form
+// answers false (the caller asks again).
+
+const char* skip_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t') p++;
+  return p;
+}
+
+// Powers of 1024 by the upper-case letters, of 1000 by the lower-case ones
+// (no 'k'); 0 for any other letter.
+u64_t count_suffix(char letter) {
+  switch (letter) {
+    case 'K': return (u64_t)1 << 10;
+    case 'M': return (u64_t)1 << 20;
+    case 'G': return (u64_t)1 << 30;
+    case 'T': return (u64_t)1 << 40;
+    case 'P': return (u64_t)1 << 50;
+    case 'E': return (u64_t)1 << 60;
+    case 'm': return 1000000;
+    case 'b': return 1000000000;
+    case 't': return 1000000000000;
+    default: return 0;
+  }
+}
+
+// [-]digits; a count may also group its digits with commas and end in one
+// suffix letter.
+bool parse_integer(const std::string& line, s64_t& out, bool count) {
+  const char* p = skip_blanks(line.c_str());
+  if (*p == 0) {
+    out = 0;
+    return true;
+  }
+  bool negative = *p == '-';
+  if (negative) p++;
+  if (!is_digit(*p)) return false;
+  u64_t value = 0;
+  for (; is_digit(*p) || (count && *p == ','); p++) {
+    if (*p != ',') value = value * 10 + (u64_t)(*p - '0');
+  }
+  p = skip_blanks(p);
+  u64_t multiplier = 1;
+  if (count && *p != 0) {
+    multiplier = count_suffix(*p);
+    if (multiplier == 0) return false;
+    p = skip_blanks(p + 1);
+  }
+  if (*p != 0) return false;
+  if (negative) value = 0 - value;
+  out = (s64_t)(value * multiplier);
+  return true;
+}
+
+bool parse_int(const std::string& line, s64_t& out) { return parse_integer(line, out, false); }
+bool parse_count(const std::string& line, s64_t& out) { return parse_integer(line, out, true); }
+
+bool parse_size(const std::string& line, u64_t& out) {
+  const char* p = skip_blanks(line.c_str());
+  if (*p == 0) {
+    out = 0;
+    return true;
+  }
+  if (!is_digit(*p) && *p != '.') return false;
+  u64_t integer = 0;
+  for (; is_digit(*p); p++) integer = integer * 10 + (u64_t)(*p - '0');
+  double fraction = 0;
+  if (*p == '.') {
+    p++;
+    double factor = 0.1;
+    for (; is_digit(*p); p++) {
+      fraction += (*p - '0') * factor;
+      factor *= 0.1;
+    }
+  }
+  p = skip_blanks(p);
+  int shift = 0;
+  switch (*p) {
+    case 0: out = integer; return true;
+    case 'K':
+    case 'k': shift = 10; break;
+    case 'M':
+    case 'm': shift = 20; break;
+    case 'G':
+    case 'g': shift = 30; break;
+    case 'T':
+    case 't': shift = 40; break;
+    case 'P':
+    case 'p': shift = 50; break;
+    case 'E':
+    case 'e': shift = 60; break;
+    default: return false;
+  }
+  // "768MB", "2.5GiB": the byte letter may follow the unit.
+  p++;
+  if (*p == 'i') p++;
+  if (*p == 'B' || *p == 'b') p++;
+  if (*skip_blanks(p) != 0) return false;
+  u64_t unit = (u64_t)1 << shift;
+  out = integer * unit + (u64_t)std::round(fraction * (double)unit);
+  return true;
+}
+
+// An answer that is not a number is asked again, with a short reason: read as
+// 0 it could start work (0 is "Start Computation!" on many screens).
+void not_a_number() { print_error("Please enter a number."); }
+
+// Reads answers until one parses: before each, the prompt (when there is one)
+// in white; the answer is echoed in the colour.
+template <typename T>
+T ask(const std::string* prompt, char colour, bool (*parse)(const std::string&, T&)) {
+  T value;
+  for (;;) {
+    if (prompt != nullptr) {
+      if (colour != ' ') set_colour('w');
+      print(*prompt, ' ');
+    }
+    if (parse(read_line(colour), value)) return value;
+    not_a_number();
+  }
+}
+
+s64_t prompt_white_after(const std::string& prompt, char colour, bool (*parse)(const std::string&, s64_t&)) {
+  const s64_t value = ask(&prompt, colour, parse);
+  if (colour != ' ') set_colour('w');
+  return value;
+}
+
+// Prompts until the answer lies within [min, max] as an unsigned number.
+u64_t prompt_range(const std::string& prompt, u64_t min, u64_t max, char colour,
+                   bool (*parse)(const std::string&, s64_t&)) {
+  while (true) {
+    const u64_t value = (u64_t)prompt_white_after(prompt, colour, parse);
+    if (min <= value && value <= max) {
+      if (colour != ' ') set_colour('w');
+      return value;
+    }
+  }
+}
+
+}  // namespace
+
+InputSource* set_input_source(InputSource* source) {
+  InputSource* previous = input_source;
+  input_source = source ? source : &standard_input;
+  pending.clear();
+  return previous == &standard_input ? nullptr : previous;
+}
+
+std::u16string read_line_wide(char colour) {
+  if (colour != ' ') set_colour(colour);
+  std::string line = next_line();
+  // Drop the carriage return and any other control characters at the end.
+  while (!line.empty() && (unsigned char)line.back() < 0x20) line.pop_back();
+  if (colour != ' ') set_colour('w');
+  return utf8_to_utf16(line);
+}
+
+std::string read_line(char colour) { return utf16_to_utf8(read_line_wide(colour)); }
+
+std::u16string prompt_line_wide(const std::string& label, char colour) {
+  if (colour != ' ') set_colour('w');
+  print(label + ": ", ' ');
+  return read_line_wide(colour);
+}
+
+std::string prompt_line(const std::string& label, char colour) {
+  return utf16_to_utf8(prompt_line_wide(label, colour));
+}
+
+s64_t read_int(char colour) { return ask<s64_t>(nullptr, colour, parse_int); }
+s64_t prompt_int(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_int); }
+u64_t read_int_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
+  return prompt_range(prompt, min, max, colour, parse_int);
+}
+
+s64_t read_count(char colour) { return ask<s64_t>(nullptr, colour, parse_count); }
+s64_t prompt_count(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_count); }
+u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
+  return prompt_range(prompt, min, max, colour, parse_count);
+}
+
+u64_t read_size_value(char colour) { return ask<u64_t>(nullptr, colour, parse_size); }
+u64_t read_size(const std::string& prompt, char colour) { return ask(&prompt, colour, parse_size); }
+
+}  // namespace Console
+}  // namespace kzp

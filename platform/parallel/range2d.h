@@ -1,0 +1,30 @@
+// Parallel loops that hand each concurrently running piece of work its own
+// range of scratch slots.
+#pragma once
+#include "platform/parallel/parallel.h"
+#include "platform/types.h"
+
+namespace kzp {
+
+class RangeAction2D {
+ public:
+  virtual ~RangeAction2D() = default;
+  // Runs the indices lo .. hi - 1 one after the other with the single slot.
+  virtual void run_indices(u64_t lo, u64_t hi, u64_t slot) = 0;
+  // Runs the one index with the slots tlo .. thi - 1.
+  virtual void run_slots(u64_t index, u64_t tlo, u64_t thi) = 0;
+};
+
+// Runs the indices [lo, hi) with the slots [tlo, thi): both ranges are cut into
+// the same number of consecutive pieces (at most 16 a level), paired, and the
+// pairs run in parallel through the framework, recursing until a piece has one
+// index or one slot. Pieces that run at the same time share no index and no slot.
+// An empty slot range is an assertion failure.
+void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi);
+
+// The cut of one level: the number of pieces K and the K + 1 starts of the index
+// and slot pieces (index_starts[0] = lo, index_starts[K] = hi, likewise slots).
+// Needs hi - lo >= 2 and thi - tlo >= 2.
+u64_t cut_2d(u64_t lo, u64_t hi, u64_t tlo, u64_t thi, u64_t index_starts[17], u64_t slot_starts[17]);
+
+}  // namespace kzp
