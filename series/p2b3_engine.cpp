@@ -9,7 +9,8 @@
 //   P, Q: the running sums of the blocks after k
 //
 // The merge writes T2 = P_k Q and T1 = R_k P over the block's own numbers, each
-// only after its operands have been transformed.
+// only after its operands have been transformed; T1 runs beside the pair when
+// it cannot reach Q_k.
 #include <algorithm>
 
 #include "platform/errors.h"
@@ -142,10 +143,16 @@ void PSR_block_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigF
                      const BigFloat<W>& Pk, const BigFloat<W>& Qk, const BigFloat<W>& Rk, u64_t p, bool negative) {
   // T2 = P_k Q and Q = Q Q_k, Q transformed once. T2's buffer holds P_k, Q's
   // output its own input: each is transformed before the product is written.
-  float_mul_pair(ctx, T2, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk);
   // T1 = R_k P over R_k's own buffer: the output may only alias the first
-  // operand of a product, so R_k goes first.
-  T1.set_fmul(ctx, Rk, P, (upL_t)p);
+  // operand of a product, so R_k goes first. T1 takes at most p + 2 words; when
+  // they end before Q_k (further up T1's buffer), nothing the pair reads lies
+  // under T1 and the three products may run at once.
+  if (T1.base + p + 2 <= Qk.T) {
+    float_mul_pair_beside(ctx, T2, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk, T1, (upL_t)p, Rk, P);
+  } else {
+    float_mul_pair(ctx, T2, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk);
+    T1.set_fmul(ctx, Rk, P, (upL_t)p);
+  }
   P = whole_buffer(P);
   if (negative)
     P.set_sub(T2, T1, (upL_t)p);

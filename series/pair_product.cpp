@@ -203,6 +203,62 @@ void run_two_rounds(BasicParallelizer& framework, Pair& first, Pair& second) {
   framework.run_two(first, second);
 }
 
+// Contexts for a pair of products of nx and ny words beside one product of nz
+// words over ctx: c2 a third of the tasks (at least one) and the scratch the
+// product takes, c1 the other tasks and the rest. False when ctx has one task,
+// every product is under min_words, either side does not fit, or the pair
+// would share its transform otherwise than over the whole context (it would
+// then take other words of its operands).
+template <typename W>
+bool pair_beside_contexts(const MulContext& ctx, upL_t nx, upL_t ny, upL_t nz, upL_t min_words, MulContext& c1,
+                          MulContext& c2) {
+  if (ctx.tasks < 2 || ctx.framework == nullptr || ctx.tables == nullptr) return false;
+  if (std::max({nx, ny, nz}) < min_words) return false;
+  c1 = ctx;
+  c2 = ctx;
+  c2.tasks = std::max<upL_t>(1, ctx.tasks / 3);
+  c1.tasks = ctx.tasks - c2.tasks;
+  const PairShape pair = pair_shape<W>(c1, nx, ny);
+  if (pair.bytes == 0 || pair.shared != pair_shape<W>(ctx, nx, ny).shared) return false;
+  alignas(64) unsigned char sz[TRANSFORM_STORAGE_BYTES];
+  BasicTransform* tz = transform_for<W>(c2, nz, sz);
+  if (tz == nullptr) return false;
+  const u64_t product = (helper_bytes(*tz) + 63) & ~(u64_t)63;
+  if (product > ctx.scratch_bytes || ctx.scratch_bytes - product < pair.bytes) return false;
+  c2.scratch_bytes = (upL_t)product;
+  c1.scratch = static_cast<char*>(ctx.scratch) + product;
+  c1.scratch_bytes = ctx.scratch_bytes - (upL_t)product;
+  return true;
+}
+
+template <typename W>
+struct FloatPairTask : BasicAction {
+  const MulContext& ctx;
+  BigFloat<W>& X;
+  upL_t px;
+  BigFloat<W>& Y;
+  upL_t py;
+  const BigFloat<W>& A;
+  const BigFloat<W>& B;
+  const BigFloat<W>& C;
+  FloatPairTask(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py, const BigFloat<W>& A,
+                const BigFloat<W>& B, const BigFloat<W>& C)
+      : ctx(ctx), X(X), px(px), Y(Y), py(py), A(A), B(B), C(C) {}
+  void run() override { float_mul_pair(ctx, X, px, Y, py, A, B, C); }
+};
+
+template <typename W>
+struct FloatProductTask : BasicAction {
+  const MulContext& ctx;
+  BigFloat<W>& Z;
+  upL_t pz;
+  const BigFloat<W>& D;
+  const BigFloat<W>& E;
+  FloatProductTask(const MulContext& ctx, BigFloat<W>& Z, upL_t pz, const BigFloat<W>& D, const BigFloat<W>& E)
+      : ctx(ctx), Z(Z), pz(pz), D(D), E(E) {}
+  void run() override { Z.set_fmul(ctx, D, E, pz); }
+};
+
 }  // namespace
 
 template <typename W>
@@ -318,6 +374,26 @@ template void float_mul_pair<u32_t>(const MulContext&, BigFloat<u32_t>&, upL_t, 
 template void float_mul_pair<u64_t>(const MulContext&, BigFloat<u64_t>&, upL_t, BigFloat<u64_t>&, upL_t,
                                     const BigFloat<u64_t>&, const BigFloat<u64_t>&, const BigFloat<u64_t>&);
 
+template <typename W>
+void float_mul_pair_beside(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py,
+                           const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& C, BigFloat<W>& Z, upL_t pz,
+                           const BigFloat<W>& D, const BigFloat<W>& E, upL_t min_words) {
+  MulContext c1, c2;
+  upL_t nx = 0, ny = 0;
+  float_pair_lengths(A, B, C, px, py, nx, ny);
+  const upL_t nz = std::min(pz, D.L) + std::min(pz, E.L) + 6;
+  // A zero operand has no transform: the products form it another way.
+  const bool zero = A.L == 0 || B.L == 0 || C.L == 0 || D.L == 0 || E.L == 0;
+  if (zero || !pair_beside_contexts<W>(ctx, nx, ny, nz, min_words, c1, c2)) {
+    float_mul_pair(ctx, X, px, Y, py, A, B, C);
+    Z.set_fmul(ctx, D, E, pz);
+    return;
+  }
+  FloatPairTask<W> pair(c1, X, px, Y, py, A, B, C);
+  FloatProductTask<W> product(c2, Z, pz, D, E);
+  ctx.framework->run_two(pair, product);
+}
+
 #define TARNEX_TWO_PAIRS(W)                                                                                            \
   template void exact_mul_two_pairs<W>(const MulContext&, ExactFloat<W>&, ExactFloat<W>&, const ExactFloat<W>&,        \
                                        const ExactFloat<W>&, const ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,     \
@@ -326,7 +402,10 @@ template void float_mul_pair<u64_t>(const MulContext&, BigFloat<u64_t>&, upL_t, 
   template void float_mul_two_pairs<W>(const MulContext&, BigFloat<W>&, upL_t, BigFloat<W>&, upL_t,                    \
                                        const BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, BigFloat<W>&,       \
                                        upL_t, BigFloat<W>&, upL_t, const BigFloat<W>&, const BigFloat<W>&,             \
-                                       const BigFloat<W>&, upL_t);
+                                       const BigFloat<W>&, upL_t);                                                     \
+  template void float_mul_pair_beside<W>(const MulContext&, BigFloat<W>&, upL_t, BigFloat<W>&, upL_t,                  \
+                                         const BigFloat<W>&, const BigFloat<W>&, const BigFloat<W>&, BigFloat<W>&,     \
+                                         upL_t, const BigFloat<W>&, const BigFloat<W>&, upL_t);
 TARNEX_TWO_PAIRS(u32_t)
 TARNEX_TWO_PAIRS(u64_t)
 

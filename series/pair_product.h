@@ -47,4 +47,15 @@ void float_mul_two_pairs(const MulContext& ctx, BigFloat<W>& X1, upL_t p1x, BigF
                          upL_t p2x, BigFloat<W>& Y2, upL_t p2y, const BigFloat<W>& A2, const BigFloat<W>& B2,
                          const BigFloat<W>& C2, upL_t min_words = TWO_PAIR_WORDS);
 
+// X = A B to px words and Y = B C to py words as float_mul_pair forms them,
+// and Z = D E to pz words as BigFloat::set_fmul forms it. With two tasks or
+// more and a scratch that holds both at once, the pair runs on two thirds of
+// the tasks beside Z on the rest (one product beside two); otherwise the pair
+// runs, then Z. Either way the words are the same. Z must not lie over A, B or
+// C, nor X or Y over D or E.
+template <typename W>
+void float_mul_pair_beside(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py,
+                           const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& C, BigFloat<W>& Z, upL_t pz,
+                           const BigFloat<W>& D, const BigFloat<W>& E, upL_t min_words = TWO_PAIR_WORDS);
+
 }  // namespace tarnex

@@ -222,5 +222,74 @@ TYPED_TEST(TwoPairs, TruncatedPairsMatchThePairsOneAfterTheOther) {
   }
 }
 
+// A truncated pair beside a third product (the block merge of the series
+// engine): the words, exponents and signs of the pair and then the product on
+// one task, whatever the task count, side by side (one fork) when the scratch
+// holds both and one after the other when it holds one side only.
+TYPED_TEST(TwoPairs, PairBesideAProductMatchesThemOneAfterTheOther) {
+  using W = TypeParam;
+  const Lengths n{300, 340, 260, 310, 350, 250};
+  const upL_t px = 420, pz = 380;
+  std::mt19937_64 g(13);
+  MergeLayout<W> m(n, g);
+  auto as_float = [](const ExactFloat<W>& x, s64_t exp, s32_t sign) {
+    BigFloat<W> f(x.base, x.AL);
+    f.T = x.T;
+    f.L = x.L;
+    f.exp = exp;
+    f.sign = sign;
+    return f;
+  };
+  const BigFloat<W> A = as_float(m.P1, -620, 0), B = as_float(m.Q2, 5, 1), C = as_float(m.Q1, -3, 1);
+  const BigFloat<W> D = as_float(m.R1, -900, 1), E = as_float(m.P2, 2, 0);
+  std::vector<std::vector<W>> expect_words;
+  std::vector<BigFloat<W>> expect;
+  struct Case {
+    upL_t tasks;
+    bool short_scratch;
+  };
+  for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{8, false}, Case{2, true}}) {
+    SCOPED_TRACE("tasks " + std::to_string(c.tasks) + " short " + std::to_string(c.short_scratch));
+    Runner<W> run(c.tasks);
+    CountingFramework counting(*run.framework);
+    std::vector<u64_t> scratch(1 << 17);
+    upL_t bytes = scratch.size() * 8;
+    if (c.short_scratch) {
+      alignas(64) unsigned char s[TRANSFORM_STORAGE_BYTES];
+      MulContext probe = run.rc.mul_context(scratch.data(), bytes);
+      BasicTransform* t = prepare_transform<W>(probe, std::max(n.p1, n.q1) + n.q2 + 12, s);
+      bytes = (upL_t)(2 * t->buffer_bytes + t->scratch_bytes);
+    }
+    MulContext ctx = run.rc.mul_context(scratch.data(), bytes);
+    ctx.framework = &counting;
+    std::vector<W> bx(2 * m.p.size()), by(bx.size()), bz(bx.size());
+    BigFloat<W> X(bx.data(), bx.size()), Y(by.data(), by.size()), Z(bz.data(), bz.size());
+    float_mul_pair_beside(ctx, X, px, Y, px, A, B, C, Z, pz, D, E, 0);
+    if (c.tasks == 2) EXPECT_EQ(counting.forks.load(), c.short_scratch ? 0 : 1);
+    const BigFloat<W>* out[] = {&X, &Y, &Z};
+    for (int i = 0; i < 3; i++) {
+      if (c.tasks == 1) {
+        expect.push_back(*out[i]);
+        expect_words.emplace_back(out[i]->T, out[i]->T + out[i]->L);
+        continue;
+      }
+      EXPECT_EQ(std::vector<W>(out[i]->T, out[i]->T + out[i]->L), expect_words[i]) << "product " << i;
+      EXPECT_EQ(out[i]->exp, expect[i].exp) << "product " << i;
+      EXPECT_EQ(out[i]->sign, expect[i].sign) << "product " << i;
+    }
+  }
+  // One task forms the pair and then the product as float_mul_pair and
+  // set_fmul do.
+  Runner<W> run(1);
+  std::vector<u64_t> scratch(1 << 17);
+  const MulContext ctx = run.rc.mul_context(scratch.data(), scratch.size() * 8);
+  std::vector<W> bx(2 * m.p.size()), by(bx.size()), bz(bx.size());
+  BigFloat<W> X(bx.data(), bx.size()), Y(by.data(), by.size()), Z(bz.data(), bz.size());
+  float_mul_pair(ctx, X, px, Y, px, A, B, C);
+  Z.set_fmul(ctx, D, E, pz);
+  const BigFloat<W>* out[] = {&X, &Y, &Z};
+  for (int i = 0; i < 3; i++) EXPECT_EQ(std::vector<W>(out[i]->T, out[i]->T + out[i]->L), expect_words[i]);
+}
+
 }  // namespace
 }  // namespace seriestest
