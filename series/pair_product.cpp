@@ -70,6 +70,18 @@ PairShape pair_shape(const MulContext& ctx, upL_t nx, upL_t ny) {
   return r;
 }
 
+// Gives first the first a bytes of ctx's scratch (rounded up to 64 bytes) and
+// second the rest; false when the rest is under b bytes.
+inline bool split_scratch(const MulContext& ctx, u64_t a, u64_t b, MulContext& first, MulContext& second) {
+  const u64_t head = (a + 63) & ~(u64_t)63;
+  if (head > ctx.scratch_bytes || ctx.scratch_bytes - head < b) return false;
+  first.scratch = ctx.scratch;
+  first.scratch_bytes = (upL_t)head;
+  second.scratch = static_cast<char*>(ctx.scratch) + head;
+  second.scratch_bytes = ctx.scratch_bytes - (upL_t)head;
+  return true;
+}
+
 // Contexts c1 and c2 for two pairs at once over ctx: the tasks halved (c1
 // takes the odd one), c1 the scratch its pair takes, c2 the rest. False when
 // ctx has one task, the second pair is under min_words, either pair does not fit, or a
@@ -90,12 +102,7 @@ bool two_pair_contexts(const MulContext& ctx, upL_t n1x, upL_t n1y, upL_t n2x, u
   const PairShape p2 = pair_shape<W>(c2, n2x, n2y);
   if (p1.bytes == 0 || p2.bytes == 0 || !p1.shared || !p2.shared) return false;
   if (truncated && !(pair_shape<W>(ctx, n1x, n1y).shared && pair_shape<W>(ctx, n2x, n2y).shared)) return false;
-  const u64_t first = (p1.bytes + 63) & ~(u64_t)63;
-  if (first > ctx.scratch_bytes || ctx.scratch_bytes - first < p2.bytes) return false;
-  c1.scratch_bytes = (upL_t)first;
-  c2.scratch = static_cast<char*>(ctx.scratch) + first;
-  c2.scratch_bytes = ctx.scratch_bytes - (upL_t)first;
-  return true;
+  return split_scratch(ctx, p1.bytes, p2.bytes, c1, c2);
 }
 
 // The products' lengths of a truncated pair as float_mul_pair takes them.
@@ -207,8 +214,9 @@ void run_two_rounds(BasicParallelizer& framework, Pair& first, Pair& second) {
 // words over ctx: c2 a third of the tasks (at least one) and the scratch the
 // product takes, c1 the other tasks and the rest. False when ctx has one task,
 // every product is under min_words, either side does not fit, or the pair
-// would share its transform otherwise than over the whole context (it would
-// then take other words of its operands).
+// would not share its transform, over c1 and over the whole context alike (a
+// held pair keeps its shared factor transformed, and a pair formed otherwise
+// would take other words of its operands).
 template <typename W>
 bool pair_beside_contexts(const MulContext& ctx, upL_t nx, upL_t ny, upL_t nz, upL_t min_words, MulContext& c1,
                           MulContext& c2) {
@@ -219,33 +227,12 @@ bool pair_beside_contexts(const MulContext& ctx, upL_t nx, upL_t ny, upL_t nz, u
   c2.tasks = std::max<upL_t>(1, ctx.tasks / 3);
   c1.tasks = ctx.tasks - c2.tasks;
   const PairShape pair = pair_shape<W>(c1, nx, ny);
-  if (pair.bytes == 0 || pair.shared != pair_shape<W>(ctx, nx, ny).shared) return false;
+  if (pair.bytes == 0 || !pair.shared || !pair_shape<W>(ctx, nx, ny).shared) return false;
   alignas(64) unsigned char sz[TRANSFORM_STORAGE_BYTES];
   BasicTransform* tz = transform_for<W>(c2, nz, sz);
   if (tz == nullptr) return false;
-  const u64_t product = (helper_bytes(*tz) + 63) & ~(u64_t)63;
-  if (product > ctx.scratch_bytes || ctx.scratch_bytes - product < pair.bytes) return false;
-  c2.scratch_bytes = (upL_t)product;
-  c1.scratch = static_cast<char*>(ctx.scratch) + product;
-  c1.scratch_bytes = ctx.scratch_bytes - (upL_t)product;
-  return true;
+  return split_scratch(ctx, helper_bytes(*tz), pair.bytes, c2, c1);
 }
-
-template <typename W>
-struct FloatPairTask : BasicAction {
-  const MulContext& ctx;
-  BigFloat<W>& X;
-  upL_t px;
-  BigFloat<W>& Y;
-  upL_t py;
-  const BigFloat<W>& A;
-  const BigFloat<W>& B;
-  const BigFloat<W>& C;
-  FloatPairTask(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py, const BigFloat<W>& A,
-                const BigFloat<W>& B, const BigFloat<W>& C)
-      : ctx(ctx), X(X), px(px), Y(Y), py(py), A(A), B(B), C(C) {}
-  void run() override { float_mul_pair(ctx, X, px, Y, py, A, B, C); }
-};
 
 template <typename W>
 struct FloatProductTask : BasicAction {
@@ -389,7 +376,19 @@ void float_mul_pair_beside(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigF
     Z.set_fmul(ctx, D, E, pz);
     return;
   }
-  FloatPairTask<W> pair(c1, X, px, Y, py, A, B, C);
+  // The held pair forms X, then Y, on its own task.
+  struct WholePair : BasicAction {
+    HeldFloatPair<W>& pair;
+    explicit WholePair(HeldFloatPair<W>& p) : pair(p) {}
+    void run() override {
+      pair.form_x = true;
+      pair.run();
+      pair.form_x = false;
+      pair.run();
+    }
+  };
+  HeldFloatPair<W> held(c1, X, px, Y, py, A, B, C);
+  WholePair pair(held);
   FloatProductTask<W> product(c2, Z, pz, D, E);
   ctx.framework->run_two(pair, product);
 }

@@ -175,26 +175,68 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
   EXPECT_GE(side_by_side, 1);
 }
 
+// An exact float's words as a float with the given exponent and sign.
+template <typename W>
+BigFloat<W> as_float(const ExactFloat<W>& x, s64_t exp, s32_t sign) {
+  BigFloat<W> f(x.base, x.AL);
+  f.T = x.T;
+  f.L = x.L;
+  f.exp = exp;
+  f.sign = sign;
+  return f;
+}
+
+// The six halves of a merge as truncated floats of unlike exponents and signs.
+template <typename W>
+struct TruncatedHalves {
+  Lengths n{300, 340, 260, 310, 350, 250};
+  std::mt19937_64 g;
+  MergeLayout<W> m;
+  BigFloat<W> P1, Q1, R1, P2, Q2, R2;
+  explicit TruncatedHalves(u64_t seed)
+      : g(seed),
+        m(n, g),
+        P1(as_float<W>(m.P1, -620, 0)),
+        Q1(as_float<W>(m.Q1, 5, 1)),
+        R1(as_float<W>(m.R1, -3, 1)),
+        P2(as_float<W>(m.P2, -900, 1)),
+        Q2(as_float<W>(m.Q2, 2, 1)),
+        R2(as_float<W>(m.R2, 0, 1)) {}
+};
+
+// The products of a first run, and those of every later run against them:
+// the same words, exponents and signs.
+template <typename W>
+struct SameProducts {
+  std::vector<BigFloat<W>> first;
+  std::vector<std::vector<W>> words;
+  void check(std::initializer_list<const BigFloat<W>*> out) {
+    const bool record = first.empty();
+    size_t i = 0;
+    for (const BigFloat<W>* x : out) {
+      std::vector<W> w(x->T, x->T + x->L);
+      if (record) {
+        first.push_back(*x);
+        words.push_back(w);
+      } else {
+        EXPECT_EQ(w, words[i]) << "product " << i;
+        EXPECT_EQ(x->exp, first[i].exp) << "product " << i;
+        EXPECT_EQ(x->sign, first[i].sign) << "product " << i;
+      }
+      i++;
+    }
+  }
+};
+
 // Truncated pairs side by side give the words, exponents and signs that the
 // two pairs give one after the other on one task, whatever the task count.
 TYPED_TEST(TwoPairs, TruncatedPairsMatchThePairsOneAfterTheOther) {
   using W = TypeParam;
-  const Lengths n{300, 340, 260, 310, 350, 250};
+  const TruncatedHalves<W> h(11);
+  const MergeLayout<W>& m = h.m;
   const upL_t pl = 420, pr = 380;
-  std::mt19937_64 g(11);
-  MergeLayout<W> m(n, g);
-  auto as_float = [](const ExactFloat<W>& x, s64_t exp, s32_t sign) {
-    BigFloat<W> f(x.base, x.AL);
-    f.T = x.T;
-    f.L = x.L;
-    f.exp = exp;
-    f.sign = sign;
-    return f;
-  };
-  const BigFloat<W> P1 = as_float(m.P1, -620, 0), Q1 = as_float(m.Q1, 5, 1), R1 = as_float(m.R1, -3, 1);
-  const BigFloat<W> P2 = as_float(m.P2, -900, 1), Q2 = as_float(m.Q2, 2, 1), R2 = as_float(m.R2, 0, 1);
-  std::vector<BigFloat<W>> expect;
-  std::vector<std::vector<W>> expect_words;
+  const BigFloat<W>&P1 = h.P1, &Q1 = h.Q1, &R1 = h.R1, &P2 = h.P2, &Q2 = h.Q2, &R2 = h.R2;
+  SameProducts<W> same;
   for (upL_t tasks : {1, 2, 3, 8}) {
     SCOPED_TRACE("tasks " + std::to_string(tasks));
     Runner<W> run(tasks);
@@ -208,17 +250,7 @@ TYPED_TEST(TwoPairs, TruncatedPairsMatchThePairsOneAfterTheOther) {
     } else {
       float_mul_two_pairs(ctx, T, pr, R, pl, P2, R1, R2, P, pl, Q, pl, P1, Q2, Q1, 0);
     }
-    const BigFloat<W>* out[] = {&T, &R, &P, &Q};
-    for (int i = 0; i < 4; i++) {
-      if (tasks == 1) {
-        expect.push_back(*out[i]);
-        expect_words.emplace_back(out[i]->T, out[i]->T + out[i]->L);
-        continue;
-      }
-      EXPECT_EQ(std::vector<W>(out[i]->T, out[i]->T + out[i]->L), expect_words[i]) << "product " << i;
-      EXPECT_EQ(out[i]->exp, expect[i].exp) << "product " << i;
-      EXPECT_EQ(out[i]->sign, expect[i].sign) << "product " << i;
-    }
+    same.check({&T, &R, &P, &Q});
   }
 }
 
@@ -228,22 +260,12 @@ TYPED_TEST(TwoPairs, TruncatedPairsMatchThePairsOneAfterTheOther) {
 // holds both and one after the other when it holds one side only.
 TYPED_TEST(TwoPairs, PairBesideAProductMatchesThemOneAfterTheOther) {
   using W = TypeParam;
-  const Lengths n{300, 340, 260, 310, 350, 250};
+  const TruncatedHalves<W> h(13);
+  const Lengths& n = h.n;
+  const MergeLayout<W>& m = h.m;
   const upL_t px = 420, pz = 380;
-  std::mt19937_64 g(13);
-  MergeLayout<W> m(n, g);
-  auto as_float = [](const ExactFloat<W>& x, s64_t exp, s32_t sign) {
-    BigFloat<W> f(x.base, x.AL);
-    f.T = x.T;
-    f.L = x.L;
-    f.exp = exp;
-    f.sign = sign;
-    return f;
-  };
-  const BigFloat<W> A = as_float(m.P1, -620, 0), B = as_float(m.Q2, 5, 1), C = as_float(m.Q1, -3, 1);
-  const BigFloat<W> D = as_float(m.R1, -900, 1), E = as_float(m.P2, 2, 0);
-  std::vector<std::vector<W>> expect_words;
-  std::vector<BigFloat<W>> expect;
+  const BigFloat<W>&A = h.P1, &B = h.Q2, &C = h.Q1, &D = h.R1, &E = h.P2;
+  SameProducts<W> same;
   struct Case {
     upL_t tasks;
     bool short_scratch;
@@ -266,17 +288,7 @@ TYPED_TEST(TwoPairs, PairBesideAProductMatchesThemOneAfterTheOther) {
     BigFloat<W> X(bx.data(), bx.size()), Y(by.data(), by.size()), Z(bz.data(), bz.size());
     float_mul_pair_beside(ctx, X, px, Y, px, A, B, C, Z, pz, D, E, 0);
     if (c.tasks == 2) EXPECT_EQ(counting.forks.load(), c.short_scratch ? 0 : 1);
-    const BigFloat<W>* out[] = {&X, &Y, &Z};
-    for (int i = 0; i < 3; i++) {
-      if (c.tasks == 1) {
-        expect.push_back(*out[i]);
-        expect_words.emplace_back(out[i]->T, out[i]->T + out[i]->L);
-        continue;
-      }
-      EXPECT_EQ(std::vector<W>(out[i]->T, out[i]->T + out[i]->L), expect_words[i]) << "product " << i;
-      EXPECT_EQ(out[i]->exp, expect[i].exp) << "product " << i;
-      EXPECT_EQ(out[i]->sign, expect[i].sign) << "product " << i;
-    }
+    same.check({&X, &Y, &Z});
   }
   // One task forms the pair and then the product as float_mul_pair and
   // set_fmul do.
@@ -287,8 +299,7 @@ TYPED_TEST(TwoPairs, PairBesideAProductMatchesThemOneAfterTheOther) {
   BigFloat<W> X(bx.data(), bx.size()), Y(by.data(), by.size()), Z(bz.data(), bz.size());
   float_mul_pair(ctx, X, px, Y, px, A, B, C);
   Z.set_fmul(ctx, D, E, pz);
-  const BigFloat<W>* out[] = {&X, &Y, &Z};
-  for (int i = 0; i < 3; i++) EXPECT_EQ(std::vector<W>(out[i]->T, out[i]->T + out[i]->L), expect_words[i]);
+  same.check({&X, &Y, &Z});
 }
 
 }  // namespace
