@@ -47,6 +47,8 @@ struct C17_Kernels {
   // The residues from output to the signed point values in f digit planes
   // (C17_recombine, c17_recombine.h); answers the redundancy check's excess.
   u64_t (*recombine)(const C17_Entry* e, u32_t kb, u64_t P, const u64_t* res, s64_t* coefs);
+  // count lazy points at x to canonical residues, in place (before packing).
+  void (*canonical)(const C17_GroupTables* t, u64_t* x, u64_t count);
 };
 
 const C17_Kernels& c17_kernels();

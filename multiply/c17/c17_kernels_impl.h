@@ -315,9 +315,15 @@ void output(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t kk, u64_t P, 
 }
 
 template <class O>
+void canonical(const C17_GroupTables* t, u64_t* x, u64_t count) {
+  const auto k = O::constants(t->k);
+  for (u64_t i = 0; i < count; i++) O::store(x + 4 * i, O::canonical(O::load(x + 4 * i), k));
+}
+
+template <class O>
 constexpr C17_Kernels kernel_table(const char* name, decltype(C17_Kernels::recombine) recombine) {
   return {name,       &fwd_columns<O>, &inv_columns<O>, &fwd_block<O>, &inv_block<O>,
-          &powers<O>, &input<O>,       &output<O>,      recombine};
+          &powers<O>, &input<O>,       &output<O>,      recombine,     &canonical<O>};
 }
 
 }  // namespace c17_impl

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "multiply/c17/c17_packed.h"
 #include "multiply/c17/c17_recombine.h"
 #include "multiply/c17/c17_residue.h"
 #include "multiply/carry.h"
@@ -104,6 +105,12 @@ namespace {
 u32_t column_levels(u32_t K) { return K > C17_TABLE_DEPTH ? K - C17_TABLE_DEPTH : 0; }
 // The levels of the next outer pass of a region of K > direct levels.
 u32_t outer_levels(u32_t K, u32_t direct) { return std::min(K - direct, C17_TABLE_DEPTH); }
+// Column passes work COLS columns of 2^A rows at a time, unpacked, and the
+// kernels' own work area of 8 columns.
+constexpr u64_t COLS = 16;
+u64_t column_bytes(u32_t A) { return (u64_t)32 * (COLS + 8) << A; }
+// The twist tables of a block of S points (lo, then hi).
+u64_t twist_bytes(u64_t S) { return round64(2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1)); }
 
 }  // namespace
 
@@ -130,17 +137,19 @@ void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p,
   block_words = P * w / 32;
   length_bits = N * w;
   params.capacity = length_bits;
-  buffer_bytes = 32 * groups * N;
+  buffer_bytes = 6 * (u64_t)f * N;
   // The largest region without an outer pass, and the largest outer pass.
   const u32_t K = std::min(k, direct), A = column_levels(K);
   const u64_t S = (u64_t)m << (K - A);
   const u32_t g = k > direct ? outer_levels(k, direct) : 0;
-  const u64_t stream = 8 * (P * w / 64 + 2);
-  const u64_t io = std::max<u64_t>(8 * limb48_limbs(f) * P + stream, 32 * groups * P + 8 * f * P + stream);
-  const u64_t twist = 2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1);
-  const u64_t columns = A > 0 ? (u64_t)32 * 8 << A : 0;
-  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + ((u64_t)32 * 8 << g) : 0;
-  task_bytes = round64(std::max({io, twist, columns, outer}));
+  const u64_t stream = round64(8 * (P * w / 64 + 2));
+  const u64_t points = round64(32 * groups * P);
+  const u64_t io =
+      std::max<u64_t>(round64(8 * limb48_limbs(f) * P) + stream, points + round64(8 * f * P) + stream) + points;
+  const u64_t blocks = twist_bytes(S) + 2 * 32 * S;
+  const u64_t columns = A > 0 ? column_bytes(A) : 0;
+  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + column_bytes(g) : 0;
+  task_bytes = round64(std::max({io, blocks, columns, outer}));
   const u64_t seams = round64(8 * limb48_seam_slots(f) * io_blocks);
   scratch_bytes = tasks * task_bytes + seams + round64(4 * words);
 }
@@ -168,72 +177,105 @@ void C17_Transform::twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64
   kernels->powers(t, tau64, (S + 63) / 64, hi);
 }
 
+void C17_Transform::unpack(const void* T, u32_t g, u64_t j, u64_t count, u64_t* out) const {
+  c17_unpack((const char*)T + c17_packed_group(g, N), c17_group_lanes(f, g), j, count, out);
+}
+
+void C17_Transform::pack(void* T, u32_t g, u64_t j, u64_t count, u64_t* x) const {
+  kernels->canonical(entry->tables + g, x, count);
+  c17_pack((char*)T + c17_packed_group(g, N), c17_group_lanes(f, g), j, count, x);
+}
+
+u64_t C17_Transform::residue(const void* T, u64_t j, u32_t prime) const {
+  const u32_t g = prime / 4;
+  return c17_load48((const unsigned char*)T + c17_packed_group(g, N) + 6 * (c17_group_lanes(f, g) * j + prime % 4));
+}
+
 void C17_Transform::load_operand(void* T, const u32_t* in, upL_t nw, void* scratch) {
-  u64_t* X = (u64_t*)T;
   const u32_t U = limb48_limbs(f);
+  const u32_t w = entry->point_bits();
+  const u64_t stream = round64(8 * (P * w / 64 + 2));
   parallel(io_blocks, scratch, [&](u64_t b, char* area) {
-    u64_t* out = X + 4 * b * P;
+    u64_t* out = (u64_t*)(area + round64(8 * U * P) + stream);
     const u64_t first = b * block_words;
     if (first >= nw) {
-      for (u32_t g = 0; g < groups; g++) std::memset(out + 4 * g * N, 0, 32 * P);
+      std::memset(out, 0, 32 * P);
+      for (u32_t g = 0; g < groups; g++) pack(T, g, b * P, P, out);
       return;
     }
     s64_t* limbs = (s64_t*)area;
-    const u64_t* stream = (const u64_t*)(in + first);
+    const u64_t* from = (const u64_t*)(in + first);
     if (first + block_words > nw) {
-      u64_t* pad = (u64_t*)(area + 8 * U * P);
+      u64_t* pad = (u64_t*)(area + round64(8 * U * P));
       std::memset(pad, 0, 4 * block_words + 16);
       std::memcpy(pad, in + first, 4 * (nw - first));
-      stream = pad;
+      from = pad;
     }
-    UNPACK[f - 4](P, limbs, stream);
-    kernels->input(entry->tables, groups, N, U, P, limbs, out);
+    UNPACK[f - 4](P, limbs, from);
+    kernels->input(entry->tables, groups, P, U, P, limbs, out);
+    for (u32_t g = 0; g < groups; g++) pack(T, g, b * P, P, out + 4 * g * P);
   });
 }
 
-void C17_Transform::outer_pass(bool inverse, u64_t* X, u32_t K, u32_t g, bool nega, void* scratch) {
+void C17_Transform::outer_pass(bool inverse, void* T, u64_t j0, u32_t K, u32_t g, bool nega, void* scratch) {
   // The region is 2^g rows of L points; a task takes a run of whole column
-  // chunks of one group, its rows' twists starting at the run's first column.
-  const u64_t L = (u64_t)m << (K - g);
-  const u64_t chunks = std::min<u64_t>(tasks, L / 8);
+  // chunks of one group, its rows' twists starting at the run's first column,
+  // and works it COLS columns at a time, unpacked.
+  const u64_t L = (u64_t)m << (K - g), R = (u64_t)1 << g;
+  const u64_t chunks = std::min<u64_t>(tasks, L / COLS);
   const u32_t level = K + (nega ? 1 : 0);
   const u64_t order = (u64_t)m << level;
   const u64_t rows_bytes = round64(sizeof(C17_TwistRow) << g);
   parallel(groups * chunks, scratch, [&](u64_t item, char* area) {
-    const u64_t gr = item / chunks, h = item % chunks;
-    const u64_t lo = h * (L / 8) / chunks * 8, hi = (h + 1) * (L / 8) / chunks * 8;
+    const u32_t gr = (u32_t)(item / chunks);
+    const u64_t h = item % chunks;
+    const u64_t lo = h * (L / COLS) / chunks * COLS, hi = (h + 1) * (L / COLS) / chunks * COLS;
     if (lo == hi) return;
     const C17_GroupTables* t = entry->tables + gr;
     C17_TwistRow* tw = (C17_TwistRow*)area;
-    u64_t* work = (u64_t*)(area + rows_bytes);
+    u64_t* cols = (u64_t*)(area + rows_bytes);
+    u64_t* work = cols + 4 * (COLS << g);
     outer_kernels->twist_rows(t, g, inverse ? t->root_inv[level] : t->root[level], order, nega, lo, tw);
-    u64_t* x = X + 4 * (gr * N + lo);
-    if (inverse)
-      outer_kernels->inverse(t, x, L, g, hi - lo, nega, tw, work);
-    else
-      outer_kernels->forward(t, x, L, g, hi - lo, nega, tw, work);
+    for (u64_t c = lo; c < hi; c += COLS) {
+      for (u64_t r = 0; r < R; r++) unpack(T, gr, j0 + r * L + c, COLS, cols + 4 * r * COLS);
+      if (inverse)
+        outer_kernels->inverse(t, cols, COLS, g, COLS, nega, tw, work);
+      else
+        outer_kernels->forward(t, cols, COLS, g, COLS, nega, tw, work);
+      for (u64_t r = 0; r < R; r++) pack(T, gr, j0 + r * L + c, COLS, cols + 4 * r * COLS);
+    }
   });
 }
 
-void C17_Transform::forward_region(u64_t* X, u32_t K, bool nega, void* scratch) {
+void C17_Transform::column_levels_pass(bool inverse, void* T, u64_t j0, u32_t A, u64_t S, bool nega, void* scratch) {
+  // Column chunk c of group g: COLS columns of the 2^A rows of S points.
+  const u64_t chunks = S / COLS, R = (u64_t)1 << A;
+  parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
+    const u32_t g = (u32_t)(i / chunks);
+    const u64_t c = (i % chunks) * COLS;
+    u64_t* cols = (u64_t*)area;
+    u64_t* work = cols + 4 * (COLS << A);
+    for (u64_t r = 0; r < R; r++) unpack(T, g, j0 + r * S + c, COLS, cols + 4 * r * COLS);
+    if (inverse)
+      kernels->inv_columns(entry->tables + g, cols, A, COLS, 0, COLS, nega, work);
+    else
+      kernels->fwd_columns(entry->tables + g, cols, A, COLS, 0, COLS, nega, work);
+    for (u64_t r = 0; r < R; r++) pack(T, g, j0 + r * S + c, COLS, cols + 4 * r * COLS);
+  });
+}
+
+void C17_Transform::forward_region(void* T, u64_t j0, u32_t K, bool nega, void* scratch) {
   if (K > direct) {
     const u32_t g = outer_levels(K, direct);
-    outer_pass(false, X, K, g, nega, scratch);
+    outer_pass(false, T, j0, K, g, nega, scratch);
     const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
-    for (u64_t r = 0; r < rows; r++) forward_region(X + 4 * r * L, K - g, false, scratch);
+    for (u64_t r = 0; r < rows; r++) forward_region(T, j0 + r * L, K - g, false, scratch);
     return;
   }
   const C17_GroupTables* tab = entry->tables;
   const u32_t A = column_levels(K), n = K - A;
   const u64_t S = (u64_t)m << n;
-  if (A > 0) {
-    const u64_t chunks = S / 16;
-    parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
-      const u32_t g = (u32_t)(i / chunks);
-      const u64_t c = i % chunks;
-      kernels->fwd_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega, (u64_t*)area);
-    });
-  }
+  if (A > 0) column_levels_pass(false, T, j0, A, S, nega, scratch);
   const u64_t blocks = (u64_t)1 << A;
   parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
     const u32_t g = (u32_t)(i >> A);
@@ -245,17 +287,19 @@ void C17_Transform::forward_region(u64_t* X, u32_t K, bool nega, void* scratch) 
       hi = lo + 64;
       twist_tables(tab + g, K, A, B, nega, false, lo, hi);
     }
-    kernels->fwd_block(tab + g, m, n, X + 4 * (g * N + B * S), lo, hi);
+    u64_t* x = (u64_t*)(area + twist_bytes(S));
+    unpack(T, g, j0 + B * S, S, x);
+    kernels->fwd_block(tab + g, m, n, x, lo, hi);
+    pack(T, g, j0 + B * S, S, x);
   });
 }
 
-void C17_Transform::inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega, void* scratch) {
+void C17_Transform::inverse_region(void* T, const void* U, u64_t j0, u32_t K, bool nega, void* scratch) {
   if (K > direct) {
     const u32_t g = outer_levels(K, direct);
     const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
-    for (u64_t r = 0; r < rows; r++)
-      inverse_region(X + 4 * r * L, Y != nullptr ? Y + 4 * r * L : nullptr, K - g, false, scratch);
-    outer_pass(true, X, K, g, nega, scratch);
+    for (u64_t r = 0; r < rows; r++) inverse_region(T, U, j0 + r * L, K - g, false, scratch);
+    outer_pass(true, T, j0, K, g, nega, scratch);
     return;
   }
   const C17_GroupTables* tab = entry->tables;
@@ -272,25 +316,20 @@ void C17_Transform::inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega,
       hi = lo + 64;
       twist_tables(tab + g, K, A, B, nega, true, lo, hi);
     }
-    const u64_t at = 4 * (g * N + B * S);
-    kernels->inv_block(tab + g, m, n, X + at, Y != nullptr ? Y + at : nullptr, lo, hi);
+    u64_t* x = (u64_t*)(area + twist_bytes(S));
+    u64_t* y = x + 4 * S;
+    unpack(T, g, j0 + B * S, S, x);
+    if (U != nullptr) unpack(U, g, j0 + B * S, S, y);
+    kernels->inv_block(tab + g, m, n, x, U != nullptr ? y : nullptr, lo, hi);
+    pack(T, g, j0 + B * S, S, x);
   });
-  if (A > 0) {
-    const u64_t chunks = S / 16;
-    parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
-      const u32_t g = (u32_t)(i / chunks);
-      const u64_t c = i % chunks;
-      kernels->inv_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega, (u64_t*)area);
-    });
-  }
+  if (A > 0) column_levels_pass(true, T, j0, A, S, nega, scratch);
 }
 
-void C17_Transform::transform_forward(void* T, bool nega, void* scratch) {
-  forward_region((u64_t*)T, k, nega, scratch);
-}
+void C17_Transform::transform_forward(void* T, bool nega, void* scratch) { forward_region(T, 0, k, nega, scratch); }
 
 void C17_Transform::transform_inverse(void* T, const void* U, bool nega, void* scratch) {
-  inverse_region((u64_t*)T, (const u64_t*)U, k, nega, scratch);
+  inverse_region(T, U, 0, k, nega, scratch);
 }
 
 void C17_Transform::run_forward(void* T, const u32_t* in, upL_t nw, bool nega, void* scratch) {
@@ -308,8 +347,9 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   if (nega && k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
   transform_inverse(TA, TB, nega, scratch);
 
-  const u64_t* X = (const u64_t*)TA;
   const u32_t R = limb48_seam_slots(f), U = limb48_limbs(f);
+  const u64_t stream_bytes = round64(8 * (P * entry->point_bits() / 64 + 2));
+  const u64_t points = round64(32 * groups * P);
   s64_t* seams = (s64_t*)((char*)scratch + tasks * task_bytes);
   u32_t* temp = (u32_t*)((char*)seams + round64(8 * R * io_blocks));
   u32_t* dst = lo == 0 ? out : temp;
@@ -318,10 +358,13 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   const u32_t kb = k + entry->log2_m;
   std::atomic<u64_t> tops{0};
   parallel(used, scratch, [&](u64_t b, char* area) {
+    // | res: points | coefs: 8*f*P | stream | the block unpacked: points |
     u64_t* res = (u64_t*)area;
-    s64_t* coefs = (s64_t*)(area + 32 * groups * P);
-    u64_t* stream = (u64_t*)((char*)coefs + 8 * f * P);
-    kernels->output(entry->tables, groups, N, k, P, X + 4 * b * P, res);
+    s64_t* coefs = (s64_t*)(area + points);
+    u64_t* stream = (u64_t*)((char*)coefs + round64(8 * f * P));
+    u64_t* x = (u64_t*)((char*)stream + stream_bytes);
+    for (u32_t g = 0; g < groups; g++) unpack(TA, g, b * P, P, x + 4 * g * P);
+    kernels->output(entry->tables, groups, P, k, P, x, res);
     const u64_t top = kernels->recombine(entry, kb, P, res, coefs);
     if (top != 0) tops.fetch_or(top, std::memory_order_relaxed);
     s64_t* rec = seams + R * b;

@@ -77,7 +77,6 @@ TEST(C17Products, OuterPassesGiveTheDirectImageAndProducts) {
     SCOPED_TRACE(testing::Message() << c.f << "/" << c.m << "/" << c.k << " direct " << c.direct << " tasks "
                                     << c.tasks);
     Rig ref(c.f, c.m, c.k, 1), rig(c.f, c.m, c.k, c.tasks, c.direct);
-    const C17_Entry& e = *ref.t->entry;
     const u64_t W = ref.words(), N = ref.t->N;
     const auto a = random_words<u32_t>(rng, W / 2), b = random_words<u32_t>(rng, W / 2);
     for (bool nega : {false, true}) {
@@ -85,15 +84,9 @@ TEST(C17Products, OuterPassesGiveTheDirectImageAndProducts) {
       ref.t->transform_forward(ref.A, nega, ref.scratch);
       rig.t->load_operand(rig.A, a.data(), a.size(), rig.scratch);
       rig.t->transform_forward(rig.A, nega, rig.scratch);
-      const u64_t* x = (const u64_t*)ref.A;
-      const u64_t* y = (const u64_t*)rig.A;
       u64_t wrong = 0;
-      for (u32_t g = 0; g < e.groups; g++)
-        for (u64_t j = 0; j < N; j++)
-          for (u32_t l = 0; l < 4; l++) {
-            const u64_t p = e.tables[g].k.prime[l], at = 4 * (g * N + j) + l;
-            wrong += c17_canonical_of(x[at], p) != c17_canonical_of(y[at], p);
-          }
+      for (u32_t i = 0; i < c.f; i++)
+        for (u64_t j = 0; j < N; j++) wrong += ref.t->residue(ref.A, j, i) != rig.t->residue(rig.A, j, i);
       EXPECT_EQ(wrong, 0u) << (nega ? "weighted" : "plain");
     }
     EXPECT_EQ(rig.mul(a, b), ref.mul(a, b));
