@@ -2,15 +2,24 @@
 // canonical (below p < 2^48) and takes 6 bytes, so a transform of N points
 // over f primes takes 6*f*N bytes.
 //
-// Group g (primes 4g .. 4g + L - 1, L = min(4, f - 4g)) holds its points one
-// after another, each point its L residues, lowest prime first:
+// Group g (primes 4g .. 4g + L - 1, L = min(4, f - 4g)) keeps its residues
+// from byte 24*g*N as one stream, point after point, each point its L
+// residues, lowest prime first. The stream is cut into units of 16 residues
+// in 96 bytes, three vectors of four 64-bit words:
 //
-//   group g:  bytes from 6*4g*N  | point 0: L x 6 bytes | point 1 | ...
+//   word k of vector j (j = 0, 1, 2):  bits 0..47   residue 4j + k
+//                                      bits 48..63  bits 16j..16j+15 of residue 12 + k
 //
-// The kernels work on unpacked vectors of four lanes (lane l: prime 4g + l);
-// unpacking sets the lanes of absent primes to zero, and packing drops them.
+// so that four vectors of residues pack and unpack lane by lane. A chunk is
+// the fewest points that fill whole units: 4 points of a full group (one
+// unit), 16 points of a group of 1, 2 or 3 primes (L units). The kernels
+// unpack whole chunks to one vector a point (lane l: prime 4g + l, the lanes
+// of absent primes zero) and pack them back canonical.
+//
+// L = 0 in a kernel's arguments means the plain layout instead: one vector a
+// point, group g's point j at 4*(g*N + j) words (the swap transform's rows).
 #pragma once
-#include <cstring>
+#include "multiply/c17/c17_residue.h"
 #include "platform/types.h"
 
 namespace kzp {
@@ -19,55 +28,20 @@ namespace kzp {
 constexpr u64_t c17_packed_group(u32_t g, u64_t N) { return (u64_t)24 * g * N; }
 // The primes of group g of f.
 constexpr u32_t c17_group_lanes(u32_t f, u32_t g) { return f - 4 * g < 4 ? f - 4 * g : 4; }
+// Points and bytes of a chunk of a group of L primes.
+constexpr u64_t c17_chunk_points(u32_t L) { return L == 4 ? 4 : 16; }
+constexpr u64_t c17_chunk_bytes(u32_t L) { return 6 * L * c17_chunk_points(L); }
+// The byte offset of point j (a whole number of chunks) in a group's part.
+constexpr u64_t c17_packed_offset(u32_t L, u64_t j) { return 6 * L * j; }
 
-inline u64_t c17_load48(const unsigned char* p) {
-  u32_t lo;
-  u16_t hi;
-  std::memcpy(&lo, p, 4);
-  std::memcpy(&hi, p + 4, 2);
-  return lo | (u64_t)hi << 32;
-}
-
-inline void c17_store48(unsigned char* p, u64_t v) {
-  const u32_t lo = (u32_t)v;
-  const u16_t hi = (u16_t)(v >> 32);
-  std::memcpy(p, &lo, 4);
-  std::memcpy(p + 4, &hi, 2);
-}
-
-// count points of a group of L lanes from point j of the group's part at
-// `group` into vectors of four lanes (point i at out + 4i).
-inline void c17_unpack(const void* group, u32_t L, u64_t j, u64_t count, u64_t* out) {
-  const unsigned char* p = (const unsigned char*)group + 6 * L * j;
-  if (L == 4) {
-    constexpr u64_t M = ((u64_t)1 << 48) - 1;
-    for (u64_t i = 0; i < count; i++, p += 24, out += 4) {
-      u64_t w[3];
-      std::memcpy(w, p, 24);
-      out[0] = w[0] & M;
-      out[1] = (w[0] >> 48 | w[1] << 16) & M;
-      out[2] = (w[1] >> 32 | w[2] << 32) & M;
-      out[3] = w[2] >> 16;
-    }
-    return;
-  }
-  for (u64_t i = 0; i < count; i++, p += 6 * L, out += 4)
-    for (u32_t l = 0; l < 4; l++) out[l] = l < L ? c17_load48(p + 6 * l) : 0;
-}
-
-// The inverse: count canonical points (four lanes each) at `in` to points
-// j .. j + count - 1 of the group's part.
-inline void c17_pack(void* group, u32_t L, u64_t j, u64_t count, const u64_t* in) {
-  unsigned char* p = (unsigned char*)group + 6 * L * j;
-  if (L == 4) {
-    for (u64_t i = 0; i < count; i++, p += 24, in += 4) {
-      const u64_t w[3] = {in[0] | in[1] << 48, in[1] >> 16 | in[2] << 32, in[2] >> 32 | in[3] << 16};
-      std::memcpy(p, w, 24);
-    }
-    return;
-  }
-  for (u64_t i = 0; i < count; i++, p += 6 * L, in += 4)
-    for (u32_t l = 0; l < L; l++) c17_store48(p + 6 * l, in[l]);
+// The residue of lane l of point j of a group of L primes whose part starts
+// at `group` (a plain read of the format, for tests and diagnostics).
+inline u64_t c17_packed_residue(const void* group, u32_t L, u64_t j, u32_t l) {
+  const u64_t q = j * L + l, r = q % 16;
+  const u64_t* w = (const u64_t*)group + 12 * (q / 16);
+  if (r < 12) return w[r] & C17_MASK48;
+  const u64_t k = r - 12;
+  return (w[k] >> 48) | (w[4 + k] >> 48) << 16 | (w[8 + k] >> 48) << 32;
 }
 
 }  // namespace kzp

@@ -5,7 +5,7 @@
 // from the caller.
 //
 // Transform buffer (buffer_bytes = 6*f*N): every residue canonical in 48
-// bits (c17_packed.h); the passes unpack what they work on into their task's
+// bits (c17_packed.h); the kernels unpack what they work on into their task's
 // area and pack it back.
 //
 // Shape. A region of m*2^K points with K above `direct` (C17_DIRECT_K unless
@@ -116,10 +116,8 @@ class C17_Transform final : public CrtTransform32 {
   void outer_pass(bool inverse, void* T, u64_t j0, u32_t K, u32_t g, bool nega, void* scratch);
   // The top A levels of a region of 2^A rows of S points, over its columns.
   void column_levels_pass(bool inverse, void* T, u64_t j0, u32_t A, u64_t S, bool nega, void* scratch);
-  // count points of group g from point j of T, unpacked to four lanes a
-  // point; and the inverse, which makes the lanes at x canonical first.
-  void unpack(const void* T, u32_t g, u64_t j, u64_t count, u64_t* out) const;
-  void pack(void* T, u32_t g, u64_t j, u64_t count, u64_t* x) const;
+  // Group g's part of the transform buffer T.
+  u8_t* group_part(const void* T, u32_t g) const;
   // The twist of block B of a region of K levels whose top A levels ran over
   // columns: tau^j (inverse: tau^-j) at lo[0..64), (tau^64)^i at hi.
   void twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64_t B, bool nega, bool inverse, C17_VectorPair* lo,

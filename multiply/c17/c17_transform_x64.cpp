@@ -105,12 +105,11 @@ namespace {
 u32_t column_levels(u32_t K) { return K > C17_TABLE_DEPTH ? K - C17_TABLE_DEPTH : 0; }
 // The levels of the next outer pass of a region of K > direct levels.
 u32_t outer_levels(u32_t K, u32_t direct) { return std::min(K - direct, C17_TABLE_DEPTH); }
-// Column passes work COLS columns of 2^A rows at a time, unpacked, and the
-// kernels' own work area of 8 columns.
-constexpr u64_t COLS = 16;
-u64_t column_bytes(u32_t A) { return (u64_t)32 * (COLS + 8) << A; }
 // The twist tables of a block of S points (lo, then hi).
 u64_t twist_bytes(u64_t S) { return round64(2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1)); }
+// Column passes and outer passes hand out columns in runs of 16 (a chunk of
+// every packed group).
+constexpr u64_t COLS = 16;
 
 }  // namespace
 
@@ -143,12 +142,18 @@ void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p,
   const u64_t S = (u64_t)m << (K - A);
   const u32_t g = k > direct ? outer_levels(k, direct) : 0;
   const u64_t stream = round64(8 * (P * w / 64 + 2));
-  const u64_t points = round64(32 * groups * P);
-  const u64_t io =
-      std::max<u64_t>(round64(8 * limb48_limbs(f) * P) + stream, points + round64(8 * f * P) + stream) + points;
-  const u64_t blocks = twist_bytes(S) + 2 * 32 * S;
-  const u64_t columns = A > 0 ? column_bytes(A) : 0;
-  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + column_bytes(g) : 0;
+  const u64_t io = std::max<u64_t>(round64(8 * limb48_limbs(f) * P) + stream,
+                                   round64(32 * groups * P) + round64(8 * f * P) + stream);
+  // The widest column run of any group, unpacked.
+  u64_t cw = 0, ow = 0;
+  for (u32_t gr = 0; gr < groups; gr++) {
+    const u32_t L = c17_group_lanes(f, gr);
+    cw = std::max<u64_t>(cw, std::max<u64_t>(c17_chunk_points(L), A <= 9 ? 8 : 4));
+    ow = std::max<u64_t>(ow, c17_packed_width(L));
+  }
+  const u64_t blocks = twist_bytes(S) + 32 * S;
+  const u64_t columns = A > 0 ? (u64_t)32 * cw << A : 0;
+  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + ((u64_t)32 * ow << g) : 0;
   task_bytes = round64(std::max({io, blocks, columns, outer}));
   const u64_t seams = round64(8 * limb48_seam_slots(f) * io_blocks);
   scratch_bytes = tasks * task_bytes + seams + round64(4 * words);
@@ -177,30 +182,22 @@ void C17_Transform::twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64
   kernels->powers(t, tau64, (S + 63) / 64, hi);
 }
 
-void C17_Transform::unpack(const void* T, u32_t g, u64_t j, u64_t count, u64_t* out) const {
-  c17_unpack((const char*)T + c17_packed_group(g, N), c17_group_lanes(f, g), j, count, out);
-}
-
-void C17_Transform::pack(void* T, u32_t g, u64_t j, u64_t count, u64_t* x) const {
-  kernels->canonical(entry->tables + g, x, count);
-  c17_pack((char*)T + c17_packed_group(g, N), c17_group_lanes(f, g), j, count, x);
-}
+u8_t* C17_Transform::group_part(const void* T, u32_t g) const { return (u8_t*)T + c17_packed_group(g, N); }
 
 u64_t C17_Transform::residue(const void* T, u64_t j, u32_t prime) const {
   const u32_t g = prime / 4;
-  return c17_load48((const unsigned char*)T + c17_packed_group(g, N) + 6 * (c17_group_lanes(f, g) * j + prime % 4));
+  return c17_packed_residue(group_part(T, g), c17_group_lanes(f, g), j, prime % 4);
 }
 
 void C17_Transform::load_operand(void* T, const u32_t* in, upL_t nw, void* scratch) {
   const u32_t U = limb48_limbs(f);
-  const u32_t w = entry->point_bits();
-  const u64_t stream = round64(8 * (P * w / 64 + 2));
   parallel(io_blocks, scratch, [&](u64_t b, char* area) {
-    u64_t* out = (u64_t*)(area + round64(8 * U * P) + stream);
     const u64_t first = b * block_words;
     if (first >= nw) {
-      std::memset(out, 0, 32 * P);
-      for (u32_t g = 0; g < groups; g++) pack(T, g, b * P, P, out);
+      for (u32_t g = 0; g < groups; g++) {
+        const u32_t L = c17_group_lanes(f, g);
+        std::memset(group_part(T, g) + c17_packed_offset(L, b * P), 0, c17_packed_offset(L, P));
+      }
       return;
     }
     s64_t* limbs = (s64_t*)area;
@@ -212,55 +209,49 @@ void C17_Transform::load_operand(void* T, const u32_t* in, upL_t nw, void* scrat
       from = pad;
     }
     UNPACK[f - 4](P, limbs, from);
-    kernels->input(entry->tables, groups, P, U, P, limbs, out);
-    for (u32_t g = 0; g < groups; g++) pack(T, g, b * P, P, out + 4 * g * P);
+    kernels->input_packed(entry->tables, f, N, U, P, limbs, T, b * P);
   });
 }
 
 void C17_Transform::outer_pass(bool inverse, void* T, u64_t j0, u32_t K, u32_t g, bool nega, void* scratch) {
-  // The region is 2^g rows of L points; a task takes a run of whole column
-  // chunks of one group, its rows' twists starting at the run's first column,
-  // and works it COLS columns at a time, unpacked.
-  const u64_t L = (u64_t)m << (K - g), R = (u64_t)1 << g;
-  const u64_t chunks = std::min<u64_t>(tasks, L / COLS);
+  // The region is 2^g rows of `row` points; a task takes a run of whole
+  // column chunks of one group, its rows' twists starting at the run's first
+  // column.
+  const u64_t row = (u64_t)m << (K - g);
+  const u64_t chunks = std::min<u64_t>(tasks, row / COLS);
   const u32_t level = K + (nega ? 1 : 0);
   const u64_t order = (u64_t)m << level;
   const u64_t rows_bytes = round64(sizeof(C17_TwistRow) << g);
   parallel(groups * chunks, scratch, [&](u64_t item, char* area) {
     const u32_t gr = (u32_t)(item / chunks);
     const u64_t h = item % chunks;
-    const u64_t lo = h * (L / COLS) / chunks * COLS, hi = (h + 1) * (L / COLS) / chunks * COLS;
+    const u64_t lo = h * (row / COLS) / chunks * COLS, hi = (h + 1) * (row / COLS) / chunks * COLS;
     if (lo == hi) return;
     const C17_GroupTables* t = entry->tables + gr;
+    const u32_t L = c17_group_lanes(f, gr);
     C17_TwistRow* tw = (C17_TwistRow*)area;
-    u64_t* cols = (u64_t*)(area + rows_bytes);
-    u64_t* work = cols + 4 * (COLS << g);
+    u64_t* work = (u64_t*)(area + rows_bytes);
     outer_kernels->twist_rows(t, g, inverse ? t->root_inv[level] : t->root[level], order, nega, lo, tw);
-    for (u64_t c = lo; c < hi; c += COLS) {
-      for (u64_t r = 0; r < R; r++) unpack(T, gr, j0 + r * L + c, COLS, cols + 4 * r * COLS);
-      if (inverse)
-        outer_kernels->inverse(t, cols, COLS, g, COLS, nega, tw, work);
-      else
-        outer_kernels->forward(t, cols, COLS, g, COLS, nega, tw, work);
-      for (u64_t r = 0; r < R; r++) pack(T, gr, j0 + r * L + c, COLS, cols + 4 * r * COLS);
-    }
+    u8_t* x = group_part(T, gr) + c17_packed_offset(L, j0 + lo);
+    if (inverse)
+      outer_kernels->inverse_packed(t, L, x, row, g, hi - lo, nega, tw, work);
+    else
+      outer_kernels->forward_packed(t, L, x, row, g, hi - lo, nega, tw, work);
   });
 }
 
 void C17_Transform::column_levels_pass(bool inverse, void* T, u64_t j0, u32_t A, u64_t S, bool nega, void* scratch) {
   // Column chunk c of group g: COLS columns of the 2^A rows of S points.
-  const u64_t chunks = S / COLS, R = (u64_t)1 << A;
+  const u64_t chunks = S / COLS;
   parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
     const u32_t g = (u32_t)(i / chunks);
+    const u32_t L = c17_group_lanes(f, g);
     const u64_t c = (i % chunks) * COLS;
-    u64_t* cols = (u64_t*)area;
-    u64_t* work = cols + 4 * (COLS << A);
-    for (u64_t r = 0; r < R; r++) unpack(T, g, j0 + r * S + c, COLS, cols + 4 * r * COLS);
+    u8_t* x = group_part(T, g) + c17_packed_offset(L, j0);
     if (inverse)
-      kernels->inv_columns(entry->tables + g, cols, A, COLS, 0, COLS, nega, work);
+      kernels->inv_columns(entry->tables + g, L, x, A, S, c, c + COLS, nega, (u64_t*)area);
     else
-      kernels->fwd_columns(entry->tables + g, cols, A, COLS, 0, COLS, nega, work);
-    for (u64_t r = 0; r < R; r++) pack(T, g, j0 + r * S + c, COLS, cols + 4 * r * COLS);
+      kernels->fwd_columns(entry->tables + g, L, x, A, S, c, c + COLS, nega, (u64_t*)area);
   });
 }
 
@@ -279,6 +270,7 @@ void C17_Transform::forward_region(void* T, u64_t j0, u32_t K, bool nega, void* 
   const u64_t blocks = (u64_t)1 << A;
   parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
     const u32_t g = (u32_t)(i >> A);
+    const u32_t L = c17_group_lanes(f, g);
     const u64_t B = i & (blocks - 1);
     C17_VectorPair* lo = nullptr;
     C17_VectorPair* hi = nullptr;
@@ -287,10 +279,8 @@ void C17_Transform::forward_region(void* T, u64_t j0, u32_t K, bool nega, void* 
       hi = lo + 64;
       twist_tables(tab + g, K, A, B, nega, false, lo, hi);
     }
-    u64_t* x = (u64_t*)(area + twist_bytes(S));
-    unpack(T, g, j0 + B * S, S, x);
-    kernels->fwd_block(tab + g, m, n, x, lo, hi);
-    pack(T, g, j0 + B * S, S, x);
+    u8_t* x = group_part(T, g) + c17_packed_offset(L, j0 + B * S);
+    kernels->fwd_block_packed(tab + g, L, m, n, x, (u64_t*)(area + twist_bytes(S)), lo, hi);
   });
 }
 
@@ -308,6 +298,7 @@ void C17_Transform::inverse_region(void* T, const void* U, u64_t j0, u32_t K, bo
   const u64_t blocks = (u64_t)1 << A;
   parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
     const u32_t g = (u32_t)(i >> A);
+    const u32_t L = c17_group_lanes(f, g);
     const u64_t B = i & (blocks - 1);
     C17_VectorPair* lo = nullptr;
     C17_VectorPair* hi = nullptr;
@@ -316,12 +307,9 @@ void C17_Transform::inverse_region(void* T, const void* U, u64_t j0, u32_t K, bo
       hi = lo + 64;
       twist_tables(tab + g, K, A, B, nega, true, lo, hi);
     }
-    u64_t* x = (u64_t*)(area + twist_bytes(S));
-    u64_t* y = x + 4 * S;
-    unpack(T, g, j0 + B * S, S, x);
-    if (U != nullptr) unpack(U, g, j0 + B * S, S, y);
-    kernels->inv_block(tab + g, m, n, x, U != nullptr ? y : nullptr, lo, hi);
-    pack(T, g, j0 + B * S, S, x);
+    const u64_t at = c17_packed_group(g, N) + c17_packed_offset(L, j0 + B * S);
+    kernels->inv_block_packed(tab + g, L, m, n, (u8_t*)T + at, U != nullptr ? (const u8_t*)U + at : nullptr,
+                              (u64_t*)(area + twist_bytes(S)), lo, hi);
   });
   if (A > 0) column_levels_pass(true, T, j0, A, S, nega, scratch);
 }
@@ -347,8 +335,7 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   if (nega && k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
   transform_inverse(TA, TB, nega, scratch);
 
-  const u32_t R = limb48_seam_slots(f), U = limb48_limbs(f);
-  const u64_t stream_bytes = round64(8 * (P * entry->point_bits() / 64 + 2));
+  const u32_t R = limb48_seam_slots(f);
   const u64_t points = round64(32 * groups * P);
   s64_t* seams = (s64_t*)((char*)scratch + tasks * task_bytes);
   u32_t* temp = (u32_t*)((char*)seams + round64(8 * R * io_blocks));
@@ -358,13 +345,11 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   const u32_t kb = k + entry->log2_m;
   std::atomic<u64_t> tops{0};
   parallel(used, scratch, [&](u64_t b, char* area) {
-    // | res: points | coefs: 8*f*P | stream | the block unpacked: points |
+    // | res: points | coefs: 8*f*P | stream |
     u64_t* res = (u64_t*)area;
     s64_t* coefs = (s64_t*)(area + points);
     u64_t* stream = (u64_t*)((char*)coefs + round64(8 * f * P));
-    u64_t* x = (u64_t*)((char*)stream + stream_bytes);
-    for (u32_t g = 0; g < groups; g++) unpack(TA, g, b * P, P, x + 4 * g * P);
-    kernels->output(entry->tables, groups, P, k, P, x, res);
+    kernels->output_packed(entry->tables, f, N, k, P, TA, b * P, res);
     const u64_t top = kernels->recombine(entry, kb, P, res, coefs);
     if (top != 0) tops.fetch_or(top, std::memory_order_relaxed);
     s64_t* rec = seams + R * b;
@@ -378,7 +363,6 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
       std::memcpy(dst + first, stream, 4 * (limit - first));
     }
   });
-  (void)U;
   check_redundancy(tops.load());
 
   // The blocks' carries at the block starts, in order.
