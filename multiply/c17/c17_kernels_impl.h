@@ -220,7 +220,7 @@ void inv_columns(const C17_GroupTables* t, u32_t L, void* x, u32_t A, u64_t cols
   for (u64_t c = c0; c < c1; c += cw) {
     for (u64_t r = 0; r < ((u64_t)1 << A); r++)
       unpack_points<O>(L, X + c17_packed_offset(L, r * cols + c), cw, work + 4 * r * cw);
-    inv_levels<O>(t, work, cw, A, 2, nega, k);
+    inv_levels<O>(t, work, cw, A, 1, nega, k);
     for (u64_t r = 0; r < ((u64_t)1 << A); r++)
       pack_points<O>(L, work + 4 * r * cw, cw, X + c17_packed_offset(L, r * cols + c), k);
   }
@@ -240,9 +240,8 @@ void twist(u64_t* x, u64_t S, const C17_VectorPair* lo, const C17_VectorPair* hi
 
 template <class O>
 void fwd_block_at(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_VectorPair* lo,
-                  const C17_VectorPair* hi, const typename O::K& k) {
+                  const C17_VectorPair* hi, const typename O::K& k, u32_t B = 7) {
   const u64_t S = (u64_t)m << n;
-  u32_t B = 7;
   if (lo != nullptr) {
     twist<O>(x, S, lo, hi, k);
     B = 1;
@@ -287,14 +286,26 @@ void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_V
   fwd_block_at<O>(t, m, n, x, lo, hi, O::constants(t->k));
 }
 
-// The same on a block of a packed group, worked unpacked in work (S vectors).
+// The same on a block of a packed group, worked unpacked in work (S vectors):
+// the twist as the chunks come in, so the levels start from reduced lanes.
 template <class O>
 void fwd_block_packed(const C17_GroupTables* t, u32_t L, u32_t m, u32_t n, void* x, u64_t* work,
                       const C17_VectorPair* lo, const C17_VectorPair* hi) {
+  using V = decltype(O::load(work));
   const auto k = O::constants(t->k);
-  const u64_t S = (u64_t)m << n;
-  unpack_points<O>(L, (const u8_t*)x, S, work);
-  fwd_block_at<O>(t, m, n, work, lo, hi, k);
+  const u64_t S = (u64_t)m << n, cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
+  const u8_t* X = (const u8_t*)x;
+  for (u64_t j = 0; j < S; j += cp, X += cb) {
+    V v[16];
+    unpack_chunk<O>(L, X, v);
+    if (lo != nullptr) {
+      // cp divides 64: one hi factor a chunk.
+      const auto fh = O::factor(hi[j / 64]);
+      for (u64_t i = 0; i < cp; i++) v[i] = O::mulmod(O::mulmod(v[i], O::factor(lo[(j + i) % 64]), k), fh, k);
+    }
+    for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), v[i]);
+  }
+  fwd_block_at<O>(t, m, n, work, nullptr, nullptr, k, 1);
   pack_points<O>(L, work, S, (u8_t*)x, k);
 }
 
@@ -370,8 +381,20 @@ void inv_block_packed(const C17_GroupTables* t, u32_t L, u32_t m, u32_t n, void*
       for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), O::mul_lazy(a[i], a[i], k));
     }
   }
-  inv_block_at<O>(t, m, n, work, lo, hi, k);
-  pack_points<O>(L, work, S, (u8_t*)x, k);
+  inv_block_at<O>(t, m, n, work, nullptr, nullptr, k);
+  if (lo == nullptr) {
+    pack_points<O>(L, work, S, (u8_t*)x, k);
+    return;
+  }
+  // The twist as the chunks go out: its products leave reduced lanes.
+  u8_t* D = (u8_t*)x;
+  for (u64_t j = 0; j < S; j += cp, D += cb) {
+    V v[16];
+    const auto fh = O::factor(hi[j / 64]);
+    for (u64_t i = 0; i < cp; i++)
+      v[i] = O::normalize(O::mulmod(O::mulmod(O::load(work + 4 * (j + i)), O::factor(lo[(j + i) % 64]), k), fh, k), k);
+    pack_chunk<O>(L, v, D);
+  }
 }
 
 template <class O>
@@ -444,7 +467,7 @@ void output_packed(const C17_GroupTables* t, u32_t f, u64_t N, u32_t kk, u64_t P
     for (u64_t i = 0; i < P; i += cp, p += cb) {
       V v[16];
       unpack_chunk<O>(L, p, v);
-      for (u64_t q = 0; q < cp; q++) O::store(res + 4 * (groups * (i + q) + g), O::canonical(O::mulmod(v[q], s, k), k));
+      for (u64_t q = 0; q < cp; q++) O::store(res + 4 * (groups * (i + q) + g), O::normalize(O::mulmod(v[q], s, k), k));
     }
   }
 }

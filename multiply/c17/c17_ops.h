@@ -62,6 +62,12 @@ struct C17_PortableOps {
     for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce(x.l[l], k.s[l]);
     return r;
   }
+  // A reduced lane (a product's result) to canonical.
+  static V normalize(const V& x, const K& k) {
+    V r;
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::normalize(x.l[l], k.s[l]);
+    return r;
+  }
   static V canonical(const V& x, const K& k) {
     V r;
     for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce_canonical(x.l[l], k.s[l]);

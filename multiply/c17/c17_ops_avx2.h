@@ -37,6 +37,7 @@ struct C17_Avx2Ops {
     return c17v_mulmod(a, f, k.lanes);
   }
   static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
+  static V normalize(V x, const K& k) { return c17v_normalize(x, k.lanes); }
   static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }
   static V horner(V acc, V field, const F& T, const K& k) { return c17v_horner48(acc, field, T, k.lanes); }
   static void pack16(void* dst, V a, V b, V c, V d) {
