@@ -18,7 +18,7 @@ namespace c17_impl {
 // The packed layout (c17_packed.h): one chunk of canonical points v[0 .. cp)
 // of a group of L primes to dst, and back.
 template <class O, class V>
-inline void pack_chunk(u32_t L, const V* v, u8_t* dst) {
+[[gnu::always_inline]] inline void pack_chunk(u32_t L, const V* v, u8_t* dst) {
   if (L == 4) {
     O::pack16(dst, v[0], v[1], v[2], v[3]);
     return;
@@ -28,7 +28,7 @@ inline void pack_chunk(u32_t L, const V* v, u8_t* dst) {
   for (u32_t u = 0; u < L; u++) O::pack16(dst + 96 * u, s[4 * u], s[4 * u + 1], s[4 * u + 2], s[4 * u + 3]);
 }
 template <class O, class V>
-inline void unpack_chunk(u32_t L, const u8_t* src, V* v) {
+[[gnu::always_inline]] inline void unpack_chunk(u32_t L, const u8_t* src, V* v) {
   if (L == 4) {
     O::unpack16(src, v[0], v[1], v[2], v[3]);
     return;
@@ -42,6 +42,14 @@ inline void unpack_chunk(u32_t L, const u8_t* src, V* v) {
 template <class O>
 void unpack_points(u32_t L, const u8_t* src, u64_t n, u64_t* x) {
   using V = decltype(O::load(x));
+  if (L == 4) {
+    for (u64_t j = 0; j < n; j += 4, src += 96) {
+      V a, b, c, d;
+      O::unpack16(src, a, b, c, d);
+      O::store(x + 4 * j, a), O::store(x + 4 * j + 4, b), O::store(x + 4 * j + 8, c), O::store(x + 4 * j + 12, d);
+    }
+    return;
+  }
   const u64_t cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
   for (u64_t j = 0; j < n; j += cp, src += cb) {
     V v[16];
@@ -52,6 +60,12 @@ void unpack_points(u32_t L, const u8_t* src, u64_t n, u64_t* x) {
 template <class O>
 void pack_points(u32_t L, const u64_t* x, u64_t n, u8_t* dst, const typename O::K& k) {
   using V = decltype(O::load(x));
+  if (L == 4) {
+    for (u64_t j = 0; j < n; j += 4, dst += 96)
+      O::pack16(dst, O::canonical(O::load(x + 4 * j), k), O::canonical(O::load(x + 4 * j + 4), k),
+                O::canonical(O::load(x + 4 * j + 8), k), O::canonical(O::load(x + 4 * j + 12), k));
+    return;
+  }
   const u64_t cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
   for (u64_t j = 0; j < n; j += cp, dst += cb) {
     V v[16];
@@ -376,9 +390,9 @@ void inv_block_packed(const C17_GroupTables* t, u32_t L, u32_t m, u32_t n, void*
     if (Y != nullptr) {
       unpack_chunk<O>(L, Y, b);
       Y += cb;
-      for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), O::mul_lazy(a[i], b[i], k));
+      for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), O::mul_canonical(a[i], b[i], k));
     } else {
-      for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), O::mul_lazy(a[i], a[i], k));
+      for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), O::mul_canonical(a[i], a[i], k));
     }
   }
   inv_block_at<O>(t, m, n, work, nullptr, nullptr, k);

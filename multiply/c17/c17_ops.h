@@ -57,6 +57,8 @@ struct C17_PortableOps {
   }
   // Lazy a times lazy b.
   static V mul_lazy(const V& a, const V& b, const K& k) { return mulmod(a, factor_of(canonical(b, k), k), k); }
+  // Lazy a times canonical b.
+  static V mul_canonical(const V& a, const V& b, const K& k) { return mulmod(a, factor_of(b, k), k); }
   static V reduce(const V& x, const K& k) {
     V r;
     for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce(x.l[l], k.s[l]);

@@ -36,6 +36,11 @@ struct C17_Avx2Ops {
     const C17_Factor f{b, _mm256_setzero_pd(), c17v_lane_to_double(c17v_reduce(b, k.lanes))};
     return c17v_mulmod(a, f, k.lanes);
   }
+  // Lazy a times canonical b: below p, b is a factor as it stands.
+  static V mul_canonical(V a, V b, const K& k) {
+    const C17_Factor f{b, _mm256_setzero_pd(), c17v_to_double_clean(b)};
+    return c17v_mulmod(a, f, k.lanes);
+  }
   static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
   static V normalize(V x, const K& k) { return c17v_normalize(x, k.lanes); }
   static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }
