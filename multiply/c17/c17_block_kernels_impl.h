@@ -104,34 +104,24 @@ void inverse(const C17_GroupTables* t, u64_t* x, u64_t row_step, u32_t g, u64_t 
 }
 
 // The columns of a packed group of L primes, worked w = packed_width(L)
-// columns at a time.
-template <class O>
-void forward_packed(const C17_GroupTables* t, u32_t L, void* x, u64_t row_step, u32_t g, u64_t width, bool nega,
-                    C17_TwistRow* rows, u64_t* work) {
+// columns at a time: forward levels then twist, or the twist undone then the
+// inverse levels.
+template <class O, bool INVERSE>
+void packed_pass(const C17_GroupTables* t, u32_t L, void* x, u64_t row_step, u32_t g, u64_t width, bool nega,
+                 C17_TwistRow* rows, u64_t* work) {
   const auto k = O::constants(t->k);
   const u64_t R = (u64_t)1 << g, w = c17_packed_width(L);
   u8_t* X = (u8_t*)x;
   for (u64_t c = 0; c < width; c += w) {
     for (u64_t r = 0; r < R; r++)
       c17_impl::unpack_points<O>(L, X + c17_packed_offset(L, r * row_step + c), w, work + 4 * r * w);
-    c17_impl::fwd_levels<O>(t, work, w, g, 1, nega, k);
-    twist<O>(work, R, w, rows, k);
-    for (u64_t r = 0; r < R; r++)
-      c17_impl::pack_points<O>(L, work + 4 * r * w, w, X + c17_packed_offset(L, r * row_step + c), k);
-  }
-}
-
-template <class O>
-void inverse_packed(const C17_GroupTables* t, u32_t L, void* x, u64_t row_step, u32_t g, u64_t width, bool nega,
-                    C17_TwistRow* rows, u64_t* work) {
-  const auto k = O::constants(t->k);
-  const u64_t R = (u64_t)1 << g, w = c17_packed_width(L);
-  u8_t* X = (u8_t*)x;
-  for (u64_t c = 0; c < width; c += w) {
-    for (u64_t r = 0; r < R; r++)
-      c17_impl::unpack_points<O>(L, X + c17_packed_offset(L, r * row_step + c), w, work + 4 * r * w);
-    twist<O>(work, R, w, rows, k);
-    c17_impl::inv_levels<O>(t, work, w, g, 1, nega, k);
+    if (INVERSE) {
+      twist<O>(work, R, w, rows, k);
+      c17_impl::inv_levels<O>(t, work, w, g, 1, nega, k);
+    } else {
+      c17_impl::fwd_levels<O>(t, work, w, g, 1, nega, k);
+      twist<O>(work, R, w, rows, k);
+    }
     for (u64_t r = 0; r < R; r++)
       c17_impl::pack_points<O>(L, work + 4 * r * w, w, X + c17_packed_offset(L, r * row_step + c), k);
   }
@@ -139,7 +129,7 @@ void inverse_packed(const C17_GroupTables* t, u32_t L, void* x, u64_t row_step, 
 
 template <class O>
 constexpr C17_BlockKernels kernel_table(const char* name) {
-  return {name, &twist_rows<O>, &forward<O>, &inverse<O>, &forward_packed<O>, &inverse_packed<O>};
+  return {name, &twist_rows<O>, &forward<O>, &inverse<O>, &packed_pass<O, false>, &packed_pass<O, true>};
 }
 
 }  // namespace c17_block_impl

@@ -40,7 +40,7 @@ template <class O, class V>
 // n points (whole chunks) at src to vectors at x; vectors at x (lazy) to
 // canonical packed points at dst.
 template <class O>
-void unpack_points(u32_t L, const u8_t* src, u64_t n, u64_t* x) {
+[[gnu::always_inline]] inline void unpack_points(u32_t L, const u8_t* src, u64_t n, u64_t* x) {
   using V = decltype(O::load(x));
   if (L == 4) {
     for (u64_t j = 0; j < n; j += 4, src += 96) {
@@ -58,7 +58,7 @@ void unpack_points(u32_t L, const u8_t* src, u64_t n, u64_t* x) {
   }
 }
 template <class O>
-void pack_points(u32_t L, const u64_t* x, u64_t n, u8_t* dst, const typename O::K& k) {
+[[gnu::always_inline]] inline void pack_points(u32_t L, const u64_t* x, u64_t n, u8_t* dst, const typename O::K& k) {
   using V = decltype(O::load(x));
   if (L == 4) {
     for (u64_t j = 0; j < n; j += 4, dst += 96)
@@ -210,31 +210,19 @@ inline u64_t column_width(u32_t A, u32_t L) {
   return c17_chunk_points(L) > w ? c17_chunk_points(L) : w;
 }
 
-template <class O>
-void fwd_columns(const C17_GroupTables* t, u32_t L, void* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
-                 u64_t* work) {
+template <class O, bool INVERSE>
+void columns(const C17_GroupTables* t, u32_t L, void* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
+             u64_t* work) {
   const auto k = O::constants(t->k);
   const u64_t cw = column_width(A, L);
   u8_t* X = (u8_t*)x;
   for (u64_t c = c0; c < c1; c += cw) {
     for (u64_t r = 0; r < ((u64_t)1 << A); r++)
       unpack_points<O>(L, X + c17_packed_offset(L, r * cols + c), cw, work + 4 * r * cw);
-    fwd_levels<O>(t, work, cw, A, 1, nega, k);
-    for (u64_t r = 0; r < ((u64_t)1 << A); r++)
-      pack_points<O>(L, work + 4 * r * cw, cw, X + c17_packed_offset(L, r * cols + c), k);
-  }
-}
-
-template <class O>
-void inv_columns(const C17_GroupTables* t, u32_t L, void* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
-                 u64_t* work) {
-  const auto k = O::constants(t->k);
-  const u64_t cw = column_width(A, L);
-  u8_t* X = (u8_t*)x;
-  for (u64_t c = c0; c < c1; c += cw) {
-    for (u64_t r = 0; r < ((u64_t)1 << A); r++)
-      unpack_points<O>(L, X + c17_packed_offset(L, r * cols + c), cw, work + 4 * r * cw);
-    inv_levels<O>(t, work, cw, A, 1, nega, k);
+    if (INVERSE)
+      inv_levels<O>(t, work, cw, A, 1, nega, k);
+    else
+      fwd_levels<O>(t, work, cw, A, 1, nega, k);
     for (u64_t r = 0; r < ((u64_t)1 << A); r++)
       pack_points<O>(L, work + 4 * r * cw, cw, X + c17_packed_offset(L, r * cols + c), k);
   }
@@ -499,8 +487,8 @@ void unpack_run(u32_t L, const void* src, u64_t count, u64_t* x) {
 template <class O>
 constexpr C17_Kernels kernel_table(const char* name, decltype(C17_Kernels::recombine) recombine) {
   return {name,
-          &fwd_columns<O>,
-          &inv_columns<O>,
+          &columns<O, false>,
+          &columns<O, true>,
           &fwd_block<O>,
           &inv_block<O>,
           &powers<O>,
