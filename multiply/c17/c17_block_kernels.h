@@ -17,6 +17,7 @@
 // Column data: one group's points of a column of 2^g rows, `width` points a
 // row (a multiple of 8), row r's first point at x + 4*r*row_step.
 #pragma once
+#include "multiply/c17/c17_packed.h"
 #include "multiply/c17/c17_tables.h"
 #include "platform/types.h"
 
@@ -45,7 +46,18 @@ struct C17_BlockKernels {
   // levels. In: lazy; out: lazy below 2p.
   void (*inverse)(const C17_GroupTables* t, u64_t* x, u64_t row_step, u32_t g, u64_t width, bool nega,
                   C17_TwistRow* rows, u64_t* work);
+  // The same on the columns of a packed group of L primes (x: the first
+  // column's chunk of row 0, c17_packed.h; row r's at row_step*r points
+  // further); width a multiple of c17_packed_width(L), work:
+  // c17_packed_width(L)*2^g vectors. The columns come back canonical.
+  void (*forward_packed)(const C17_GroupTables* t, u32_t L, void* x, u64_t row_step, u32_t g, u64_t width, bool nega,
+                         C17_TwistRow* rows, u64_t* work);
+  void (*inverse_packed)(const C17_GroupTables* t, u32_t L, void* x, u64_t row_step, u32_t g, u64_t width, bool nega,
+                         C17_TwistRow* rows, u64_t* work);
 };
+
+// The columns a packed pass works at a time: eight, or a chunk of 16 points.
+constexpr u64_t c17_packed_width(u32_t L) { return L == 4 ? 8 : 16; }
 
 const C17_BlockKernels& c17_block_kernels();
 const C17_BlockKernels& c17_block_kernels_portable();

@@ -19,13 +19,14 @@ namespace kzp {
 struct C17_Kernels {
   const char* name;
   // The top A levels (decimation in frequency) on the columns [c0, c1) of a
-  // matrix of 2^A rows of `cols` points; the negacyclic tree reads the
-  // twiddles of the second half of the tree of twice the length. In:
-  // canonical; out: lazy. c1 - c0 a multiple of 8; work: 2^A*8 vectors.
-  void (*fwd_columns)(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
+  // matrix of 2^A rows of `cols` points of a packed group of L primes (x: the
+  // group's part, c17_packed.h); the negacyclic tree reads the twiddles of the
+  // second half of the tree of twice the length. c0 and c1 - c0 multiples of
+  // 16; work: 2^A*16 vectors. The columns come back canonical.
+  void (*fwd_columns)(const C17_GroupTables* t, u32_t L, void* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
                       u64_t* work);
-  // Their inverse (decimation in time); in: lazy below 2p; out: lazy below 2p.
-  void (*inv_columns)(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
+  // Their inverse (decimation in time).
+  void (*inv_columns)(const C17_GroupTables* t, u32_t L, void* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
                       u64_t* work);
   // One block of m*2^n points: point j times lo[j % 64]*hi[j / 64] (when lo is
   // not null), the n levels and the leaves. In: lazy; out: lazy.
@@ -47,6 +48,23 @@ struct C17_Kernels {
   // The residues from output to the signed point values in f digit planes
   // (C17_recombine, c17_recombine.h); answers the redundancy check's excess.
   u64_t (*recombine)(const C17_Entry* e, u32_t kb, u64_t P, const u64_t* res, s64_t* coefs);
+  // fwd_block and inv_block on a block of a packed group of L primes (x, y:
+  // the block's first chunk), worked unpacked in work (S = m*2^n vectors) and
+  // packed back canonical into x.
+  void (*fwd_block_packed)(const C17_GroupTables* t, u32_t L, u32_t m, u32_t n, void* x, u64_t* work,
+                           const C17_VectorPair* lo, const C17_VectorPair* hi);
+  void (*inv_block_packed)(const C17_GroupTables* t, u32_t L, u32_t m, u32_t n, void* x, const void* y, u64_t* work,
+                           const C17_VectorPair* lo, const C17_VectorPair* hi);
+  // input and output on a packed buffer T of N points over f primes: the P
+  // points from point j0 (a multiple of 16).
+  void (*input_packed)(const C17_GroupTables* t, u32_t f, u64_t N, u32_t U, u64_t P, const s64_t* limbs, void* T,
+                       u64_t j0);
+  void (*output_packed)(const C17_GroupTables* t, u32_t f, u64_t N, u32_t k, u64_t P, const void* T, u64_t j0,
+                        u64_t* res);
+  // count lazy points (whole chunks) to canonical packed points of a group of
+  // L primes, and packed points back to vectors (absent lanes zero).
+  void (*pack)(const C17_GroupTables* t, u32_t L, const u64_t* x, u64_t count, void* dst);
+  void (*unpack)(u32_t L, const void* src, u64_t count, u64_t* x);
 };
 
 const C17_Kernels& c17_kernels();

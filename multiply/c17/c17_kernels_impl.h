@@ -8,11 +8,71 @@
 // 7; an inverse level doubles the sum side and reduces it when B >= 2.
 #pragma once
 #include "multiply/c17/c17_kernels.h"
+#include "multiply/c17/c17_packed.h"
 #include "platform/isa.h"
 
 namespace kzp {
 TARNEX_ISA_BEGIN
 namespace c17_impl {
+
+// The packed layout (c17_packed.h): one chunk of canonical points v[0 .. cp)
+// of a group of L primes to dst, and back.
+template <class O, class V>
+[[gnu::always_inline]] inline void pack_chunk(u32_t L, const V* v, u8_t* dst) {
+  if (L == 4) {
+    O::pack16(dst, v[0], v[1], v[2], v[3]);
+    return;
+  }
+  V s[12];
+  for (u32_t q = 0; q < 4; q++) O::to_stream(L, v + 4 * q, s + L * q);
+  for (u32_t u = 0; u < L; u++) O::pack16(dst + 96 * u, s[4 * u], s[4 * u + 1], s[4 * u + 2], s[4 * u + 3]);
+}
+template <class O, class V>
+[[gnu::always_inline]] inline void unpack_chunk(u32_t L, const u8_t* src, V* v) {
+  if (L == 4) {
+    O::unpack16(src, v[0], v[1], v[2], v[3]);
+    return;
+  }
+  V s[12];
+  for (u32_t u = 0; u < L; u++) O::unpack16(src + 96 * u, s[4 * u], s[4 * u + 1], s[4 * u + 2], s[4 * u + 3]);
+  for (u32_t q = 0; q < 4; q++) O::from_stream(L, s + L * q, v + 4 * q);
+}
+// n points (whole chunks) at src to vectors at x; vectors at x (lazy) to
+// canonical packed points at dst.
+template <class O>
+[[gnu::always_inline]] inline void unpack_points(u32_t L, const u8_t* src, u64_t n, u64_t* x) {
+  using V = decltype(O::load(x));
+  if (L == 4) {
+    for (u64_t j = 0; j < n; j += 4, src += 96) {
+      V a, b, c, d;
+      O::unpack16(src, a, b, c, d);
+      O::store(x + 4 * j, a), O::store(x + 4 * j + 4, b), O::store(x + 4 * j + 8, c), O::store(x + 4 * j + 12, d);
+    }
+    return;
+  }
+  const u64_t cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
+  for (u64_t j = 0; j < n; j += cp, src += cb) {
+    V v[16];
+    unpack_chunk<O>(L, src, v);
+    for (u64_t i = 0; i < cp; i++) O::store(x + 4 * (j + i), v[i]);
+  }
+}
+template <class O>
+[[gnu::always_inline]] inline void pack_points(u32_t L, const u64_t* x, u64_t n, u8_t* dst, const typename O::K& k) {
+  using V = decltype(O::load(x));
+  if (L == 4) {
+    for (u64_t j = 0; j < n; j += 4, dst += 96)
+      O::pack16(dst, O::canonical(O::load(x + 4 * j), k), O::canonical(O::load(x + 4 * j + 4), k),
+                O::canonical(O::load(x + 4 * j + 8), k), O::canonical(O::load(x + 4 * j + 12), k));
+    return;
+  }
+  const u64_t cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
+  for (u64_t j = 0; j < n; j += cp, dst += cb) {
+    V v[16];
+    for (u64_t i = 0; i < cp; i++) v[i] = O::canonical(O::load(x + 4 * (j + i)), k);
+    pack_chunk<O>(L, v, dst);
+  }
+}
 
 // Forward butterfly: (u, v) -> (u + r*v, u - r*v).
 template <class O>
@@ -141,41 +201,30 @@ u32_t inv_levels(const C17_GroupTables* t, u64_t* x, u64_t unit, u32_t L, u32_t 
   return B;
 }
 
-// The columns [c0, c1) of the 2^A rows are worked CW at a time in the task's
-// work area (rows of CW points back to back): the rows of the matrix lie a
-// power of two apart and would meet in the same cache sets.
-inline u64_t column_width(u32_t A) { return A <= 9 ? 8 : 4; }
-
-template <class O>
-void gather(u64_t* work, const u64_t* x, u32_t A, u64_t cols, u64_t c, u64_t cw) {
-  for (u64_t r = 0; r < ((u64_t)1 << A); r++)
-    for (u64_t j = 0; j < 4 * cw; j += 4) O::store(work + 4 * r * cw + j, O::load(x + 4 * (r * cols + c) + j));
-}
-template <class O>
-void scatter(const u64_t* work, u64_t* x, u32_t A, u64_t cols, u64_t c, u64_t cw) {
-  for (u64_t r = 0; r < ((u64_t)1 << A); r++)
-    for (u64_t j = 0; j < 4 * cw; j += 4) O::store(x + 4 * (r * cols + c) + j, O::load(work + 4 * r * cw + j));
+// The columns [c0, c1) of the 2^A rows are worked cw at a time in the task's
+// work area (rows of cw points back to back): the rows of the matrix lie a
+// power of two apart and would meet in the same cache sets. A packed group
+// moves whole chunks.
+inline u64_t column_width(u32_t A, u32_t L) {
+  const u64_t w = A <= 9 ? 8 : 4;
+  return c17_chunk_points(L) > w ? c17_chunk_points(L) : w;
 }
 
-template <class O>
-void fwd_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega, u64_t* work) {
+template <class O, bool INVERSE>
+void columns(const C17_GroupTables* t, u32_t L, void* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega,
+             u64_t* work) {
   const auto k = O::constants(t->k);
-  const u64_t cw = column_width(A);
+  const u64_t cw = column_width(A, L);
+  u8_t* X = (u8_t*)x;
   for (u64_t c = c0; c < c1; c += cw) {
-    gather<O>(work, x, A, cols, c, cw);
-    fwd_levels<O>(t, work, cw, A, 1, nega, k);
-    scatter<O>(work, x, A, cols, c, cw);
-  }
-}
-
-template <class O>
-void inv_columns(const C17_GroupTables* t, u64_t* x, u32_t A, u64_t cols, u64_t c0, u64_t c1, bool nega, u64_t* work) {
-  const auto k = O::constants(t->k);
-  const u64_t cw = column_width(A);
-  for (u64_t c = c0; c < c1; c += cw) {
-    gather<O>(work, x, A, cols, c, cw);
-    inv_levels<O>(t, work, cw, A, 2, nega, k);
-    scatter<O>(work, x, A, cols, c, cw);
+    for (u64_t r = 0; r < ((u64_t)1 << A); r++)
+      unpack_points<O>(L, X + c17_packed_offset(L, r * cols + c), cw, work + 4 * r * cw);
+    if (INVERSE)
+      inv_levels<O>(t, work, cw, A, 1, nega, k);
+    else
+      fwd_levels<O>(t, work, cw, A, 1, nega, k);
+    for (u64_t r = 0; r < ((u64_t)1 << A); r++)
+      pack_points<O>(L, work + 4 * r * cw, cw, X + c17_packed_offset(L, r * cols + c), k);
   }
 }
 
@@ -192,11 +241,9 @@ void twist(u64_t* x, u64_t S, const C17_VectorPair* lo, const C17_VectorPair* hi
 }
 
 template <class O>
-void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_VectorPair* lo,
-               const C17_VectorPair* hi) {
-  const auto k = O::constants(t->k);
+void fwd_block_at(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_VectorPair* lo,
+                  const C17_VectorPair* hi, const typename O::K& k, u32_t B = 7) {
   const u64_t S = (u64_t)m << n;
-  u32_t B = 7;
   if (lo != nullptr) {
     twist<O>(x, S, lo, hi, k);
     B = 1;
@@ -236,17 +283,39 @@ void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_V
 }
 
 template <class O>
-void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t* y, const C17_VectorPair* lo,
+void fwd_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_VectorPair* lo,
                const C17_VectorPair* hi) {
+  fwd_block_at<O>(t, m, n, x, lo, hi, O::constants(t->k));
+}
+
+// The same on a block of a packed group, worked unpacked in work (S vectors):
+// the twist as the chunks come in, so the levels start from reduced lanes.
+template <class O>
+void fwd_block_packed(const C17_GroupTables* t, u32_t L, u32_t m, u32_t n, void* x, u64_t* work,
+                      const C17_VectorPair* lo, const C17_VectorPair* hi) {
+  using V = decltype(O::load(work));
   const auto k = O::constants(t->k);
-  const u64_t S = (u64_t)m << n;
-  if (y != nullptr)
-    for (u64_t j = 0; j < S; j++) O::store(x + 4 * j, O::mul_lazy(O::load(x + 4 * j), O::load(y + 4 * j), k));
-  else
-    for (u64_t j = 0; j < S; j++) {
-      const auto a = O::load(x + 4 * j);
-      O::store(x + 4 * j, O::mul_lazy(a, a, k));
+  const u64_t S = (u64_t)m << n, cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
+  const u8_t* X = (const u8_t*)x;
+  for (u64_t j = 0; j < S; j += cp, X += cb) {
+    V v[16];
+    unpack_chunk<O>(L, X, v);
+    if (lo != nullptr) {
+      // cp divides 64: one hi factor a chunk.
+      const auto fh = O::factor(hi[j / 64]);
+      for (u64_t i = 0; i < cp; i++) v[i] = O::mulmod(O::mulmod(v[i], O::factor(lo[(j + i) % 64]), k), fh, k);
     }
+    for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), v[i]);
+  }
+  fwd_block_at<O>(t, m, n, work, nullptr, nullptr, k, 1);
+  pack_points<O>(L, work, S, (u8_t*)x, k);
+}
+
+// The inverse after the pointwise product: leaves, levels, twist.
+template <class O>
+void inv_block_at(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const C17_VectorPair* lo,
+                  const C17_VectorPair* hi, const typename O::K& k) {
+  const u64_t S = (u64_t)m << n;
   if (m > 1) {
     using V = decltype(O::load(x));
     typename O::F om[7];
@@ -279,6 +348,58 @@ void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t
 }
 
 template <class O>
+void inv_block(const C17_GroupTables* t, u32_t m, u32_t n, u64_t* x, const u64_t* y, const C17_VectorPair* lo,
+               const C17_VectorPair* hi) {
+  const auto k = O::constants(t->k);
+  const u64_t S = (u64_t)m << n;
+  if (y != nullptr)
+    for (u64_t j = 0; j < S; j++) O::store(x + 4 * j, O::mul_lazy(O::load(x + 4 * j), O::load(y + 4 * j), k));
+  else
+    for (u64_t j = 0; j < S; j++) {
+      const auto a = O::load(x + 4 * j);
+      O::store(x + 4 * j, O::mul_lazy(a, a, k));
+    }
+  inv_block_at<O>(t, m, n, x, lo, hi, k);
+}
+
+// The same on blocks of packed groups: x times y (x squared when y is null)
+// into work (S vectors), the inverse there, packed back into x.
+template <class O>
+void inv_block_packed(const C17_GroupTables* t, u32_t L, u32_t m, u32_t n, void* x, const void* y, u64_t* work,
+                      const C17_VectorPair* lo, const C17_VectorPair* hi) {
+  using V = decltype(O::load(work));
+  const auto k = O::constants(t->k);
+  const u64_t S = (u64_t)m << n, cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
+  const u8_t* X = (const u8_t*)x;
+  const u8_t* Y = (const u8_t*)y;
+  for (u64_t j = 0; j < S; j += cp, X += cb) {
+    V a[16], b[16];
+    unpack_chunk<O>(L, X, a);
+    if (Y != nullptr) {
+      unpack_chunk<O>(L, Y, b);
+      Y += cb;
+      for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), O::mul_canonical(a[i], b[i], k));
+    } else {
+      for (u64_t i = 0; i < cp; i++) O::store(work + 4 * (j + i), O::mul_canonical(a[i], a[i], k));
+    }
+  }
+  inv_block_at<O>(t, m, n, work, nullptr, nullptr, k);
+  if (lo == nullptr) {
+    pack_points<O>(L, work, S, (u8_t*)x, k);
+    return;
+  }
+  // The twist as the chunks go out: its products leave reduced lanes.
+  u8_t* D = (u8_t*)x;
+  for (u64_t j = 0; j < S; j += cp, D += cb) {
+    V v[16];
+    const auto fh = O::factor(hi[j / 64]);
+    for (u64_t i = 0; i < cp; i++)
+      v[i] = O::normalize(O::mulmod(O::mulmod(O::load(work + 4 * (j + i)), O::factor(lo[(j + i) % 64]), k), fh, k), k);
+    pack_chunk<O>(L, v, D);
+  }
+}
+
+template <class O>
 void powers(const C17_GroupTables* t, const u64_t* base, u64_t count, C17_VectorPair* out) {
   const auto k = O::constants(t->k);
   const auto f = O::factor_of(O::load(base), k);
@@ -289,16 +410,37 @@ void powers(const C17_GroupTables* t, const u64_t* base, u64_t count, C17_Vector
   }
 }
 
+// Point i of the P points of U limb arrays reduced for one group.
+template <class O>
+inline auto input_point(const s64_t* limbs, u32_t U, u64_t P, u64_t i, const typename O::F& T, const typename O::K& k) {
+  auto acc = O::set1((u64_t)limbs[(U - 1) * P + i]);
+  for (u32_t u = U - 1; u-- > 0;) acc = O::horner(acc, O::set1((u64_t)limbs[u * P + i]), T, k);
+  return O::canonical_nonneg(acc, k);
+}
+
 template <class O>
 void input(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t U, u64_t P, const s64_t* limbs, u64_t* out) {
   for (u32_t g = 0; g < groups; g++) {
     const auto k = O::constants(t[g].k);
     const auto T = O::factor(t[g].pow48);
     u64_t* o = out + 4 * g * N;
-    for (u64_t i = 0; i < P; i++) {
-      auto acc = O::set1((u64_t)limbs[(U - 1) * P + i]);
-      for (u32_t u = U - 1; u-- > 0;) acc = O::horner(acc, O::set1((u64_t)limbs[u * P + i]), T, k);
-      O::store(o + 4 * i, O::canonical_nonneg(acc, k));
+    for (u64_t i = 0; i < P; i++) O::store(o + 4 * i, input_point<O>(limbs, U, P, i, T, k));
+  }
+}
+
+template <class O>
+void input_packed(const C17_GroupTables* t, u32_t f, u64_t N, u32_t U, u64_t P, const s64_t* limbs, void* T, u64_t j0) {
+  using V = decltype(O::load(nullptr));
+  for (u32_t g = 0; 4 * g < f; g++) {
+    const u32_t L = c17_group_lanes(f, g);
+    const auto k = O::constants(t[g].k);
+    const auto T48 = O::factor(t[g].pow48);
+    const u64_t cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
+    u8_t* o = (u8_t*)T + c17_packed_group(g, N) + c17_packed_offset(L, j0);
+    for (u64_t i = 0; i < P; i += cp, o += cb) {
+      V v[16];
+      for (u64_t q = 0; q < cp; q++) v[q] = input_point<O>(limbs, U, P, i + q, T48, k);
+      pack_chunk<O>(L, v, o);
     }
   }
 }
@@ -315,9 +457,50 @@ void output(const C17_GroupTables* t, u32_t groups, u64_t N, u32_t kk, u64_t P, 
 }
 
 template <class O>
+void output_packed(const C17_GroupTables* t, u32_t f, u64_t N, u32_t kk, u64_t P, const void* T, u64_t j0, u64_t* res) {
+  using V = decltype(O::load(res));
+  const u32_t groups = (f + 3) / 4;
+  for (u32_t g = 0; g < groups; g++) {
+    const u32_t L = c17_group_lanes(f, g);
+    const auto k = O::constants(t[g].k);
+    const auto s = O::factor(t[g].crt_scale[kk]);
+    const u64_t cp = c17_chunk_points(L), cb = c17_chunk_bytes(L);
+    const u8_t* p = (const u8_t*)T + c17_packed_group(g, N) + c17_packed_offset(L, j0);
+    for (u64_t i = 0; i < P; i += cp, p += cb) {
+      V v[16];
+      unpack_chunk<O>(L, p, v);
+      for (u64_t q = 0; q < cp; q++) O::store(res + 4 * (groups * (i + q) + g), O::normalize(O::mulmod(v[q], s, k), k));
+    }
+  }
+}
+
+// The table's entries for the tests: count points of a group of L primes.
+template <class O>
+void pack_run(const C17_GroupTables* t, u32_t L, const u64_t* x, u64_t count, void* dst) {
+  pack_points<O>(L, x, count, (u8_t*)dst, O::constants(t->k));
+}
+template <class O>
+void unpack_run(u32_t L, const void* src, u64_t count, u64_t* x) {
+  unpack_points<O>(L, (const u8_t*)src, count, x);
+}
+
+template <class O>
 constexpr C17_Kernels kernel_table(const char* name, decltype(C17_Kernels::recombine) recombine) {
-  return {name,       &fwd_columns<O>, &inv_columns<O>, &fwd_block<O>, &inv_block<O>,
-          &powers<O>, &input<O>,       &output<O>,      recombine};
+  return {name,
+          &columns<O, false>,
+          &columns<O, true>,
+          &fwd_block<O>,
+          &inv_block<O>,
+          &powers<O>,
+          &input<O>,
+          &output<O>,
+          recombine,
+          &fwd_block_packed<O>,
+          &inv_block_packed<O>,
+          &input_packed<O>,
+          &output_packed<O>,
+          &pack_run<O>,
+          &unpack_run<O>};
 }
 
 }  // namespace c17_impl

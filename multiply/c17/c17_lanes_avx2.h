@@ -170,5 +170,44 @@ inline void c17v_unpack(C17V A, C17V B, C17V C, C17V& r0, C17V& r1, C17V& r2, C1
       _mm256_and_si256(_mm256_srli_epi64(C, 16), c17v_set1(0xFFFF00000000ull)));
 }
 
+// Four points of a group of L < 4 primes (lanes 0 .. L-1 of x[0..3]) to the
+// L vectors of their residue stream (point after point, L residues each), and
+// back with the lanes of the absent primes zero.
+inline void c17v_to_stream(u32_t L, const C17V* x, C17V* s) {
+  if (L == 1) {
+    s[0] = _mm256_permute2x128_si256(_mm256_unpacklo_epi64(x[0], x[1]), _mm256_unpacklo_epi64(x[2], x[3]), 0x20);
+  } else if (L == 2) {
+    s[0] = _mm256_permute2x128_si256(x[0], x[1], 0x20);
+    s[1] = _mm256_permute2x128_si256(x[2], x[3], 0x20);
+  } else {
+    // (x0.0 x0.1 x0.2 x1.0) (x1.1 x1.2 x2.0 x2.1) (x2.2 x3.0 x3.1 x3.2)
+    s[0] = _mm256_blend_epi32(x[0], _mm256_permute4x64_epi64(x[1], 0x00), 0xC0);
+    s[1] = _mm256_blend_epi32(_mm256_permute4x64_epi64(x[1], 0x09), _mm256_permute4x64_epi64(x[2], 0x40), 0xF0);
+    s[2] = _mm256_blend_epi32(_mm256_permute4x64_epi64(x[3], 0x90), _mm256_permute4x64_epi64(x[2], 0x02), 0x03);
+  }
+}
+inline void c17v_from_stream(u32_t L, const C17V* s, C17V* x) {
+  const C17V zero = _mm256_setzero_si256();
+  if (L == 1) {
+    const C17V lane0 = _mm256_setr_epi64x(-1, 0, 0, 0);
+    x[0] = _mm256_and_si256(s[0], lane0);
+    x[1] = _mm256_and_si256(_mm256_permute4x64_epi64(s[0], 0x01), lane0);
+    x[2] = _mm256_and_si256(_mm256_permute4x64_epi64(s[0], 0x02), lane0);
+    x[3] = _mm256_and_si256(_mm256_permute4x64_epi64(s[0], 0x03), lane0);
+  } else if (L == 2) {
+    x[0] = _mm256_permute2x128_si256(s[0], s[0], 0x80);
+    x[1] = _mm256_permute2x128_si256(s[0], s[0], 0x81);
+    x[2] = _mm256_permute2x128_si256(s[1], s[1], 0x80);
+    x[3] = _mm256_permute2x128_si256(s[1], s[1], 0x81);
+  } else {
+    x[0] = _mm256_blend_epi32(s[0], zero, 0xC0);
+    x[1] = _mm256_blend_epi32(_mm256_permute4x64_epi64(s[0], 0x03), _mm256_permute4x64_epi64(s[1], 0x10), 0x3C);
+    x[1] = _mm256_blend_epi32(x[1], zero, 0xC0);
+    x[2] = _mm256_blend_epi32(_mm256_permute4x64_epi64(s[1], 0x0E), _mm256_permute4x64_epi64(s[2], 0x00), 0x30);
+    x[2] = _mm256_blend_epi32(x[2], zero, 0xC0);
+    x[3] = _mm256_blend_epi32(_mm256_permute4x64_epi64(s[2], 0x39), zero, 0xC0);
+  }
+}
+
 TARNEX_ISA_END
 }  // namespace kzp

@@ -57,9 +57,17 @@ struct C17_PortableOps {
   }
   // Lazy a times lazy b.
   static V mul_lazy(const V& a, const V& b, const K& k) { return mulmod(a, factor_of(canonical(b, k), k), k); }
+  // Lazy a times canonical b.
+  static V mul_canonical(const V& a, const V& b, const K& k) { return mulmod(a, factor_of(b, k), k); }
   static V reduce(const V& x, const K& k) {
     V r;
     for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce(x.l[l], k.s[l]);
+    return r;
+  }
+  // A reduced lane (a product's result) to canonical.
+  static V normalize(const V& x, const K& k) {
+    V r;
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::normalize(x.l[l], k.s[l]);
     return r;
   }
   static V canonical(const V& x, const K& k) {
@@ -72,6 +80,32 @@ struct C17_PortableOps {
     V r;
     for (int l = 0; l < 4; l++) r.l[l] = c17s::horner48(acc.l[l], field.l[l], T.w[l], T.c[l], k.s[l]);
     return r;
+  }
+  // Sixteen canonical residues (the lanes of a, b, c, d in order) to one
+  // packed unit of three vectors at dst (c17_packed.h), and back.
+  static void pack16(void* dst, const V& a, const V& b, const V& c, const V& d) {
+    u64_t* w = (u64_t*)dst;
+    for (int l = 0; l < 4; l++) {
+      w[l] = a.l[l] | d.l[l] << 48;
+      w[4 + l] = b.l[l] | (d.l[l] >> 16) << 48;
+      w[8 + l] = c.l[l] | (d.l[l] >> 32) << 48;
+    }
+  }
+  static void unpack16(const void* src, V& a, V& b, V& c, V& d) {
+    const u64_t* w = (const u64_t*)src;
+    for (int l = 0; l < 4; l++) {
+      a.l[l] = w[l] & C17_MASK48, b.l[l] = w[4 + l] & C17_MASK48, c.l[l] = w[8 + l] & C17_MASK48;
+      d.l[l] = w[l] >> 48 | (w[4 + l] >> 48) << 16 | (w[8 + l] >> 48) << 32;
+    }
+  }
+  // Four points of a group of L < 4 primes (lanes 0 .. L-1 of x[0..3]) to the
+  // L vectors of their residue stream, and back (the other lanes zero).
+  static void to_stream(u32_t L, const V* x, V* s) {
+    for (u32_t q = 0; q < 4 * L; q++) s[q / 4].l[q % 4] = x[q / L].l[q % L];
+  }
+  static void from_stream(u32_t L, const V* s, V* x) {
+    for (u32_t i = 0; i < 4; i++)
+      for (u32_t l = 0; l < 4; l++) x[i].l[l] = l < L ? s[(i * L + l) / 4].l[(i * L + l) % 4] : 0;
   }
   // A nonnegative value below 2^52 to canonical.
   static V canonical_nonneg(const V& y, const K& k) {

@@ -36,9 +36,27 @@ struct C17_Avx2Ops {
     const C17_Factor f{b, _mm256_setzero_pd(), c17v_lane_to_double(c17v_reduce(b, k.lanes))};
     return c17v_mulmod(a, f, k.lanes);
   }
+  // Lazy a times canonical b: below p, b is a factor as it stands.
+  static V mul_canonical(V a, V b, const K& k) {
+    const C17_Factor f{b, _mm256_setzero_pd(), c17v_to_double_clean(b)};
+    return c17v_mulmod(a, f, k.lanes);
+  }
   static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
+  static V normalize(V x, const K& k) { return c17v_normalize(x, k.lanes); }
   static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }
   static V horner(V acc, V field, const F& T, const K& k) { return c17v_horner48(acc, field, T, k.lanes); }
+  static void pack16(void* dst, V a, V b, V c, V d) {
+    V A, B, C;
+    c17v_pack(a, b, c, d, A, B, C);
+    C17V* o = (C17V*)dst;
+    c17v_store(o, A), c17v_store(o + 1, B), c17v_store(o + 2, C);
+  }
+  static void unpack16(const void* src, V& a, V& b, V& c, V& d) {
+    const C17V* s = (const C17V*)src;
+    c17v_unpack(c17v_load(s), c17v_load(s + 1), c17v_load(s + 2), a, b, c, d);
+  }
+  static void to_stream(u32_t L, const V* x, V* s) { c17v_to_stream(L, x, s); }
+  static void from_stream(u32_t L, const V* s, V* x) { c17v_from_stream(L, s, x); }
   // The Horner sums of the input stage are sign-extended lanes like any other.
   static V canonical_nonneg(V y, const K& k) { return c17v_reduce_canonical(y, k.lanes); }
 };

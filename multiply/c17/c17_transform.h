@@ -4,8 +4,9 @@
 // table entry and (optionally) a parallel framework; buffers and scratch come
 // from the caller.
 //
-// Transform buffer (buffer_bytes = 32*groups*N): group g's points from
-// 32*g*N bytes, one vector of four primes per point.
+// Transform buffer (buffer_bytes = 6*f*N): every residue canonical in 48
+// bits (c17_packed.h); the kernels unpack what they work on into their task's
+// area and pack it back.
 //
 // Shape. A region of m*2^K points with K above `direct` (C17_DIRECT_K unless
 // a test lowers it) first runs an outer pass: g = min(K - direct, 12) levels
@@ -87,6 +88,8 @@ class C17_Transform final : public CrtTransform32 {
   // The residues of the operand (n 32-bit words) into T.
   void load_operand(void* T, const u32_t* in, upL_t n, void* scratch);
 
+  // The residue of point j for prime i in the transform buffer T.
+  u64_t residue(const void* T, u64_t j, u32_t prime) const;
   // Prints "Redundancy Check Failed:  Coefficient is too large." and raises
   // code 1 when a recombined point left its bound (top != 0).
   void check_redundancy(u64_t top) const;
@@ -103,14 +106,18 @@ class C17_Transform final : public CrtTransform32 {
   // Runs fn(item, task area) for items [0, count) over the tasks.
   template <class Fn>
   void parallel(u64_t count, void* scratch, const Fn& fn) const;
-  // The region of m*2^K points at X (group g's part at X + 4*g*N): forward,
-  // and pointwise with Y (square when null) and inverse. Only the whole
-  // transform (K = k) may be negacyclic.
-  void forward_region(u64_t* X, u32_t K, bool nega, void* scratch);
-  void inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega, void* scratch);
+  // The region of m*2^K points from point j0 of T: forward, and pointwise
+  // with U (square when null) and inverse. Only the whole transform (K = k)
+  // may be negacyclic.
+  void forward_region(void* T, u64_t j0, u32_t K, bool nega, void* scratch);
+  void inverse_region(void* T, const void* U, u64_t j0, u32_t K, bool nega, void* scratch);
   // g levels of a region of K levels down its columns, with the twists of its
   // rows (before the levels when inverse).
-  void outer_pass(bool inverse, u64_t* X, u32_t K, u32_t g, bool nega, void* scratch);
+  void outer_pass(bool inverse, void* T, u64_t j0, u32_t K, u32_t g, bool nega, void* scratch);
+  // The top A levels of a region of 2^A rows of S points, over its columns.
+  void column_levels_pass(bool inverse, void* T, u64_t j0, u32_t A, u64_t S, bool nega, void* scratch);
+  // Group g's part of the transform buffer T.
+  u8_t* group_part(const void* T, u32_t g) const;
   // The twist of block B of a region of K levels whose top A levels ran over
   // columns: tau^j (inverse: tau^-j) at lo[0..64), (tau^64)^i at hi.
   void twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64_t B, bool nega, bool inverse, C17_VectorPair* lo,

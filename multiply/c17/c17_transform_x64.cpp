@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "multiply/c17/c17_packed.h"
 #include "multiply/c17/c17_recombine.h"
 #include "multiply/c17/c17_residue.h"
 #include "multiply/carry.h"
@@ -104,6 +105,11 @@ namespace {
 u32_t column_levels(u32_t K) { return K > C17_TABLE_DEPTH ? K - C17_TABLE_DEPTH : 0; }
 // The levels of the next outer pass of a region of K > direct levels.
 u32_t outer_levels(u32_t K, u32_t direct) { return std::min(K - direct, C17_TABLE_DEPTH); }
+// The twist tables of a block of S points (lo, then hi).
+u64_t twist_bytes(u64_t S) { return round64(2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1)); }
+// Column passes and outer passes hand out columns in runs of 16 (a chunk of
+// every packed group).
+constexpr u64_t COLS = 16;
 
 }  // namespace
 
@@ -130,17 +136,25 @@ void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p,
   block_words = P * w / 32;
   length_bits = N * w;
   params.capacity = length_bits;
-  buffer_bytes = 32 * groups * N;
+  buffer_bytes = 6 * (u64_t)f * N;
   // The largest region without an outer pass, and the largest outer pass.
   const u32_t K = std::min(k, direct), A = column_levels(K);
   const u64_t S = (u64_t)m << (K - A);
   const u32_t g = k > direct ? outer_levels(k, direct) : 0;
-  const u64_t stream = 8 * (P * w / 64 + 2);
-  const u64_t io = std::max<u64_t>(8 * limb48_limbs(f) * P + stream, 32 * groups * P + 8 * f * P + stream);
-  const u64_t twist = 2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1);
-  const u64_t columns = A > 0 ? (u64_t)32 * 8 << A : 0;
-  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + ((u64_t)32 * 8 << g) : 0;
-  task_bytes = round64(std::max({io, twist, columns, outer}));
+  const u64_t stream = round64(8 * (P * w / 64 + 2));
+  const u64_t io = std::max<u64_t>(round64(8 * limb48_limbs(f) * P) + stream,
+                                   round64(32 * groups * P) + round64(8 * f * P) + stream);
+  // The widest column run of any group, unpacked.
+  u64_t cw = 0, ow = 0;
+  for (u32_t gr = 0; gr < groups; gr++) {
+    const u32_t L = c17_group_lanes(f, gr);
+    cw = std::max<u64_t>(cw, std::max<u64_t>(c17_chunk_points(L), A <= 9 ? 8 : 4));
+    ow = std::max<u64_t>(ow, c17_packed_width(L));
+  }
+  const u64_t blocks = twist_bytes(S) + 32 * S;
+  const u64_t columns = A > 0 ? (u64_t)32 * cw << A : 0;
+  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + ((u64_t)32 * ow << g) : 0;
+  task_bytes = round64(std::max({io, blocks, columns, outer}));
   const u64_t seams = round64(8 * limb48_seam_slots(f) * io_blocks);
   scratch_bytes = tasks * task_bytes + seams + round64(4 * words);
 }
@@ -168,75 +182,95 @@ void C17_Transform::twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64
   kernels->powers(t, tau64, (S + 63) / 64, hi);
 }
 
+u8_t* C17_Transform::group_part(const void* T, u32_t g) const { return (u8_t*)T + c17_packed_group(g, N); }
+
+u64_t C17_Transform::residue(const void* T, u64_t j, u32_t prime) const {
+  const u32_t g = prime / 4;
+  return c17_packed_residue(group_part(T, g), c17_group_lanes(f, g), j, prime % 4);
+}
+
 void C17_Transform::load_operand(void* T, const u32_t* in, upL_t nw, void* scratch) {
-  u64_t* X = (u64_t*)T;
   const u32_t U = limb48_limbs(f);
   parallel(io_blocks, scratch, [&](u64_t b, char* area) {
-    u64_t* out = X + 4 * b * P;
     const u64_t first = b * block_words;
     if (first >= nw) {
-      for (u32_t g = 0; g < groups; g++) std::memset(out + 4 * g * N, 0, 32 * P);
+      for (u32_t g = 0; g < groups; g++) {
+        const u32_t L = c17_group_lanes(f, g);
+        std::memset(group_part(T, g) + c17_packed_offset(L, b * P), 0, c17_packed_offset(L, P));
+      }
       return;
     }
     s64_t* limbs = (s64_t*)area;
-    const u64_t* stream = (const u64_t*)(in + first);
+    const u64_t* from = (const u64_t*)(in + first);
     if (first + block_words > nw) {
-      u64_t* pad = (u64_t*)(area + 8 * U * P);
+      u64_t* pad = (u64_t*)(area + round64(8 * U * P));
       std::memset(pad, 0, 4 * block_words + 16);
       std::memcpy(pad, in + first, 4 * (nw - first));
-      stream = pad;
+      from = pad;
     }
-    UNPACK[f - 4](P, limbs, stream);
-    kernels->input(entry->tables, groups, N, U, P, limbs, out);
+    UNPACK[f - 4](P, limbs, from);
+    kernels->input_packed(entry->tables, f, N, U, P, limbs, T, b * P);
   });
 }
 
-void C17_Transform::outer_pass(bool inverse, u64_t* X, u32_t K, u32_t g, bool nega, void* scratch) {
-  // The region is 2^g rows of L points; a task takes a run of whole column
-  // chunks of one group, its rows' twists starting at the run's first column.
-  const u64_t L = (u64_t)m << (K - g);
-  const u64_t chunks = std::min<u64_t>(tasks, L / 8);
+void C17_Transform::outer_pass(bool inverse, void* T, u64_t j0, u32_t K, u32_t g, bool nega, void* scratch) {
+  // The region is 2^g rows of `row` points; a task takes a run of whole
+  // column chunks of one group, its rows' twists starting at the run's first
+  // column.
+  const u64_t row = (u64_t)m << (K - g);
+  const u64_t chunks = std::min<u64_t>(tasks, row / COLS);
   const u32_t level = K + (nega ? 1 : 0);
   const u64_t order = (u64_t)m << level;
   const u64_t rows_bytes = round64(sizeof(C17_TwistRow) << g);
   parallel(groups * chunks, scratch, [&](u64_t item, char* area) {
-    const u64_t gr = item / chunks, h = item % chunks;
-    const u64_t lo = h * (L / 8) / chunks * 8, hi = (h + 1) * (L / 8) / chunks * 8;
+    const u32_t gr = (u32_t)(item / chunks);
+    const u64_t h = item % chunks;
+    const u64_t lo = h * (row / COLS) / chunks * COLS, hi = (h + 1) * (row / COLS) / chunks * COLS;
     if (lo == hi) return;
     const C17_GroupTables* t = entry->tables + gr;
+    const u32_t L = c17_group_lanes(f, gr);
     C17_TwistRow* tw = (C17_TwistRow*)area;
     u64_t* work = (u64_t*)(area + rows_bytes);
     outer_kernels->twist_rows(t, g, inverse ? t->root_inv[level] : t->root[level], order, nega, lo, tw);
-    u64_t* x = X + 4 * (gr * N + lo);
+    u8_t* x = group_part(T, gr) + c17_packed_offset(L, j0 + lo);
     if (inverse)
-      outer_kernels->inverse(t, x, L, g, hi - lo, nega, tw, work);
+      outer_kernels->inverse_packed(t, L, x, row, g, hi - lo, nega, tw, work);
     else
-      outer_kernels->forward(t, x, L, g, hi - lo, nega, tw, work);
+      outer_kernels->forward_packed(t, L, x, row, g, hi - lo, nega, tw, work);
   });
 }
 
-void C17_Transform::forward_region(u64_t* X, u32_t K, bool nega, void* scratch) {
+void C17_Transform::column_levels_pass(bool inverse, void* T, u64_t j0, u32_t A, u64_t S, bool nega, void* scratch) {
+  // Column chunk c of group g: COLS columns of the 2^A rows of S points.
+  const u64_t chunks = S / COLS;
+  parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
+    const u32_t g = (u32_t)(i / chunks);
+    const u32_t L = c17_group_lanes(f, g);
+    const u64_t c = (i % chunks) * COLS;
+    u8_t* x = group_part(T, g) + c17_packed_offset(L, j0);
+    if (inverse)
+      kernels->inv_columns(entry->tables + g, L, x, A, S, c, c + COLS, nega, (u64_t*)area);
+    else
+      kernels->fwd_columns(entry->tables + g, L, x, A, S, c, c + COLS, nega, (u64_t*)area);
+  });
+}
+
+void C17_Transform::forward_region(void* T, u64_t j0, u32_t K, bool nega, void* scratch) {
   if (K > direct) {
     const u32_t g = outer_levels(K, direct);
-    outer_pass(false, X, K, g, nega, scratch);
+    outer_pass(false, T, j0, K, g, nega, scratch);
     const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
-    for (u64_t r = 0; r < rows; r++) forward_region(X + 4 * r * L, K - g, false, scratch);
+    for (u64_t r = 0; r < rows; r++) forward_region(T, j0 + r * L, K - g, false, scratch);
     return;
   }
   const C17_GroupTables* tab = entry->tables;
   const u32_t A = column_levels(K), n = K - A;
   const u64_t S = (u64_t)m << n;
-  if (A > 0) {
-    const u64_t chunks = S / 16;
-    parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
-      const u32_t g = (u32_t)(i / chunks);
-      const u64_t c = i % chunks;
-      kernels->fwd_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega, (u64_t*)area);
-    });
-  }
+  if (A > 0) column_levels_pass(false, T, j0, A, S, nega, scratch);
   const u64_t blocks = (u64_t)1 << A;
   parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
     const u32_t g = (u32_t)(i >> A);
+    const u32_t L = c17_group_lanes(f, g);
     const u64_t B = i & (blocks - 1);
     C17_VectorPair* lo = nullptr;
     C17_VectorPair* hi = nullptr;
@@ -245,17 +279,17 @@ void C17_Transform::forward_region(u64_t* X, u32_t K, bool nega, void* scratch) 
       hi = lo + 64;
       twist_tables(tab + g, K, A, B, nega, false, lo, hi);
     }
-    kernels->fwd_block(tab + g, m, n, X + 4 * (g * N + B * S), lo, hi);
+    u8_t* x = group_part(T, g) + c17_packed_offset(L, j0 + B * S);
+    kernels->fwd_block_packed(tab + g, L, m, n, x, (u64_t*)(area + twist_bytes(S)), lo, hi);
   });
 }
 
-void C17_Transform::inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega, void* scratch) {
+void C17_Transform::inverse_region(void* T, const void* U, u64_t j0, u32_t K, bool nega, void* scratch) {
   if (K > direct) {
     const u32_t g = outer_levels(K, direct);
     const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
-    for (u64_t r = 0; r < rows; r++)
-      inverse_region(X + 4 * r * L, Y != nullptr ? Y + 4 * r * L : nullptr, K - g, false, scratch);
-    outer_pass(true, X, K, g, nega, scratch);
+    for (u64_t r = 0; r < rows; r++) inverse_region(T, U, j0 + r * L, K - g, false, scratch);
+    outer_pass(true, T, j0, K, g, nega, scratch);
     return;
   }
   const C17_GroupTables* tab = entry->tables;
@@ -264,6 +298,7 @@ void C17_Transform::inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega,
   const u64_t blocks = (u64_t)1 << A;
   parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
     const u32_t g = (u32_t)(i >> A);
+    const u32_t L = c17_group_lanes(f, g);
     const u64_t B = i & (blocks - 1);
     C17_VectorPair* lo = nullptr;
     C17_VectorPair* hi = nullptr;
@@ -272,25 +307,17 @@ void C17_Transform::inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega,
       hi = lo + 64;
       twist_tables(tab + g, K, A, B, nega, true, lo, hi);
     }
-    const u64_t at = 4 * (g * N + B * S);
-    kernels->inv_block(tab + g, m, n, X + at, Y != nullptr ? Y + at : nullptr, lo, hi);
+    const u64_t at = c17_packed_group(g, N) + c17_packed_offset(L, j0 + B * S);
+    kernels->inv_block_packed(tab + g, L, m, n, (u8_t*)T + at, U != nullptr ? (const u8_t*)U + at : nullptr,
+                              (u64_t*)(area + twist_bytes(S)), lo, hi);
   });
-  if (A > 0) {
-    const u64_t chunks = S / 16;
-    parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
-      const u32_t g = (u32_t)(i / chunks);
-      const u64_t c = i % chunks;
-      kernels->inv_columns(tab + g, X + 4 * g * N, A, S, 16 * c, 16 * c + 16, nega, (u64_t*)area);
-    });
-  }
+  if (A > 0) column_levels_pass(true, T, j0, A, S, nega, scratch);
 }
 
-void C17_Transform::transform_forward(void* T, bool nega, void* scratch) {
-  forward_region((u64_t*)T, k, nega, scratch);
-}
+void C17_Transform::transform_forward(void* T, bool nega, void* scratch) { forward_region(T, 0, k, nega, scratch); }
 
 void C17_Transform::transform_inverse(void* T, const void* U, bool nega, void* scratch) {
-  inverse_region((u64_t*)T, (const u64_t*)U, k, nega, scratch);
+  inverse_region(T, U, 0, k, nega, scratch);
 }
 
 void C17_Transform::run_forward(void* T, const u32_t* in, upL_t nw, bool nega, void* scratch) {
@@ -308,8 +335,8 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   if (nega && k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
   transform_inverse(TA, TB, nega, scratch);
 
-  const u64_t* X = (const u64_t*)TA;
-  const u32_t R = limb48_seam_slots(f), U = limb48_limbs(f);
+  const u32_t R = limb48_seam_slots(f);
+  const u64_t points = round64(32 * groups * P);
   s64_t* seams = (s64_t*)((char*)scratch + tasks * task_bytes);
   u32_t* temp = (u32_t*)((char*)seams + round64(8 * R * io_blocks));
   u32_t* dst = lo == 0 ? out : temp;
@@ -318,10 +345,11 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   const u32_t kb = k + entry->log2_m;
   std::atomic<u64_t> tops{0};
   parallel(used, scratch, [&](u64_t b, char* area) {
+    // | res: points | coefs: 8*f*P | stream |
     u64_t* res = (u64_t*)area;
-    s64_t* coefs = (s64_t*)(area + 32 * groups * P);
-    u64_t* stream = (u64_t*)((char*)coefs + 8 * f * P);
-    kernels->output(entry->tables, groups, N, k, P, X + 4 * b * P, res);
+    s64_t* coefs = (s64_t*)(area + points);
+    u64_t* stream = (u64_t*)((char*)coefs + round64(8 * f * P));
+    kernels->output_packed(entry->tables, f, N, k, P, TA, b * P, res);
     const u64_t top = kernels->recombine(entry, kb, P, res, coefs);
     if (top != 0) tops.fetch_or(top, std::memory_order_relaxed);
     s64_t* rec = seams + R * b;
@@ -335,7 +363,6 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
       std::memcpy(dst + first, stream, 4 * (limit - first));
     }
   });
-  (void)U;
   check_redundancy(tops.load());
 
   // The blocks' carries at the block starts, in order.

@@ -75,6 +75,12 @@ struct Rig {
   u64_t words() const { return t->words; }
 };
 
+// Lane l of point j of group g of the transform buffer T (0 in the lanes of
+// absent primes, which the buffer does not keep).
+inline u64_t lane_of(const C17_Transform& t, const void* T, u32_t g, u64_t j, u32_t l) {
+  return 4 * g + l < t.f ? t.residue(T, j, 4 * g + l) : 0;
+}
+
 // a*b reduced modulo W^N - 1 (sign +1) or W^N + 1 (sign -1), W = 2^32, as N
 // words and a top flag (the value W^N of the negacyclic residue).
 inline std::vector<u32_t> fold(const std::vector<u32_t>& prod, u64_t N, int sign, u32_t& flag) {

@@ -3,6 +3,7 @@
 // transforms and the redundancy check.
 #include <gtest/gtest.h>
 
+#include "multiply/c17/c17_packed.h"
 #include "multiply/c17/c17_recombine.h"
 #include "multiply/c17/c17_residue.h"
 #include "tests/multiply/c17/c17_test_util.h"
@@ -77,7 +78,6 @@ TEST(C17Products, OuterPassesGiveTheDirectImageAndProducts) {
     SCOPED_TRACE(testing::Message() << c.f << "/" << c.m << "/" << c.k << " direct " << c.direct << " tasks "
                                     << c.tasks);
     Rig ref(c.f, c.m, c.k, 1), rig(c.f, c.m, c.k, c.tasks, c.direct);
-    const C17_Entry& e = *ref.t->entry;
     const u64_t W = ref.words(), N = ref.t->N;
     const auto a = random_words<u32_t>(rng, W / 2), b = random_words<u32_t>(rng, W / 2);
     for (bool nega : {false, true}) {
@@ -85,15 +85,9 @@ TEST(C17Products, OuterPassesGiveTheDirectImageAndProducts) {
       ref.t->transform_forward(ref.A, nega, ref.scratch);
       rig.t->load_operand(rig.A, a.data(), a.size(), rig.scratch);
       rig.t->transform_forward(rig.A, nega, rig.scratch);
-      const u64_t* x = (const u64_t*)ref.A;
-      const u64_t* y = (const u64_t*)rig.A;
       u64_t wrong = 0;
-      for (u32_t g = 0; g < e.groups; g++)
-        for (u64_t j = 0; j < N; j++)
-          for (u32_t l = 0; l < 4; l++) {
-            const u64_t p = e.tables[g].k.prime[l], at = 4 * (g * N + j) + l;
-            wrong += c17_canonical_of(x[at], p) != c17_canonical_of(y[at], p);
-          }
+      for (u32_t i = 0; i < c.f; i++)
+        for (u64_t j = 0; j < N; j++) wrong += ref.t->residue(ref.A, j, i) != rig.t->residue(rig.A, j, i);
       EXPECT_EQ(wrong, 0u) << (nega ? "weighted" : "plain");
     }
     EXPECT_EQ(rig.mul(a, b), ref.mul(a, b));
@@ -177,6 +171,39 @@ TEST(C17Products, PortableKernelsGiveTheSameWords) {
   EXPECT_EQ(avx.mul(a, b), portable.mul(a, b));
   const auto x = ones(W / 2);
   EXPECT_EQ(avx.sqr(x), portable.sqr(x));
+}
+
+// The packed transform buffer: lazy lanes of groups of 1 to 4 primes packed
+// by both kernel sets to the same bytes, which hold the canonical residues in
+// their places, and unpack to them (the lanes of absent primes zero).
+TEST(C17Packed, BothKernelSetsPackAndUnpackTheCanonicalResidues) {
+  std::mt19937_64 rng(24);
+  const Entries tables(9, 1);
+  const C17_GroupTables& t = tables.entries[c17_entry_index(9, 1)].tables[0];
+  for (u32_t L = 1; L <= 4; L++) {
+    SCOPED_TRACE("L=" + std::to_string(L));
+    const u64_t n = 48;  // three chunks of 16 points, twelve of 4
+    std::vector<u64_t> x(4 * n), want(4 * n, 0);
+    for (u64_t j = 0; j < n; j++)
+      for (u32_t l = 0; l < 4; l++) {
+        const s64_t p = (s64_t)t.k.prime[l];
+        // Lazy lanes in [-2p, 2p), the extremes at the first points.
+        const s64_t v = j == 0 ? -2 * p : j == 1 ? 2 * p - 1 : j == 2 ? p - 1 : (s64_t)(rng() % (4 * p)) - 2 * p;
+        x[4 * j + l] = (u64_t)v;
+        if (l < L) want[4 * j + l] = (u64_t)(((v % p) + p) % p);
+      }
+    std::vector<u8_t> avx(6 * L * n), portable(6 * L * n);
+    c17_kernels_avx2().pack(&t, L, x.data(), n, avx.data());
+    c17_kernels_portable().pack(&t, L, x.data(), n, portable.data());
+    EXPECT_EQ(avx, portable);
+    for (u64_t j = 0; j < n; j++)
+      for (u32_t l = 0; l < L; l++) ASSERT_EQ(c17_packed_residue(avx.data(), L, j, l), want[4 * j + l]) << j;
+    std::vector<u64_t> back_avx(4 * n, 1), back_portable(4 * n, 1);
+    c17_kernels_avx2().unpack(L, avx.data(), n, back_avx.data());
+    c17_kernels_portable().unpack(L, avx.data(), n, back_portable.data());
+    EXPECT_EQ(back_avx, want);
+    EXPECT_EQ(back_portable, want);
+  }
 }
 
 TEST(C17Products, WindowsMatchTheWholeProduct) {

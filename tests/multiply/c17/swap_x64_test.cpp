@@ -66,7 +66,7 @@ TEST(C17SwapStages, InputRowsAreTheInMemoryResidues) {
   const auto a = random_words<u32_t>(rng, rig.words());
   rig.t->load_operand(rig.A, a.data(), a.size(), rig.scratch);
   C17_SwapInputStage stage(&e);
-  const u64_t P = c17_row_points(3), N = rig.t->N;
+  const u64_t P = c17_row_points(3);
   std::vector<u64_t> area(C17_SwapInputStage::area_bytes(8, 3) / 8), row(4 * e.groups * P);
   const u64_t first = 3, rows = 4;
   const C17_SwapInputStage& bound = stage.bind_rows(a.data() + first * stage.words_per_row, rows);
@@ -74,7 +74,7 @@ TEST(C17SwapStages, InputRowsAreTheInMemoryResidues) {
     bound.load_row(row.data(), r, area.data());
     for (u32_t g = 0; g < e.groups; g++)
       for (u64_t q = 0; q < 4 * P; q++) {
-        const u64_t mem = r < rows ? ((const u64_t*)rig.A)[4 * (g * N + (first + r) * P) + q] : 0;
+        const u64_t mem = r < rows ? lane_of(*rig.t, rig.A, g, (first + r) * P + q / 4, q % 4) : 0;
         ASSERT_EQ(canonical(e, g, q % 4, row[4 * g * P + q]), canonical(e, g, q % 4, mem)) << r;
       }
   }
@@ -102,7 +102,7 @@ TEST(C17SwapStages, OutputBatchesGiveTheInMemoryProduct) {
     for (u64_t u = 0; u < rows; u++)
       for (u32_t g = 0; g < e.groups; g++)
         for (u64_t q = 0; q < 4 * P; q++)
-          image[4 * (u * e.groups + g) * P + q] = ((u64_t*)rig.A)[4 * (g * N + u * P) + q];
+          image[4 * (u * e.groups + g) * P + q] = lane_of(*rig.t, rig.A, g, u * P + q / 4, q % 4);
     const u32_t d = 1;
     const u64_t region = rows >> d, columns = region / 2, Wr = C17_input_words_per_row(f, P);
     for (const u64_t lo : {(u64_t)0, region * Wr + 1, region * Wr + 7, region * Wr + 40, (u64_t)5}) {
@@ -185,13 +185,12 @@ TEST(C17SwapTransform, ForwardImageIsTheInMemoryTransform) {
       C17_BlockPasses(&e, s.k).forward_blocks(t.plan.memory_levels,
                                               (u64_t)1 << (t.plan.row_levels - t.plan.memory_levels), image.data(),
                                               spawn, t.plan.tasks, ps);
-      const u64_t* mem = (const u64_t*)rig.A;
       u64_t wrong = 0;
       for (u64_t j = 0; j < N; j++)
         for (u32_t g = 0; g < e.groups; g++)
-          for (u32_t l = 0; l < 4; l++) {
+          for (u32_t l = 0; 4 * g + l < s.f && l < 4; l++) {
             const u64_t swap = image[4 * ((j / P) * e.groups * P + g * P + j % P) + l];
-            wrong += canonical(e, g, l, swap) != canonical(e, g, l, mem[4 * (g * N + j) + l]);
+            wrong += canonical(e, g, l, swap) != canonical(e, g, l, rig.t->residue(rig.A, j, 4 * g + l));
           }
       EXPECT_EQ(wrong, 0u) << (nega ? "weighted" : "plain");
     }
