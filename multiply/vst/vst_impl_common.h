@@ -110,6 +110,9 @@ struct Passes {
     for (; i + 4 <= nv; i += 4) {
       V a, b, c, d;
       if (next != nullptr) O::prefetch_nt(next + 24 * i), O::prefetch_nt(next + 24 * i + 64);
+      // The next prime's run of the same packed row, which the passes (prime by
+      // prime) unpack a whole prime later: far enough ahead to hide memory.
+      O::prefetch(packed + 24 * (nv + i)), O::prefetch(packed + 24 * (nv + i) + 64);
       O::unpack16(packed + 24 * i, a, b, c, d);
       O::store(row + 4 * i, a), O::store(row + 4 * i + 4, b);
       O::store(row + 4 * i + 8, c), O::store(row + 4 * i + 12, d);

@@ -83,8 +83,62 @@ struct RowKernels : Passes<O> {
     }
   }
 
+  // M = 1: levels 4 and 3 and the in-vector step of one group of four vectors,
+  // in registers (the same operations as the level passes, which would run
+  // loops of one and two vectors).
+  static void tail_fwd(const P& pr, double* g, const V& w40, const V& w41, const V& w3, const V& tw4) {
+    V x0 = O::load(g), x1 = O::load(g + 4), x2 = O::load(g + 8), x3 = O::load(g + 12);
+    const auto level = [&](V& x, V& y, const V& w, bool rs) {
+      V s = O::add(x, y);
+      if (rs) s = O::reduce(s, pr);
+      y = O::mulmod(O::sub(x, y), w, pr);
+      x = s;
+    };
+    level(x0, x2, w40, fwd_reduces(4));
+    level(x1, x3, w41, fwd_reduces(4));
+    level(x0, x1, w3, fwd_reduces(3));
+    level(x2, x3, w3, fwd_reduces(3));
+    O::fwd_invec(x0, x1, tw4, pr);
+    O::fwd_invec(x2, x3, tw4, pr);
+    O::store(g, x0), O::store(g + 4, x1), O::store(g + 8, x2), O::store(g + 12, x3);
+  }
+  static void tail_inv(const P& pr, double* g, const V& w40, const V& w41, const V& w3, const V& tw4) {
+    V x0 = O::load(g), x1 = O::load(g + 4), x2 = O::load(g + 8), x3 = O::load(g + 12);
+    O::inv_invec(x0, x1, tw4, pr);
+    O::inv_invec(x2, x3, tw4, pr);
+    const auto level = [&](V& x, V& y, const V& w, bool rx) {
+      V a = x;
+      if (rx) a = O::reduce(a, pr);
+      const V r = O::mulmod(y, w, pr);
+      x = O::add(a, r), y = O::sub(a, r);
+    };
+    level(x0, x1, w3, inv_reduces(3));
+    level(x2, x3, w3, inv_reduces(3));
+    level(x0, x2, w40, inv_reduces(4));
+    level(x1, x3, w41, inv_reduces(4));
+    O::store(g, x0), O::store(g + 4, x1), O::store(g + 8, x2), O::store(g + 12, x3);
+  }
+
   static double* forward(const VST_PrimeBlock* b, double* row) {
     const P pr = B::prime(b);
+    if constexpr (M == 1) {
+      static_assert(S >= 5);
+      for (u32_t L = S; L >= 5; L--) {
+        const u64_t dv = (u64_t)1 << (L - 3);
+        const double* tw = b->fwd_vector(L);
+        for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
+          if (fwd_reduces(L))
+            B::template fwd_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+          else
+            B::template fwd_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+        }
+      }
+      const double* t4 = b->fwd_vector(4);
+      const V w40 = O::load(t4), w41 = O::load(t4 + 4), w3 = O::load(b->fwd_vector(3));
+      const V tw4 = O::load(b->lane_fwd4);
+      for (u64_t g = 0; g < NV; g += 4) tail_fwd(pr, row + 4 * g, w40, w41, w3, tw4);
+      return row + 4 * NV;
+    }
     for (u32_t L = S; L >= 3; L--) {
       const u64_t dv = (u64_t)M << (L - 3);
       const double* tw = b->fwd_vector(L);
@@ -107,6 +161,23 @@ struct RowKernels : Passes<O> {
   }
 
   static void inverse(const VST_PrimeBlock* b, const P& pr, double* row) {
+    if constexpr (M == 1) {
+      const double* t4 = b->inv_vector(4);
+      const V w40 = O::load(t4), w41 = O::load(t4 + 4), w3 = O::load(b->inv_vector(3));
+      const V lane = O::load(b->lane_inv4);
+      for (u64_t g = 0; g < NV; g += 4) tail_inv(pr, row + 4 * g, w40, w41, w3, lane);
+      for (u32_t L = 5; L <= S; L++) {
+        const u64_t dv = (u64_t)1 << (L - 3);
+        const double* tw = b->inv_vector(L);
+        for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
+          if (inv_reduces(L))
+            B::template inv_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+          else
+            B::template inv_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+        }
+      }
+      return;
+    }
     const V tw4 = O::load(b->lane_inv4);
     for (u64_t t = 0; t < NV; t += 2) {
       V A = O::load(row + 4 * t), Bv = O::load(row + 4 * t + 4);

@@ -61,20 +61,10 @@ struct StageKernels : Passes<O> {
       for (u32_t k = 0; k <= F; k++) S[k] = O::set1(0.0);
       for (u32_t j = 0; j < F; j++) {
         const V x = O::load(row + j * w + 4 * i);
-        for (u32_t k = 0; k < F; k++) {
-          V H, L;
-          O::split48(O::set1(t->basis[j * F + k]), x, H, L);
-          S[k] = O::add(S[k], L);
-          S[k + 1] = O::add(S[k + 1], H);
-        }
+        for (u32_t k = 0; k < F; k++) O::split48_add(O::set1(t->basis[j * F + k]), x, S[k], S[k + 1]);
       }
       const V n = O::quotient(S[F - 1], S[F], quot);
-      for (u32_t k = 0; k < F; k++) {
-        V H, L;
-        O::split48(O::set1(t->modulus[k]), n, H, L);
-        S[k] = O::add(S[k], L);
-        S[k + 1] = O::add(S[k + 1], H);
-      }
+      for (u32_t k = 0; k < F; k++) O::split48_add(O::set1(t->modulus[k]), n, S[k], S[k + 1]);
       S[F - 1] = O::top_limb(S[F], S[F - 1]);
       for (u32_t k = 0; k < F; k++) O::to_int64(limbs + k * R + 4 * i, S[k]);
       const s64_t* top = limbs + (F - 1) * R + 4 * i;

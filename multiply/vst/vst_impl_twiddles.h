@@ -55,7 +55,7 @@ struct Twiddles {
         i = 0;
         while (!((e >> i) & 1)) i++;
         lv -= i + 1;
-        r = vst::mulmod(r, G->root[table][lv][q], G->p[q], G->h[q]);
+        r = O::mulmod1(r, G->root[table][lv][q], G->p[q], G->h[q]);
         e >>= i + 1;
       }
       out[j] = r;
@@ -117,7 +117,7 @@ struct Twiddles {
           r2->v[2][0] = 1.0, r2->v[2][1] = sc[1], r2->v[2][2] = sc[2], r2->v[2][3] = sc[3];
           for (int k = 0; k < 4; k++) r2->v[3][k] = sc[4 + k];
           for (u64_t l = 3; l < n; l++) {
-            for (int k = 0; k < 8; k++) sc[k] = vst::mulmod(sc[k], E[k], p, h);
+            for (int k = 0; k < 8; k++) sc[k] = O::mulmod1(sc[k], E[k], p, h);
             VST_TwiddleRecord* rl = rec(area, L, j, bitrev(l, L));
             put(rl->v[0], sc[0]);
             rl->v[2][0] = 1.0, rl->v[2][1] = sc[1], rl->v[2][2] = sc[2], rl->v[2][3] = sc[3];
@@ -131,15 +131,15 @@ struct Twiddles {
         VST_TwiddleRecord* r1 = rec(area, L, j, n / 2);
         put(r1->v[0], E[0]), O::store(r1->v[2], A2), O::store(r1->v[3], A3);
         const double z = E[0];
-        double zz = vst::mulmod(z, z, p, h), vv = 0;
-        if (rebase) put(r1->v[1], v[j]), vv = vst::mulmod(v[j], v[j], p, h);
+        double zz = O::mulmod1(z, z, p, h), vv = 0;
+        if (rebase) put(r1->v[1], v[j]), vv = O::mulmod1(v[j], v[j], p, h);
         VST_TwiddleRecord* r2 = rec(area, L, j, n / 4);
         V run2 = O::mulmod(A2, A2, pr), run3 = O::mulmod(A3, A3, pr);
         put(r2->v[0], zz), O::store(r2->v[2], run2), O::store(r2->v[3], run3);
         if (rebase) put(r2->v[1], vv);
         for (u64_t l = 3; l < n; l++) {
-          zz = vst::mulmod(zz, z, p, h);
-          if (rebase) vv = vst::mulmod(vv, v[j], p, h);
+          zz = O::mulmod1(zz, z, p, h);
+          if (rebase) vv = O::mulmod1(vv, v[j], p, h);
           run2 = O::mulmod(run2, A2, pr), run3 = O::mulmod(run3, A3, pr);
           VST_TwiddleRecord* rl = rec(area, L, j, bitrev(l, L));
           put(rl->v[0], zz), O::store(rl->v[2], run2), O::store(rl->v[3], run3);
@@ -155,7 +155,7 @@ struct Twiddles {
           r0->v[2][0] = 1.0, r0->v[2][1] = sc[1], r0->v[2][2] = sc[2], r0->v[2][3] = sc[3];
           for (int k = 0; k < 4; k++) r0->v[3][k] = sc[4 + k];
           for (u64_t l = 1; l < n; l++) {
-            for (int k = 0; k < 8; k++) sc[k] = vst::mulmod(sc[k], E1[k], p, h);
+            for (int k = 0; k < 8; k++) sc[k] = O::mulmod1(sc[k], E1[k], p, h);
             VST_TwiddleRecord* rl = rec(area, L, j, bitrev(l, L));
             put(rl->v[0], sc[0]);
             rl->v[2][0] = 1.0, rl->v[2][1] = sc[1], rl->v[2][2] = sc[2], rl->v[2][3] = sc[3];
@@ -169,16 +169,16 @@ struct Twiddles {
         put(r0->v[0], E[0]), O::store(r0->v[2], run2), O::store(r0->v[3], run3);
         const V A2 = O::mulmod(run2, run2, pr), A3 = O::mulmod(run3, run3, pr);
         double z = E[0], zo = z;
-        z = vst::mulmod(z, z, p, h);
+        z = O::mulmod1(z, z, p, h);
         double vo = 0, vz = 0;
         if (rebase) {
           put(r0->v[1], v[j]);
           vo = v[j];
-          vz = vst::mulmod(v[j], v[j], p, h);
+          vz = O::mulmod1(v[j], v[j], p, h);
         }
         for (u64_t l = 1; l < n; l++) {
-          zo = vst::mulmod(zo, z, p, h);
-          if (rebase) vo = vst::mulmod(vo, vz, p, h);
+          zo = O::mulmod1(zo, z, p, h);
+          if (rebase) vo = O::mulmod1(vo, vz, p, h);
           run2 = O::mulmod(run2, A2, pr), run3 = O::mulmod(run3, A3, pr);
           VST_TwiddleRecord* rl = rec(area, L, j, bitrev(l, L));
           put(rl->v[0], zo), O::store(rl->v[2], run2), O::store(rl->v[3], run3);

@@ -66,6 +66,10 @@ struct VST_PortableOps {
     return r;
   }
 
+  // The product of two scalar residues (the twiddle setups).
+  [[gnu::always_inline]] static double mulmod1(double a, double b, double p, double h) {
+    return vst::mulmod(a, b, p, h);
+  }
   // The input fold: next + (x*2^48 + q*p), q nearest to x*g.
   struct Fold {
     s64_t p;
@@ -91,6 +95,12 @@ struct VST_PortableOps {
       H.l[i] = (d.l[i] < 0) != (x.l[i] < 0) ? -(s64_t)q : (s64_t)q;
       L.l[i] = (s64_t)((u64_t)d.l[i] * (u64_t)x.l[i] - ((u64_t)H.l[i] << 48));
     }
+  }
+  [[gnu::always_inline]] static void split48_add(const V& d, const V& x, V& S0, V& S1) {
+    V H, L;
+    split48(d, x, H, L);
+    S0 = add(S0, L);
+    S1 = add(S1, H);
   }
   // n = -round(c*t), t = S_f + S_(f-1)*2^-48 rounded to a double.
   struct Quotient {

@@ -31,6 +31,12 @@ struct VST_Avx2Ops {
     const V q = _mm256_sub_pd(_mm256_fmadd_pd(hi, P.h, C), C);
     return _mm256_add_pd(lo, _mm256_fmadd_pd(q, P.p, hi));
   }
+  // The product of two scalars (the twiddle setups), the same bits as mulmod.
+  static double mulmod1(double a, double b, double p, double h) {
+    const double hi = a * b, lo = __builtin_fma(a, b, -hi);
+    const double q = __builtin_fma(hi, h, vst::ROUND) - vst::ROUND;
+    return lo + __builtin_fma(q, p, hi);
+  }
   static V reduce(V x, const Prime& P) {
     const V C = _mm256_set1_pd(vst::ROUND);
     const V q = _mm256_sub_pd(_mm256_fmadd_pd(x, P.h, C), C);
@@ -50,6 +56,14 @@ struct VST_Avx2Ops {
     const V h = _mm256_sub_pd(_mm256_fmadd_pd(d, x, C2), C2);
     L = _mm256_fmsub_pd(d, x, h);
     H = _mm256_mul_pd(h, _mm256_set1_pd(vst::TWO_M48));
+  }
+  // S0 + L and S1 + H of the split of d*x, H added as h*2^-48 in one fused step
+  // (exact: the sum is an integer below 2^53).
+  static void split48_add(V d, V x, V& S0, V& S1) {
+    const V C2 = _mm256_set1_pd(vst::SPLIT100);
+    const V h = _mm256_sub_pd(_mm256_fmadd_pd(d, x, C2), C2);
+    S0 = _mm256_add_pd(S0, _mm256_fmsub_pd(d, x, h));
+    S1 = _mm256_fmadd_pd(h, _mm256_set1_pd(vst::TWO_M48), S1);
   }
   struct Quotient {
     __m256d c;

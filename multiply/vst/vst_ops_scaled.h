@@ -59,6 +59,10 @@ struct VST_ScaledOps {
     return r;
   }
 
+  // The product of two scalar residues (the twiddle setups).
+  [[gnu::always_inline]] static double mulmod1(double a, double b, double p, double h) {
+    return vst::mulmod(a, b, p, h);
+  }
   // The input fold: next + (x*2^48 + q*p), the step of the scaled conversion
   // with PH and N73 = g*2^25 (g = -2^48/p).
   struct Fold {
@@ -92,6 +96,12 @@ struct VST_ScaledOps {
       H.l[i] = h * IN;
       L.l[i] = (T + (G - h) * 0x1p48) * IN;
     }
+  }
+  [[gnu::always_inline]] static void split48_add(const V& d, const V& x, V& S0, V& S1) {
+    V H, L;
+    split48(d, x, H, L);
+    S0 = add(S0, L);
+    S1 = add(S1, H);
   }
   // n = -round(c*t), t = S_f + S_(f-1)*2^-48 rounded to a double: an estimate,
   // rounded twice here where the other sets round the exact product once.
