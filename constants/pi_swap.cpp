@@ -33,7 +33,6 @@ const BSS_P2B3_Type0<u64_t>& swap_series(const PiFormula& f) {
   return ramanujan;
 }
 
-
 void open_step(const SwapRunContext& ctx, kzp::StatusScope& scope, const char* console_line, const char* log_line,
                const char* label) {
   kzp::Console::println(console_line);
