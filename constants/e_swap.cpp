@@ -77,14 +77,8 @@ void S_BSR(const Series_e_Taylor<u64_t>& series, const SwapRunContext& ctx, Swap
   if (S_BSR_End(series, ctx, P, Q, a, b)) return;
   const u64_t m = split_point(a, b);
   swap_split_steps(
-      ctx, "Series_e_Taylor::S_BSR()", depth, "PQ", {&P, &Q},
-      [&](bool upper, int d) {
-        if (upper) {
-          S_BSR(series, ctx, P, Q, d, m, b);
-        } else {
-          S_BSR(series, ctx, P, Q, d, a, m);
-        }
-      },
+      ctx, "Series_e_Taylor::S_BSR()", depth, a, m, b, "PQ", {&P, &Q},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, d, from, to); },
       [&](const auto& x0, const auto& x1) {
         SwapFloatO &P0 = *x0[0], &Q0 = *x0[1], &P1 = *x1[0], &Q1 = *x1[1];
         const SwapMulContext mc = ctx.swap_mul_context();

@@ -190,14 +190,8 @@ void S_BSR(const SwapABSeries& series, const SwapRunContext& ctx, SwapFloatO& P,
   // down to an even index, stays strictly inside.
   const u64_t m = series.split(a, b, false);
   swap_split_steps(
-      ctx, "Series_EulerGamma_BM_AB::S_BSR()", depth, "PQRT", {&P, &Q, &R, &T},
-      [&](bool upper, int d) {
-        if (upper) {
-          S_BSR(series, ctx, P, Q, R, T, d, m, b);
-        } else {
-          S_BSR(series, ctx, P, Q, R, T, d, a, m);
-        }
-      },
+      ctx, "Series_EulerGamma_BM_AB::S_BSR()", depth, a, m, b, "PQRT", {&P, &Q, &R, &T},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, R, T, d, from, to); },
       [&](const auto& x0, const auto& x1) {
         S_BSR_merge(ctx, P, Q, R, T, *x0[0], *x0[1], *x0[2], *x0[3], *x1[0], *x1[1], *x1[2], *x1[3]);
       });

@@ -165,14 +165,8 @@ void S_BSR(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P
   if (S_BSR_End(series, ctx, P, Q, a, b)) return;
   const u64_t m = inner_split(series.split_by_size(a, b), a, b);
   swap_split_steps(
-      ctx, "BSS_P2B2_BBP::S_BSR()", depth, "PQ", {&P, &Q},
-      [&](bool upper, int d) {
-        if (upper) {
-          S_BSR(series, ctx, P, Q, d, m, b);
-        } else {
-          S_BSR(series, ctx, P, Q, d, a, m);
-        }
-      },
+      ctx, "BSS_P2B2_BBP::S_BSR()", depth, a, m, b, "PQ", {&P, &Q},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, d, from, to); },
       [&](const auto& x0, const auto& x1) {
         S_BSR_merge(series, ctx, P, Q, *x0[0], *x0[1], *x1[0], *x1[1], odd_lower(series.alternating, a, m));
       });

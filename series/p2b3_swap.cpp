@@ -148,14 +148,8 @@ void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, S
   // S_BSR_End only declines ranges of two terms or more.
   const u64_t m = inner_split(series.split_by_size(a, b), a, b);
   swap_split_steps(
-      ctx, "BSS_P2B3_Type0::S_BSR()", depth, "PQR", {&P, &Q, &R},
-      [&](bool upper, int d) {
-        if (upper) {
-          S_BSR(series, ctx, P, Q, R, d, m, b);
-        } else {
-          S_BSR(series, ctx, P, Q, R, d, a, m);
-        }
-      },
+      ctx, "BSS_P2B3_Type0::S_BSR()", depth, a, m, b, "PQR", {&P, &Q, &R},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, R, d, from, to); },
       [&](const auto& x0, const auto& x1) {
         S_BSR_merge(ctx, P, Q, R, *x0[0], *x0[1], *x0[2], *x1[0], *x1[1], *x1[2], odd_lower(series.alternating, a, m));
       });

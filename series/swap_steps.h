@@ -98,22 +98,22 @@ class SwapFrame {
   u64_t step_;
 };
 
-// One level of a swap binary splitting over the floats x, named by letters
-// ("PQ", "PQR", ...): step 0 sums the lower half into x; step 1 records
-// those results as P0, Q0, ... and sums the upper half into x; step 2 records
-// the upper results as P1, Q1, ... beside the lower ones, and merge(lower,
-// upper) forms the level's results. half(upper, depth) sums one half one
-// level deeper. A restart resumes at the last committed step.
+// One level of a swap binary splitting of the range [a, b) at m over the
+// floats x, named by letters ("PQ", "PQR", ...): step 0 sums [a, m) into x;
+// step 1 records those results as P0, Q0, ... and sums [m, b) into x; step 2
+// records the upper results as P1, Q1, ... beside the lower ones, and
+// merge(lower, upper) forms the level's results. half(from, to, depth) sums a
+// range one level deeper. A restart resumes at the last committed step.
 template <size_t L, class Half, class Merge>
-void swap_split_steps(const SwapRunContext& ctx, const char* label, int depth, const char (&letters)[L],
-                      const std::array<SwapFloatO*, L - 1>& x, Half&& half, Merge&& merge) {
+void swap_split_steps(const SwapRunContext& ctx, const char* label, int depth, u64_t a, u64_t m, u64_t b,
+                      const char (&letters)[L], const std::array<SwapFloatO*, L - 1>& x, Half&& half, Merge&& merge) {
   constexpr size_t N = L - 1;
   SwapFrame f(ctx, label, 2);
   const u64_t d = (u64_t)depth + 1;
   if (f.step() == 0) {
     StatusScope s(ctx.status);
     s.push("0", 'G', 1);
-    half(false, (int)d);
+    half(a, m, (int)d);
   }
   std::array<SwapFloatO*, N> lower{};
   if (f.step() <= 1) {
@@ -122,7 +122,7 @@ void swap_split_steps(const SwapRunContext& ctx, const char* label, int depth, c
     f.commit();
     StatusScope s(ctx.status);
     s.push("1", 'G', 1);
-    half(true, (int)d);
+    half(m, b, (int)d);
   }
   f.start(2);
   f.keep_all(d, lower);
