@@ -128,9 +128,11 @@ const CommandLine::OptionTable<StressTester>& stress_options() {
   return table;
 }
 
+// A test that found errors or had nothing to run ends the program with exit
+// code 1, from the menu as from the command line.
 void stress_menu() {
   StressTester tester;
-  tester.menu();
+  if (!tester.menu()) set_run_failed();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // kzp_error_message and kzp_error_code on the calling thread.
 #include "library/kzp.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -129,34 +130,6 @@ BasicParallelizer* default_framework = &static_winpool_parallelizer;
 void release_chars(char* p) { std::free(p); }
 void delete_framework(kzp_framework* f) { delete in(f); }
 
-// The scratch bytes of the transform that the registry of W builds for an
-// n-word product with the task count: two buffers and its own scratch.
-template <typename W>
-u64_t transform_bytes(upL_t n, upL_t tasks) {
-  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
-  BasicTransform* t =
-      sizeof(W) == 8 ? RamMul64_dispatch_make(storage, n, tasks) : RamMul32_dispatch_make(storage, n, tasks);
-  const u64_t bytes = 2 * t->buffer_bytes + t->scratch_bytes;
-  t->~BasicTransform();
-  return bytes;
-}
-
-// The same for the range s .. e of an na- by nb-word product, after the words
-// that cannot reach the range are dropped and cut.
-template <typename W>
-u64_t range_transform_bytes(upL_t s, upL_t e, upL_t na, upL_t nb, upL_t tasks) {
-  const W* a = nullptr;
-  const W* b = nullptr;
-  return transform_bytes<W>((upL_t)trim_mul_window<W>(s, e, a, na, b, nb), tasks);
-}
-
-// M(n): what the RAM registry of W needs for every product up to n words.
-template <typename W>
-u64_t registry_memory(upL_t n, upL_t tasks) {
-  return sizeof(W) == 8 ? kzp_mul_memory_B(ram64_registry(), n, tasks, false)
-                        : kzp_mul_memory_B(ram32_registry(), n, tasks, false);
-}
-
 // Words of a decimal text: radix words of 10^9 or 10^19 per binary word, and
 // binary words per decimal digit.
 template <typename W>
@@ -217,14 +190,135 @@ int guarded(F&& body) noexcept {
   }
 }
 
-// A window of a product of `length` words: s <= e <= length, refused before
-// anything is written (beyond the product there are no words to give).
-void check_window(const char* location, u64_t s, u64_t e, u64_t length) {
-  if (s > e || e > length) {
-    UnsupportedValueException x(location, "The window does not lie within the product.");
-    x.action = ACTION_PRINT_THROW;
-    x.fire();
-  }
+// A refusal of the caller's arguments: reported as the program reports it,
+// then thrown to the entry point's guard.
+[[noreturn]] void refuse(const char* location, const char* reason) {
+  UnsupportedValueException x(location, reason);
+  x.action = ACTION_PRINT_THROW;
+  x.fire();
+  throw x;  // not reached: the action throws
+}
+
+// A window of the product of an na- and an nb-word operand: s <= e <= na + nb
+// (worked out without a sum that could wrap), refused before anything is
+// written (beyond the product there are no words to give).
+void check_window(const char* location, u64_t s, u64_t e, u64_t na, u64_t nb) {
+  if (s > e || (e > na && e - na > nb)) refuse(location, "The window does not lie within the product.");
+}
+
+// Sizes are worked out in 64 bits with every step checked. A figure whose
+// bytes do not fit in size_t is refused: no buffer of that size can exist in
+// this build, and a figure that wrapped round would be a small, wrong one.
+[[noreturn]] void size_too_large(const char* location) {
+  refuse(location, "The size does not fit in the address space of this build.");
+}
+u64_t add(const char* where, u64_t a, u64_t b) {
+  u64_t r;
+  if (__builtin_add_overflow(a, b, &r)) size_too_large(where);
+  return r;
+}
+u64_t mul(const char* where, u64_t a, u64_t b) {
+  u64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) size_too_large(where);
+  return r;
+}
+u64_t bytes_fit(const char* where, u64_t bytes) {
+  if (bytes > (u64_t)SIZE_MAX) size_too_large(where);
+  return bytes;
+}
+template <typename W>
+u64_t words_fit(const char* where, u64_t words) {
+  if (words > (u64_t)SIZE_MAX / sizeof(W)) size_too_large(where);
+  return words;
+}
+// A count handed to an operation that counts in upL_t.
+upL_t as_count(const char* where, u64_t n) {
+  if (n > (u64_t) ~(upL_t)0) size_too_large(where);
+  return (upL_t)n;
+}
+
+// M(n): what the RAM registry of W needs for every product up to n words. An
+// engine whose need does not fit the address space answers the largest upL_t.
+template <typename W>
+u64_t registry_memory(const char* where, u64_t n, upL_t tasks) {
+  const u64_t bytes = sizeof(W) == 8 ? kzp_mul_memory_B(ram64_registry(), as_count(where, n), tasks, false)
+                                     : kzp_mul_memory_B(ram32_registry(), as_count(where, n), tasks, false);
+  if (bytes >= (u64_t) ~(upL_t)0) size_too_large(where);
+  return bytes_fit(where, bytes);
+}
+
+// The scratch bytes of the transform that the registry of W builds for an
+// n-word product with the task count: two buffers and its own scratch. The
+// registry's memory for n words covers them, so when it fits, so do they.
+template <typename W>
+u64_t transform_bytes(const char* where, u64_t n, upL_t tasks) {
+  registry_memory<W>(where, n, tasks);
+  alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+  BasicTransform* t = sizeof(W) == 8 ? RamMul64_dispatch_make(storage, (upL_t)n, tasks)
+                                     : RamMul32_dispatch_make(storage, (upL_t)n, tasks);
+  const u64_t bytes = 2 * (u64_t)t->buffer_bytes + t->scratch_bytes;
+  t->~BasicTransform();
+  return bytes_fit(where, bytes);
+}
+
+// The same for the range s .. e of an na- by nb-word product, after the words
+// that cannot reach the range are dropped and cut.
+template <typename W>
+u64_t range_transform_bytes(const char* where, upL_t s, upL_t e, upL_t na, upL_t nb, upL_t tasks) {
+  const W* a = nullptr;
+  const W* b = nullptr;
+  trim_mul_window<W>(s, e, a, na, b, nb);
+  return transform_bytes<W>(where, add(where, na, nb), tasks);  // the sum can pass 64 bits
+}
+
+// The characters of the decimal text of r radix words (and a sign, a point
+// and an exponent), and the MulContext bytes of the conversion of p words.
+template <typename W>
+u64_t decimal_text_size(const char* where, uint64_t* mem, double p_words, u64_t r, upL_t tasks) {
+  const u64_t chars = bytes_fit(where, add(where, mul(where, DIGITS_PER_RADIX<W>, r), 26));
+  if (!(p_words < 18446744073709551616.0)) size_too_large(where);
+  upL_t bytes = 0;
+  to_string_dec_memory<W>(bytes, as_count(where, (u64_t)p_words), as_count(where, r), tasks);
+  // The conversion's estimate is the largest upL_t when it does not fit, or
+  // when no conversion plan covers the size.
+  if (bytes == ~(upL_t)0) size_too_large(where);
+  set_if(mem, bytes);
+  return chars;
+}
+
+// A size query answered as its value: the figure, or when it cannot be given
+// the largest value (which no buffer has), the error kept as for any failure.
+template <typename F>
+uint64_t guarded_size(F&& body) noexcept {
+  u64_t figure = ~(u64_t)0;
+  guarded([&] { figure = body(); });
+  return figure;
+}
+
+// The Karatsuba scratch of n words (below 2n + 128 words) and the scratch
+// bytes of the products built on it (below 80 bytes a word and 4096) are
+// counted in upL_t: n is refused when that bound does not fit.
+void karatsuba_words_fit(const char* where, u64_t n) { bytes_fit(where, add(where, mul(where, n, 80), 4096)); }
+
+// The halves of one split operand: nl = nh or nh + 1.
+void check_halves(const char* where, u64_t nl, u64_t nh) {
+  if (nl != nh && nl != nh + 1) refuse(where, "The halves do not split one operand (nl = nh or nh + 1).");
+}
+
+// An operand of no words is 0, and so is every word of its product. The
+// kernels need a word at least (a basecase or Karatsuba product of none
+// recurses without end), so such a product is answered here: words s .. e - 1
+// of it, all zero, go to out. False when both operands have words.
+template <typename W>
+bool empty_product(W* out, u64_t s, u64_t e, u64_t na, u64_t nb) {
+  if (na != 0 && nb != 0) return false;
+  std::fill(out, out + (e - s), W(0));
+  return true;
+}
+
+BasicParallelizer* framework_of(const char* where, kzp_framework* f) {
+  if (f == nullptr) refuse(where, "No framework was given.");
+  return in(f);
 }
 
 }  // namespace
@@ -238,6 +332,8 @@ int kzp_error_code(void) { return last_code; }
 
 // ---- Queries and library state ---------------------------------------------
 
+int kzp_interface_version(void) { return 1; }
+int kzp_layout_version(void) { return 1; }
 int kzp_data_alignment(void) { return 64; }
 uint64_t kzp_get_table_capacity(void) { return lookup_table_capacity(); }
 const kzp_tables* kzp_get_tables(uint64_t bits) {
@@ -252,7 +348,9 @@ size_t kzp_split_context(const kzp_MulContext* ctx, kzp_MulContext* first, kzp_M
 }
 
 kzp_framework* kzp_get_framework(void) { return out(default_framework); }
-void kzp_set_framework(kzp_framework* f) { default_framework = in(f); }
+int kzp_set_framework(kzp_framework* f) {
+  return guarded([&] { default_framework = framework_of("kzp_set_framework()", f); });
+}
 
 void kzp_run_two(kzp_task a, kzp_task b) {
   guarded([&] {
@@ -275,7 +373,11 @@ void kzp_run_range_action(kzp_action* action, uint64_t lo, uint64_t hi) {
 
 int kzp_make_framework(kzp_framework_handle* h, const char* key) {
   return guarded([&] {
+    if (h == nullptr) refuse("kzp_make_framework()", "No framework handle was given.");
+    if (key == nullptr) refuse("kzp_make_framework()", "No framework key was given.");
+    // An unknown key leaves the handle as it was: its framework may be in use.
     std::unique_ptr<BasicParallelizer> made = make_parallelizer(key);
+    if (!made) refuse("kzp_make_framework()", "Unknown framework.");
     if (h->object && h->deleter) h->deleter(h->object);
     h->object = out(made.release());
     h->deleter = delete_framework;
@@ -285,27 +387,33 @@ int kzp_make_framework(kzp_framework_handle* h, const char* key) {
 const char* kzp_framework_name(const kzp_framework* f) {
   // The text stays valid until the next call on the same thread.
   thread_local std::string name;
-  name = in(f)->name();
-  return name.c_str();
+  const char* text = nullptr;
+  guarded([&] {
+    name = framework_of("kzp_framework_name()", const_cast<kzp_framework*>(f))->name();
+    text = name.c_str();
+  });
+  return text;
 }
 
 int kzp_framework_print(const kzp_framework* f, uint64_t tasks) {
   return guarded([&] {
-    in(f)->print_summary(tasks);
+    framework_of("kzp_framework_print()", const_cast<kzp_framework*>(f))->print_summary(tasks);
     Console::println();
   });
 }
 
 int kzp_framework_run_two(kzp_framework* f, kzp_task a, kzp_task b) {
   return guarded([&] {
+    BasicParallelizer* p = framework_of("kzp_framework_run_two()", f);
     CallbackTask x(a), y(b);
-    in(f)->run_two(x, y);
+    p->run_two(x, y);
   });
 }
 int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uint64_t hi) {
   return guarded([&] {
+    BasicParallelizer* p = framework_of("kzp_framework_run_range()", f);
     RangeCallbackTask x(t);
-    in(f)->run_range(x, lo, hi);
+    p->run_range(x, lo, hi);
   });
 }
 
@@ -427,20 +535,26 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B)); });                                                     \
   }                                                                                                                    \
   int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks) {                                  \
-    return guarded([&] { *out = transform_bytes<W>(na + nb, tasks); });                                                \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigInt_mul_scratch()";                                                                  \
+      set_if(out, transform_bytes<W>(where, add(where, na, nb), tasks));                                               \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_hex_size_##S(uint64_t* out, size_t L) {                                                               \
-    return guarded([&] { *out = 2 * sizeof(W) * (u64_t)L + 26; });                                                     \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigInt_hex_size()";                                                                     \
+      set_if(out, bytes_fit(where, add(where, mul(where, 2 * sizeof(W), L), 26)));                                     \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x) {                                       \
     return guarded([&] { *out = BigInt<W>::format_hex(buffer, in(x)); });                                              \
   }                                                                                                                    \
   int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks) {                                  \
     return guarded([&] {                                                                                               \
-      upL_t bytes = 0;                                                                                                 \
-      const upL_t r = (upL_t)((double)L * RADIX_PER_WORD<W> + 2);                                                      \
-      *out = to_string_dec_memory<W>(bytes, L, r, tasks);                                                              \
-      set_if(mem, bytes);                                                                                              \
+      const char* where = "kzp_BigInt_dec_size()";                                                                     \
+      const double r = (double)L * RADIX_PER_WORD<W> + 2;                                                              \
+      if (!(r < 18446744073709551616.0)) size_too_large(where);                                                        \
+      set_if(out, decimal_text_size<W>(where, mem, (double)L, (u64_t)r, tasks));                                       \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x) {            \
@@ -468,7 +582,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   double kzp_BigFloat_to_double_##S(const kzp_BigFloat_##S* x, int64_t* e_out) {                                       \
     s64_t e = 0;                                                                                                       \
     const double d = in(x).to_double(e);                                                                               \
-    *e_out = e;                                                                                                        \
+    if (e_out) *e_out = e;                                                                                             \
     return d;                                                                                                          \
   }                                                                                                                    \
   int kzp_BigFloat_set_double_##S(kzp_BigFloat_##S* Z, double d, int64_t e) {                                          \
@@ -498,9 +612,11 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks) {                      \
     return guarded([&] {                                                                                               \
-      const upL_t total = na + nb;                                                                                     \
-      const upL_t keep = total < p + 2 ? total : p + 2;                                                                \
-      *out = range_transform_bytes<W>(total - keep, total, na, nb, tasks);                                             \
+      const char* where = "kzp_BigFloat_mul_scratch()";                                                                \
+      const upL_t total = as_count(where, add(where, na, nb));                                                         \
+      const u64_t window = (u64_t)p + 2;                                                                               \
+      const upL_t keep = total < window ? total : (upL_t)window;                                                       \
+      set_if(out, range_transform_bytes<W>(where, total - keep, total, na, nb, tasks));                                \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) {  \
@@ -524,8 +640,9 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d) {                                                             \
     return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigFloat_hex_size()";                                                                   \
       const u64_t step = 2 * sizeof(W);                                                                                \
-      *out = 6 + (d / step) * step + (sizeof(W) == 8 ? 58 : 42);                                                       \
+      set_if(out, bytes_fit(where, add(where, (d / step) * step, 6 + (sizeof(W) == 8 ? 58 : 42))));                    \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d) {                         \
@@ -533,11 +650,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks) {                                \
     return guarded([&] {                                                                                               \
-      upL_t bytes = 0;                                                                                                 \
-      const upL_t p = (upL_t)((double)d * WORDS_PER_DIGIT<W> + 2);                                                     \
-      const upL_t r = d / DIGITS_PER_RADIX<W> + 2;                                                                     \
-      *out = to_string_dec_memory<W>(bytes, p, r, tasks) + 6;                                                          \
-      set_if(mem, bytes);                                                                                              \
+      const char* where = "kzp_BigFloat_dec_size()";                                                                   \
+      const double p = (double)d * WORDS_PER_DIGIT<W> + 2;                                                             \
+      const u64_t r = (u64_t)d / DIGITS_PER_RADIX<W> + 2;                                                              \
+      set_if(out, bytes_fit(where, add(where, decimal_text_size<W>(where, mem, p, r, tasks), 6)));                     \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,          \
@@ -551,9 +667,12 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
     return guarded([&] {                                                                                               \
-      set_if(z_words, (u64_t)p + 3);                                                                                   \
-      set_if(scratch_words, (u64_t)p + 6);                                                                             \
-      set_if(mem, registry_memory<W>(p + 9, tasks));                                                                   \
+      const char* where = "kzp_rcp_size()";                                                                            \
+      const u64_t z = words_fit<W>(where, add(where, p, 3)), sw = words_fit<W>(where, add(where, p, 6));               \
+      const u64_t m = registry_memory<W>(where, add(where, p, 9), tasks);                                              \
+      set_if(z_words, z);                                                                                              \
+      set_if(scratch_words, sw);                                                                                       \
+      set_if(mem, m);                                                                                                  \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                           \
@@ -562,9 +681,14 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
     return guarded([&] {                                                                                               \
-      set_if(z_words, (u64_t)p + 2);                                                                                   \
-      set_if(scratch_words, BigFloatR_div_P_psize(p));                                                                 \
-      set_if(mem, registry_memory<W>(p + 9, tasks));                                                                   \
+      const char* where = "kzp_div_size()";                                                                            \
+      const u64_t z = words_fit<W>(where, add(where, p, 2));                                                           \
+      as_count(where, add(where, mul(where, 2, p), 12)); /* the scratch, about 2p + 10 words, counts in upL_t */       \
+      const u64_t sw = words_fit<W>(where, BigFloatR_div_P_psize(p));                                                  \
+      const u64_t m = registry_memory<W>(where, add(where, p, 9), tasks);                                              \
+      set_if(z_words, z);                                                                                              \
+      set_if(scratch_words, sw);                                                                                       \
+      set_if(mem, m);                                                                                                  \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch, size_t scratch_words, \
@@ -573,9 +697,12 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {        \
     return guarded([&] {                                                                                               \
-      set_if(z_words, (u64_t)p + 4);                                                                                   \
-      set_if(scratch_words, (u64_t)p + 7);                                                                             \
-      set_if(mem, registry_memory<W>(p + 8, tasks));                                                                   \
+      const char* where = "kzp_invsqrt_size()";                                                                        \
+      const u64_t z = words_fit<W>(where, add(where, p, 4)), sw = words_fit<W>(where, add(where, p, 7));               \
+      const u64_t m = registry_memory<W>(where, add(where, p, 8), tasks);                                              \
+      set_if(z_words, z);                                                                                              \
+      set_if(scratch_words, sw);                                                                                       \
+      set_if(mem, m);                                                                                                  \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p, kzp_status* status) {  \
@@ -583,10 +710,14 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks) {                                  \
     return guarded([&] {                                                                                               \
+      const char* where = "kzp_pow_uL_size()";                                                                         \
       /* The capacity for the largest exponent: with 32-bit words an exponent                                  */      \
       /* above one word needs one word more.                                                                   */      \
-      set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                     \
-      set_if(mem, registry_memory<W>(2 * p + 6, tasks));                                                               \
+      as_count(where, add(where, p, 8)); /* the capacity, about p + 4 words, counts in upL_t */                        \
+      const u64_t z = words_fit<W>(where, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                 \
+      const u64_t m = registry_memory<W>(where, add(where, mul(where, 2, p), 6), tasks);                               \
+      set_if(z_words, z);                                                                                              \
+      set_if(mem, m);                                                                                                  \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,             \
@@ -595,9 +726,14 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {         \
     return guarded([&] {                                                                                               \
-      set_if(z_words, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                                     \
-      set_if(scratch_words, 2 * (u64_t)p + (sizeof(W) == 4 ? 10 : 9));                                                 \
-      const u64_t a = registry_memory<W>(2 * p + 6, tasks), b = registry_memory<W>(p + 9, tasks);                      \
+      const char* where = "kzp_pow_sL_size()";                                                                         \
+      as_count(where, add(where, p, 8)); /* the capacity, about p + 4 words, counts in upL_t */                        \
+      const u64_t z = words_fit<W>(where, BigFloatR_pow_uW_uL_tsize<W>(~(u64_t)0, p));                                 \
+      const u64_t sw = words_fit<W>(where, add(where, mul(where, 2, p), sizeof(W) == 4 ? 10 : 9));                     \
+      const u64_t a = registry_memory<W>(where, add(where, mul(where, 2, p), 6), tasks);                               \
+      const u64_t b = registry_memory<W>(where, add(where, p, 9), tasks);                                              \
+      set_if(z_words, z);                                                                                              \
+      set_if(scratch_words, sw);                                                                                       \
       set_if(mem, a > b ? a : b);                                                                                      \
     });                                                                                                                \
   }                                                                                                                    \
@@ -605,7 +741,9 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_carry_ripple_##S(W* p, uint8_t c) {                                                                          \
     return guarded([&] { kzp::kzp_carry_ripple(p, c); });                                                              \
   }                                                                                                                    \
-  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return kzp::kzp_carry_ripple_n(p, n, c); }               \
+  /* Over no words a carry leaves at once; an empty operand is 0, times w it is                                        \
+     0, so the carry in is the carry out. */                                                                           \
+  uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return n == 0 ? c : kzp::kzp_carry_ripple_n(p, n, c); }  \
   int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
     return guarded([&] { kzp::kzp_add_ip_ripple(dst, src, n, c); });                                                   \
   }                                                                                                                    \
@@ -616,40 +754,97 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_sub_ip(dst, src, n, c); }        \
   uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_add(dst, a, b, n, c); }   \
   uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_sub(dst, a, b, n, c); }   \
-  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return kzp::kzp_mul_uW_ip(p, n, w, c); }                             \
-  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) { return kzp::kzp_mul_uW(dst, src, n, w, c); }            \
+  W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return n == 0 ? c : kzp::kzp_mul_uW_ip(p, n, w, c); }                \
+  W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) {                                                         \
+    return n == 0 ? c : kzp::kzp_mul_uW(dst, src, n, w, c);                                                            \
+  }                                                                                                                    \
   int kzp_sqrB_##S(W* out, const W* a, size_t n) {                                                                     \
-    return guarded([&] { kzp::kzp_sqrB(out, a, n); });                                                                 \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(out, 0, 2 * (u64_t)n, n, n)) kzp::kzp_sqrB(out, a, n);                                        \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb) {                                             \
-    return guarded([&] { kzp::kzp_mulB(out, a, na, b, nb); });                                                         \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(out, 0, (u64_t)na + nb, na, nb)) kzp::kzp_mulB(out, a, na, b, nb);                            \
+    });                                                                                                                \
   }                                                                                                                    \
-  uint64_t kzp_kscratch_sqr_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_sqr<W>()); }                      \
-  uint64_t kzp_kscratch_mul_##S(size_t n) { return kzp_kscratch_sum(n, kzp_threshold_mul<W>()); }                      \
-  uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n) { return kzp::kzp_sqr_range_bytes<W>(s, e, n); }      \
+  uint64_t kzp_kscratch_sqr_##S(size_t n) {                                                                            \
+    return guarded_size([&] {                                                                                          \
+      karatsuba_words_fit("kzp_kscratch_sqr()", n);                                                                    \
+      return (u64_t)kzp_kscratch_sum(n, kzp_threshold_sqr<W>());                                                       \
+    });                                                                                                                \
+  }                                                                                                                    \
+  uint64_t kzp_kscratch_mul_##S(size_t n) {                                                                            \
+    return guarded_size([&] {                                                                                          \
+      karatsuba_words_fit("kzp_kscratch_mul()", n);                                                                    \
+      return (u64_t)kzp_kscratch_sum(n, kzp_threshold_mul<W>());                                                       \
+    });                                                                                                                \
+  }                                                                                                                    \
+  uint64_t kzp_mul_bytes_##S(size_t n) {                                                                               \
+    return guarded_size([&] {                                                                                          \
+      karatsuba_words_fit("kzp_mul_bytes()", n);                                                                       \
+      return (u64_t)kzp::kzp_mul_bytes<W>(n);                                                                          \
+    });                                                                                                                \
+  }                                                                                                                    \
+  uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n) {                                                     \
+    return guarded_size([&] {                                                                                          \
+      check_window("kzp_sqr_range_bytes()", s, e, n, n);                                                               \
+      karatsuba_words_fit("kzp_sqr_range_bytes()", (u64_t)n < e ? n : e);                                              \
+      return (u64_t)kzp::kzp_sqr_range_bytes<W>(s, e, n);                                                              \
+    });                                                                                                                \
+  }                                                                                                                    \
   uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb) {                                         \
-    return kzp_mul_range_unbalanced_bytes<W>(s, e, na, nb);                                                            \
+    return guarded_size([&] {                                                                                          \
+      const char* where = "kzp_mul_range_bytes()";                                                                     \
+      check_window(where, s, e, na, nb);                                                                               \
+      karatsuba_words_fit(where, add(where, na < e ? na : e, nb < e ? nb : e));                                        \
+      return (u64_t)kzp_mul_range_unbalanced_bytes<W>(s, e, na, nb);                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_sqr_range_##S(W* o, size_t s, size_t e, const W* a, size_t n, W* scratch) {                                  \
     return guarded([&] {                                                                                               \
-      check_window("kzp_sqr_range()", s, e, 2 * (u64_t)n);                                                             \
-      kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                                                   \
+      check_window("kzp_sqr_range()", s, e, n, n);                                                                     \
+      if (!empty_product(o, s, e, n, n)) kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_mul_range_##S(W* o, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch) {          \
     return guarded([&] {                                                                                               \
-      check_window("kzp_mul_range()", s, e, (u64_t)na + nb);                                                           \
-      kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                                                     \
+      check_window("kzp_mul_range()", s, e, na, nb);                                                                   \
+      if (!empty_product(o, s, e, na, nb)) kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_bytes_##S(uint64_t* out, size_t n, size_t tasks) {                                                    \
-    return guarded([&] { *out = transform_bytes<W>(n, tasks); });                                                      \
+    return guarded([&] { set_if(out, transform_bytes<W>("kzp_RamMul_bytes()", n, tasks)); });                          \
   }                                                                                                                    \
   int kzp_RamMul_range_bytes_##S(uint64_t* out, size_t s, size_t e, size_t na, size_t nb, size_t tasks) {              \
-    return guarded([&] { *out = range_transform_bytes<W>(s, e, na, nb, tasks); });                                     \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_RamMul_range_bytes()";                                                                  \
+      check_window(where, s, e, na, nb);                                                                               \
+      set_if(out, range_transform_bytes<W>(where, s, e, na, nb, tasks));                                               \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_memory_##S(uint64_t* out, size_t n, size_t tasks) {                                                   \
-    return guarded([&] { *out = registry_memory<W>(n, tasks); });                                                      \
+    return guarded([&] { set_if(out, registry_memory<W>("kzp_RamMul_memory()", n, tasks)); });                         \
+  }                                                                                                                    \
+  /* Karatsuba helpers */                                                                                              \
+  int kzp_karatsuba_cmp_halves_##S(const W* lo, size_t nl, const W* hi, size_t nh) {                                   \
+    int answer = -1;                                                                                                   \
+    guarded([&] {                                                                                                      \
+      check_halves("kzp_karatsuba_cmp_halves()", nl, nh);                                                              \
+      answer = kzp::kzp_karatsuba_cmp_halves(lo, nl, hi, nh);                                                          \
+    });                                                                                                                \
+    return answer;                                                                                                     \
+  }                                                                                                                    \
+  int kzp_karatsuba_sub_halves_##S(const W* x, int lo_first, size_t nl, size_t nh, W* dst) {                           \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_karatsuba_sub_halves()";                                                                \
+      check_halves(where, nl, nh);                                                                                     \
+      /* equal halves subtract either way */                                                                           \
+      const bool lo_larger = kzp::kzp_karatsuba_cmp_halves(x, nl, x + nl, nh) == 1;                                    \
+      const bool equal = nl == nh && std::equal(x, x + nh, x + nl);                                                    \
+      if (!equal && (lo_first != 0) != lo_larger) refuse(where, "The difference of the halves would be negative.");    \
+      kzp::kzp_karatsuba_sub_halves(x, lo_first, nl, nh, dst);                                                         \
+    });                                                                                                                \
   }
 
 KZP_DEFINE(u32_t, u32)
@@ -659,27 +854,37 @@ KZP_DEFINE(u64_t, u64)
 // The registry products, one dispatcher per word size.
 #define KZP_REGISTRY(W, S, R)                                                                                          \
   int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t n) {                                      \
-    return guarded([&] { R##_dispatch_sqr(in(ctx), o, a, n); });                                                       \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(o, 0, 2 * (u64_t)n, n, n)) R##_dispatch_sqr(in(ctx), o, a, n);                                \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t na, const W* b, size_t nb) {              \
-    return guarded([&] { R##_dispatch_mul(in(ctx), o, a, na, b, nb); });                                               \
+    return guarded([&] {                                                                                               \
+      if (!empty_product(o, 0, (u64_t)na + nb, na, nb)) R##_dispatch_mul(in(ctx), o, a, na, b, nb);                    \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t n) {            \
     return guarded([&] {                                                                                               \
-      check_window("kzp_RamMul_sqr_range()", s, e, 2 * (u64_t)n);                                                      \
-      R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                                                                  \
+      check_window("kzp_RamMul_sqr_range()", s, e, n, n);                                                              \
+      if (!empty_product(o, s, e, n, n)) R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                               \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_mul_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t na, const W* b, \
                                size_t nb) {                                                                            \
     return guarded([&] {                                                                                               \
-      check_window("kzp_RamMul_mul_range()", s, e, (u64_t)na + nb);                                                    \
-      R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                                                          \
+      check_window("kzp_RamMul_mul_range()", s, e, na, nb);                                                            \
+      if (!empty_product(o, s, e, na, nb)) R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                     \
     });                                                                                                                \
   }
 KZP_REGISTRY(u32_t, u32, RamMul32)
 KZP_REGISTRY(u64_t, u64, RamMul64)
 #undef KZP_REGISTRY
+
+uint32_t kzp_mul_uW_store_u32(const uint32_t* src, size_t n, uint32_t w, uint32_t* dst) {
+  // An empty operand is 0: its product is the carry word 0.
+  if (n == 0) return dst[0] = 0;
+  return kzp::kzp_mul_uW_store(src, n, w, dst);
+}
 
 int kzp_ExactFloat_set_sqr_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A) {
   return guarded([&] { in(Z).set_sqr(in(ctx), in(A)); });

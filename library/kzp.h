@@ -29,7 +29,17 @@
  *    it multiplies through transforms, then the sources, counts and precision;
  *    registry products and Newton functions take the MulContext first;
  *  - every buffer belongs to the caller. The records own no memory: point T
- *    (and base) at a buffer and state its capacity AL in words. */
+ *    (and base) at a buffer and state its capacity AL in words;
+ *  - size queries work their figures out without wrapping: a figure whose
+ *    bytes do not fit in size_t (no buffer of this build can hold it) is a
+ *    failure. Those that answer through out-parameters return nonzero; those
+ *    that answer as their value (the Karatsuba scratch and the products' scratch
+ *    bytes) answer UINT64_MAX. Zero lengths are answered like any other;
+ *  - pointers: every pointer must be valid except where NULL is allowed: any
+ *    out-parameter of a size query (the figure is not wanted), e_out of
+ *    kzp_BigFloat_to_double, and the status of the Newton functions and powers
+ *    (no progress line). A NULL framework, framework handle or key given to the
+ *    framework entry points is refused as a failure. */
 #ifndef KZP_LIBRARY_H
 #define KZP_LIBRARY_H
 
@@ -110,6 +120,9 @@ const char* kzp_error_message(void);
 int kzp_error_code(void);
 
 /* ---- Queries and library state ---------------------------------------- */
+/* The version of this interface and of the records' layout: both 1. */
+int kzp_interface_version(void);
+int kzp_layout_version(void);
 int kzp_data_alignment(void);
 uint64_t kzp_get_table_capacity(void);
 /* The shared lookup tables for products of up to bits bits (built on demand);
@@ -118,13 +131,18 @@ const kzp_tables* kzp_get_tables(uint64_t bits);
 /* Halves ctx for the two tasks of a fork; answers the half scratch size. */
 size_t kzp_split_context(const kzp_MulContext* ctx, kzp_MulContext* first, kzp_MulContext* second);
 kzp_framework* kzp_get_framework(void);
-void kzp_set_framework(kzp_framework* f);
+/* Replaces the default framework; the caller keeps owning f. NULL is refused. */
+int kzp_set_framework(kzp_framework* f);
 void kzp_run_two(kzp_task a, kzp_task b);
 void kzp_run_range(kzp_range_task t, uint64_t lo, uint64_t hi);
 void kzp_run_two_actions(kzp_action* a, kzp_action* b);
 void kzp_run_range_action(kzp_action* action, uint64_t lo, uint64_t hi);
+/* Builds the framework of the key ("none", "spawn", "cppasync", "pushpool",
+ * "winpool", "cilk" in the 64-bit build) into h, destroying what h held. An
+ * unknown key is refused and leaves h as it was. */
 int kzp_make_framework(kzp_framework_handle* h, const char* key);
-/* The framework's name; the text stays valid until the next call on the same thread. */
+/* The framework's name; the text stays valid until the next call on the same
+ * thread. NULL (with the error kept) for a NULL framework. */
 const char* kzp_framework_name(const kzp_framework* f);
 int kzp_framework_print(const kzp_framework* f, uint64_t tasks);
 int kzp_framework_run_two(kzp_framework* f, kzp_task a, kzp_task b);
@@ -239,8 +257,16 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c);                                                          \
   int kzp_sqrB_##S(W* out, const W* a, size_t n);                                                                      \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb);                                              \
+  /* Karatsuba helpers: the halves of a split operand, lo = x[0 .. nl - 1] and                                      \
+     hi = x[nl .. nl + nh - 1] with nl = nh or nh + 1. cmp answers 1 when lo >= hi,                                    \
+     else 0 (-1 when the lengths are not such halves); sub writes lo - hi (lo_first)                                   \
+     or hi - lo to dst[0 .. nl - 1], refusing a difference that would be negative. */                                  \
+  int kzp_karatsuba_cmp_halves_##S(const W* lo, size_t nl, const W* hi, size_t nh);                                    \
+  int kzp_karatsuba_sub_halves_##S(const W* x, int lo_first, size_t nl, size_t nh, W* dst);                            \
   uint64_t kzp_kscratch_sqr_##S(size_t n);                                                                             \
   uint64_t kzp_kscratch_mul_##S(size_t n);                                                                             \
+  /* scratch bytes of a full product of n words by the Karatsuba kernels */                                            \
+  uint64_t kzp_mul_bytes_##S(size_t n);                                                                                \
   uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n);                                                      \
   uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb);                                          \
   int kzp_sqr_range_##S(W* out, size_t s, size_t e, const W* a, size_t n, W* scratch);                                 \
@@ -257,6 +283,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
 KZP_DECLARE(uint32_t, u32)
 KZP_DECLARE(uint64_t, u64)
 #undef KZP_DECLARE
+
+/* dst[0 .. n - 1] = src * w with no carry in, the final carry stored at dst[n]
+ * and returned: 32-bit words only. */
+uint32_t kzp_mul_uW_store_u32(const uint32_t* src, size_t n, uint32_t w, uint32_t* dst);
 
 /* ExactFloat products through transforms: 32-bit words only. */
 int kzp_ExactFloat_set_sqr_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A);

@@ -182,7 +182,7 @@ bool BKT_Transform::same_parameters(const BasicTransform& other) const {
 
 template <typename W>
 upL_t BKT_Multiplier<W>::get_memory(upL_t n, upL_t) const {
-  return (upL_t)bkt_memory_bytes(bkt_words64(n, 8 * sizeof(W)));
+  return memory_size(bkt_memory_bytes(bkt_words64(n, 8 * sizeof(W))));
 }
 
 template <typename W>

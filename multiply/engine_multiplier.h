@@ -84,9 +84,11 @@ class EngineMultiplier final : public WordMultiplier<W> {
   EngineMultiplier() : WordMultiplier<W>(E::limit_bits(), E::CODE, E::NAME) {}
 
   void reserve_table(LookupTableSet& set, u64_t bits) const override { E::reserve_table(set, bits); }
-  upL_t get_memory(upL_t n, upL_t tasks) const override { return (upL_t)E::memory((u64_t)n << WORD_SHIFT, tasks); }
+  upL_t get_memory(upL_t n, upL_t tasks) const override {
+    return memory_size(E::memory((u64_t)n << WORD_SHIFT, tasks));
+  }
   upL_t get_memory_crt(upL_t n, upL_t tasks) const override {
-    return (upL_t)E::memory_crt((u64_t)n << WORD_SHIFT, tasks);
+    return memory_size(E::memory_crt((u64_t)n << WORD_SHIFT, tasks));
   }
   BasicTransform* make_transform(void* storage, upL_t n, upL_t tasks) const override {
     if (storage == nullptr) return nullptr;

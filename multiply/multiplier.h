@@ -149,6 +149,11 @@ class CrtTransform32 : public CrtTransform {
 // object; every algorithm's transform must fit (check it with a static_assert).
 constexpr upL_t TRANSFORM_STORAGE_BYTES = 1024;
 
+// A memory size, worked out in 64 bits, in the address-space type: one that
+// does not fit (a 32-bit build) becomes the largest upL_t, which no
+// allocation can give, instead of wrapping round to a small one.
+constexpr upL_t memory_size(u64_t bytes) { return bytes > (u64_t) ~(upL_t)0 ? ~(upL_t)0 : (upL_t)bytes; }
+
 // The word-size independent part of an in-memory algorithm. The objects are
 // static, one per algorithm and word size, and immutable.
 class Multiplier {
@@ -166,7 +171,8 @@ class Multiplier {
   // Raises the algorithm's own table in the set so that it serves products of up
   // to bits bits. n below is the product length in words.
   virtual void reserve_table(LookupTableSet& set, u64_t bits) const = 0;
-  // Work-area bytes of an n-word product with that task count.
+  // Work-area bytes of an n-word product with that task count; the largest
+  // upL_t when they do not fit the address space (memory_size).
   virtual upL_t get_memory(upL_t n, upL_t tasks) const = 0;
   // The transform of an n-word product built in storage, without tables or
   // framework (for its sizes only); null storage gives null.

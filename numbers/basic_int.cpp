@@ -42,6 +42,12 @@ void BasicInt<W>::set_sqrB(const BasicInt& A) {
   const upL_t n = A.L;
   if (AL < 2 * n) buffer_too_small("BasicInt::set_sqrB()", AL, 2 * (u64_t)n);
   const u64_t h = hash61_mul(A.hash, A.hash);
+  // The square of no words is 0 (the kernels need a word).
+  if (n == 0) {
+    L = 0;
+    hash = h;
+    return;
+  }
   kzp_sqrB(T, A.T, n);
   L = T[2 * n - 1] == 0 ? 2 * n - 1 : 2 * n;
   hash = h;
@@ -52,6 +58,12 @@ void BasicInt<W>::set_mulB(const BasicInt& A, const BasicInt& B) {
   const upL_t n = A.L + B.L;
   if (AL < n) buffer_too_small("BasicIntR::set_mulB()", AL, n);
   const u64_t h = hash61_mul(A.hash, B.hash);
+  // A factor of no words is 0, and so is the product (the kernels need a word).
+  if (A.L == 0 || B.L == 0) {
+    L = 0;
+    hash = h;
+    return;
+  }
   kzp_mulB(T, A.T, A.L, B.T, B.L);
   L = T[n - 1] == 0 ? n - 1 : n;
   hash = h;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when missing.
 set -euo pipefail
-packages=(g++ g++-multilib cmake ninja-build googletest libtbb-dev libgmp-dev libmpfr-dev
+packages=(g++ g++-multilib cmake ninja-build pkg-config googletest libtbb-dev libgmp-dev libmpfr-dev
           qemu-user valgrind)
 missing=()
 for p in "${packages[@]}"; do

@@ -82,14 +82,15 @@ function(stress_run_test name seconds)
   set_tests_properties(program.${name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endfunction()
 if(TARNEX_PROGRAM STREQUAL "vesk")
+  # Its output is a pipe: one line per result, no progress drawn in place.
   stress_run_test(stress_passes 14 ARGS stress -M:256M -T:8 -D:2 BKT FFT VST N64
                   EXPECT "Reserving Working Memory\\.\\.\\. +256 MiB"
-                         "Iteration: 0" "BKT Test: Passed" "FFT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
-                  REJECT "Failed" "not available" "Stopping test")
+                         "Iteration: 0" "\nBKT Test: Passed" "\nFFT Test: Passed" "\nVST Test: Passed" "\nN64 Test: Passed"
+                  REJECT "Failed" "not available" "Stopping test" "\r" "${_escape}" "Preparing" "Running Test")
 else()
   stress_run_test(stress_passes 30 ARGS stress -M:8M -T:2 -D:1 BKT VST N64
-                  EXPECT "Iteration: 0" "BKT Test: Passed" "VST Test: Passed" "N64 Test: Passed"
-                  REJECT "Failed" "not available" "Stopping test")
+                  EXPECT "Iteration: 0" "\nBKT Test: Passed" "\nVST Test: Passed" "\nN64 Test: Passed"
+                  REJECT "Failed" "not available" "Stopping test" "\r" "${_escape}" "Preparing" "Running Test")
 endif()
 # The hybrid NTT, reached by its code in both programs.
 if(TARNEX_PROGRAM STREQUAL "vesk")
@@ -106,7 +107,7 @@ program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Param
 program_test(stress_nothing_fits CODE 1 ARGS stress -M:1K -T:0 BKT
              EXPECT "BKT Test: Insufficient memory to run this test\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed" "FFT Test" "Iteration: 1")
-program_test(menu_stress_tester CODE 0 INPUT 1 1 1K 0
+program_test(menu_stress_tester CODE 1 INPUT 1 1 1K 0
              EXPECT "\nComponent Stress Tester\n" "   0  Start Stress-Testing!" "Nothing was run\\. Stopping test\\.\\.\\."
              REJECT "Passed")
 
@@ -236,7 +237,7 @@ endforeach()
 foreach(case
     "raid0_one_path|data_byte data_words data_missing data_short text_byte text_number text_short|-swap:raid0@@D1"
     "raid0_two_paths|data_byte data_missing|-swap:raid0@@D1@@D2"
-    "raid3|data_byte data_missing path_lost path_failed|-swap:raid3@@D1@@D2@@D3")
+    "raid3|data_byte data_missing path_lost path_failed parity_failed|-swap:raid3@@D1@@D2@@D3")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 kinds)
@@ -267,6 +268,14 @@ if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
                    custom pi -dec:20000 -hex:0 -mode:swap -M:1M)
   set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
+
+# Ctrl-C typed into the program's terminal at a prompt, at the pause and
+# during the I/O analysis: the program ends by the interrupt, the terminal
+# keeps its normal colour and settings, and the test file is removed.
+add_test(NAME program.interrupted_runs
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/interrupt_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                 ${CMAKE_CURRENT_BINARY_DIR}/interrupted ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(program.interrupted_runs PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED")
 
 # Sizes and counts of every mode are read strictly: a value that is not a
 # number of the option's form ends the run with exit code 1 before anything starts.

@@ -12,10 +12,10 @@ using namespace kzp;
 
 namespace {
 
-// The longest k of the pair: the engine's limit, one level below the prime
-// set's (the weighted transform needs it), while the recombination is exact.
+// The longest k of the pair: the prime set's, while the recombination is
+// exact.
 u32_t top_level(const C17_Entry& e) {
-  u32_t k = C17_MAX_K < e.kmax - 1 ? C17_MAX_K : e.kmax - 1;
+  u32_t k = e.kmax;
   while (k > C17_MIN_K && !e.exact_for(k)) k--;
   return k;
 }

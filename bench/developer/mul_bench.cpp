@@ -34,6 +34,11 @@
 // lengths on the same thread counts in the same run: its best time, and FLINT
 // time / our time for the product (above 1: we are faster). --flint path.
 // For VST:     mul_bench --algorithms vst,n64,vst-all,n64-all --min 16384 --max 16777216
+// With --vs-flint only products are timed, ours and FLINT's alternately (a
+// sample of each per round, --samples rounds), and GMP computes the reference
+// of the timed operands once, untimed: the way to put 2^24-word products beside
+// FLINT in minutes on a busy machine.
+//              mul_bench --vs-flint --algorithms vst,vst-all --min 16384 --max 16777216
 #include <gmp.h>
 
 #include <algorithm>
@@ -310,12 +315,12 @@ void vst_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
 std::string flint_path = "../shared/peers/flint3";
 bool flint_named = false;
 // FLINT's product time for n words on t threads, 0 when the peer is missing or
-// fails; each length and thread count runs once.
-double flint_time(upL_t n, upL_t t) {
+// fails; each length and thread count runs once unless fresh.
+double flint_time(upL_t n, upL_t t, bool fresh = false) {
   static std::map<std::pair<upL_t, upL_t>, double> seen;
   const auto key = std::make_pair(n, t);
   auto it = seen.find(key);
-  if (it != seen.end()) return it->second;
+  if (it != seen.end() && !fresh) return it->second;
   double seconds = 0;
   const std::string cmd = flint_path + " mul " + std::to_string(n) + " " + std::to_string(t) + " 2>/dev/null";
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -382,6 +387,7 @@ struct Options {
   int samples = 7;
   double sample_seconds = 0.01;
   bool quick = false;
+  bool vs_flint = false;
   std::string framework = "pushpool";
 };
 
@@ -545,7 +551,7 @@ std::string format_time(double seconds) {
   std::fprintf(stderr, "mul_bench: %s\n", message.c_str());
   std::fprintf(stderr,
                "Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c] [--samples N] [--quick]\n"
-               "                 [--framework key] [--tasks N] [--flint path]\n"
+               "                 [--framework key] [--tasks N] [--flint path] [--vs-flint]\n"
                "Algorithms:");
   for (const Algorithm& alg : ALGORITHMS) std::fprintf(stderr, " %s", alg.name);
   std::fprintf(stderr, "\n");
@@ -612,6 +618,8 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--flint") {
       flint_path = value();
       flint_named = true;
+    } else if (arg == "--vs-flint") {
+      opt.vs_flint = true;
     } else if (arg == "--tasks") {
       all_tasks = parse_length(value());
     } else if (arg == "--help" || arg == "-h") {
@@ -697,6 +705,64 @@ bool runs_at(const Options& opt, const Algorithm& alg, upL_t n) {
   return true;
 }
 
+std::vector<Word> random_words(std::mt19937_64& rng, upL_t n) {
+  std::vector<Word> v(n);
+  for (Word& w : v) w = rng();
+  return v;
+}
+
+// --vs-flint: the products of every algorithm and length against FLINT 3 on the
+// same thread count, a sample of ours and one run of the peer per round, the
+// minimum of each; the timed operands' product checked against GMP's once.
+int run_vs_flint(const Options& opt) {
+  std::printf(
+      "Products of n-word operands (64-bit words) against FLINT 3 on the same thread count (-all: %llu),\n"
+      "alternately over %d rounds. Ratio: FLINT time / our time (above 1: we are faster).\n\n",
+      (unsigned long long)all_threads(), opt.samples);
+  std::printf("%-10s %8s %7s %12s %12s %7s\n", "algorithm", "words", "threads", "mul ours", "mul FLINT", "F/ours");
+  std::mt19937_64 rng(20261213);
+  double worst = 1e30;
+  upL_t worst_at = 0;
+  for (const Algorithm* alg : opt.algorithms) {
+    const upL_t threads = std::strstr(alg->name, "-all") != nullptr ? all_threads() : 1;
+    for (upL_t n : opt.lengths) {
+      if (!runs_at(opt, *alg, n)) continue;
+      const std::vector<Word> a = random_words(rng, n), b = random_words(rng, n);
+      Workspace ws(*alg, n);
+      ws.refill();
+      auto ours = [&] { alg->mul(ws.out.data(), a.data(), b.data(), n, ws.scratch.data()); };
+      const u64_t reps = calibrate(
+          ours, [] {}, opt.sample_seconds);
+      double mine = 1e30, peer = 1e30;
+      for (int i = 0; i < opt.samples; i++) {
+        ours();
+        mine = std::min(mine, time_calls(ours, reps));
+        const double f = flint_time(n, threads, true);
+        if (f > 0) peer = std::min(peer, f);
+      }
+      gmp_mul(ws.ref.data(), a.data(), b.data(), n);
+      const bool ok = check_output(*alg, false, n, ws, "timed operands");
+      std::printf("%-10s %8llu %7llu %12s", alg->name, (unsigned long long)n, (unsigned long long)threads,
+                  format_time(mine).c_str());
+      if (peer < 1e30) {
+        std::printf(" %12s %7.2f", format_time(peer).c_str(), peer / mine);
+        if (peer / mine < worst) worst = peer / mine, worst_at = n;
+      }
+      std::printf("%s\n", ok ? "" : "  WRONG");
+      std::fflush(stdout);
+    }
+  }
+  if (worst_at != 0)
+    std::printf("\nWorst ratio %.2f at %llu words (target: at least 1, aiming at 1.25).\n", worst,
+                (unsigned long long)worst_at);
+  if (failures != 0) {
+    std::fprintf(stderr, "\n*** %d WRONG RESULT(S): see above.\n", failures);
+    return 1;
+  }
+  std::printf("\nAll products agree with GMP's.\n");
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (std::getenv("TARNEX_FLINT3")) flint_path = std::getenv("TARNEX_FLINT3");
   Options opt = parse_options(argc, argv);
@@ -740,6 +806,7 @@ int main(int argc, char** argv) {
   }
   pool = make_parallelizer(opt.framework);
   pool->start();
+  if (opt.vs_flint) return run_vs_flint(opt);
 
   std::printf(
       "Products and squares of n-word operands (64-bit words), single-threaded (n64-all, vst-all: %llu tasks, %s),\n"
@@ -781,9 +848,7 @@ int main(int argc, char** argv) {
   for (const Algorithm* alg : opt.algorithms) {
     for (upL_t n : opt.lengths) {
       if (!runs_at(opt, *alg, n)) continue;
-      std::vector<Word> a(n), b(n);
-      for (Word& w : a) w = rng();
-      for (Word& w : b) w = rng();
+      const std::vector<Word> a = random_words(rng, n), b = random_words(rng, n);
       Workspace ws(*alg, n);
       Timing mul = measure(*alg, false, a.data(), b.data(), n, ws, opt);
       Timing sqr = measure(*alg, true, a.data(), nullptr, n, ws, opt);

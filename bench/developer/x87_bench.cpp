@@ -8,6 +8,9 @@
 // the operand transforms, the pointwise product and inverse, the packing); the
 // table is built once per length, outside the timing, as the program keeps it.
 // Every FFT product is compared with Karatsuba's; a difference exits with 1.
+// The forward transform of one operand is timed alone too ("fwd"): a product
+// is two of them, then the pointwise product with the inverse transform, the
+// rounding and the carries ("inv" = FFT - 2 fwd).
 //
 // vesk builds this program with the x87 FFT and the Karatsuba kernels compiled
 // for the x87 unit (-mfpmath=387 -mpc64), so that it measures natively what
@@ -25,13 +28,12 @@
 
 #include "multiply/fft/x87/x87_transform.h"
 #include "multiply/karatsuba.h"
+#include "bench/developer/bench_timing.h"
 #include "platform/types.h"
 
 using namespace kzp;
 
 namespace {
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // The x87 control word: 0x27F is 53-bit precision, round to nearest.
 unsigned control_word() {
@@ -60,15 +62,7 @@ Lengths parse(int argc, char** argv) {
     } else if (a == "--samples" && i + 1 < argc) {
       L.samples = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--lengths" && i + 1 < argc) {
-      L.n.clear();
-      std::string list = argv[++i];
-      for (size_t at = 0; at <= list.size();) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        const long v = std::atol(list.substr(at, comma - at).c_str());
-        if (v > 0) L.n.push_back(upL_t(v));
-        at = comma + 1;
-      }
+      L.n = bench_timing::parse_lengths(argv[++i]);
     } else {
       std::fprintf(stderr, "Usage: x87_bench [--lengths a,b,c] [--samples N] [--quick]\n");
       std::exit(2);
@@ -77,17 +71,10 @@ Lengths parse(int argc, char** argv) {
   return L;
 }
 
-// Seconds per call of f: enough calls for about 2 ms.
+// Seconds per call of f: enough calls for about 2e-3 s.
 template <class F>
 double per_call(F&& f) {
-  int reps = 1;
-  for (;;) {
-    const double t0 = now();
-    for (int r = 0; r < reps; r++) f();
-    const double t = now() - t0;
-    if (t > 2e-3 || reps >= (1 << 20)) return t / reps;
-    reps *= 2;
-  }
+  return bench_timing::per_call(f, 2e-3);
 }
 
 }  // namespace
@@ -104,7 +91,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 #endif
-  std::printf("%10s %14s %14s %10s %8s\n", "words", "Karatsuba us", "FFT us", "FFT/Kar", "shape");
+  std::printf("%10s %14s %14s %10s %10s %10s %12s\n", "words", "Karatsuba us", "FFT us", "FFT/Kar", "fwd us", "inv us",
+              "shape");
   std::mt19937_64 rng(7);
   bool all_agree = true;
   for (upL_t n : L.n) {
@@ -121,6 +109,8 @@ int main(int argc, char** argv) {
 
     auto karatsuba = [&] { kzb_MULB_c32i_mul(a.data(), n, b.data(), n, want.data(), kscratch.data()); };
     auto fft = [&] { t.mul(got.data(), a.data(), n, b.data(), n, area.data()); };
+    char* T = (char*)area.data();
+    auto forward = [&] { t.forward(T, a.data(), n, T + 2 * t.buffer_bytes); };
     karatsuba();
     fft();
     if (got != want) {
@@ -128,14 +118,16 @@ int main(int argc, char** argv) {
       all_agree = false;
       continue;
     }
-    double tk = 1e30, tf = 1e30;
+    double tk = 1e30, tf = 1e30, tw = 1e30;
     for (int s = 0; s < L.samples; s++) {
       tk = std::min(tk, per_call(karatsuba));
       tf = std::min(tf, per_call(fft));
+      tw = std::min(tw, per_call(forward));
     }
     char shape[32];
     std::snprintf(shape, sizeof(shape), "%ux2^%u:%u", p.m, p.k, p.bits_per_point);
-    std::printf("%10lu %14.2f %14.2f %10.3f %8s\n", (unsigned long)n, tk * 1e6, tf * 1e6, tf / tk, shape);
+    std::printf("%10lu %14.2f %14.2f %10.3f %10.2f %10.2f %12s\n", (unsigned long)n, tk * 1e6, tf * 1e6, tf / tk,
+                tw * 1e6, (tf - 2 * tw) * 1e6, shape);
   }
   std::printf(all_agree ? "all products agree\n" : "some products differ\n");
   return all_agree ? 0 : 1;

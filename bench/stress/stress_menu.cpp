@@ -30,7 +30,7 @@ u64_t prompt_memory_cap() {
 
 }  // namespace
 
-void StressTester::menu() {
+bool StressTester::menu() {
   const u64_t n = components->size();
   for (;;) {
     Console::println("\nComponent Stress Tester\n", 'P');
@@ -91,10 +91,7 @@ void StressTester::menu() {
     const u64_t choice = Console::read_int_range("option: ", startable ? 0 : 1, n + 8, 'T');
     Console::newline();
 
-    if (choice == 0) {
-      run();
-      return;
-    }
+    if (choice == 0) return run();
     if (choice == 1) {
       memory = prompt_memory_cap();
     } else if (choice == 2) {

@@ -17,6 +17,7 @@
 #include "multiply/mul_context.h"
 #include "platform/system/os_info.h"
 #include "platform/parallel/threads.h"
+#include "platform/console/terminal.h"
 
 namespace tarnex {
 
@@ -96,7 +97,15 @@ class StressWorker : public BasicAction {
   StressShared& s_;
 };
 
-void clear_console_line() { Console::clear_line(79); }
+// "Preparing ..." and "Running Test: ..." stand on the line only until the
+// result replaces them. Off a terminal a carriage return cannot take them back:
+// they are left out, so a log holds one line per result.
+void print_progress(const std::string& text) {
+  if (Terminal::stdout_is_terminal()) Console::print(text);
+}
+void clear_console_line() {
+  if (Terminal::stdout_is_terminal()) Console::clear_line(79);
+}
 
 }  // namespace
 
@@ -193,7 +202,7 @@ u64_t StressTester::run_component(const Multiplier64& multiplier, void* working,
   const u64_t S = multiplier.get_memory((upL_t)b, (upL_t)thread_count);
   const std::string code = multiplier.code;
 
-  Console::print("Preparing " + code + " Test...");
+  print_progress("Preparing " + code + " Test...");
   std::memset(working, 0, (size_t)memory_bytes);
 
   LookupTableSet set;
@@ -221,7 +230,7 @@ u64_t StressTester::run_component(const Multiplier64& multiplier, void* working,
   // Each worker runs for the whole duration on its own clock; the loop only
   // starts them again when they all came back early.
   do {
-    Console::print("Running Test: " + code + "...");
+    print_progress("Running Test: " + code + "...");
     Threads::run_threads(worker, 0, thread_count, -1);
     errors = shared.errors.load();
     clear_console_line();

@@ -41,8 +41,9 @@ class StressTester {
   // row has that code.
   bool choose(const std::string& code);
 
-  // The interactive screen; returns after the test it starts has ended.
-  void menu();
+  // The interactive screen; returns after the test it starts has ended, with
+  // that test's result (run()).
+  bool menu();
   // The continuous test over the chosen rows; returns when a stop rule fires.
   // False when the test could not start (the memory asked for is beyond the
   // address space), found errors, or had nothing to run.

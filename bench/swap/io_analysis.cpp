@@ -32,11 +32,36 @@ constexpr u64_t MEMORY_CAP = Environment::MEMORY_CAP;
 
 double seconds_since(const WallClock& start) { return WallClock::seconds(WallClock::now(), start); }
 
-void print_progress(int done, int passes) {
-  Console::print("    ");
-  Console::print(to_string_double(100.0 * done / passes, 6) + "%", 'G');
-  Console::set_colour('w');
-}
+// The line of one bandwidth test. On a terminal its label stays on the status
+// line, and after every pass the line is drawn again with the figure so far
+// and the share of passes done. Off a terminal nothing can be drawn again: the
+// label and the last figure are printed once, as one line of the log.
+class ResultLine {
+ public:
+  ResultLine(StatusLine& status, const char* label) : scope_(&status), label_(label), live_(status.on_terminal) {
+    scope_.push(label, 'w', live_ ? 2 : 0);
+  }
+  // Whether the figure of this pass is to be printed (behind its label).
+  bool show(bool last) {
+    if (live_) {
+      scope_.redraw(2);
+      return true;
+    }
+    if (last) Console::print(label_, 'w');
+    return last;
+  }
+  void progress(int done, int passes) {
+    if (!live_) return;
+    Console::print("    ");
+    Console::print(to_string_double(100.0 * done / passes, 6) + "%", 'G');
+    Console::set_colour('w');
+  }
+
+ private:
+  StatusScope scope_;
+  const char* label_;
+  bool live_;
+};
 
 }  // namespace
 
@@ -166,8 +191,7 @@ void print_bandwidth(u64_t x) {
 }
 
 double measure_sequential(IoAnalysisSettings& s, bool write, int passes) {
-  StatusScope scope(&s.status);
-  scope.push(write ? "Sequential Write:         " : "Sequential Read:          ", 'w', 2);
+  ResultLine line(s.status, write ? "Sequential Write:         " : "Sequential Read:          ");
   if (write) std::memset(s.working_start, 'U', s.memory);
   const int n = std::max(passes, 2);
   double bytes = 0, seconds = 0, bandwidth = 0;
@@ -180,17 +204,15 @@ double measure_sequential(IoAnalysisSettings& s, bool write, int passes) {
     seconds += seconds_since(start);
     bytes += (double)s.memory;
     bandwidth = seconds > 0 ? bytes / seconds : 0;
-    scope.redraw(2);
-    print_bandwidth((u64_t)bandwidth);
-    if (i + 1 < n) print_progress(i + 1, n);
+    if (line.show(i + 1 == n)) print_bandwidth((u64_t)bandwidth);
+    if (i + 1 < n) line.progress(i + 1, n);
   }
   Console::newline();
   return bandwidth;
 }
 
 double measure_strided(IoAnalysisSettings& s, bool write, double sequential, int passes) {
-  StatusScope scope(&s.status);
-  scope.push(write ? "Threshold Strided Write:  " : "Threshold Strided Read:   ", 'w', 2);
+  ResultLine line(s.status, write ? "Threshold Strided Write:  " : "Threshold Strided Read:   ");
   if (write) std::memset(s.working_start, 'w', s.memory);
   const u64_t B = s.swap.min_io_logical;
   const u64_t c = s.memory / B;
@@ -206,12 +228,13 @@ double measure_strided(IoAnalysisSettings& s, bool write, double sequential, int
     bytes += (double)(B * c);
     const double bandwidth = seconds > 0 ? bytes / seconds : 0;
     ratio = sequential > 0 ? bandwidth / sequential : 0;
-    scope.redraw(2);
-    const char colour = ratio < 0.125 ? 'R' : ratio < 0.25 ? 'Y' : ratio > 0.5 ? 't' : 'G';
-    Console::print_bytes((u64_t)bandwidth, colour);
-    Console::print("/s  ");
-    Console::set_colour('w');
-    if (i + 1 < n) print_progress(i + 1, n);
+    if (line.show(i + 1 == n)) {
+      const char colour = ratio < 0.125 ? 'R' : ratio < 0.25 ? 'Y' : ratio > 0.5 ? 't' : 'G';
+      Console::print_bytes((u64_t)bandwidth, colour);
+      Console::print("/s  ");
+      Console::set_colour('w');
+    }
+    if (i + 1 < n) line.progress(i + 1, n);
   }
   Console::newline();
   return ratio;
@@ -330,10 +353,14 @@ StreamingResult find_VST_streaming_size(SwapDescriptor& swap, char* working, u64
 
 char measure_streaming(IoAnalysisSettings& s) {
   StatusScope scope(&s.status);
-  scope.push("VST Streaming: ", 'w', 2);
+  const bool live = s.status.on_terminal;
+  scope.push("VST Streaming: ", 'w', live ? 2 : 0);
   const StreamingResult r =
       find_VST_streaming_size(s.swap, s.working_start, s.memory, s.framework.get(), s.tasks, &s.status);
-  scope.redraw(2);
+  if (live)
+    scope.redraw(2);
+  else
+    Console::print("VST Streaming: ", 'w');
   Console::print("\n    Computation:  ");
   print_bandwidth(r.compute_seconds > 0 ? (u64_t)((double)r.bytes / r.compute_seconds) : ~u64_t(0));
   Console::print("\n    Disk I/O   :  ");

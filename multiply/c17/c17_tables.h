@@ -45,11 +45,17 @@ struct alignas(32) C17_VectorPair {
 };
 
 constexpr u32_t C17_LEVELS = 48;
-// log2 of the twiddle tables' length: the top levels of a transform and the
-// levels inside one cache block both stay within it.
+// log2 of the twiddle tables' length: the column levels of a transform and
+// the levels inside one cache block both stay within it.
 constexpr u32_t C17_TABLE_DEPTH = 12;
-// The longest transform: m*2^24 points.
-constexpr u32_t C17_MAX_K = 2 * C17_TABLE_DEPTH;
+// The longest transform finished by column levels and cache blocks alone
+// (m*2^24 points); a longer one first runs outer passes of at most
+// C17_TABLE_DEPTH levels that twist its sub-regions into cyclic transforms of
+// their own.
+constexpr u32_t C17_DIRECT_K = 2 * C17_TABLE_DEPTH;
+// The multipliers' limit in bits, 9*2^46 (the tuning vectors themselves end
+// at C17_global_limit()).
+constexpr u64_t C17_LIMIT_BITS = 633318697598976ull;
 // The shortest: m*2^4 points (blocks of 16 points feed the limb kernels).
 constexpr u32_t C17_MIN_K = 4;
 
@@ -128,15 +134,19 @@ const NTT_TuningList& C17_runnable_B();
 
 // The parameters of a product of bits bits through VST_get_parameters: over
 // the runnable part of A, else of B; false above both. An entry runs when its
-// length is at most m*2^C17_MAX_K, below the prime set's kmax, and its points
-// recombine exactly; each vector is searched up to its first entry that does
-// not, so the sizes served stay contiguous.
+// length is at most m*2^kmax of its prime set and its points recombine
+// exactly (every entry of both vectors does); each vector is searched up to
+// its first entry that does not, so the sizes served stay contiguous.
 bool C17_get_parameters(NTT_Parameters& p, u64_t bits);
 // The half-length transform of a CRT product of bits bits: the choice for
-// bits, one level shorter (its negacyclic transform still fits the prime set).
+// bits, one level shorter (its negacyclic transform reads the root of the
+// full length, which the prime set has).
 bool C17_crt_parameters(NTT_Parameters& half, u64_t bits);
-// The largest product the runnable entries hold, in bits.
+// The multipliers' limit (C17_LIMIT_BITS); products above C17_global_limit()
+// and below it find no parameters (code -4).
 u64_t C17_limit_bits();
+// The largest product the runnable entries hold, in bits: 329853488332800.
+u64_t C17_global_limit();
 [[noreturn]] void C17_no_parameters();
 
 // Calls fn(p) for every parameter choice `choose` makes for products of up to

@@ -7,16 +7,22 @@
 // Transform buffer (buffer_bytes = 32*groups*N): group g's points from
 // 32*g*N bytes, one vector of four primes per point.
 //
-// Shape: the top A = max(0, k - 12) levels run over the columns of a matrix
-// of 2^A rows; each row (a block of S = N/2^A points, at most 128 KiB per
-// group and m) is twisted into a cyclic transform of n = k - A levels and
-// finished in cache. Product words come out in blocks of P points
-// (P*w/32 words each): recombined, carried and packed block by block in
-// parallel, then the blocks' carries are added at the block starts in order.
+// Shape. A region of m*2^K points with K above `direct` (C17_DIRECT_K unless
+// a test lowers it) first runs an outer pass: g = min(K - direct, 12) levels
+// down the columns of its 2^g rows, which leaves every row twisted into a
+// cyclic transform of its own (c17_block_kernels.h); each row is then a
+// region of K - g levels. A region of at most `direct` levels runs its top
+// A = max(0, K - 12) levels over the columns of a matrix of 2^A rows; each
+// row (a block of S = m*2^(K-A) points, at most 128 KiB per group and m) is
+// twisted into a cyclic transform of K - A levels and finished in cache.
+// Product words come out in blocks of P points (P*w/32 words each):
+// recombined, carried and packed block by block in parallel, then the
+// blocks' carries are added at the block starts in order.
 //
 // Scratch: [task areas: tasks x task_bytes][block carries: 8*R per block]
 // [window words: 4*words when a window starts above word 0].
 #pragma once
+#include "multiply/c17/c17_block_kernels.h"
 #include "multiply/c17/c17_kernels.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/multiplier.h"
@@ -31,17 +37,21 @@ class C17_Transform final : public CrtTransform32 {
   const C17_Entry* entry = nullptr;
   BasicParallelizer* framework = nullptr;
   const C17_Kernels* kernels = nullptr;
+  const C17_BlockKernels* outer_kernels = nullptr;
   u64_t tasks = 1;
   u32_t f = 0, m = 0, k = 0, groups = 0;
-  u32_t A = 0, n = 0;  // column levels, block levels
-  u64_t N = 0, S = 0, P = 0, io_blocks = 0;
+  u32_t direct = C17_DIRECT_K;  // the longest region without an outer pass
+  u64_t N = 0, P = 0, io_blocks = 0;
   u64_t words = 0;        // N*w/32: the transform's length in 32-bit words
   u64_t block_words = 0;  // P*w/32
   u64_t task_bytes = 0;
 
   // Over the 24 entries at `entries` (C17_global_entries() for sizes only),
-  // from parameters or a bit length (code -4 when none holds it).
-  C17_Transform(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks);
+  // from parameters or a bit length (code -4 when none holds it). The tests
+  // lower direct_levels (at least C17_MIN_K) to reach the outer passes at
+  // small lengths.
+  C17_Transform(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks,
+                u32_t direct_levels = C17_DIRECT_K);
   C17_Transform(const C17_Entry* entries, u64_t bits, BasicParallelizer* fw, u64_t tasks);
 
   const char* get_name() const override { return "C17"; }
@@ -84,7 +94,8 @@ class C17_Transform final : public CrtTransform32 {
   char* task_area(void* scratch, u64_t t) const { return (char*)scratch + t * task_bytes; }
 
  private:
-  void construct(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks);
+  void construct(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks,
+                 u32_t direct_levels);
   void run_forward(void* T, const u32_t* in, upL_t n, bool nega, void* scratch);
   // mode 0 linear window [lo, hi), 1 cyclic, 2 negacyclic; answers the
   // negacyclic wrap flag.
@@ -92,8 +103,17 @@ class C17_Transform final : public CrtTransform32 {
   // Runs fn(item, task area) for items [0, count) over the tasks.
   template <class Fn>
   void parallel(u64_t count, void* scratch, const Fn& fn) const;
-  // The twist of block B: tau^j (inverse: tau^-j) at lo[0..64), (tau^64)^i at hi.
-  void twist_tables(const C17_GroupTables* t, u64_t B, bool nega, bool inverse, C17_VectorPair* lo,
+  // The region of m*2^K points at X (group g's part at X + 4*g*N): forward,
+  // and pointwise with Y (square when null) and inverse. Only the whole
+  // transform (K = k) may be negacyclic.
+  void forward_region(u64_t* X, u32_t K, bool nega, void* scratch);
+  void inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega, void* scratch);
+  // g levels of a region of K levels down its columns, with the twists of its
+  // rows (before the levels when inverse).
+  void outer_pass(bool inverse, u64_t* X, u32_t K, u32_t g, bool nega, void* scratch);
+  // The twist of block B of a region of K levels whose top A levels ran over
+  // columns: tau^j (inverse: tau^-j) at lo[0..64), (tau^64)^i at hi.
+  void twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64_t B, bool nega, bool inverse, C17_VectorPair* lo,
                     C17_VectorPair* hi) const;
 };
 

@@ -87,31 +87,42 @@ void C17_Transform::parallel(u64_t count, void* scratch, const Fn& fn) const {
   framework->run_range(action, 0, T);
 }
 
-C17_Transform::C17_Transform(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t) {
-  construct(entries, p, fw, t);
+C17_Transform::C17_Transform(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t,
+                             u32_t direct_levels) {
+  construct(entries, p, fw, t, direct_levels);
 }
 
 C17_Transform::C17_Transform(const C17_Entry* entries, u64_t bits, BasicParallelizer* fw, u64_t t) {
   NTT_Parameters p;
   if (!C17_get_parameters(p, bits)) C17_no_parameters();
-  construct(entries, p, fw, t);
+  construct(entries, p, fw, t, C17_DIRECT_K);
 }
 
-void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t) {
-  if (p.f < 4 || p.f > 9 || p.m < 1 || p.m > 7 || (p.m & 1) == 0 || p.k < (s32_t)C17_MIN_K || p.k > (s32_t)C17_MAX_K)
+namespace {
+
+// The column levels and the block of a region of K <= C17_DIRECT_K levels.
+u32_t column_levels(u32_t K) { return K > C17_TABLE_DEPTH ? K - C17_TABLE_DEPTH : 0; }
+// The levels of the next outer pass of a region of K > direct levels.
+u32_t outer_levels(u32_t K, u32_t direct) { return std::min(K - direct, C17_TABLE_DEPTH); }
+
+}  // namespace
+
+void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t,
+                              u32_t direct_levels) {
+  if (p.f < 4 || p.f > 9 || p.m < 1 || p.m > 7 || (p.m & 1) == 0 || p.k < (s32_t)C17_MIN_K ||
+      direct_levels < C17_MIN_K || direct_levels > C17_DIRECT_K)
     assertion_failure("Invalid Function Parameters:   ", "", "");
   params = p;
   f = (u32_t)p.f, m = (u32_t)p.m, k = (u32_t)p.k;
   entry = entries + c17_entry_index(f, m);
-  if (k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
+  if (k > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
   framework = fw;
   kernels = &c17_kernels();
+  outer_kernels = &c17_block_kernels();
   tasks = t < 1 ? 1 : t;
   groups = entry->groups;
+  direct = direct_levels;
   N = (u64_t)m << k;
-  A = k > C17_TABLE_DEPTH ? k - C17_TABLE_DEPTH : 0;
-  n = k - A;
-  S = N >> A;
   P = (u64_t)m << (k < 10 ? k : 10);
   io_blocks = N / P;
   const u32_t w = entry->point_bits();
@@ -120,11 +131,16 @@ void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p,
   length_bits = N * w;
   params.capacity = length_bits;
   buffer_bytes = 32 * groups * N;
+  // The largest region without an outer pass, and the largest outer pass.
+  const u32_t K = std::min(k, direct), A = column_levels(K);
+  const u64_t S = (u64_t)m << (K - A);
+  const u32_t g = k > direct ? outer_levels(k, direct) : 0;
   const u64_t stream = 8 * (P * w / 64 + 2);
   const u64_t io = std::max<u64_t>(8 * limb48_limbs(f) * P + stream, 32 * groups * P + 8 * f * P + stream);
   const u64_t twist = 2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1);
   const u64_t columns = A > 0 ? (u64_t)32 * 8 << A : 0;
-  task_bytes = round64(std::max({io, twist, columns}));
+  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + ((u64_t)32 * 8 << g) : 0;
+  task_bytes = round64(std::max({io, twist, columns, outer}));
   const u64_t seams = round64(8 * limb48_seam_slots(f) * io_blocks);
   scratch_bytes = tasks * task_bytes + seams + round64(4 * words);
 }
@@ -134,19 +150,20 @@ bool C17_Transform::same_parameters(const BasicTransform& other) const {
   return o != nullptr && o->f == f && o->m == m && o->k == k;
 }
 
-void C17_Transform::twist_tables(const C17_GroupTables* t, u64_t B, bool nega, bool inverse, C17_VectorPair* lo,
-                                 C17_VectorPair* hi) const {
-  // Block B of the cyclic tree is x^S - z_A^brev(B): tau = xi_k^brev(B); of
+void C17_Transform::twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64_t B, bool nega, bool inverse,
+                                 C17_VectorPair* lo, C17_VectorPair* hi) const {
+  // Block B of the cyclic tree is x^S - z_A^brev(B): tau = xi_K^brev(B); of
   // the negacyclic one, node 2^A + B of the tree of twice the length:
-  // tau = xi_(k+1)^(1 + 2 brev(B)).
+  // tau = xi_(K+1)^(1 + 2 brev(B)).
   const u64_t e = nega ? 1 + 2 * brev(B, A) : brev(B, A);
-  const C17_VectorPair& root = inverse ? t->root_inv[nega ? k + 1 : k] : t->root[nega ? k + 1 : k];
+  const C17_VectorPair& root = inverse ? t->root_inv[nega ? K + 1 : K] : t->root[nega ? K + 1 : K];
   alignas(32) u64_t tau[4], tau64[4];
   for (int l = 0; l < 4; l++) {
     const u64_t p = t->k.prime[l];
     tau[l] = c17_pow_exact(root.w[l], e, p);
     tau64[l] = c17_pow_exact(tau[l], 64, p);
   }
+  const u64_t S = ((u64_t)m << K) >> A;
   kernels->powers(t, tau, 64, lo);
   kernels->powers(t, tau64, (S + 63) / 64, hi);
 }
@@ -174,9 +191,41 @@ void C17_Transform::load_operand(void* T, const u32_t* in, upL_t nw, void* scrat
   });
 }
 
-void C17_Transform::transform_forward(void* T, bool nega, void* scratch) {
-  u64_t* X = (u64_t*)T;
+void C17_Transform::outer_pass(bool inverse, u64_t* X, u32_t K, u32_t g, bool nega, void* scratch) {
+  // The region is 2^g rows of L points; a task takes a run of whole column
+  // chunks of one group, its rows' twists starting at the run's first column.
+  const u64_t L = (u64_t)m << (K - g);
+  const u64_t chunks = std::min<u64_t>(tasks, L / 8);
+  const u32_t level = K + (nega ? 1 : 0);
+  const u64_t order = (u64_t)m << level;
+  const u64_t rows_bytes = round64(sizeof(C17_TwistRow) << g);
+  parallel(groups * chunks, scratch, [&](u64_t item, char* area) {
+    const u64_t gr = item / chunks, h = item % chunks;
+    const u64_t lo = h * (L / 8) / chunks * 8, hi = (h + 1) * (L / 8) / chunks * 8;
+    if (lo == hi) return;
+    const C17_GroupTables* t = entry->tables + gr;
+    C17_TwistRow* tw = (C17_TwistRow*)area;
+    u64_t* work = (u64_t*)(area + rows_bytes);
+    outer_kernels->twist_rows(t, g, inverse ? t->root_inv[level] : t->root[level], order, nega, lo, tw);
+    u64_t* x = X + 4 * (gr * N + lo);
+    if (inverse)
+      outer_kernels->inverse(t, x, L, g, hi - lo, nega, tw, work);
+    else
+      outer_kernels->forward(t, x, L, g, hi - lo, nega, tw, work);
+  });
+}
+
+void C17_Transform::forward_region(u64_t* X, u32_t K, bool nega, void* scratch) {
+  if (K > direct) {
+    const u32_t g = outer_levels(K, direct);
+    outer_pass(false, X, K, g, nega, scratch);
+    const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
+    for (u64_t r = 0; r < rows; r++) forward_region(X + 4 * r * L, K - g, false, scratch);
+    return;
+  }
   const C17_GroupTables* tab = entry->tables;
+  const u32_t A = column_levels(K), n = K - A;
+  const u64_t S = (u64_t)m << n;
   if (A > 0) {
     const u64_t chunks = S / 16;
     parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
@@ -194,16 +243,24 @@ void C17_Transform::transform_forward(void* T, bool nega, void* scratch) {
     if (nega || B != 0) {
       lo = (C17_VectorPair*)area;
       hi = lo + 64;
-      twist_tables(tab + g, B, nega, false, lo, hi);
+      twist_tables(tab + g, K, A, B, nega, false, lo, hi);
     }
     kernels->fwd_block(tab + g, m, n, X + 4 * (g * N + B * S), lo, hi);
   });
 }
 
-void C17_Transform::transform_inverse(void* T, const void* Uv, bool nega, void* scratch) {
-  u64_t* X = (u64_t*)T;
-  const u64_t* Y = (const u64_t*)Uv;
+void C17_Transform::inverse_region(u64_t* X, const u64_t* Y, u32_t K, bool nega, void* scratch) {
+  if (K > direct) {
+    const u32_t g = outer_levels(K, direct);
+    const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
+    for (u64_t r = 0; r < rows; r++)
+      inverse_region(X + 4 * r * L, Y != nullptr ? Y + 4 * r * L : nullptr, K - g, false, scratch);
+    outer_pass(true, X, K, g, nega, scratch);
+    return;
+  }
   const C17_GroupTables* tab = entry->tables;
+  const u32_t A = column_levels(K), n = K - A;
+  const u64_t S = (u64_t)m << n;
   const u64_t blocks = (u64_t)1 << A;
   parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
     const u32_t g = (u32_t)(i >> A);
@@ -213,7 +270,7 @@ void C17_Transform::transform_inverse(void* T, const void* Uv, bool nega, void* 
     if (nega || B != 0) {
       lo = (C17_VectorPair*)area;
       hi = lo + 64;
-      twist_tables(tab + g, B, nega, true, lo, hi);
+      twist_tables(tab + g, K, A, B, nega, true, lo, hi);
     }
     const u64_t at = 4 * (g * N + B * S);
     kernels->inv_block(tab + g, m, n, X + at, Y != nullptr ? Y + at : nullptr, lo, hi);
@@ -228,8 +285,18 @@ void C17_Transform::transform_inverse(void* T, const void* Uv, bool nega, void* 
   }
 }
 
+void C17_Transform::transform_forward(void* T, bool nega, void* scratch) {
+  forward_region((u64_t*)T, k, nega, scratch);
+}
+
+void C17_Transform::transform_inverse(void* T, const void* U, bool nega, void* scratch) {
+  inverse_region((u64_t*)T, (const u64_t*)U, k, nega, scratch);
+}
+
 void C17_Transform::run_forward(void* T, const u32_t* in, upL_t nw, bool nega, void* scratch) {
   if ((u64_t)nw * 32 > length_bits) fatal_ConvolutionTooSmall("C17", (u64_t)nw * 32, length_bits);
+  // The weighted transform reads the root of twice the length.
+  if (nega && k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
   load_operand(T, in, nw, scratch);
   transform_forward(T, nega, scratch);
 }
@@ -238,6 +305,7 @@ u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   if (hi > words) fatal_ConvolutionTooSmall("C17", hi * 32, length_bits);
   if (lo >= hi) return 0;
   const bool nega = mode == 2;
+  if (nega && k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
   transform_inverse(TA, TB, nega, scratch);
 
   const u64_t* X = (const u64_t*)TA;
@@ -292,11 +360,11 @@ void C17_Transform::check_redundancy(u64_t top) const { C17_check_redundancy(top
 namespace {
 
 // The largest work area of the transforms chosen for any product of at most
-// bits bits; 0 when no transform holds bits.
+// bits bits; above the vectors' reach, of every transform they hold.
 template <class Choose, class Bytes>
 u64_t largest_memory(u64_t bits, const Choose& choose, const Bytes& bytes) {
   NTT_Parameters top;
-  if (!choose(top, bits)) return 0;
+  if (!choose(top, bits)) bits = C17_global_limit();
   u64_t most = 0;
   C17_each_choice(bits, choose, [&](const NTT_Parameters& p) { most = std::max(most, bytes(p)); });
   return most;

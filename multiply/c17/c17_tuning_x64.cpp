@@ -83,13 +83,13 @@ constexpr Vector<302> B = expand<302>(B_BY_K);
 static_assert(A.count == 123 && B.count == 302);
 static_assert(strictly_increasing(A) && strictly_increasing(B));
 
-// Whether this engine runs the transform of an entry: at most m*2^C17_MAX_K
-// points (its CRT half at least m*2^C17_MIN_K), one level below the prime
-// set's longest (the weighted transform reads the root one level up), and P > 2N*2^(48(f-1)) so that every point
-// recombines exactly.
+// Whether this engine runs the transform of an entry: its CRT half at least
+// m*2^C17_MIN_K points, at most the prime set's longest (the half's weighted
+// transform reads the root of the full length), and P > 2N*2^(48(f-1)) so
+// that every point recombines exactly.
 bool runs(const NTT_TuningEntry& e) {
   const C17_Entry& x = C17_global_entries()[c17_entry_index(e.f, e.m)];
-  return e.k >= C17_MIN_K + 1 && e.k <= C17_MAX_K && e.k + 1u <= x.kmax && x.exact_for(e.k);
+  return e.k >= C17_MIN_K + 1 && e.k <= x.kmax && x.exact_for(e.k);
 }
 
 // The leading part of a vector whose entries all run: searched as a vector of
@@ -131,7 +131,9 @@ bool C17_crt_parameters(NTT_Parameters& half, u64_t bits) {
   return true;
 }
 
-u64_t C17_limit_bits() {
+u64_t C17_limit_bits() { return C17_LIMIT_BITS; }
+
+u64_t C17_global_limit() {
   u64_t most = 0;
   for (int i = 0; i < 2; i++) {
     const NTT_TuningList& v = runnable_vectors()[i];

@@ -20,7 +20,7 @@ void HNT_reserve_table(LookupTableSet& set, u64_t bits) {
 
 template <typename W>
 upL_t HNT_Multiplier<W>::get_memory(upL_t n, upL_t tasks) const {
-  return upL_t(HNT_transform_memory(u64_t(n) * WORD_BITS, tasks));
+  return memory_size(HNT_transform_memory(u64_t(n) * WORD_BITS, tasks));
 }
 
 template <typename W>

@@ -4,44 +4,16 @@
 #include "multiply/vst/vst_input32.h"
 #include <cmath>
 #include <cstring>
+#include "multiply/vst/vst_scaled.h"
 
 namespace kzp {
 
 namespace {
 
-constexpr double K = 6755399441055744.0;  // 1.5*2^52: (y + K) - K rounds y to an integer
-constexpr double TWO_M25 = 1.0 / 33554432.0;
-constexpr double TWO_23 = 8388608.0;
-constexpr double TWO_25 = 33554432.0;
-constexpr double TWO_27 = 134217728.0;
-constexpr u64_t TWO_27_BITS = 0x41A0000000000000ull;
-
-inline double rnd(double y) { return (y + K) - K; }
-inline double frac(double y) { return y - rnd(y); }
-
-// A plane word x < 2^52 as x*2^-25: its bits are the mantissa of a double of
-// exponent 27, whose unit in the last place is 2^-25.
-inline double convert(u64_t x) {
-  const u64_t bits = x | TWO_27_BITS;
-  double d;
-  std::memcpy(&d, &bits, 8);
-  return d - TWO_27;
-}
-
-// Step(h, l) = (L + H*2^48 + q*p)*2^-25 for h = H*2^-25, l = L*2^-25 and
-// |H| < 8p: q = rnd(h*N73) lies within 1.5 of -H*2^48/p, so
-// |H*2^48 + q*p| < 1.5p < 2^49. Modulo 1, (H*2^48 + q*p)*2^-50 is
-// h*2^23 + q*PH*2^-25 + q*2^-50 (p = PH*2^25 + 1); each frac drops an integer
-// (or an integer times PH), and the true value lies in (-1/2, 1/2).
-inline double fold(double h, double l, double PH, double N73) {
-  const double q = rnd(h * N73);
-  const double a1 = frac(h * TWO_23);
-  const double b = q * TWO_M25;
-  const double b1 = frac(b);
-  const double c1 = frac(a1 + b1 * PH);
-  const double d1 = frac(b * TWO_M25 + c1);
-  return d1 * TWO_25 + l;
-}
+using vst::scaled::fold;
+using vst::scaled::TWO_25;
+using vst::scaled::TWO_M25;
+inline double convert(u64_t x) { return vst::scaled::of_word(x); }
 
 // The planes are read as words and rewritten as doubles in the same memory:
 // every access goes through memcpy.

@@ -1,9 +1,11 @@
-// The portable kernel set (corvo's kernels and the reference of the AVX2 set),
-// and the program's choice of set.
+// The portable kernel sets: on integers (the reference of the AVX2 set, same
+// bits) and on scaled doubles (corvo's, on its x87 unit), and the program's
+// choice of set.
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/limb48.h"
 #include "multiply/vst/vst_kernels_impl.h"
 #include "multiply/vst/vst_ops.h"
+#include "multiply/vst/vst_ops_scaled.h"
 
 namespace kzp {
 
@@ -23,8 +25,9 @@ constexpr void set_limb48(VST_Kernels& k) {
    ...);
 }
 
-constexpr VST_Kernels portable_table() {
-  VST_Kernels k = vst_impl::vst_kernel_table<VST_PortableOps>("f64v0: Default ~ Corvo");
+template <class Ops>
+constexpr VST_Kernels portable_table(const char* name) {
+  VST_Kernels k = vst_impl::vst_kernel_table<Ops>(name);
   set_limb48<4, 5, 6, 7, 8, 9>(k);
   return k;
 }
@@ -32,7 +35,12 @@ constexpr VST_Kernels portable_table() {
 }  // namespace
 
 const VST_Kernels& vst_kernels_portable() {
-  static constexpr VST_Kernels table = portable_table();
+  static constexpr VST_Kernels table = portable_table<VST_PortableOps>("f64v0: Integer ~ Corvo");
+  return table;
+}
+
+const VST_Kernels& vst_kernels_scaled() {
+  static constexpr VST_Kernels table = portable_table<VST_ScaledOps>("f64v0: Default ~ Corvo");
   return table;
 }
 
@@ -40,7 +48,7 @@ const VST_Kernels& vst_kernels() {
 #if defined(TARNEX_X64)
   return vst_kernels_avx2();
 #else
-  return vst_kernels_portable();
+  return vst_kernels_scaled();
 #endif
 }
 

@@ -1,8 +1,9 @@
 // The kernel set of the VST transform: every kernel the drivers, stages and table
 // builders call, as one table of function pointers. The kernels are written once
 // as templates over a lane-operations type (vst_kernels_impl.h); the AVX2+FMA
-// instance is vesk's (vst_kernels_avx2.cpp), the portable instance corvo's and
-// the reference of the AVX2 one (vst_kernels.cpp). Both compute the same bits.
+// instance is vesk's (vst_kernels_avx2.cpp), the portable instance on integers
+// the reference of the AVX2 one (same bits), the instance on scaled doubles
+// corvo's (both in vst_kernels.cpp).
 //
 // Shapes (R = m*2^s points a row, V = R/4 point vectors, w = V + 1 the padded
 // row in vectors, f primes):
@@ -112,9 +113,12 @@ struct VST_Kernels {
   void (*fence)();
 };
 
-// The set of this program (AVX2 in vesk, portable in corvo), and each by name.
+// The set of this program (AVX2 in vesk, scaled doubles in corvo), and each by
+// name: the portable set on integers computes the AVX2 set's bits, the scaled
+// set congruent residues on the x87 unit (or SSE2) without fused multiply-add.
 const VST_Kernels& vst_kernels();
 const VST_Kernels& vst_kernels_portable();
+const VST_Kernels& vst_kernels_scaled();
 #if defined(TARNEX_X64)
 const VST_Kernels& vst_kernels_avx2();
 #endif

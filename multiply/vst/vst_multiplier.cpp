@@ -18,7 +18,8 @@ template class EngineMultiplier<u64_t, VST_Engine>;
 // The vector kernels show in purple, the portable ones in white.
 void VST_print_kernel_label() {
   const VST_Kernels& k = vst_kernels();
-  Console::println_labelled("VST\t", k.name, &k == &vst_kernels_portable() ? 'w' : 'P');
+  const bool portable = &k == &vst_kernels_portable() || &k == &vst_kernels_scaled();
+  Console::println_labelled("VST\t", k.name, portable ? 'w' : 'P');
 }
 
 }  // namespace kzp

@@ -157,30 +157,46 @@ struct VST_PortableOps {
     for (int i = 0; i < 4; i++) o[i] = x.l[i];
   }
 
-  // In-vector radix-4 steps of the row kernels on a vector pair (A, B).
-  // Forward: per vector, S0 = a0 + a2, S1 = a1 + a3, E0 = a0 - a2, E1 = a1 - a3;
-  // (E0, E1) of A and B times tw = (1, w4, 1, w4); A' = (Y0A, Y1A, Y0B, Y1B) and
-  // B' = (Y2A, Y3A, Y2B, Y3B) with Y0 = S0 + S1, Y2 = S0 - S1, Y1 = E0 + E1,
-  // Y3 = E0 - E1.
-  [[gnu::always_inline]] static void fwd_invec(V& A, V& B, const V& tw, const Prime& P) {
+  // In-vector radix-4 steps of the row kernels (LaneInvec below).
+  [[gnu::always_inline]] static void fwd_invec(V& A, V& B, const V& tw, const Prime& P);
+  [[gnu::always_inline]] static void inv_invec(V& a, V& b, const V& tw, const Prime& P);
+};
+
+// In-vector radix-4 steps of the row kernels on a vector pair (A, B), for lane
+// operations whose vectors are four plain lanes (l[0..3]).
+// Forward: per vector, S0 = a0 + a2, S1 = a1 + a3, E0 = a0 - a2, E1 = a1 - a3;
+// (E0, E1) of A and B times tw = (1, w4, 1, w4); A' = (Y0A, Y1A, Y0B, Y1B) and
+// B' = (Y2A, Y3A, Y2B, Y3B) with Y0 = S0 + S1, Y2 = S0 - S1, Y1 = E0 + E1,
+// Y3 = E0 - E1.
+// Inverse: S = a + b, D = a - b; G = (S0, D0, S2, D2), H = (S1, D1, S3, D3)*tw
+// with tw = (1, w4^-1, 1, w4^-1); a' = (G0 + H0, G1 + H1, G0 - H0, G1 - H1),
+// b' = (G2 + H2, G3 + H3, G2 - H2, G3 - H3).
+template <class O>
+struct LaneInvec {
+  using V = typename O::V;
+  [[gnu::always_inline]] static void fwd(V& A, V& B, const V& tw, const typename O::Prime& P) {
     const V e = {{A.l[0] - A.l[2], A.l[1] - A.l[3], B.l[0] - B.l[2], B.l[1] - B.l[3]}};
-    const V E = mulmod(e, tw, P);
-    const s64_t SA0 = A.l[0] + A.l[2], SA1 = A.l[1] + A.l[3];
-    const s64_t SB0 = B.l[0] + B.l[2], SB1 = B.l[1] + B.l[3];
+    const V E = O::mulmod(e, tw, P);
+    const auto SA0 = A.l[0] + A.l[2], SA1 = A.l[1] + A.l[3];
+    const auto SB0 = B.l[0] + B.l[2], SB1 = B.l[1] + B.l[3];
     A = {{SA0 + SA1, E.l[0] + E.l[1], SB0 + SB1, E.l[2] + E.l[3]}};
     B = {{SA0 - SA1, E.l[0] - E.l[1], SB0 - SB1, E.l[2] - E.l[3]}};
   }
-  // Inverse: S = a + b, D = a - b; G = (S0, D0, S2, D2), H = (S1, D1, S3, D3)*tw
-  // with tw = (1, w4^-1, 1, w4^-1); a' = (G0 + H0, G1 + H1, G0 - H0, G1 - H1),
-  // b' = (G2 + H2, G3 + H3, G2 - H2, G3 - H3).
-  [[gnu::always_inline]] static void inv_invec(V& a, V& b, const V& tw, const Prime& P) {
-    const V S = add(a, b), D = sub(a, b);
+  [[gnu::always_inline]] static void inv(V& a, V& b, const V& tw, const typename O::Prime& P) {
+    const V S = O::add(a, b), D = O::sub(a, b);
     const V G = {{S.l[0], D.l[0], S.l[2], D.l[2]}};
-    const V H = mulmod(V{{S.l[1], D.l[1], S.l[3], D.l[3]}}, tw, P);
+    const V H = O::mulmod(V{{S.l[1], D.l[1], S.l[3], D.l[3]}}, tw, P);
     a = {{G.l[0] + H.l[0], G.l[1] + H.l[1], G.l[0] - H.l[0], G.l[1] - H.l[1]}};
     b = {{G.l[2] + H.l[2], G.l[3] + H.l[3], G.l[2] - H.l[2], G.l[3] - H.l[3]}};
   }
 };
+
+inline void VST_PortableOps::fwd_invec(V& A, V& B, const V& tw, const Prime& P) {
+  LaneInvec<VST_PortableOps>::fwd(A, B, tw, P);
+}
+inline void VST_PortableOps::inv_invec(V& a, V& b, const V& tw, const Prime& P) {
+  LaneInvec<VST_PortableOps>::inv(a, b, tw, P);
+}
 
 TARNEX_ISA_END
 }  // namespace kzp

@@ -72,23 +72,26 @@ const char* skip_blanks(const char* p) {
   return p;
 }
 
-bool parse_int(const std::string& line, s64_t& out) {
-  const char* p = skip_blanks(line.c_str());
-  if (*p == 0) {
-    out = 0;
-    return true;
+// Powers of 1024 by the upper-case letters, of 1000 by the lower-case ones
+// (no 'k'); 0 for any other letter.
+u64_t count_suffix(char letter) {
+  switch (letter) {
+    case 'K': return (u64_t)1 << 10;
+    case 'M': return (u64_t)1 << 20;
+    case 'G': return (u64_t)1 << 30;
+    case 'T': return (u64_t)1 << 40;
+    case 'P': return (u64_t)1 << 50;
+    case 'E': return (u64_t)1 << 60;
+    case 'm': return 1000000;
+    case 'b': return 1000000000;
+    case 't': return 1000000000000;
+    default: return 0;
   }
-  bool negative = *p == '-';
-  if (negative) p++;
-  if (!is_digit(*p)) return false;
-  u64_t value = 0;
-  for (; is_digit(*p); p++) value = value * 10 + (u64_t)(*p - '0');
-  if (*skip_blanks(p) != 0) return false;
-  out = (s64_t)(negative ? 0 - value : value);
-  return true;
 }
 
-bool parse_count(const std::string& line, s64_t& out) {
+// [-]digits; a count may also group its digits with commas and end in one
+// suffix letter.
+bool parse_integer(const std::string& line, s64_t& out, bool count) {
   const char* p = skip_blanks(line.c_str());
   if (*p == 0) {
     out = 0;
@@ -98,30 +101,24 @@ bool parse_count(const std::string& line, s64_t& out) {
   if (negative) p++;
   if (!is_digit(*p)) return false;
   u64_t value = 0;
-  for (; is_digit(*p) || *p == ','; p++) {
+  for (; is_digit(*p) || (count && *p == ','); p++) {
     if (*p != ',') value = value * 10 + (u64_t)(*p - '0');
   }
   p = skip_blanks(p);
-  if (negative) value = 0 - value;
-  // Upper case: powers of 1024; lower case: powers of 1000 (no 'k').
   u64_t multiplier = 1;
-  switch (*p) {
-    case 0: break;
-    case 'K': multiplier = (u64_t)1 << 10; break;
-    case 'M': multiplier = (u64_t)1 << 20; break;
-    case 'G': multiplier = (u64_t)1 << 30; break;
-    case 'T': multiplier = (u64_t)1 << 40; break;
-    case 'P': multiplier = (u64_t)1 << 50; break;
-    case 'E': multiplier = (u64_t)1 << 60; break;
-    case 'm': multiplier = 1000000; break;
-    case 'b': multiplier = 1000000000; break;
-    case 't': multiplier = 1000000000000; break;
-    default: return false;
+  if (count && *p != 0) {
+    multiplier = count_suffix(*p);
+    if (multiplier == 0) return false;
+    p = skip_blanks(p + 1);
   }
-  if (*p != 0 && *skip_blanks(p + 1) != 0) return false;
+  if (*p != 0) return false;
+  if (negative) value = 0 - value;
   out = (s64_t)(value * multiplier);
   return true;
 }
+
+bool parse_int(const std::string& line, s64_t& out) { return parse_integer(line, out, false); }
+bool parse_count(const std::string& line, s64_t& out) { return parse_integer(line, out, true); }
 
 bool parse_size(const std::string& line, u64_t& out) {
   const char* p = skip_blanks(line.c_str());
@@ -173,6 +170,39 @@ bool parse_size(const std::string& line, u64_t& out) {
 // 0 it could start work (0 is "Start Computation!" on many screens).
 void not_a_number() { print_error("Please enter a number."); }
 
+// Reads answers until one parses: before each, the prompt (when there is one)
+// in white; the answer is echoed in the colour.
+template <typename T>
+T ask(const std::string* prompt, char colour, bool (*parse)(const std::string&, T&)) {
+  T value;
+  for (;;) {
+    if (prompt != nullptr) {
+      if (colour != ' ') set_colour('w');
+      print(*prompt, ' ');
+    }
+    if (parse(read_line(colour), value)) return value;
+    not_a_number();
+  }
+}
+
+s64_t prompt_white_after(const std::string& prompt, char colour, bool (*parse)(const std::string&, s64_t&)) {
+  const s64_t value = ask(&prompt, colour, parse);
+  if (colour != ' ') set_colour('w');
+  return value;
+}
+
+// Prompts until the answer lies within [min, max] as an unsigned number.
+u64_t prompt_range(const std::string& prompt, u64_t min, u64_t max, char colour,
+                   bool (*parse)(const std::string&, s64_t&)) {
+  while (true) {
+    const u64_t value = (u64_t)prompt_white_after(prompt, colour, parse);
+    if (min <= value && value <= max) {
+      if (colour != ' ') set_colour('w');
+      return value;
+    }
+  }
+}
+
 }  // namespace
 
 InputSource* set_input_source(InputSource* source) {
@@ -203,77 +233,20 @@ std::string prompt_line(const std::string& label, char colour) {
   return utf16_to_utf8(prompt_line_wide(label, colour));
 }
 
-s64_t read_int(char colour) {
-  s64_t value;
-  while (!parse_int(read_line(colour), value)) not_a_number();
-  return value;
-}
-
-s64_t prompt_int(const std::string& prompt, char colour) {
-  s64_t value;
-  for (;;) {
-    if (colour != ' ') set_colour('w');
-    print(prompt, ' ');
-    if (parse_int(read_line(colour), value)) break;
-    not_a_number();
-  }
-  if (colour != ' ') set_colour('w');
-  return value;
-}
-
+s64_t read_int(char colour) { return ask<s64_t>(nullptr, colour, parse_int); }
+s64_t prompt_int(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_int); }
 u64_t read_int_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
-  while (true) {
-    u64_t value = (u64_t)prompt_int(prompt, colour);
-    if (min <= value && value <= max) {
-      if (colour != ' ') set_colour('w');
-      return value;
-    }
-  }
+  return prompt_range(prompt, min, max, colour, parse_int);
 }
 
-s64_t read_count(char colour) {
-  s64_t value;
-  while (!parse_count(read_line(colour), value)) not_a_number();
-  return value;
-}
-
-s64_t prompt_count(const std::string& prompt, char colour) {
-  s64_t value;
-  for (;;) {
-    if (colour != ' ') set_colour('w');
-    print(prompt, ' ');
-    if (parse_count(read_line(colour), value)) break;
-    not_a_number();
-  }
-  if (colour != ' ') set_colour('w');
-  return value;
-}
-
+s64_t read_count(char colour) { return ask<s64_t>(nullptr, colour, parse_count); }
+s64_t prompt_count(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_count); }
 u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
-  while (true) {
-    u64_t value = (u64_t)prompt_count(prompt, colour);
-    if (min <= value && value <= max) {
-      if (colour != ' ') set_colour('w');
-      return value;
-    }
-  }
+  return prompt_range(prompt, min, max, colour, parse_count);
 }
 
-u64_t read_size_value(char colour) {
-  u64_t value;
-  while (!parse_size(read_line(colour), value)) not_a_number();
-  return value;
-}
-
-u64_t read_size(const std::string& prompt, char colour) {
-  u64_t value;
-  for (;;) {
-    if (colour != ' ') set_colour('w');
-    print(prompt, ' ');
-    if (parse_size(read_line(colour), value)) return value;
-    not_a_number();
-  }
-}
+u64_t read_size_value(char colour) { return ask<u64_t>(nullptr, colour, parse_size); }
+u64_t read_size(const std::string& prompt, char colour) { return ask(&prompt, colour, parse_size); }
 
 }  // namespace Console
 }  // namespace kzp

@@ -1,5 +1,6 @@
 // The POSIX terminal beneath the console.
 #include "platform/console/terminal.h"
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,12 @@ bool stdout_is_terminal() { return isatty(1) != 0; }
 
 namespace {
 
+// The settings a raw-mode read replaced, while it lasts: an interrupt in the
+// middle of it (Ctrl-C at "Press any key") gives them back before the process
+// ends, or the shell would be left without echo.
+termios settings_before_raw{};
+std::atomic<bool> raw_mode_active{false};
+
 // Puts the terminal of standard input into raw mode for the lifetime of the
 // object and restores its settings afterwards.
 class RawMode {
@@ -55,10 +62,15 @@ class RawMode {
     raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
     raw.c_cc[VMIN] = min_bytes;
     raw.c_cc[VTIME] = tenths;
+    settings_before_raw = saved_;
+    raw_mode_active = true;
     active_ = tcsetattr(0, TCSANOW, &raw) == 0;
+    if (!active_) raw_mode_active = false;
   }
   ~RawMode() {
-    if (active_) tcsetattr(0, TCSANOW, &saved_);
+    if (!active_) return;
+    raw_mode_active = false;
+    tcsetattr(0, TCSANOW, &saved_);
   }
   bool active() const { return active_; }
 
@@ -68,6 +80,10 @@ class RawMode {
 };
 
 }  // namespace
+
+void restore_after_signal() {
+  if (raw_mode_active.load()) tcsetattr(0, TCSANOW, &settings_before_raw);
+}
 
 bool query_cursor_position(int& row, int& column) {
   if (!isatty(0) || !isatty(1)) return false;

@@ -27,6 +27,11 @@ bool query_cursor_position(int& row, int& column);
 // and without waiting for a line end. False when there is no terminal.
 bool wait_for_key();
 
+// For a signal handler (it calls only tcsetattr): gives the terminal of
+// standard input back the settings that a single-key read or the cursor
+// query replaced, when one is under way.
+void restore_after_signal();
+
 // Asks the terminal on standard output to resize its window.
 bool request_window_size(upL_t columns, upL_t rows);
 

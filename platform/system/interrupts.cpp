@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include "platform/console/terminal.h"
 
 namespace kzp {
 
@@ -22,6 +23,7 @@ void on_signal(int signal_number) {
   for (int i = 0; i < SLOTS; i++) {
     if (slot_used[i].load()) ::unlink(slot_paths[i]);
   }
+  Terminal::restore_after_signal();
   if (::isatty(1)) {
     static const char reset[] = "\x1b[0m\n";
     ssize_t ignored = ::write(1, reset, sizeof(reset) - 1);

@@ -1,7 +1,7 @@
 // What an interrupt (Ctrl-C, SIGINT) or a termination request (SIGTERM) does
-// before the process ends: the terminal gets its normal colours back and the
-// files registered for removal are deleted. The signal then ends the process
-// as it would have without the handler.
+// before the process ends: the terminal gets its normal colours and settings
+// back (echo, line input) and the files registered for removal are deleted.
+// The signal then ends the process as it would have without the handler.
 #pragma once
 #include <string>
 #include <vector>

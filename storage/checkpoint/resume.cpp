@@ -60,7 +60,14 @@ void remove_finished_checkpoint_data(const std::string& folder) {
     size_t end = list.find('\n', at);
     if (end == std::string::npos) end = list.size();
     const std::string path = list.substr(at, end - at);
-    if (is_checkpoint_data(path)) (void)::unlink(path.c_str());
+    if (is_checkpoint_data(path)) {
+      (void)::unlink(path.c_str());
+      // The run's own group folder goes too once it is empty, as a run that
+      // finishes without a kill leaves its swap paths.
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos && path.compare(path.rfind('/', slash - 1) + 1, 4, "kqs-") == 0)
+        (void)::rmdir(path.substr(0, slash).c_str());
+    }
     at = end + 1;
   }
   (void)::unlink(list_path.c_str());

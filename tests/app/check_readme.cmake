@@ -51,6 +51,12 @@ endif()
 # "custom pi -dec:1m -hex:0 -o /tmp/digits": the folder is made beside the others.
 run(custom_pi 0 - pause:-1 custom pi -dec:20000 -hex:0 -o "${FOLDER}/digits")
 expect_files(custom_pi "${FOLDER}/digits/Pi - Dec - *.txt")
+# digitviewer: the digit file's path, then an action (0: view digits 1 to 20).
+run(digitviewer 0 "${FOLDER}/digits/Pi - Dec - Chudnovsky.txt@@0@@1@@20" pause:-1 digitviewer)
+expect(digitviewer "1415926535 8979323846")
+# bbp: its settings menu; option 2 sets the hexadecimal offset, 0 computes.
+run(bbp 0 "2@@10000@@0" pause:-1 bbp)
+expect(bbp "\n\n  8ac8fcfb 8016cbdb ")
 run(custom_sqrt 0 - pause:-1 custom sqrt:2 -dec:20000)
 expect_files(custom_sqrt "${FOLDER}/*Sqrt*2* - Dec - *.txt" "${FOLDER}/*Sqrt*2* - Hex - *.txt")
 
@@ -72,7 +78,7 @@ endif()
 
 # The I/O analysis with folders that do not exist: the path is named, nothing runs.
 run(benchio 1 - pause:-1 benchio -M:1G -swap:raid0 /mnt/no-disk1 /mnt/no-disk2)
-expect(benchio "This path is not writable\\.\n/mnt/no-disk1\n")
+expect(benchio "This path is not writable.\n/mnt/no-disk1\n")
 
 # stress runs until it is stopped: a few seconds of it.
 execute_process(COMMAND ${emulator} ${PROGRAM} pause:-1 stress -M:16M -T:2 -D:1 BKT WORKING_DIRECTORY "${FOLDER}"

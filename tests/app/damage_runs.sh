@@ -22,6 +22,7 @@
 #   path_failed   the second path fails during the run and is flagged as
 #                 failed, the run is killed later and resumes without it
 #                 (needs the shim)
+#   parity_failed the same with the third path (RAID 3: the parity)
 # ARGS: the command line after the program's name (the swap paths D1, D2
 # and D3 are made in each run's folder). KILL_RUNNER (an emulator) runs the
 # program.
@@ -62,7 +63,7 @@ fresh "$ref"
 run "$ref" run.log || fail "reference run: $(tail -5 "$ref/run.log")"
 [ -n "$(digit_files "$ref")" ] || fail "the reference wrote no digits"
 
-# Kills a run at the stage; with FAIL set, the second path fails first.
+# Kills a run at the stage; with FAIL set (D2 or D3), that path fails first.
 killed_run() {
   local dir=$1 text=${kill_point%%:*} after=0
   text=${text//+/ }
@@ -70,7 +71,7 @@ killed_run() {
   fresh "$dir"
   if [ "$shim" != "-" ]; then
     (cd "$dir" && printf "${FAIL:+1\n}" | env TARNEX_KILL_TEXT="$text" TARNEX_KILL_AFTER="$after" \
-       ${FAIL:+TARNEX_FAIL_PATH=/D2/ TARNEX_FAIL_AFTER=2} LD_PRELOAD="$shim" "$program" pause:-1 "${args[@]}" \
+       ${FAIL:+TARNEX_FAIL_PATH=/$FAIL/ TARNEX_FAIL_AFTER=2} LD_PRELOAD="$shim" "$program" pause:-1 "${args[@]}" \
        >killed.log 2>&1)
     [ $? -eq 137 ] || fail "$dir: not killed at $kill_point"
     return
@@ -92,7 +93,8 @@ data_file() { find "$1" -name '*.ksf' | sort | sed -n "${2:-1}p"; }
 for case in $cases; do
   dir="$base/$case"
   FAIL=
-  [ "$case" = path_failed ] && FAIL=1
+  [ "$case" = path_failed ] && FAIL=D2
+  [ "$case" = parity_failed ] && FAIL=D3
   killed_run "$dir"
   [ -f "$dir/$checkpoint" ] || fail "$case: no checkpoint"
   rm -rf "$dir.saved"
@@ -116,7 +118,7 @@ for case in $cases; do
     path_lost)
       rm -rf "$dir"/D2/*
       input='1\n1\n1\n1\n' ;;
-    path_failed)
+    path_failed | parity_failed)
       grep -q "Status     :	-1" "$dir/$checkpoint" || fail "$case: the checkpoint holds no failed path" ;;
     *) fail "unknown case $case" ;;
   esac
@@ -128,10 +130,10 @@ for case in $cases; do
   if [ $rc -eq 0 ]; then
     same_digits "$dir" || fail "$case: exit code 0 with other digits"
     [ -f "$dir/$checkpoint" ] && fail "$case: exit code 0 and the checkpoint is left"
-    [ "$case" = path_failed ] && grep -q "option:" "$dir/resume.log" && fail "$case: the failed path was asked about"
+    [ -n "$FAIL" ] && grep -q "option:" "$dir/resume.log" && fail "$case: the failed path was asked about"
     echo "$case: resumed to the same digits"
   elif [ $rc -eq 1 ]; then
-    [ "$case" = path_failed ] && fail "$case: the resume stopped: $(tail -5 "$dir/resume.log")"
+    [ -n "$FAIL" ] && fail "$case: the resume stopped: $(tail -5 "$dir/resume.log")"
     [ "$(state "$dir")" = "$before" ] || fail "$case: the checkpoint or its data changed"
     grep -qE "Cannot resume|Checksum Mismatch|Header not found|parity mismatch|Raid-File|Unexpected end of input" \
       "$dir/resume.log" || fail "$case: exit code 1 without an error: $(tail -5 "$dir/resume.log")"

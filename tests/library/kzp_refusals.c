@@ -27,6 +27,8 @@ static int all_equal(const uint64_t* p, size_t n, uint64_t v) {
   return 1;
 }
 
+static void add_index(void* sum, uint64_t i) { *(uint64_t*)sum += i; }
+
 #define FILL 0x5A5A5A5A5A5A5A5Aull
 
 /* 64-byte aligned memory filled with FILL. */
@@ -106,6 +108,85 @@ int main(void) {
     int r = kzp_mul_range_u32(o, 6, 10, a, 4, a, 4, s);
     refused("word-array window past the product", r, "The window does not lie within the product.",
             o[0] == 7 && o[3] == 7);
+  }
+
+  /* Size queries past what a buffer of this build can hold: refused, the
+   * out-parameters untouched, instead of a figure that wrapped round. */
+  {
+    const size_t huge = SIZE_MAX;
+    /* Past the decimal conversion's plans in a 64-bit build, past the address
+     * space in a 32-bit one. */
+    const size_t past = sizeof(size_t) == 8 ? (size_t)1 << 56 : (size_t)1 << 31;
+    uint64_t a = 7, b = 7, c = 7;
+    /* Each call is refused with the out-parameters untouched. */
+#define REFUSED(call) refused(#call, (call), "", a == 7 && b == 7 && c == 7)
+    REFUSED(kzp_BigInt_hex_size_u64(&a, huge));
+    REFUSED(kzp_BigInt_hex_size_u32(&a, huge));
+    REFUSED(kzp_BigInt_dec_size_u64(&a, &b, huge, 1));
+    REFUSED(kzp_BigInt_dec_size_u64(&a, &b, past, 1));
+    REFUSED(kzp_BigFloat_hex_size_u32(&a, huge));
+    REFUSED(kzp_BigFloat_dec_size_u64(&a, &b, huge, 1));
+    REFUSED(kzp_BigInt_mul_scratch_u64(&a, huge, huge, 1));
+    REFUSED(kzp_BigFloat_mul_scratch_u32(&a, huge, 2, huge, 1));
+    REFUSED(kzp_rcp_size_u64(&a, &b, &c, huge, 1));
+    REFUSED(kzp_div_size_u32(&a, &b, &c, huge, 1));
+    REFUSED(kzp_invsqrt_size_u64(&a, &b, &c, huge, 1));
+    REFUSED(kzp_pow_uL_size_u32(&a, &b, huge, 1));
+    REFUSED(kzp_pow_sL_size_u64(&a, &b, &c, huge, 1));
+    REFUSED(kzp_RamMul_bytes_u64(&a, huge, 1));
+    REFUSED(kzp_RamMul_range_bytes_u32(&a, 0, huge, huge, 1, 1));
+    REFUSED(kzp_RamMul_memory_u64(&a, huge, 1));
+#undef REFUSED
+
+    /* The sizes answered as their value: the largest value, the error kept. */
+#define REFUSED(call, where) refused(#call, (call) == UINT64_MAX, where, 1)
+    REFUSED(kzp_kscratch_mul_u32(huge), "kzp_kscratch_mul()");
+    REFUSED(kzp_kscratch_sqr_u64(huge), "kzp_kscratch_sqr()");
+    REFUSED(kzp_mul_bytes_u64(huge), "kzp_mul_bytes()");
+    REFUSED(kzp_sqr_range_bytes_u32(0, huge, huge), "kzp_sqr_range_bytes()");
+    REFUSED(kzp_mul_range_bytes_u64(0, huge, huge, huge), "kzp_mul_range_bytes()");
+#undef REFUSED
+
+    /* The reciprocal of 5e8 32-bit words needs about 9 GB of MulContext: a
+     * 32-bit build refuses it, a 64-bit one answers it. */
+    int r = kzp_rcp_size_u32(&a, &b, &c, 500000000, 1);
+    if (sizeof(size_t) == 4) {
+      refused("kzp_rcp_size_u32(5e8) in 32 bits", r, "does not fit in the address space", c == 7);
+    } else if (r != 0 || c < 8000000000ull) {
+      printf("kzp_rcp_size_u32(5e8): result %d, %llu bytes  <- WRONG\n", r, (unsigned long long)c);
+      failures++;
+    }
+  }
+
+  /* Frameworks: NULL and unknown keys are refused and nothing is stored. */
+  {
+    kzp_framework* before = kzp_get_framework();
+    refused("kzp_set_framework(NULL)", kzp_set_framework(NULL), "No framework was given.",
+            kzp_get_framework() == before);
+    kzp_framework_handle h = {NULL, NULL};
+    if (kzp_make_framework(&h, "none") != 0 || h.object == NULL) {
+      printf("kzp_make_framework(none) failed  <- WRONG\n");
+      return 1;
+    }
+    const kzp_framework_handle kept = h;
+    refused("kzp_make_framework, unknown key", kzp_make_framework(&h, "pushpol"), "Unknown framework.",
+            h.object == kept.object && h.deleter == kept.deleter);
+    refused("kzp_make_framework, NULL key", kzp_make_framework(&h, NULL), "No framework key was given.",
+            h.object == kept.object);
+    refused("kzp_make_framework, NULL handle", kzp_make_framework(NULL, "none"), "No framework handle was given.", 1);
+    refused("kzp_framework_print(NULL)", kzp_framework_print(NULL, 1), "No framework was given.", 1);
+    refused("kzp_framework_name(NULL)", kzp_framework_name(NULL) == NULL, "No framework was given.", 1);
+    kzp_task none = {NULL, NULL};
+    refused("kzp_framework_run_two(NULL)", kzp_framework_run_two(NULL, none, none), "No framework was given.", 1);
+
+    /* The kept framework still runs: 0 + 1 + ... + 99. */
+    uint64_t sum = 0;
+    kzp_range_task t = {add_index, &sum};
+    if (kzp_framework_run_range((kzp_framework*)h.object, t, 0, 100) != 0 || sum != 4950) {
+      printf("the kept framework: sum %llu  <- WRONG\n", (unsigned long long)sum);
+      failures++;
+    }
+    h.deleter(h.object);
   }
 
   if (failures == 0) printf("all refusals returned\n");

@@ -344,7 +344,8 @@ TEST(LibraryState, FrameworksAndContexts) {
   kzp_run_two(a, b);
   EXPECT_EQ(x + y, 3);
 
-  // A handle destroys what it held through its deleter, also for an unknown key.
+  // A handle destroys what it held through its deleter; an unknown key is
+  // refused and leaves the handle as it was.
   static int deleted = 0;
   deleted = 0;
   kzp_framework_handle h{reinterpret_cast<kzp_framework*>(&deleted), [](kzp_framework*) { deleted++; }};
@@ -360,8 +361,11 @@ TEST(LibraryState, FrameworksAndContexts) {
   EXPECT_EQ(total.load(), 10u);
   EXPECT_EQ(kzp_framework_run_two(h.object, a, b), 0);
   kzp_set_framework(old);
-  EXPECT_EQ(kzp_make_framework(&h, "no such framework"), 0);
-  EXPECT_EQ(h.object, nullptr);
+  const kzp_framework_handle kept = h;
+  EXPECT_NE(kzp_make_framework(&h, "no such framework"), 0);
+  EXPECT_EQ(h.object, kept.object);
+  EXPECT_EQ(kzp_framework_run_two(h.object, a, b), 0);
+  h.deleter(h.object);
 
   // Splitting a context: tasks and scratch halved, the halves 64-byte aligned.
   alignas(64) static char area[1000];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,19 @@ TEST(StressSize, LargestProductThatFits) {
   }
 }
 
+// C17's trials grow with the memory up to its 9*2^46-bit limit: with 16 GiB
+// a thread they pass 6,039,797,760 bits, the end of its earlier transforms.
+TEST(StressSize, C17TrialsGrowWithTheMemory) {
+  const Multiplier64* c17 = get_multiplier_ram64("C17");
+  if (c17 == nullptr) GTEST_SKIP() << "C17 is a 64-bit engine";
+  EXPECT_EQ(c17->limit, 633318697598976u);
+  const u64_t memory = (u64_t)16 << 30;
+  const u64_t b = find_stress_size(*c17, memory, 1);
+  EXPECT_GT(64 * b, 6039797760u);
+  EXPECT_LE(stress_memory_need(*c17, b, 1), memory);
+  EXPECT_GT(stress_memory_need(*c17, b + 1, 1), memory);
+}
+
 TEST(StressComponentTest, ChecksEveryProduct) {
   std::vector<u64_t> memory(SMALL_MEMORY / 8);
   struct Case {
@@ -140,19 +154,30 @@ TEST(StressComponentTest, ChecksEveryProduct) {
       {"throwing component", ~u64_t(0), true, 2, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FaultyMultiplier m(c.bad, c.throws);
-    StressTester tester;
-    ScopedCapture capture;
-    bool ran = false;
-    // A duration of 0 still checks one product on each thread.
-    u64_t errors = tester.run_component(m, memory.data(), SMALL_MEMORY, c.threads, c.seconds, ran);
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(errors == 0, c.passes);
-    const std::string& out = capture.sink.text;
-    EXPECT_NE(out.find("Preparing BKT Test..."), std::string::npos);
-    EXPECT_NE(out.find(c.passes ? "BKT Test: Passed  Test Time: " : "BKT Test: Failed  Test Time: "), std::string::npos)
-        << out;
+    // On a terminal the progress is drawn and erased in place; in a pipe or a
+    // log it is left out, and the result line is all there is.
+    for (bool terminal : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (terminal ? ", terminal" : ", pipe"));
+      FaultyMultiplier m(c.bad, c.throws);
+      StressTester tester;
+      std::optional<kzp_test::TerminalStdout> tty;
+      if (terminal) tty.emplace();
+      ScopedCapture capture;
+      bool ran = false;
+      // A duration of 0 still checks one product on each thread.
+      u64_t errors = tester.run_component(m, memory.data(), SMALL_MEMORY, c.threads, c.seconds, ran);
+      EXPECT_TRUE(ran);
+      EXPECT_EQ(errors == 0, c.passes);
+      const std::string& out = capture.sink.text;
+      const std::string result = c.passes ? "BKT Test: Passed  Test Time: " : "BKT Test: Failed  Test Time: ";
+      if (terminal) {
+        EXPECT_NE(out.find("Preparing BKT Test..."), std::string::npos);
+        EXPECT_NE(out.find("\r" + result), std::string::npos) << out;
+      } else {
+        EXPECT_EQ(out.rfind(result, 0), 0u) << out;
+        EXPECT_EQ(out.find_first_of("\r\x1b"), std::string::npos) << out;
+      }
+    }
   }
 }
 

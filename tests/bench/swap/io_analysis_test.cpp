@@ -49,24 +49,46 @@ TEST(IoAnalysis, RaisedMemoryKeepsTheTestFileLargeEnough) {
 }
 
 TEST(IoAnalysis, AWholeRunPrintsItsMeasurementsAndNotes) {
-  storage_test::TempFolder folder;
-  std::string text;
-  {
-    IoAnalysisSettings s;
-    configure(s, folder.path, 1, 1 << 20);
-    s.set_memory(8 << 20);
-    s.refresh();
-    kzp_test::ScopedCapture capture;
-    s.run();
-    text = capture.sink.text;
+  const char* const labels[] = {"Sequential Write:         ", "Sequential Read:          ",
+                                "Threshold Strided Write:  ", "Threshold Strided Read:   "};
+  // On a terminal each test's line is drawn again after every pass; in a
+  // pipe or a log each test is one line: its label and its last figure.
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    storage_test::TempFolder folder;
+    std::string text;
+    {
+      IoAnalysisSettings s;
+      configure(s, folder.path, 1, 1 << 20);
+      s.set_memory(8 << 20);
+      s.refresh();
+      s.status.on_terminal = terminal;
+      kzp_test::ScopedCapture capture;
+      s.run();
+      text = capture.sink.text;
+    }
+    for (const char* line : {"Reserving Working Memory...", "Allocating I/O Buffers...",
+                             "Computation:", "Disk I/O   :", "Ratio      :", "\nNotes:\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("/s  "), std::string::npos);
+    for (const char* label : labels) EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+    if (terminal) {
+      EXPECT_NE(text.find("%\r"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+      EXPECT_EQ(text.find('%'), std::string::npos) << text;
+      for (const char* label : labels) {
+        const upL_t at = text.find(std::string("\n") + label);
+        ASSERT_NE(at, std::string::npos) << label << "\n" << text;
+        const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(line.find("/s  "), line.size() - 4) << line;
+        EXPECT_EQ(text.find(label, at + 2), std::string::npos) << label << "\n" << text;
+      }
+      EXPECT_NE(text.find("\nVST Streaming: \n    Computation:  "), std::string::npos) << text;
+    }
+    // The test file and the streaming files are gone with the settings.
+    for (const std::string& f : storage_test::list(folder.path + "/kqs-00-0")) EXPECT_EQ(f, "") << f;
   }
-  for (const char* line : {"Reserving Working Memory...", "Allocating I/O Buffers...",
-                           "Sequential Write:", "Sequential Read:", "Threshold Strided Write:",
-                           "Threshold Strided Read:", "Computation:", "Disk I/O   :", "Ratio      :", "\nNotes:\n"})
-    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-  EXPECT_NE(text.find("/s  "), std::string::npos);
-  // The test file and the streaming files are gone with the settings.
-  for (const std::string& f : storage_test::list(folder.path + "/kqs-00-0")) EXPECT_EQ(f, "") << f;
 }
 
 TEST(IoAnalysis, BandwidthColoursAndStreamingNotes) {
@@ -100,7 +122,9 @@ TEST(IoAnalysis, StreamingRunsTheVstPlanThatTakesMostOfTheMemory) {
   storage_test::TempFolder folder;
   auto d = storage_test::make_raid(folder.path, {{RAID_0, 1}}, 1 << 20);
   SpawnParallelizer spawn;
-  for (u64_t memory : {(u64_t)4 << 20, (u64_t)48 << 20}) {
+  // corvo's transforms run under an emulator: a smaller second budget
+  const u64_t larger = sizeof(void*) == 4 ? (u64_t)16 << 20 : (u64_t)48 << 20;
+  for (u64_t memory : {(u64_t)4 << 20, larger}) {
     SCOPED_TRACE(memory);
     std::vector<u64_t> working(memory / 8 + 8);
     char* at = (char*)(((uintptr_t)working.data() + 63) & ~(uintptr_t)63);

@@ -50,9 +50,9 @@ struct Rig {
   char* B = nullptr;
   char* scratch = nullptr;
 
-  Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1) : tables(f, m) {
+  Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1, u32_t direct = C17_DIRECT_K) : tables(f, m) {
     t = std::make_unique<C17_Transform>(tables.entries, NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, 0},
-                                        tasks > 1 ? &spawn : nullptr, tasks);
+                                        tasks > 1 ? &spawn : nullptr, tasks, direct);
     area.resize((2 * t->buffer_bytes + t->scratch_bytes) / 8 + 16);
     A = (char*)Entries::align(area.data());
     B = A + t->buffer_bytes;

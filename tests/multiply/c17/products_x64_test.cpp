@@ -61,6 +61,65 @@ TEST(C17Products, ColumnLevelsAndTasksGiveTheSchoolbookProductWordForWord) {
   }
 }
 
+// Above m*2^24 points outer passes twist the rows of a region into cyclic
+// transforms of their own; lowering the longest direct region reaches them
+// (one pass, two passes, the weighted top region, tasks) at small lengths.
+// Their image is the direct transform's residue for residue, and their
+// products are its words.
+TEST(C17Products, OuterPassesGiveTheDirectImageAndProducts) {
+  std::mt19937_64 rng(23);
+  struct Case {
+    u32_t f, m, k, direct;
+    u64_t tasks;
+  };
+  const Case cases[] = {{4, 1, 14, 8, 1}, {9, 3, 10, 5, 3}, {6, 5, 12, 4, 1}, {8, 7, 9, 4, 8}, {4, 1, 17, 4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.f << "/" << c.m << "/" << c.k << " direct " << c.direct << " tasks "
+                                    << c.tasks);
+    Rig ref(c.f, c.m, c.k, 1), rig(c.f, c.m, c.k, c.tasks, c.direct);
+    const C17_Entry& e = *ref.t->entry;
+    const u64_t W = ref.words(), N = ref.t->N;
+    const auto a = random_words<u32_t>(rng, W / 2), b = random_words<u32_t>(rng, W / 2);
+    for (bool nega : {false, true}) {
+      ref.t->load_operand(ref.A, a.data(), a.size(), ref.scratch);
+      ref.t->transform_forward(ref.A, nega, ref.scratch);
+      rig.t->load_operand(rig.A, a.data(), a.size(), rig.scratch);
+      rig.t->transform_forward(rig.A, nega, rig.scratch);
+      const u64_t* x = (const u64_t*)ref.A;
+      const u64_t* y = (const u64_t*)rig.A;
+      u64_t wrong = 0;
+      for (u32_t g = 0; g < e.groups; g++)
+        for (u64_t j = 0; j < N; j++)
+          for (u32_t l = 0; l < 4; l++) {
+            const u64_t p = e.tables[g].k.prime[l], at = 4 * (g * N + j) + l;
+            wrong += c17_canonical_of(x[at], p) != c17_canonical_of(y[at], p);
+          }
+      EXPECT_EQ(wrong, 0u) << (nega ? "weighted" : "plain");
+    }
+    EXPECT_EQ(rig.mul(a, b), ref.mul(a, b));
+    const auto x = ones(W / 2);
+    EXPECT_EQ(rig.sqr(x), ref.sqr(x));
+    std::vector<u32_t> cyc(W), neg(W), want(W);
+    for (Rig* r : {&ref, &rig}) {
+      r->t->forward_c(r->B, b.data(), b.size(), r->scratch);
+      r->t->forward_c(r->A, a.data(), a.size(), r->scratch);
+      r->t->inverse_fmul_c(r->A, r->B, (r == &ref ? want : cyc).data(), r->scratch);
+    }
+    EXPECT_EQ(cyc, want);
+    for (Rig* r : {&ref, &rig}) {
+      r->t->forward_n(r->B, x.data(), x.size(), r->scratch);
+      r->t->forward_n(r->A, a.data(), a.size(), r->scratch);
+      r->t->inverse_fmul_n(r->A, r->B, (r == &ref ? want : neg).data(), r->scratch);
+    }
+    EXPECT_EQ(neg, want);
+  }
+  // The products of the smaller cases against the schoolbook product.
+  Rig rig(6, 3, 9, 3, 4);
+  const u64_t W = rig.words();
+  const auto a = random_words<u32_t>(rng, W / 2), b = random_words<u32_t>(rng, W - W / 2);
+  EXPECT_EQ(rig.mul(a, b), naive_mul(a, b));
+}
+
 TEST(C17Products, CyclicAndNegacyclicProductsMatchTheFoldedProduct) {
   std::mt19937_64 rng(19);
   struct Case {

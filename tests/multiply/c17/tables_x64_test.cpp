@@ -143,35 +143,33 @@ TEST(C17Tuning, SecondVectorIsVstsSecondary) {
     EXPECT_EQ(named(C17_tuning_B.entries[i]), named(VST_tuning_secondary.entries[i])) << i;
 }
 
-// The choice is the first entry that holds the product, of A's runnable part,
-// else of B's; every size up to the limit is served, none above it.
-TEST(C17Tuning, ChoiceIsTheFirstRunnableEntryThatHoldsTheProduct) {
+// The choice is the first entry that holds the product, of A, else of B:
+// every entry of both runs, so every size up to the vectors' last capacity is
+// served and none above it; the multipliers' limit is 9*2^46 bits.
+TEST(C17Tuning, ChoiceIsTheFirstEntryThatHoldsTheProduct) {
   const struct {
     u64_t bits;
     NTT_TuningEntry want;
-  } cases[] = {{1, {6, 1, 11}}, {245760, {6, 1, 11}}, {245761, {7, 1, 11}}, {294913, {8, 1, 11}}};
+  } cases[] = {{1, {6, 1, 11}},
+               {245760, {6, 1, 11}},
+               {245761, {7, 1, 11}},
+               {294913, {8, 1, 11}},
+               {vst_capacity(6, 5, 26), {6, 5, 26}},
+               {vst_capacity(6, 5, 26) + 1, {9, 7, 25}},
+               {329853488332800u, {6, 5, 39}}};
   for (const auto& c : cases) {
     NTT_Parameters p;
     ASSERT_TRUE(C17_get_parameters(p, c.bits));
     EXPECT_EQ(named({(u8_t)p.f, (u8_t)p.m, (u8_t)p.k}), named(c.want)) << c.bits;
     EXPECT_EQ(p.capacity, vst_capacity(p.f, p.m, p.k));
   }
-  const NTT_TuningList& A = C17_runnable_A();
-  const NTT_TuningList& B = C17_runnable_B();
-  ASSERT_GT(A.count, 90u);  // every entry up to 2^24 points
-  ASSERT_GT(B.count, 100u);
-  for (const NTT_TuningList* v : {&A, &B})
-    for (upL_t i = 0; i < v->count; i++) EXPECT_LE(v->entries[i].k, C17_MAX_K);
-  // The runnable parts end at the first entry longer than the engine's longest.
-  EXPECT_GT(C17_tuning_A.entries[A.count].k, C17_MAX_K);
-  EXPECT_GT(C17_tuning_B.entries[B.count].k, C17_MAX_K);
+  EXPECT_EQ(C17_runnable_A().count, C17_tuning_A.count);
+  EXPECT_EQ(C17_runnable_B().count, C17_tuning_B.count);
 
   const C17_Entry* entries = C17_global_entries();
-  const u64_t limit = C17_limit_bits();
-  const NTT_TuningEntry& last = B.entries[B.count - 1];
-  EXPECT_EQ(limit,
-            std::max(vst_capacity(last.f, last.m, last.k),
-                     vst_capacity(A.entries[A.count - 1].f, A.entries[A.count - 1].m, A.entries[A.count - 1].k)));
+  const u64_t limit = C17_global_limit();
+  EXPECT_EQ(limit, 329853488332800u);
+  EXPECT_EQ(C17_limit_bits(), 633318697598976u);
   for (u64_t bits = 64; bits <= limit; bits = bits * 9 / 8 + 64) {
     NTT_Parameters p, h;
     ASSERT_TRUE(C17_get_parameters(p, bits)) << bits;

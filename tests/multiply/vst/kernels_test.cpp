@@ -5,6 +5,7 @@
 // CRT of known values.
 #include <gtest/gtest.h>
 #include <random>
+#include "multiply/vst/vst_scaled.h"
 #include "multiply/vst/vst_stages.h"
 #include "multiply/vst/vst_transform.h"
 #include "platform/parallel/frameworks.h"
@@ -38,6 +39,41 @@ TEST(VstArithmetic, ProductAndNormalisationAreExact) {
       const double y = vst::reduce(x, p, h);
       EXPECT_EQ(z.of(y), z.of(x));
       EXPECT_LE(std::abs(y), (p - 1) / 2);
+    }
+  }
+}
+
+// corvo's product, normalisation and fold on scaled doubles (rho*2^-25), with no
+// fused multiply-add: exact congruences within the stated bounds, operands from
+// balanced residues up to lazy values near 2^51, at both ends of the primes.
+TEST(VstArithmetic, ScaledProductNormalisationAndFoldAreExact) {
+  namespace sc = vst::scaled;
+  for (double p : {46179488366593.0, 272129127874561.0}) {
+    const double h = -1.0 / p;
+    const sc::Prime P = sc::prime(p, h);
+    const Zp z(p);
+    const auto S = [](double x) { return x * 0x1p-25; };
+    const auto U = [](double x) { return x * 0x1p25; };
+    EXPECT_EQ(U(sc::mulmod(S((p - 1) / 2), S((p - 1) / 2), P)), -(p - 1) / 4);
+    EXPECT_EQ(U(sc::mulmod(S(p - 1), S(p - 1), P)), 1.0);
+    EXPECT_EQ(U(sc::mulmod(0.0, S(p - 1), P)), 0.0);
+    std::mt19937_64 rng(8);
+    for (int i = 0; i < (SMALL ? 4000 : 200000); i++) {
+      const int bits = 40 + (int)(rng() % 12);
+      const double a = (double)((s64_t)(rng() >> (64 - bits)) - ((s64_t)1 << (bits - 1)));
+      const double b = (double)((s64_t)(rng() % (u64_t)p) - (s64_t)(p / 2));
+      const double r = U(sc::mulmod(S(a), S(b), P));
+      ASSERT_EQ(z.of(r), z.mul(z.of(a), z.of(b))) << a << " " << b;
+      ASSERT_LE(std::abs(r), p / 2 + std::abs(a * b) * 3 * 0x1p-53 + 1);
+      const double x = (double)((s64_t)(rng() >> 11) - ((s64_t)1 << 52));
+      const double y = U(sc::reduce(S(x), P));
+      ASSERT_EQ(z.of(y), z.of(x));
+      ASSERT_LE(std::abs(y), (p - 1) / 2 + 2);
+      // the fold of a 48-bit field and a lower one: x*2^48 + l modulo p
+      const double H = (double)(rng() >> 16), L = (double)(rng() >> 16);
+      const double f = U(sc::fold(S(H), S(L), (p - 1) * 0x1p-25, h * 0x1p73));
+      ASSERT_EQ(z.of(f), z.add(z.mul(z.of(H), z.pow(2, 48)), z.of(L)));
+      ASSERT_LT(std::abs(f - L), 1.5 * p);
     }
   }
 }
@@ -214,34 +250,37 @@ TEST(VstForward, TransformMatchesTheNaiveTransform) {
   }
 }
 
-// CRT of known values with the set (4, 1).
+// CRT of known values with the set (4, 1): the same limbs from every kernel set.
 TEST(VstCrt, KnownValues) {
-  BuiltEntry b(4, 1);
-  const VST_TableEntry* e = &b.entry;
-  const VST_Kernels& K = e->kernel_set();
-  const u64_t R = e->row_points, w = e->row_stride * 4;
-  std::vector<double> row(4 * w, 0.0);
-  std::vector<s64_t> limbs(4 * R);
-  // point 0: 1, point 1: -1, point 2: 2^150 + 2^100 + 3, point 3: M - 2^140
-  for (u32_t j = 0; j < 4; j++) {
-    const Zp z(e->prime_block(j)->p_scalar);
-    const auto bal = [&](u64_t v) { return v > z.p / 2 ? -(double)(z.p - v) : (double)v; };
-    const u64_t two50 = z.pow(2, 50), two140 = z.pow(2, 140);
-    row[j * w + 0] = 1;
-    row[j * w + 1] = -1;
-    row[j * w + 2] = bal(z.add(z.add(z.mul(z.mul(two50, two50), two50), z.mul(two50, two50)), 3));
-    row[j * w + 3] = bal(z.p - two140);
+  for (const VST_Kernels* kernels : product_kernel_sets()) {
+    SCOPED_TRACE(kernels->name);
+    BuiltEntry b(4, 1, 8, kernels);
+    const VST_TableEntry* e = &b.entry;
+    const VST_Kernels& K = e->kernel_set();
+    const u64_t R = e->row_points, w = e->row_stride * 4;
+    std::vector<double> row(4 * w, 0.0);
+    std::vector<s64_t> limbs(4 * R);
+    // point 0: 1, point 1: -1, point 2: 2^150 + 2^100 + 3, point 3: M - 2^140
+    for (u32_t j = 0; j < 4; j++) {
+      const Zp z(e->prime_block(j)->p_scalar);
+      const auto bal = [&](u64_t v) { return v > z.p / 2 ? -(double)(z.p - v) : (double)v; };
+      const u64_t two50 = z.pow(2, 50), two140 = z.pow(2, 140);
+      row[j * w + 0] = 1;
+      row[j * w + 1] = -1;
+      row[j * w + 2] = bal(z.add(z.add(z.mul(z.mul(two50, two50), two50), z.mul(two50, two50)), 3));
+      row[j * w + 3] = bal(z.p - two140);
+    }
+    const u64_t word = K.crt[0](e, row.data(), limbs.data());
+    const s64_t T48 = (s64_t)1 << 48;
+    const s64_t want[4][4] = {{T48 + 1, -(T48 + 1), 1, 0},
+                              {-(T48 + 1), T48 + 1, -1, 0},
+                              {3, 0, -(T48 - 16), 65},
+                              {0, -T48, -(((s64_t)1 << 44) - 1), 0}};
+    for (int i = 0; i < 4; i++)
+      for (int k = 0; k < 4; k++) EXPECT_EQ(limbs[k * R + i], want[i][k]) << i << " " << k;
+    EXPECT_EQ(word, 65u);
+    EXPECT_EQ(limbs[3 * R + 5], 0);  // zero residues give zero limbs
   }
-  const u64_t word = K.crt[0](e, row.data(), limbs.data());
-  const s64_t T48 = (s64_t)1 << 48;
-  const s64_t want[4][4] = {{T48 + 1, -(T48 + 1), 1, 0},
-                            {-(T48 + 1), T48 + 1, -1, 0},
-                            {3, 0, -(T48 - 16), 65},
-                            {0, -T48, -(((s64_t)1 << 44) - 1), 0}};
-  for (int i = 0; i < 4; i++)
-    for (int k = 0; k < 4; k++) EXPECT_EQ(limbs[k * R + i], want[i][k]) << i << " " << k;
-  EXPECT_EQ(word, 65u);
-  EXPECT_EQ(limbs[3 * R + 5], 0);  // zero residues give zero limbs
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // VST products against the schoolbook product, in both programs: the task counts
-// and both drivers (whole transform in one work area, and the general path).
+// and both drivers (whole transform in one work area, and the general path);
+// the capacity tests also on corvo's scaled set, natively in vesk.
 #include <gtest/gtest.h>
 #include "tests/multiply/all_ones_squares.h"
 #include "vst_product_util.h"
@@ -56,27 +57,29 @@ TEST(VstProducts, TuningEntriesAtTheirCapacity) {
   const u64_t bound = sizeof(void*) == 4 ? (u64_t)1 << 19 : (u64_t)1 << 21;
   SpawnParallelizer spawn;
   std::mt19937_64 rng(23);
-  int radices = 0;
-  for (const NTT_TuningList* v : {&VST_tuning_primary, &VST_tuning_secondary})
-    for (upL_t i = 0; i < v->count; i++) {
-      const NTT_TuningEntry& e = v->entries[i];
-      const NTT_Parameters p{e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)};
-      if (p.capacity > bound) break;
-      SCOPED_TRACE(testing::Message() << "f " << p.f << " m " << p.m << " k " << p.k);
-      radices |= 1 << e.m;
-      Storage st({{e.f, e.m}});
-      VST_Transform t(st.base(), p, &spawn, 2);
-      const upL_t n = (upL_t)(p.capacity / 64);
-      const auto a = random_words<u32_t>(rng, n), b = random_words<u32_t>(rng, n);
-      const auto ones = multest::ones_words<u32_t>(n);
-      Area T(2 * t.buffer_bytes + t.scratch_bytes);
-      std::vector<u32_t> out(2 * n);
-      t.mul(out.data(), a.data(), n, b.data(), n, T.at());
-      ASSERT_EQ(out, multest::karatsuba(a, b));
-      t.sqr(out.data(), ones.data(), n, T.at());
-      ASSERT_EQ(out, multest::karatsuba(ones, ones));
-    }
-  EXPECT_EQ(radices, 2 | 8 | 32 | 128);
+  for (const VST_Kernels* K : product_kernel_sets()) {
+    int radices = 0;
+    for (const NTT_TuningList* v : {&VST_tuning_primary, &VST_tuning_secondary})
+      for (upL_t i = 0; i < v->count; i++) {
+        const NTT_TuningEntry& e = v->entries[i];
+        const NTT_Parameters p{e.f, e.m, e.k, vst_capacity(e.f, e.m, e.k)};
+        if (p.capacity > bound) break;
+        SCOPED_TRACE(testing::Message() << K->name << " f " << p.f << " m " << p.m << " k " << p.k);
+        radices |= 1 << e.m;
+        Storage st({{e.f, e.m}}, K);
+        VST_Transform t(st.base(), p, &spawn, 2);
+        const upL_t n = (upL_t)(p.capacity / 64);
+        const auto a = random_words<u32_t>(rng, n), b = random_words<u32_t>(rng, n);
+        const auto ones = multest::ones_words<u32_t>(n);
+        Area T(2 * t.buffer_bytes + t.scratch_bytes);
+        std::vector<u32_t> out(2 * n);
+        t.mul(out.data(), a.data(), n, b.data(), n, T.at());
+        ASSERT_EQ(out, multest::karatsuba(a, b));
+        t.sqr(out.data(), ones.data(), n, T.at());
+        ASSERT_EQ(out, multest::karatsuba(ones, ones));
+      }
+    EXPECT_EQ(radices, 2 | 8 | 32 | 128);
+  }
 }
 
 // The squares of all ones at full capacity carry the largest coefficients a
@@ -84,15 +87,16 @@ TEST(VstProducts, TuningEntriesAtTheirCapacity) {
 // check passes them, for every radix.
 TEST(VstProducts, AllOnesSquaresAtFullCapacityPassTheCheck) {
   SpawnParallelizer spawn;
-  for (u32_t f : {4u, 9u})
-    for (u32_t m = 1; m <= 7; m += 2) {
-      const u32_t k = vst_row_shift(m) + 4;
-      const NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)};
-      SCOPED_TRACE(testing::Message() << "f " << f << " m " << m << " k " << k);
-      Storage st({{f, m}});
-      VST_Transform t(st.base(), p, &spawn, 2);
-      multest::expect_all_ones_squares(t, p.capacity);
-    }
+  for (const VST_Kernels* K : product_kernel_sets())
+    for (u32_t f : {4u, 9u})
+      for (u32_t m = 1; m <= 7; m += 2) {
+        const u32_t k = vst_row_shift(m) + 4;
+        const NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)};
+        SCOPED_TRACE(testing::Message() << K->name << " f " << f << " m " << m << " k " << k);
+        Storage st({{f, m}}, K);
+        VST_Transform t(st.base(), p, &spawn, 2);
+        multest::expect_all_ones_squares(t, p.capacity);
+      }
 }
 
 }  // namespace

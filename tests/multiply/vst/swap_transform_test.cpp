@@ -103,7 +103,7 @@ TEST(VstSwapTransform, ProductsEqualTheInMemoryProduct) {
       {5, 5, 15, 6, 0, 8},        // two passes, odd radix
       {4, 1, 18, 6, 0, 3},        // three-level groups inside the sub-ranges
   };
-  if (kSmall) shapes = {{6, 1, 11, 7, 0, 1}, {4, 1, 15, 6, 0, 2}};
+  if (kSmall) shapes = {{6, 1, 11, 7, 0, 1}, {4, 1, 14, 6, 0, 2}};
   std::mt19937_64 rng(24);
   SpawnParallelizer spawn;
   for (const Shape& s : shapes) {

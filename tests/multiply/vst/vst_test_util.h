@@ -31,6 +31,13 @@ struct BuiltEntry {
   const VST_PrimeBlock* block(u32_t i) const { return entry.prime_block(i); }
 };
 
+// The kernel sets a product test runs: the program's, and in vesk also corvo's
+// set on scaled doubles, natively and at sizes the emulator cannot afford.
+inline std::vector<const VST_Kernels*> product_kernel_sets() {
+  if (sizeof(void*) == 8) return {&vst_kernels(), &vst_kernels_scaled()};
+  return {&vst_kernels()};
+}
+
 // Residues of prime p as integers in [0, p).
 struct Zp {
   vst::Mont48 M;
