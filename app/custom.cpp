@@ -3,6 +3,7 @@
 #include "app/settings_menus.h"
 #include "app/startup.h"
 #include "app/swap_options.h"
+#include "constants/constant_catalogue.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/parallel/framework_registry.h"
@@ -14,10 +15,13 @@ using namespace kzp;
 using CommandLine::Arguments;
 
 const std::map<std::string, s32_t>& constant_words() {
-  static const std::map<std::string, s32_t> words = {
-      {"sqrt", 0},  {"phi", 1},     {"goldenratio", 1}, {"e", 2},       {"pi", 3},    {"arccoth", 4}, {"log", 5},
-      {"apery", 6}, {"zeta(3)", 6}, {"lemniscate", 7},  {"catalan", 8}, {"gamma", 9}, {"brent", 10},
-  };
+  static const std::map<std::string, s32_t> words = [] {
+    std::map<std::string, s32_t> m;
+    for (u32_t i = 0; i < constant_count(); i++)
+      for (const char* word : constant_rows()[i].words)
+        if (word != nullptr) m.emplace(word, (s32_t)constant_rows()[i].id);
+    return m;
+  }();
   return words;
 }
 

@@ -120,43 +120,13 @@ void RamSession::run() {
   Console::println("Begin Computation:\n", ' ');
   LogFile::log(&log, "Begin Computation");
   output_digits(rc);
-  fw.rebuild();
-  finish_timer();
-  LogFile::log(&log, "End Computation");
-
-  print_times(report_constant(), result.record, timer.usage);
-  const s64_t spot = result.reader ? spot_check(*result.reader, digits.decimal, constant_id, parameter) : 0;
-  Console::newline();
-  Environment::SystemInfo system;
-  system.detect();
-  print_system_info(system, full_version_build);
-  Console::newline();
-
   ValidationInput in;
-  in.program_version = version_text;
-  in.tuning = build_description;
-  in.name = name;
-  in.constant = long_name;
-  in.algorithm = formula_b->get_long_name();
   in.swap_mode = 0;
   in.tasks = tasks;
   in.working_memory = working;
   in.total_memory = working + table_memory;
-  in.framework = &fw;
-  in.decimal_digits = digits.decimal;
-  in.hex_digits = digits.hex;
-  in.result = &result.record;
-  in.system = &system;
-  in.cpu_timer = &timer.usage;
-  in.samples = &timer.samples;
-  in.event_log = log.text;
-  in.spot_check = spot;
   in.contiguous = true;
-  ValidationFile file(in, module_folder);
-  file.write();
-  // Digits that disagree with the known ones are a failed run: the files stay,
-  // the validation file records the mismatch, and the exit code says so.
-  if (spot < 0) set_run_failed();
+  finish_run(fw, in);
 
   status.clear();
   table_block.release();

@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include "app/identity.h"
 #include "app/settings_menus.h"
+#include "app/startup.h"
 #include "numbers/digit_counts.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
+#include "platform/parallel/parallel.h"
+#include "platform/system/system_info.h"
 #include "platform/text.h"
 #include "storage/raw_file.h"
 
@@ -189,6 +193,39 @@ int ComputationSession::print_settings() {
   Console::set_colour('w');
   Console::newline();
   return 1;
+}
+
+void ComputationSession::finish_run(BasicParallelizer& fw, ValidationInput& in) {
+  fw.rebuild();
+  finish_timer();
+  LogFile::log(&log, "End Computation");
+  print_times(report_constant(), result.record, timer.usage);
+  const s64_t spot = result.reader ? spot_check(*result.reader, digits.decimal, constant_id, parameter) : 0;
+  Console::newline();
+  Environment::SystemInfo system;
+  system.detect();
+  print_system_info(system, full_version_build);
+  Console::newline();
+
+  in.program_version = version_text;
+  in.tuning = build_description;
+  in.name = name;
+  in.constant = long_name;
+  in.algorithm = formula->get_long_name();
+  in.framework = &fw;
+  in.decimal_digits = digits.decimal;
+  in.hex_digits = digits.hex;
+  in.result = &result.record;
+  in.system = &system;
+  in.cpu_timer = &timer.usage;
+  in.samples = &timer.samples;
+  in.event_log = log.text;
+  in.spot_check = spot;
+  ValidationFile file(in, module_folder);
+  file.write();
+  // Digits that disagree with the known ones are a failed run: the files stay,
+  // the validation file records the mismatch, and the exit code says so.
+  if (spot < 0) set_run_failed();
 }
 
 ReportConstant ComputationSession::report_constant() const {

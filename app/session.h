@@ -96,6 +96,12 @@ class ComputationSession {
 
   // The constant's name lines and digit counts as the reports show them.
   ReportConstant report_constant() const;
+  // The end of every run once its digits are written: the framework rebuilt,
+  // the end marks, the times, the spot check, the system and the validation
+  // file from in, which holds the mode's own fields (tasks, memory, swap,
+  // contiguity); the rest comes from the session. A spot-check mismatch marks
+  // the run failed (exit code 1); its files stay.
+  void finish_run(kzp::BasicParallelizer& fw, ValidationInput& in);
 
   kzp::s32_t constant_id = 3;
   u64_t parameter = 0;

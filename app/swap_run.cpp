@@ -170,44 +170,15 @@ void SwapSession::run() {
   ctx.samples = &timer.samples;
 
   output_digits(ctx);
-  fw.rebuild();
-  finish_timer();
-  LogFile::log(&log, "End Computation");
-  print_times(report_constant(), result.record, timer.usage);
-  const s64_t spot = result.reader ? spot_check(*result.reader, digits.decimal, constant_id, parameter) : 0;
-  Console::newline();
-  Environment::SystemInfo system;
-  system.detect();
-  print_system_info(system, full_version_build);
-  Console::newline();
-
   ValidationInput in;
-  in.program_version = version_text;
-  in.tuning = build_description;
-  in.name = name;
-  in.constant = long_name;
-  in.algorithm = formula_s->get_long_name();
   in.swap_mode = 1;
   in.tasks = tasks;
   in.working_memory = working_memory;
   in.total_memory = working_memory + fixed_memory;
-  in.framework = &fw;
   in.swap = swap;
   in.swap_config = swap->config.to_text(*swap);
-  in.decimal_digits = digits.decimal;
-  in.hex_digits = digits.hex;
-  in.result = &result.record;
-  in.system = &system;
-  in.cpu_timer = &timer.usage;
-  in.samples = &timer.samples;
-  in.event_log = log.text;
-  in.spot_check = spot;
   in.contiguous = !resumed;
-  ValidationFile file(in, module_folder);
-  file.write();
-  // Digits that disagree with the known ones are a failed run: the files stay,
-  // the validation file records the mismatch, and the exit code says so.
-  if (spot < 0) set_run_failed();
+  finish_run(fw, in);
 
   result.reader.reset();
   complete_checkpoint(*checkpoint, swap_folders(swap->config));

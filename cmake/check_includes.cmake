@@ -1,47 +1,13 @@
 cmake_minimum_required(VERSION 3.20)
-# Checks that no source file includes a header of a higher layer (the order of
-# cmake/layers.cmake), and that every folder with sources stands in a layer.
+# Checks that the layers stand at the top level, that no source file includes a
+# header of a higher layer (the order of cmake/layers.cmake), and that every
+# folder with sources stands in a layer.
 #   cmake -DROOT=<source root> -P cmake/check_includes.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
-file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp ${ROOT}/*.c)
-set(problems "")
-set(checked 0)
-foreach(f ${files})
-  tarnex_unlayered(skip "${f}")
-  if(skip)
-    continue()
-  endif()
-  get_filename_component(dir "${f}" DIRECTORY)
-  tarnex_layer_of(layer name "${dir}")
-  if(layer LESS 0)
-    string(APPEND problems "  ${f}: its folder stands in no layer (add it to cmake/layers.cmake)\n")
-    continue()
-  endif()
-  math(EXPR checked "${checked} + 1")
-  file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line ${lines})
-    if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
-      continue()
-    endif()
-    set(header ${CMAKE_MATCH_1})
-    if(NOT header MATCHES "/")
-      continue()  # beside the file: same folder, same layer
-    endif()
-    tarnex_layer_of(other other_name "${header}")
-    if(other LESS 0)
-      tarnex_unlayered(outside "${header}")
-      if(outside)
-        string(APPEND problems "  ${f} includes ${header}, which belongs to no layer\n")
-      endif()
-      continue()  # a header of a library outside the project
-    endif()
-    if(other GREATER layer)
-      string(APPEND problems "  ${f} (layer ${name}) includes ${header} (layer ${other_name})\n")
-    endif()
-  endforeach()
-endforeach()
-
+tarnex_check_folders(problems)
+tarnex_check_includes(include_problems ${ROOT} checked)
+string(APPEND problems "${include_problems}")
 if(problems)
   message(FATAL_ERROR "Includes against the layer order of cmake/layers.cmake (lowest first):\n"
                       "  ${TARNEX_LAYERS}\n${problems}")

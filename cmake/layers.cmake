@@ -67,10 +67,82 @@ function(tarnex_unlayered out path)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# tarnex_check_folders(<var>): the folder tree shows the layer order: every
+# layer's folders stand at the top level of the source tree, so a folder's layer
+# is the one of its top folder and no layer hides inside another one's folder
+# (where an include from a lower layer's folder could reach up unseen).
+function(tarnex_check_folders out)
+  set(problems "")
+  foreach(entry ${TARNEX_LAYERS})
+    if(entry MATCHES "^([^:]+):(.+)$")
+      string(REPLACE "," ";" folders "${CMAKE_MATCH_2}")
+    else()
+      set(folders ${entry})
+    endif()
+    foreach(folder ${folders})
+      if(folder MATCHES "/")
+        string(APPEND problems "  ${folder}/ is a layer inside another folder: layers stand at the top level\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${problems}" PARENT_SCOPE)
+endfunction()
+
+# tarnex_check_includes(<var> <root> <checked var>): every file of a layer
+# includes headers of its own layer and below only, and every folder with
+# sources stands in a layer. Answers the problems (empty when none) and the
+# number of files checked.
+function(tarnex_check_includes out root checked_out)
+  file(GLOB_RECURSE files RELATIVE ${root} ${root}/*.h ${root}/*.cpp ${root}/*.c)
+  set(problems "")
+  set(checked 0)
+  foreach(f ${files})
+    tarnex_unlayered(skip "${f}")
+    if(skip)
+      continue()
+    endif()
+    get_filename_component(dir "${f}" DIRECTORY)
+    tarnex_layer_of(layer name "${dir}")
+    if(layer LESS 0)
+      string(APPEND problems "  ${f}: its folder stands in no layer (add it to cmake/layers.cmake)\n")
+      continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS ${root}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+      if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        continue()
+      endif()
+      set(header ${CMAKE_MATCH_1})
+      if(NOT header MATCHES "/")
+        continue()  # beside the file: same folder, same layer
+      endif()
+      tarnex_layer_of(other other_name "${header}")
+      if(other LESS 0)
+        tarnex_unlayered(outside "${header}")
+        if(outside)
+          string(APPEND problems "  ${f} includes ${header}, which belongs to no layer\n")
+        endif()
+        continue()  # a header of a library outside the project
+      endif()
+      if(other GREATER layer)
+        string(APPEND problems "  ${f} (layer ${name}) includes ${header} (layer ${other_name})\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${problems}" PARENT_SCOPE)
+  set(${checked_out} ${checked} PARENT_SCOPE)
+endfunction()
+
 # tarnex_check_layers(): run once all folders are read (deferred from the top
-# level). Every static library of the project must stand in a layer and link
-# only libraries of lower layers.
+# level). The layers stand at the top level, every static library of the
+# project stands in a layer and links only libraries of lower layers, and no
+# file includes a header of a higher layer.
 function(tarnex_check_layers)
+  tarnex_check_folders(folder_problems)
+  if(folder_problems)
+    message(FATAL_ERROR "The folders hide the layer order of cmake/layers.cmake:\n${folder_problems}")
+  endif()
   set(dirs ${PROJECT_SOURCE_DIR})
   set(libraries "")
   while(dirs)
@@ -115,10 +187,21 @@ function(tarnex_check_layers)
   if(problems)
     message(FATAL_ERROR "The libraries break the layer order of cmake/layers.cmake:\n${problems}")
   endif()
+  tarnex_check_includes(include_problems ${PROJECT_SOURCE_DIR} checked)
+  if(include_problems)
+    message(FATAL_ERROR "Includes against the layer order of cmake/layers.cmake (lowest first):\n"
+                        "  ${TARNEX_LAYERS}\n${include_problems}")
+  endif()
 
-  # The includes, as a test (a configure step does not see edits of files).
+  # The includes once more as a test: a configure step does not see edits of files.
   add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}
                                -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
+  # ... and the check itself refuses an upward include in a small tree.
+  add_test(NAME layers_refuse_upward_include
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/tests/support/layer_fixture
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
+  set_tests_properties(layers_refuse_upward_include PROPERTIES PASS_REGULAR_EXPRESSION
+                       "words/reaches_up.h \\(layer words\\) includes app/main_menu.h \\(layer app\\)")
   # vesk: the objects of the libraries, for kernel code that baseline code may run.
   if(TARNEX_PROGRAM STREQUAL "vesk")
     set(objects "")

@@ -39,9 +39,8 @@ kzp::SwapFloatO Catalan_Huvent_S::compute(const kzp::SwapRunContext& ctx) {
   const kzp::SwapMulContext mc = ctx.swap_mul_context();
   const Series_Catalan_Huvent<u64_t> series;
   const char* label = "Catalan_Huvent_S::compute()";
-  std::unique_ptr<kzp::StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 1, label);
+  SwapFrame frame(ctx, label, 1);
+  const u64_t step = frame.step();
   kzp::SwapFloatO N, D;
   if (step == 0) {
     kzp::Console::print("Summing Series...  ");
@@ -75,10 +74,10 @@ kzp::SwapFloatO Catalan_Huvent_S::compute(const kzp::SwapRunContext& ctx) {
                     [&] { kzp::SwapFloatO_mul_uW_S(D, mc, "kqr_Qd.sf", Q, 512265600); });
     scope.print_time('T');
   }
-  frame->start_step(1);
-  kzp::SwapFloatO* Ns = save_float(*frame, ctx, "SeriesP", 0, N);
-  kzp::SwapFloatO* Ds = save_float(*frame, ctx, "SeriesQ", 0, D);
-  frame->commit();
+  frame.start(1);
+  kzp::SwapFloatO* Ns = frame.save("SeriesP", 0, N);
+  kzp::SwapFloatO* Ds = frame.save("SeriesQ", 0, D);
+  frame.commit();
   kzp::Console::println("Division...");
   kzp::LogFile::log(ctx.log, "Division");
   kzp::StatusScope scope(ctx.status);

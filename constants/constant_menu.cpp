@@ -1,6 +1,8 @@
 // The interactive choice of a constant, its parameter prompts, and the Log(n)
-// formula generator screen. Reads repeat until the answer is in range, so
-// every descriptor made here could also be made by get_runnable.
+// formula generator screen, from the catalogue's rows. Reads repeat until the
+// answer is in range, so every descriptor made here could also be made by
+// get_runnable.
+#include "constants/constant_catalogue.h"
 #include "constants/formula_constants.h"
 #include "constants/runnable.h"
 #include "platform/console/console.h"
@@ -13,81 +15,59 @@ using kzp::Console::println;
 using kzp::Console::read_int_range;
 using kzp::Console::set_colour;
 
+namespace {
+
+// The groups of the menu in their order, each in its constant's colour (the
+// descriptors' get_color).
+struct MenuGroup {
+  const char* heading;
+  char colour;
+  bool white_after;  // the colour set back before the empty line that ends it
+};
+const MenuGroup MENU[MENU_GROUPS] = {
+    {"Fast Constants:", 'P', true},
+    {"Moderate Constants:", 'G', false},
+    {"Slow Constants:", 'B', false},
+};
+
+}  // namespace
+
 std::unique_ptr<Runnable> select_runnable(u32_t& id, u64_t& parameter, u64_t words) {
   println("Compute a Constant: (in ascending order of difficulty to compute)\n", 'w');
   println("  #         Constant                      Value        Approximate Difficulty*\n");
-  println("Fast Constants:", 'w');
-  set_colour('P');
-  println("  0         Sqrt(n)                                         1.42");
-  println("  1         Golden Ratio                = 1.618034...       1.42");
-  set_colour('w');
-  newline();
-  println("Moderate Constants:", 'w');
-  set_colour('G');
-  println("  2         e                           = 2.718281...       4.02 / 4.02");
-  println("  3         Pi                          = 3.141592...       12.8 / 19.0");
-  println("  4         ArcCoth(n)                                      6.25 - 72.8");
-  println("  5         Log(n)                                        > 34.2");
-  println("  6         Zeta(3) (Apery's Constant)  = 1.202056...       61.9 / 64.8");
-  println("  7         Lemniscate                  = 5.244115...       121. / 150.");
-  newline();
-  println("Slow Constants:", 'w');
-  set_colour('B');
-  println("  8         Catalan's Constant          = 0.915965...       279. / 313.");
-  println("  9         Euler-Mascheroni Constant   = 0.577215...       355. / 528.");
-  newline();
+  for (int g = 0; g < MENU_GROUPS; g++) {
+    println(MENU[g].heading, 'w');
+    set_colour(MENU[g].colour);
+    for (u32_t i = 0; i < constant_count(); i++) {
+      const ConstantRow& row = constant_rows()[i];
+      if (row.menu_group == g) println("  " + std::to_string(row.id) + "         " + row.menu_line);
+    }
+    if (MENU[g].white_after) set_colour('w');
+    newline();
+  }
   println("*Actual numbers will vary. Radix conversion = 1.00", 'w');
   newline();
   println("Enter your choice:");
-  // 10 (the Euler-Mascheroni constant with its parameter) is not listed.
-  id = (u32_t)read_int_range("option: ", 0, 10, 'T');
+  // Every ID is taken, also those the list does not show.
+  id = (u32_t)read_int_range("option: ", 0, constant_count() - 1, 'T');
   return prompt_runnable(parameter, id, words);
 }
 
 std::unique_ptr<Runnable> prompt_runnable(u64_t& parameter, u32_t id, u64_t words) {
   parameter = 0;
-  switch (id) {
-    case 0:
-      for (;;) {
-        newline();
-        println("Square Root of n");
-        const u64_t n = read_int_range("n = ", 2, max_sqrt_parameter(), 'T');
-        parameter = n;
-        newline();
-        if (!is_perfect_square(n)) return make_SqrtRunnable(n);
-        println("This number is a perfect square.", 'Y');
-        println("Please choose something more interesting :)");
-        set_colour('w');
-      }
-    case 1: return make_GoldenRatioRunnable();
-    case 2: return std::make_unique<ERunnable>();
-    case 3: return std::make_unique<PiRunnable>();
-    case 4: {
-      newline();
-      println("ArcCoth(n)");
-      parameter = read_int_range("n = ", 2, max_arccoth_parameter(), 'T');
-      newline();
-      return make_ArcCothRunnable(parameter);
-    }
-    case 5: {
-      newline();
-      println("Log(n)");
-      parameter = read_int_range("n = ", 2, max_log_parameter(), 'T');
-      newline();
-      return make_LogRunnable(parameter, words);
-    }
-    case 6: return std::make_unique<Zeta3Runnable>();
-    case 7: return std::make_unique<LemniscateRunnable>();
-    case 8: return std::make_unique<CatalanRunnable>();
-    case 9: return make_EulerGamma_runnable(words);
-    case 10: {
-      newline();
-      println("Select a parameter:");
-      parameter = read_int_range("n = 2^", 2, 62, 'T');
-      newline();
-      return make_EulerGamma_override((kzp::s32_t)parameter);
-    }
-    default: throw InvalidConstantException("get_runnable()", (kzp::s32_t)id, 0);
+  const ConstantRow* row = constant_row(id);
+  if (row == nullptr) throw InvalidConstantException("get_runnable()", (kzp::s32_t)id, 0);
+  const ConstantParameter* p = row->parameter;
+  if (p == nullptr) return row->make(0, words);
+  for (;;) {
+    newline();
+    println(p->title);
+    parameter = read_int_range(p->prompt, p->min, p->max, 'T');
+    newline();
+    if (p->unsuitable == nullptr || !p->unsuitable(parameter)) return row->make(parameter, words);
+    println(p->ask_again[0], 'Y');
+    println(p->ask_again[1]);
+    set_colour('w');
   }
 }
 

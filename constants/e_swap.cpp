@@ -76,45 +76,24 @@ void S_BSR(const Series_e_Taylor<u64_t>& series, const SwapRunContext& ctx, Swap
            u64_t a, u64_t b) {
   if (S_BSR_End(series, ctx, P, Q, a, b)) return;
   const u64_t m = split_point(a, b);
-  const char* label = "Series_e_Taylor::S_BSR()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t d = (u64_t)depth + 1;
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 2, label);
-  if (step == 0) {
-    StatusScope s(ctx.status);
-    s.push("0", 'G', 1);
-    S_BSR(series, ctx, P, Q, (int)d, a, m);
-  }
-  SwapFloatO *P0 = nullptr, *Q0 = nullptr;
-  if (step <= 1) {
-    frame->start_step(1);
-    P0 = save_float(*frame, ctx, "P0", d, P);
-    Q0 = save_float(*frame, ctx, "Q0", d, Q);
-    frame->commit();
-    StatusScope s(ctx.status);
-    s.push("1", 'G', 1);
-    S_BSR(series, ctx, P, Q, (int)d, m, b);
-  }
-  frame->start_step(2);
-  P0 = keep_float(*frame, ctx, d, P0);
-  Q0 = keep_float(*frame, ctx, d, Q0);
-  SwapFloatO* P1 = save_float(*frame, ctx, "P1", d, P);
-  SwapFloatO* Q1 = save_float(*frame, ctx, "Q1", d, Q);
-  frame->commit();
-
-  const SwapMulContext mc = ctx.swap_mul_context();
-  StatusScope scope(ctx.status);
-  scope.push("- ", 'G', 1);
-  scope.push_count(words_to_digits<u64_t>(P0->L), 'Y', 1);
-  scope.push(" ", 'G', 1);
-  SwapFloatO T;
-  // P0 Q1 and Q0 Q1 share Q1's transform.
-  SwapFloatO_mul2_S(mc, "0C-", T, "kqr_P0Q1.sf", P0->L + Q1->L, Q, std::string(), Q0->L + Q1->L, *P0, *Q1, *Q0);
-  StatusScope add(ctx.status);
-  add.push("2A - ", 'T', 1);
-  const bool negative = series.alternating && ((m - a) & 1) != 0;
-  P = negative ? SwapFloatO::sub(mc, std::string(), T, *P1, 0) : SwapFloatO::add(mc, std::string(), T, *P1, 0);
+  swap_split_steps(
+      ctx, "Series_e_Taylor::S_BSR()", depth, a, m, b, "PQ", {&P, &Q},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, d, from, to); },
+      [&](const auto& x0, const auto& x1) {
+        SwapFloatO &P0 = *x0[0], &Q0 = *x0[1], &P1 = *x1[0], &Q1 = *x1[1];
+        const SwapMulContext mc = ctx.swap_mul_context();
+        StatusScope scope(ctx.status);
+        scope.push("- ", 'G', 1);
+        scope.push_count(words_to_digits<u64_t>(P0.L), 'Y', 1);
+        scope.push(" ", 'G', 1);
+        SwapFloatO T;
+        // P0 Q1 and Q0 Q1 share Q1's transform.
+        SwapFloatO_mul2_S(mc, "0C-", T, "kqr_P0Q1.sf", P0.L + Q1.L, Q, std::string(), Q0.L + Q1.L, P0, Q1, Q0);
+        StatusScope add(ctx.status);
+        add.push("2A - ", 'T', 1);
+        const bool negative = series.alternating && ((m - a) & 1) != 0;
+        P = negative ? SwapFloatO::sub(mc, std::string(), T, P1, 0) : SwapFloatO::add(mc, std::string(), T, P1, 0);
+      });
 }
 
 }  // namespace
@@ -140,9 +119,8 @@ kzp::SwapFloatO e_Taylor_S::compute(const kzp::SwapRunContext& ctx) {
   const u64_t p = swap_precision(counts.precision);
   const Series_e_Taylor<u64_t> series(alternating != 0);
   const char* label = "e_Taylor_S::compute()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 1, label);
+  SwapFrame frame(ctx, label, 1);
+  const u64_t step = frame.step();
   SwapFloatO P, Q;
   if (step == 0) {
     Console::print("Summing Series...  ");
@@ -159,10 +137,10 @@ kzp::SwapFloatO e_Taylor_S::compute(const kzp::SwapRunContext& ctx) {
     }
     scope.print_time('T');
   }
-  frame->start_step(1);
-  SwapFloatO* Ps = save_float(*frame, ctx, "SeriesP", 0, P);
-  SwapFloatO* Qs = save_float(*frame, ctx, "SeriesQ", 0, Q);
-  frame->commit();
+  frame.start(1);
+  SwapFloatO* Ps = frame.save("SeriesP", 0, P);
+  SwapFloatO* Qs = frame.save("SeriesQ", 0, Q);
+  frame.commit();
   Console::println("Division...");
   LogFile::log(ctx.log, "Division");
   const SwapMulContext mc = ctx.swap_mul_context();

@@ -189,99 +189,24 @@ void S_BSR(const SwapABSeries& series, const SwapRunContext& ctx, SwapFloatO& P,
   // S_BSR_End only declines ranges of two terms or more; the split, rounded
   // down to an even index, stays strictly inside.
   const u64_t m = series.split(a, b, false);
-  const char* label = "Series_EulerGamma_BM_AB::S_BSR()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t d = (u64_t)depth + 1;
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 2, label);
-  if (step == 0) {
-    StatusScope s(ctx.status);
-    s.push("0", 'G', 1);
-    S_BSR(series, ctx, P, Q, R, T, (int)d, a, m);
-  }
-  SwapFloatO *P0 = nullptr, *Q0 = nullptr, *R0 = nullptr, *T0 = nullptr;
-  if (step <= 1) {
-    frame->start_step(1);
-    P0 = save_float(*frame, ctx, "P0", d, P);
-    Q0 = save_float(*frame, ctx, "Q0", d, Q);
-    R0 = save_float(*frame, ctx, "R0", d, R);
-    T0 = save_float(*frame, ctx, "T0", d, T);
-    frame->commit();
-    StatusScope s(ctx.status);
-    s.push("1", 'G', 1);
-    S_BSR(series, ctx, P, Q, R, T, (int)d, m, b);
-  }
-  frame->start_step(2);
-  P0 = keep_float(*frame, ctx, d, P0);
-  Q0 = keep_float(*frame, ctx, d, Q0);
-  R0 = keep_float(*frame, ctx, d, R0);
-  T0 = keep_float(*frame, ctx, d, T0);
-  SwapFloatO* P1 = save_float(*frame, ctx, "P1", d, P);
-  SwapFloatO* Q1 = save_float(*frame, ctx, "Q1", d, Q);
-  SwapFloatO* R1 = save_float(*frame, ctx, "R1", d, R);
-  SwapFloatO* T1 = save_float(*frame, ctx, "T1", d, T);
-  frame->commit();
-  S_BSR_merge(ctx, P, Q, R, T, *P0, *Q0, *R0, *T0, *P1, *Q1, *R1, *T1);
+  swap_split_steps(
+      ctx, "Series_EulerGamma_BM_AB::S_BSR()", depth, a, m, b, "PQRT", {&P, &Q, &R, &T},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, R, T, d, from, to); },
+      [&](const auto& x0, const auto& x1) {
+        S_BSR_merge(ctx, P, Q, R, T, *x0[0], *x0[1], *x0[2], *x0[3], *x1[0], *x1[1], *x1[2], *x1[3]);
+      });
 }
 
 void S_PSR(const SwapABSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& Q,
            SwapFloatO& R, SwapFloatO& T) {
-  const upL_t N = plan.blocks.size();
-  const u64_t terms = plan.terms;
-  const char* label = "Series_EulerGamma_BM_AB::S_PSR()";
   SwapFloatO P;
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  u64_t step = frame->get_step();
-  check_frame_step(step, 2, label);
-  s64_t k = 0;
-  if (step == 0) {
-    const upL_t first = S_PSR_Start(series, ctx, plan, v, Q, R, T);
-    if (first <= v) return;
-    k = (s64_t)first - 1;
-    step = 1;
-  }
-  // The block index read back must be one that the swap loop can be at:
-  // below the last block (which is always summed in memory), from v on.
-  auto check_k = [&] {
-    if (k < (s64_t)v || k >= (s64_t)N - 1) refuse_checkpoint(std::string(label) + " at block " + std::to_string(k));
-  };
-  for (;;) {
-    SwapFloatO *Q1 = nullptr, *R1 = nullptr, *T1 = nullptr;
-    if (step == 1) {
-      frame->start_step(1);
-      frame->process_integer("PSR:", k);
-      check_k();
-      Q1 = save_float(*frame, ctx, "Q1", (u64_t)k, Q);
-      R1 = save_float(*frame, ctx, "R1", (u64_t)k, R);
-      T1 = save_float(*frame, ctx, "T1", (u64_t)k, T);
-      frame->commit();
-      const PSRBlock& B = plan.blocks[(upL_t)k];
-      if (ctx.log != nullptr) ctx.log->log_progress("Series A and B: ", (u64_t)k, terms - B.end, terms);
-      StatusScope scope(ctx.status);
-      push_block_labels(scope, terms, B.end, (upL_t)k);
-      S_BSR(series, ctx, P, Q, R, T, 0, B.first, B.end);
-    }
-    frame->start_step(2);
-    frame->process_integer("PSR:", k);
-    check_k();
-    const PSRBlock& B = plan.blocks[(upL_t)k];
-    SwapFloatO* P0 = save_float(*frame, ctx, "P0", (u64_t)k, P);
-    SwapFloatO* Q0 = save_float(*frame, ctx, "Q0", (u64_t)k, Q);
-    SwapFloatO* R0 = save_float(*frame, ctx, "R0", (u64_t)k, R);
-    SwapFloatO* T0 = save_float(*frame, ctx, "T0", (u64_t)k, T);
-    Q1 = keep_float(*frame, ctx, (u64_t)k, Q1);
-    R1 = keep_float(*frame, ctx, (u64_t)k, R1);
-    T1 = keep_float(*frame, ctx, (u64_t)k, T1);
-    frame->commit();
-    {
-      StatusScope scope(ctx.status);
-      push_block_labels(scope, terms, B.end, (upL_t)k);
-      S_PSR_merge(ctx, Q, R, T, *P0, *Q0, *R0, *T0, *Q1, *R1, *T1, B.precision_first);
-    }
-    if (k <= (s64_t)v) break;
-    k--;
-    step = 1;
-  }
+  swap_psr_steps(
+      ctx, "Series_EulerGamma_BM_AB::S_PSR()", "Series A and B: ", plan, v, "QRT", {&Q, &R, &T}, "PQRT",
+      {&P, &Q, &R, &T}, [](s64_t k) { return (u64_t)k; }, [&] { return S_PSR_Start(series, ctx, plan, v, Q, R, T); },
+      [&](const PSRBlock& B) { S_BSR(series, ctx, P, Q, R, T, 0, B.first, B.end); },
+      [&](const PSRBlock& B, const auto& x0, const auto& x1) {
+        S_PSR_merge(ctx, Q, R, T, *x0[0], *x0[1], *x0[2], *x0[3], *x1[0], *x1[1], *x1[2], B.precision_first);
+      });
 }
 
 }  // namespace tarnex

@@ -10,7 +10,7 @@
 #include "constants/runnable.h"
 #include "constants/leaf_words.h"
 #include "constants/series_leaves.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/record_errors.h"
 #include "platform/console/console.h"
 #include "platform/exceptions.h"

@@ -103,12 +103,12 @@ SwapFloatO divide_AB(const SwapRunContext& ctx, u64_t p, const SwapFloatO& T, co
 
 // acc -= b ln 2, one ArcCoth term a step from step `first` on; a resumed run
 // takes the sum so far from the frame ("T").
-void subtract_ln_n(StackFrame& frame, const SwapRunContext& ctx, u32_t b, u64_t p, u64_t first, u64_t step,
+void subtract_ln_n(SwapFrame& frame, const SwapRunContext& ctx, u32_t b, u64_t p, u64_t first, u64_t step,
                    SwapFloatO& acc) {
   for (u64_t i = 0; i < 3; i++) {
     if (step > first + i) continue;
-    frame.start_step(first + i);
-    SwapFloatO* saved = save_float(frame, ctx, "T", 0, acc);
+    frame.start(first + i);
+    SwapFloatO* saved = frame.save("T", 0, acc);
     frame.commit();
     const Ln2Term& t = LN2_TERMS[i];
     const s64_t c = t.c * (s64_t)b;
@@ -131,9 +131,8 @@ SwapFloatO correction_S(const SwapRunContext& ctx, u32_t b, u64_t p, u64_t pc, c
   const SwapMulContext mc = ctx.swap_mul_context();
   const upL_t w = (upL_t)pc;
   const char* label = "kqf_EulerGamma_BMR_series_C()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 1, label);
+  SwapFrame frame(ctx, label, 1);
+  const u64_t step = frame.step();
   SwapFloatO P, Q;
   if (step == 0) {
     StatusScope scope(ctx.status);
@@ -165,10 +164,10 @@ SwapFloatO correction_S(const SwapRunContext& ctx, u32_t b, u64_t p, u64_t pc, c
     }
     scope.print_time('T');
   }
-  frame->start_step(1);
-  SwapFloatO* Ps = save_float(*frame, ctx, "SeriesP", 0, P);
-  SwapFloatO* Qs = save_float(*frame, ctx, "SeriesQ", 0, Q);
-  frame->commit();
+  frame.start(1);
+  SwapFloatO* Ps = frame.save("SeriesP", 0, P);
+  SwapFloatO* Qs = frame.save("SeriesQ", 0, Q);
+  frame.commit();
   Console::println("Division...");
   LogFile::log(ctx.log, "Division");
   StatusScope scope(ctx.status);
@@ -214,21 +213,20 @@ EulerGamma_BM_S::EulerGamma_BM_S(u32_t exponent, const DigitCounts& counts, u64_
 kzp::SwapFloatO EulerGamma_BM_S::compute(const kzp::SwapRunContext& ctx) {
   const u64_t p = swap_precision(counts.precision);
   const char* label = "EulerGamma_BM_S::compute()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 4, label);
+  SwapFrame frame(ctx, label, 4);
+  const u64_t step = frame.step();
   check_euler_parameter(b, counts.precision);
   SwapFloatO T, D;
   if (step == 0) sums_and_denominator(ctx, b, p, T, D, nullptr, nullptr);
   SwapFloatO acc;
   if (step <= 1) {
-    frame->start_step(1);
-    SwapFloatO* Ts = save_float(*frame, ctx, "SeriesP", 0, T);
-    SwapFloatO* Ds = save_float(*frame, ctx, "SeriesQ", 0, D);
-    frame->commit();
+    frame.start(1);
+    SwapFloatO* Ts = frame.save("SeriesP", 0, T);
+    SwapFloatO* Ds = frame.save("SeriesQ", 0, D);
+    frame.commit();
     acc = divide_AB(ctx, p, *Ts, *Ds);
   }
-  subtract_ln_n(*frame, ctx, b, p, 2, step, acc);
+  subtract_ln_n(frame, ctx, b, p, 2, step, acc);
   return acc;
 }
 
@@ -261,36 +259,35 @@ kzp::SwapFloatO EulerGamma_BMR_S::compute(const kzp::SwapRunContext& ctx) {
   const u64_t p = swap_precision(counts.precision);
   const u64_t pc = euler_correction_words_of<u64_t>(b, p);
   const char* label = "EulerGamma_BMR_S::compute()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 5, label);
+  SwapFrame frame(ctx, label, 5);
+  const u64_t step = frame.step();
   check_euler_parameter(b + 1, counts.precision);
   SwapFloatO T, D, S, RS;
   if (step == 0) sums_and_denominator(ctx, b, p, T, D, &S, &RS);
   SwapFloatO acc;
   SwapFloatO *Ss = nullptr, *RSs = nullptr;
   if (step <= 1) {
-    frame->start_step(1);
-    SwapFloatO* Ts = save_float(*frame, ctx, "SeriesP", 0, T);
-    SwapFloatO* Ds = save_float(*frame, ctx, "SeriesQ", 0, D);
-    Ss = save_float(*frame, ctx, "S", 0, S);
-    RSs = save_float(*frame, ctx, "R", 0, RS);
-    frame->commit();
+    frame.start(1);
+    SwapFloatO* Ts = frame.save("SeriesP", 0, T);
+    SwapFloatO* Ds = frame.save("SeriesQ", 0, D);
+    Ss = frame.save("S", 0, S);
+    RSs = frame.save("R", 0, RS);
+    frame.commit();
     acc = divide_AB(ctx, p, *Ts, *Ds);
   }
   if (step <= 2 && pc == 0) {
     Console::println("\nSumming Series C...  skipped");
   } else if (step <= 2) {
-    frame->start_step(2);
-    Ss = keep_float(*frame, ctx, 0, Ss);
-    RSs = keep_float(*frame, ctx, 0, RSs);
-    SwapFloatO* AB = save_float(*frame, ctx, "T0", 0, acc);
-    frame->commit();
+    frame.start(2);
+    Ss = frame.keep(0, Ss);
+    RSs = frame.keep(0, RSs);
+    SwapFloatO* AB = frame.save("T0", 0, acc);
+    frame.commit();
     Console::print("\nSumming Series C...  ");
     LogFile::log(ctx.log, "Summing Series C");
     acc = correction_S(ctx, b, p, pc, *AB, *Ss, *RSs);
   }
-  subtract_ln_n(*frame, ctx, b, p, 3, step, acc);
+  subtract_ln_n(frame, ctx, b, p, 3, step, acc);
   return acc;
 }
 

@@ -63,17 +63,16 @@ SeriesSum_S::SeriesSum_S(const char* label, std::vector<Term> t, std::string nam
 
 kzp::SwapFloatO SeriesSum_S::compute(const kzp::SwapRunContext& ctx) {
   const u64_t p = swap_precision(counts.precision);
-  std::unique_ptr<kzp::StackFrame> frame = ctx.checkpoint->push_frame(frame_label);
-  const u64_t step = frame->get_step();
-  check_frame_step(step, terms.size() - 1, frame_label);
+  SwapFrame frame(ctx, frame_label, terms.size() - 1);
+  const u64_t step = frame.step();
   kzp::SwapFloatO acc;
   for (u64_t i = 0; i < terms.size(); i++) {
     if (i < step) continue;
     kzp::SwapFloatO* saved = nullptr;
     if (i > 0) {
-      frame->start_step(i);
-      saved = save_float(*frame, ctx, "T", 0, acc);
-      frame->commit();
+      frame.start(i);
+      saved = frame.save("T", 0, acc);
+      frame.commit();
       kzp::Console::newline();
     }
     const Term& t = terms[i];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "numbers/digit_counts.h"
 #include "numbers/records.h"
 #include "numbers/swap_float.h"
 #include "numbers/swap_run_context.h"
@@ -21,6 +22,7 @@
 namespace tarnex {
 
 using kzp::BigFloat;
+using kzp::DigitCounts;
 using kzp::RunContext;
 using kzp::s64_t;
 using kzp::u32_t;
@@ -28,15 +30,6 @@ using kzp::u64_t;
 using kzp::u8_t;
 using kzp::upL_t;
 using kzp::wtype;
-
-// The request copied into every formula: the precision in words of this
-// program (the words below the radix point the result must carry) and the
-// digit counts asked for.
-struct DigitCounts {
-  u64_t precision = 0;
-  u64_t decimal = 0;
-  u64_t hex = 0;
-};
 
 class ConstantFormula {
  public:

@@ -33,8 +33,6 @@ const BSS_P2B3_Type0<u64_t>& swap_series(const PiFormula& f) {
   return ramanujan;
 }
 
-SwapFloatO* saved(kzp::Checkpointing::Checkpointable* object) { return static_cast<SwapFloatO*>(object); }
-
 void open_step(const SwapRunContext& ctx, kzp::StatusScope& scope, const char* console_line, const char* log_line,
                const char* label) {
   kzp::Console::println(console_line);
@@ -69,11 +67,9 @@ std::string Pi_Series_S::get_long_name() const {
 SwapFloatO Pi_Series_S::compute(const SwapRunContext& ctx) {
   const upL_t p = (upL_t)swap_precision(counts.precision);
   const kzp::SwapMulContext mc = ctx.swap_mul_context();
-  kzp::SwapDescriptor& d = *ctx.swap;
   const char* label = "Pi_Series_S::compute()";
-  std::unique_ptr<kzp::StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t step = frame->get_step();
-  if (step > 3) kzp::refuse_checkpoint(std::string(label) + " at step " + std::to_string(step));
+  SwapFrame frame(ctx, label, 3);
+  const u64_t step = frame.step();
 
   SwapFloatO Dn, Nm;  // A Q -+ P and m Q
   if (step == 0) {
@@ -106,10 +102,10 @@ SwapFloatO Pi_Series_S::compute(const SwapRunContext& ctx) {
   }
   SwapFloatO T;
   if (step <= 1) {
-    frame->start_step(1);
-    SwapFloatO* D1 = saved(frame->process_GFP(d, "SeriesP", 0, Dn));
-    SwapFloatO* N1 = saved(frame->process_GFP(d, "SeriesQ", 0, Nm));
-    frame->commit();
+    frame.start(1);
+    SwapFloatO* D1 = frame.save("SeriesP", 0, Dn);
+    SwapFloatO* N1 = frame.save("SeriesQ", 0, Nm);
+    frame.commit();
     kzp::StatusScope scope(ctx.status);
     open_step(ctx, scope, "Division...", "Division", "Iterating: ");
     T = kzp::SwapFloatO_div_S(mc, "kqr_Series.sf", *N1, *D1, p);
@@ -118,19 +114,18 @@ SwapFloatO Pi_Series_S::compute(const SwapRunContext& ctx) {
   SwapFloatO X;
   SwapFloatO* T2 = nullptr;
   if (step <= 2) {
-    frame->start_step(2);
-    T2 = saved(frame->process_GFP(d, "T", 0, T));
-    frame->commit();
+    frame.start(2);
+    T2 = frame.save("T", 0, T);
+    frame.commit();
     kzp::StatusScope scope(ctx.status);
     open_step(ctx, scope, "InvSqrt...", "InvSqrt", "Iterating: ");
     X = kzp::SwapFloatO_invsqrt_uW_S(mc, "kqr_InvSqrt.sf", formula->s, p);
     scope.print_time('T');
   }
-  frame->start_step(3);
-  SwapFloatO* T3 = T2 != nullptr ? saved(frame->process_checkpointable(d, 0, T2))
-                                 : saved(frame->process_checkpointable(d, 0, std::make_unique<SwapFloatO>()));
-  SwapFloatO* X3 = saved(frame->process_GFP(d, "InvSqrt", 0, X));
-  frame->commit();
+  frame.start(3);
+  SwapFloatO* T3 = frame.keep(0, T2);
+  SwapFloatO* X3 = frame.save("InvSqrt", 0, X);
+  frame.commit();
   kzp::StatusScope scope(ctx.status);
   open_step(ctx, scope, "Final Multiply...", "Final Multiply", "Multiplying: ");
   SwapFloatO out = kzp::SwapFloatO_mul_S(mc, "kqr_Pi.sf", *T3, *X3, 0, formula->reduced_memory != 0);

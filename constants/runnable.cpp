@@ -336,10 +336,6 @@ bool is_perfect_square(u64_t n) {
   return r * r == n;
 }
 
-u64_t max_sqrt_parameter() { return sizeof(wtype) == 8 ? 18446744073709551615ull : 4294967295ull; }
-u64_t max_arccoth_parameter() { return sizeof(wtype) == 8 ? 4294967295ull : 65535; }
-u64_t max_log_parameter() { return sizeof(wtype) == 8 ? 2147483647 : 32767; }
-
 std::unique_ptr<Runnable> make_SqrtRunnable(u64_t n) { return std::make_unique<SqrtRunnable>(n); }
 std::unique_ptr<Runnable> make_GoldenRatioRunnable() { return std::make_unique<GoldenRatioRunnable>(); }
 std::unique_ptr<Runnable> make_ArcCothRunnable(u64_t n) { return std::make_unique<ArcCothRunnable>(n); }
@@ -348,34 +344,5 @@ std::unique_ptr<Runnable> make_EulerGamma_runnable(u64_t words) {
   return std::make_unique<EulerGammaRunnable>(euler_exponent_for(words));
 }
 std::unique_ptr<Runnable> make_EulerGamma_override(s32_t b) { return std::make_unique<EulerGammaOverrideRunnable>(b); }
-
-std::unique_ptr<Runnable> get_runnable(u32_t id, u64_t parameter, u64_t words) {
-  static const char* out_of_range = "Parameter out of range";
-  switch (id) {
-    case 0:
-      // corvo keeps the radicand in one word: a larger one is refused rather
-      // than cut to another radicand.
-      if (parameter > max_sqrt_parameter()) throw InvalidConstantParameterException(out_of_range);
-      if (is_perfect_square(parameter)) throw InvalidConstantParameterException("This is a perfect square.");
-      return make_SqrtRunnable(parameter);
-    case 1: return make_GoldenRatioRunnable();
-    case 2: return std::make_unique<ERunnable>();
-    case 3: return std::make_unique<PiRunnable>();
-    case 4:
-      if (parameter < 2 || parameter > max_arccoth_parameter()) throw InvalidConstantParameterException(out_of_range);
-      return make_ArcCothRunnable(parameter);
-    case 5:
-      if (parameter < 2 || parameter > max_log_parameter()) throw InvalidConstantParameterException(out_of_range);
-      return make_LogRunnable(parameter, words);
-    case 6: return std::make_unique<Zeta3Runnable>();
-    case 7: return std::make_unique<LemniscateRunnable>();
-    case 8: return std::make_unique<CatalanRunnable>();
-    case 9: return make_EulerGamma_runnable(words);
-    case 10:
-      if (parameter < 2 || parameter > 62) throw InvalidConstantParameterException(out_of_range);
-      return make_EulerGamma_override((s32_t)parameter);
-    default: throw InvalidConstantException("get_runnable()", (s32_t)id, parameter);
-  }
-}
 
 }  // namespace tarnex

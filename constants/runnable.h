@@ -1,21 +1,9 @@
-// The catalogue of constants. A descriptor (Runnable) names its constant,
-// lists its algorithms as menu texts, adapts itself to a precision and builds
-// the formula object of a chosen algorithm. get_runnable turns a constant ID
-// (0 to 10) and its parameter into a descriptor, refusing parameters the
-// constant cannot take.
-//
-//   ID  constant                              parameter
-//    0  Sqrt(n)                               n, not a perfect square
-//    1  Golden Ratio
-//    2  e
-//    3  Pi
-//    4  ArcCoth(n)                            2 <= n <= 2^32 - 1 (corvo: 2^16 - 1)
-//    5  Log(n)                                2 <= n <= 2^31 - 1 (corvo: 2^15 - 1)
-//    6  Zeta(3)
-//    7  Lemniscate
-//    8  Catalan's constant
-//    9  Euler-Mascheroni                      n = 2^b chosen from the precision
-//   10  Euler-Mascheroni, parameter override  b, 2 <= b <= 62
+// The descriptors of the constants. A descriptor (Runnable) names its
+// constant, lists its algorithms as menu texts, adapts itself to a precision
+// and builds the formula object of a chosen algorithm. get_runnable turns a
+// constant ID and its parameter into a descriptor through the catalogue's row
+// of that ID (constants/constant_catalogue.h: the IDs, their words, parameter
+// ranges and factories), refusing parameters the constant cannot take.
 #pragma once
 #include <memory>
 #include <string>
@@ -231,7 +219,8 @@ kzp::s32_t euler_exponent_for(u64_t words);
 constexpr kzp::s32_t EULER_EXPONENT_SLACK = 8;
 constexpr kzp::s32_t EULER_EXPONENT_ALWAYS = 24;
 
-// The parameter range of the parametrised constants in this program.
+// The parameter range of the parametrised constants in this program (from
+// their catalogue rows).
 u64_t max_sqrt_parameter();
 u64_t max_arccoth_parameter();
 u64_t max_log_parameter();

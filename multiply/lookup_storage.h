@@ -9,11 +9,15 @@
 
 namespace kzp {
 
+// The place of each algorithm's table in a set, which is also the order in which
+// they are built.
+enum LookupTableSlot : int { TABLE_FFT = 0, TABLE_N32, TABLE_N64, TABLE_VST, TABLE_C17, TABLE_SLOTS };
+
 // One set of per-algorithm lookup tables: the longest transform length in bits it
-// serves (all bits set until sized) and its five tables.
+// serves (all bits set until sized) and its tables, one per slot.
 struct LookupTables {
   u64_t size = ~u64_t(0);
-  void* tables[5] = {};
+  void* tables[TABLE_SLOTS] = {};
 };
 
 struct LookupTableEntry {

@@ -32,10 +32,6 @@ class LookupTable {
   char* build_at(char* address) const;
 };
 
-// The place of each algorithm's table in a set, which is also the order in which
-// they are built.
-enum LookupTableSlot : int { TABLE_FFT = 0, TABLE_N32, TABLE_N64, TABLE_VST, TABLE_C17, TABLE_SLOTS };
-
 // The set of the five tables. An algorithm's table object is created in its slot
 // the first time the algorithm reserves it; an empty slot is an unconfigured
 // table (no memory, not built).

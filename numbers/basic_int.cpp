@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"

@@ -1,6 +1,6 @@
 // Debug dumps of the number records: their fields one a line, then a list of
 // words, on the console in its current colour. Nothing reads them back.
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/records.h"
 #include "platform/console/console.h"
 

@@ -10,6 +10,15 @@
 
 namespace kzp {
 
+// The request copied into every formula: the precision in words of this
+// program (the words below the radix point the result must carry) and the
+// digit counts asked for.
+struct DigitCounts {
+  u64_t precision = 0;
+  u64_t decimal = 0;
+  u64_t hex = 0;
+};
+
 constexpr double LOG16_10 = 0.8304820237218405;     // hexadecimal digits per decimal digit
 constexpr double LOG10_16 = 1.2041199826559248;     // decimal digits per hexadecimal digit
 constexpr double LOG10_2 = 0.3010299956639812;      // decimal digits per bit

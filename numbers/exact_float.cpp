@@ -1,5 +1,5 @@
 // ExactFloat: the record-level operations.
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/records.h"
 
 namespace kzp {

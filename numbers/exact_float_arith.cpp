@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "multiply/registry.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"

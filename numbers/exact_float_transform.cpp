@@ -6,7 +6,7 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"

@@ -2,11 +2,10 @@
 #include "numbers/swap_float_mul.h"
 #include <algorithm>
 #include "multiply/registry.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/record_errors.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
-#include "platform/hashes/hash61.h"
 #include "platform/console/status_line.h"
 #include "platform/parallel/threads.h"
 

@@ -6,7 +6,7 @@
 
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "words/kernels.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"

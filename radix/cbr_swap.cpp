@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "multiply/registry.h"
 #include "numbers/swap_float_mul.h"
 #include "platform/console/console.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "multiply/multiplier.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/memory/guarded_block.h"

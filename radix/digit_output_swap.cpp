@@ -9,7 +9,7 @@
 #include "platform/console/log_file.h"
 #include "platform/memory/stack_allocator.h"
 #include "platform/text.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "platform/console/status_line.h"
 #include "platform/console/terminal.h"
 #include "radix/cbr_plan.h"

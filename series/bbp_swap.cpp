@@ -164,87 +164,24 @@ void S_BSR(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P
            u64_t b) {
   if (S_BSR_End(series, ctx, P, Q, a, b)) return;
   const u64_t m = inner_split(series.split_by_size(a, b), a, b);
-  const char* label = "BSS_P2B2_BBP::S_BSR()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t d = (u64_t)depth + 1;
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 2, label);
-  if (step == 0) {
-    StatusScope s(ctx.status);
-    s.push("0", 'G', 1);
-    S_BSR(series, ctx, P, Q, (int)d, a, m);
-  }
-  SwapFloatO *P0 = nullptr, *Q0 = nullptr;
-  if (step <= 1) {
-    frame->start_step(1);
-    P0 = save_float(*frame, ctx, "P0", d, P);
-    Q0 = save_float(*frame, ctx, "Q0", d, Q);
-    frame->commit();
-    StatusScope s(ctx.status);
-    s.push("1", 'G', 1);
-    S_BSR(series, ctx, P, Q, (int)d, m, b);
-  }
-  frame->start_step(2);
-  P0 = keep_float(*frame, ctx, d, P0);
-  Q0 = keep_float(*frame, ctx, d, Q0);
-  SwapFloatO* P1 = save_float(*frame, ctx, "P1", d, P);
-  SwapFloatO* Q1 = save_float(*frame, ctx, "Q1", d, Q);
-  frame->commit();
-  S_BSR_merge(series, ctx, P, Q, *P0, *Q0, *P1, *Q1, odd_lower(series.alternating, a, m));
+  swap_split_steps(
+      ctx, "BSS_P2B2_BBP::S_BSR()", depth, a, m, b, "PQ", {&P, &Q},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, d, from, to); },
+      [&](const auto& x0, const auto& x1) {
+        S_BSR_merge(series, ctx, P, Q, *x0[0], *x0[1], *x1[0], *x1[1], odd_lower(series.alternating, a, m));
+      });
 }
 
 void S_PSR(const SwapBBPSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
            SwapFloatO& Q) {
-  const upL_t N = plan.blocks.size();
-  const u64_t terms = plan.terms;
-  const char* label = "BSS_P2B2_BBP::S_PSR()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  u64_t step = frame->get_step();
-  check_frame_step(step, 2, label);
-  s64_t k = 0;
-  if (step == 0) {
-    const upL_t first = S_PSR_Start(series, ctx, plan, v, P, Q);
-    if (first <= v) return;
-    k = (s64_t)first - 1;
-    step = 1;
-  }
-  auto check_k = [&] {
-    if (k < (s64_t)v || k >= (s64_t)N - 1) refuse_checkpoint(std::string(label) + " at block " + std::to_string(k));
-  };
-  for (;;) {
-    SwapFloatO *P1 = nullptr, *Q1 = nullptr;
-    if (step == 1) {
-      frame->start_step(1);
-      frame->process_integer("PSR:", k);
-      check_k();
-      P1 = save_float(*frame, ctx, "P1", 0, P);
-      Q1 = save_float(*frame, ctx, "Q1", 0, Q);
-      frame->commit();
-      const PSRBlock& B = plan.blocks[(upL_t)k];
-      if (ctx.log != nullptr) ctx.log->log_progress("Series: ", (u64_t)k, terms - B.end, terms);
-      StatusScope scope(ctx.status);
-      push_block_labels(scope, terms, B.end, (upL_t)k);
-      S_BSR(series, ctx, P, Q, 0, B.first, B.end);
-    }
-    frame->start_step(2);
-    frame->process_integer("PSR:", k);
-    check_k();
-    const PSRBlock& B = plan.blocks[(upL_t)k];
-    SwapFloatO* P0 = save_float(*frame, ctx, "P0", 0, P);
-    SwapFloatO* Q0 = save_float(*frame, ctx, "Q0", 0, Q);
-    P1 = keep_float(*frame, ctx, 0, P1);
-    Q1 = keep_float(*frame, ctx, 0, Q1);
-    frame->commit();
-    {
-      StatusScope scope(ctx.status);
-      push_block_labels(scope, terms, B.end, (upL_t)k);
-      S_PSR_merge(series, ctx, P, Q, *P0, *Q0, *P1, *Q1, odd_lower(series.alternating, B.first, B.end),
-                  B.precision_first);
-    }
-    if (k <= (s64_t)v) break;
-    k--;
-    step = 1;
-  }
+  swap_psr_steps(
+      ctx, "BSS_P2B2_BBP::S_PSR()", "Series: ", plan, v, "PQ", {&P, &Q}, "PQ", {&P, &Q}, [](s64_t) { return u64_t(0); },
+      [&] { return S_PSR_Start(series, ctx, plan, v, P, Q); },
+      [&](const PSRBlock& B) { S_BSR(series, ctx, P, Q, 0, B.first, B.end); },
+      [&](const PSRBlock& B, const auto& x0, const auto& x1) {
+        S_PSR_merge(series, ctx, P, Q, *x0[0], *x0[1], *x1[0], *x1[1], odd_lower(series.alternating, B.first, B.end),
+                    B.precision_first);
+      });
 }
 
 }  // namespace tarnex

@@ -3,9 +3,8 @@
 
 #include <vector>
 
-#include "numbers/hash61.h"
-#include "platform/errors.h"
 #include "platform/hashes/hash61.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace tarnex {

@@ -147,93 +147,25 @@ void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, S
   if (S_BSR_End(series, ctx, P, Q, R, a, b)) return;
   // S_BSR_End only declines ranges of two terms or more.
   const u64_t m = inner_split(series.split_by_size(a, b), a, b);
-  const char* label = "BSS_P2B3_Type0::S_BSR()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t d = (u64_t)depth + 1;
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 2, label);
-  if (step == 0) {
-    StatusScope s(ctx.status);
-    s.push("0", 'G', 1);
-    S_BSR(series, ctx, P, Q, R, (int)d, a, m);
-  }
-  SwapFloatO *P0 = nullptr, *Q0 = nullptr, *R0 = nullptr;
-  if (step <= 1) {
-    frame->start_step(1);
-    P0 = save_float(*frame, ctx, "P0", d, P);
-    Q0 = save_float(*frame, ctx, "Q0", d, Q);
-    R0 = save_float(*frame, ctx, "R0", d, R);
-    frame->commit();
-    StatusScope s(ctx.status);
-    s.push("1", 'G', 1);
-    S_BSR(series, ctx, P, Q, R, (int)d, m, b);
-  }
-  frame->start_step(2);
-  P0 = keep_float(*frame, ctx, d, P0);
-  Q0 = keep_float(*frame, ctx, d, Q0);
-  R0 = keep_float(*frame, ctx, d, R0);
-  SwapFloatO* P1 = save_float(*frame, ctx, "P1", d, P);
-  SwapFloatO* Q1 = save_float(*frame, ctx, "Q1", d, Q);
-  SwapFloatO* R1 = save_float(*frame, ctx, "R1", d, R);
-  frame->commit();
-  S_BSR_merge(ctx, P, Q, R, *P0, *Q0, *R0, *P1, *Q1, *R1, odd_lower(series.alternating, a, m));
+  swap_split_steps(
+      ctx, "BSS_P2B3_Type0::S_BSR()", depth, a, m, b, "PQR", {&P, &Q, &R},
+      [&](u64_t from, u64_t to, int d) { S_BSR(series, ctx, P, Q, R, d, from, to); },
+      [&](const auto& x0, const auto& x1) {
+        S_BSR_merge(ctx, P, Q, R, *x0[0], *x0[1], *x0[2], *x1[0], *x1[1], *x1[2], odd_lower(series.alternating, a, m));
+      });
 }
 
 void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
            SwapFloatO& Q) {
-  const upL_t N = plan.blocks.size();
-  const u64_t terms = plan.terms;
-  const char* label = "BSS_P2B3_Type0::S_PSR()";
   SwapFloatO R;
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  u64_t step = frame->get_step();
-  check_frame_step(step, 2, label);
-  s64_t k = 0;
-  if (step == 0) {
-    const upL_t first = S_PSR_Start(series, ctx, plan, v, P, Q);
-    if (first <= v) return;
-    k = (s64_t)first - 1;
-    step = 1;
-  }
-  // The block index read back must be one that the swap loop can be at:
-  // below the last block (which is always summed in memory), from v on.
-  auto check_k = [&] {
-    if (k < (s64_t)v || k >= (s64_t)N - 1) refuse_checkpoint(std::string(label) + " at block " + std::to_string(k));
-  };
-  for (;;) {
-    SwapFloatO *P1 = nullptr, *Q1 = nullptr;
-    if (step == 1) {
-      frame->start_step(1);
-      frame->process_integer("PSR:", k);
-      check_k();
-      P1 = save_float(*frame, ctx, "P1", 0, P);
-      Q1 = save_float(*frame, ctx, "Q1", 0, Q);
-      frame->commit();
-      const PSRBlock& B = plan.blocks[(upL_t)k];
-      if (ctx.log != nullptr) ctx.log->log_progress("Series: ", (u64_t)k, terms - B.end, terms);
-      StatusScope scope(ctx.status);
-      push_block_labels(scope, terms, B.end, (upL_t)k);
-      S_BSR(series, ctx, P, Q, R, 0, B.first, B.end);
-    }
-    frame->start_step(2);
-    frame->process_integer("PSR:", k);
-    check_k();
-    const PSRBlock& B = plan.blocks[(upL_t)k];
-    SwapFloatO* P0 = save_float(*frame, ctx, "P0", 0, P);
-    SwapFloatO* Q0 = save_float(*frame, ctx, "Q0", 0, Q);
-    SwapFloatO* R0 = save_float(*frame, ctx, "R0", 0, R);
-    P1 = keep_float(*frame, ctx, 0, P1);
-    Q1 = keep_float(*frame, ctx, 0, Q1);
-    frame->commit();
-    {
-      StatusScope scope(ctx.status);
-      push_block_labels(scope, terms, B.end, (upL_t)k);
-      S_PSR_merge(ctx, P, Q, *P0, *Q0, *R0, *P1, *Q1, odd_lower(series.alternating, B.first, B.end), B.precision_first);
-    }
-    if (k <= (s64_t)v) break;
-    k--;
-    step = 1;
-  }
+  swap_psr_steps(
+      ctx, "BSS_P2B3_Type0::S_PSR()", "Series: ", plan, v, "PQ", {&P, &Q}, "PQR", {&P, &Q, &R},
+      [](s64_t) { return u64_t(0); }, [&] { return S_PSR_Start(series, ctx, plan, v, P, Q); },
+      [&](const PSRBlock& B) { S_BSR(series, ctx, P, Q, R, 0, B.first, B.end); },
+      [&](const PSRBlock& B, const auto& x0, const auto& x1) {
+        S_PSR_merge(ctx, P, Q, *x0[0], *x0[1], *x0[2], *x1[0], *x1[1], odd_lower(series.alternating, B.first, B.end),
+                    B.precision_first);
+      });
 }
 
 void mul_sW(const SwapRunContext& ctx, SwapFloatO& x, s64_t c) {
@@ -252,9 +184,8 @@ void mul_sW(const SwapRunContext& ctx, SwapFloatO& x, s64_t c) {
 SwapFloatO S_Evaluate(const SwapSeries& series, const SwapRunContext& ctx, u64_t p, u64_t a, u64_t b, s64_t c) {
   const SwapMulContext mc = ctx.swap_mul_context();
   const char* label = "BSS_P2B3_Type0::S_Evaluate()";
-  std::unique_ptr<StackFrame> frame = ctx.checkpoint->push_frame(label);
-  const u64_t step = frame->get_step();
-  check_frame_step(step, 1, label);
+  SwapFrame frame(ctx, label, 1);
+  const u64_t step = frame.step();
   SwapFloatO P, Q;
   if (step == 0) {
     Console::print("Summing Series...  ");
@@ -295,10 +226,10 @@ SwapFloatO S_Evaluate(const SwapSeries& series, const SwapRunContext& ctx, u64_t
     }
     scope.print_time('T');
   }
-  frame->start_step(1);
-  SwapFloatO* Ps = save_float(*frame, ctx, "SeriesP", 0, P);
-  SwapFloatO* Qs = save_float(*frame, ctx, "SeriesQ", 0, Q);
-  frame->commit();
+  frame.start(1);
+  SwapFloatO* Ps = frame.save("SeriesP", 0, P);
+  SwapFloatO* Qs = frame.save("SeriesQ", 0, Q);
+  frame.commit();
   Console::println("Division...");
   LogFile::log(ctx.log, "Division");
   StatusScope scope(ctx.status);

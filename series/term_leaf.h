@@ -7,7 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <initializer_list>
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/records.h"
 #include "numbers/record_errors.h"
 #include "platform/word_mul.h"

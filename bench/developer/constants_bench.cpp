@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "constants/constant_catalogue.h"
 #include "constants/runnable.h"
 #include "radix/digit_output.h"
 #include "multiply/lookup_tables.h"
@@ -43,12 +44,13 @@ namespace {
 
 struct Constant {
   const char* peer_name;  // the peer's name of the constant
-  u32_t id;
+  const char* word;       // ours, as the command line names it
   u64_t parameter;
 };
 
 const Constant CONSTANTS[] = {
-    {"pi", 3, 0}, {"e", 2, 0}, {"sqrt2", 0, 2}, {"log2", 5, 2}, {"zeta3", 6, 0}, {"catalan", 8, 0}, {"euler", 9, 0},
+    {"pi", "pi", 0},           {"e", "e", 0},         {"sqrt2", "sqrt", 2}, {"log2", "log", 2}, {"zeta3", "zeta(3)", 0},
+    {"catalan", "catalan", 0}, {"euler", "gamma", 0},
 };
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -87,7 +89,7 @@ Run run_ours(const Constant& c, u64_t digits, upL_t threads, const std::string& 
   } null_sink;
   kzp::Console::OutputSink* previous = verbose ? nullptr : kzp::Console::set_output_sink(&null_sink);
   kzp::StatusLine status(1.0, false, 79);
-  std::unique_ptr<Runnable> r = get_runnable(c.id, c.parameter, counts.precision);
+  std::unique_ptr<Runnable> r = get_runnable(constant_row_of_word(c.word)->id, c.parameter, counts.precision);
   std::unique_ptr<ConstantFormula_B> f = r->get_B(0, counts, threads);
   std::unique_ptr<kzp::BasicParallelizer> framework =
       threads > 1 ? kzp::default_parallelizer() : kzp::make_parallelizer("none");

@@ -1,5 +1,6 @@
 #include "bench/validation/reports.h"
 #include <vector>
+#include "constants/constant_catalogue.h"
 #include "digits/digit_reader.h"
 #include "digits/spot_check_table.h"
 #include "platform/console/console.h"
@@ -9,9 +10,6 @@
 namespace tarnex {
 
 using namespace kzp;
-
-const char* const constant_file_words[11] = {"sqrt",  "goldenratio", "e",       "pi",    "arccoth", "log",
-                                             "zeta3", "lemniscate",  "catalan", "gamma", "brent"};
 
 void print_summary(const ReportConstant& c) {
   Console::println_padded(12, "Constant:", c.long_name, c.colour);
@@ -74,12 +72,13 @@ s64_t spot_check(DigitReader& reader, u64_t digits, s32_t constant_id, u64_t par
 
 s64_t spot_check(DigitReader& reader, u64_t digits, s32_t constant_id, u64_t parameter,
                  const std::string& program_folder) {
-  if (constant_id < 0 || constant_id > 10) {
+  const ConstantRow* row = constant_id < 0 ? nullptr : constant_row((u32_t)constant_id);
+  if (row == nullptr) {
     Console::println_labelled("Spot Check", "Unavailable - Unrecognized constant.", 'Y');
     Console::set_colour('w');
     return 0;
   }
-  const std::string file = std::string(constant_file_words[constant_id]) + "-" + std::to_string(parameter) + ".txt";
+  const std::string file = std::string(row->file_word) + "-" + std::to_string(parameter) + ".txt";
   std::unique_ptr<SpotCheckTable> table;
   for (const std::string& folder : spot_check_folders(program_folder)) {
     table = load_spot_check_table(folder + file);

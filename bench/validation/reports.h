@@ -29,9 +29,6 @@ void print_summary(const ReportConstant& c);
 void print_times(const ReportConstant& c, const RunRecord& record, const kzp::CpuUsageTimer& usage);
 void print_last_digits(const LastDigits& last, const std::string& long_name, char colour);
 
-// The names of the constants' digit tables by constant ID.
-extern const char* const constant_file_words[11];
-
 // Where the tables of known digits are looked for, in this order: beside the
 // program (its folder with Binaries/Digits/, Digits/, ../../Digits/ and
 // ../../../Digits/; the third is the source tree's Digits/ for a program built

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "constants/constant_catalogue.h"
 #include "constants/runnable.h"
 #include "constants/series_leaves.h"
 #include "tests/platform/console_capture.h"
@@ -241,6 +242,30 @@ struct MenuRun {
   }
 };
 
+TEST(ConstantMenu, ScreenWithItsColours) {
+  // <7> white, <13> 'P', <10> 'G', <9> 'B'.
+  const std::string screen =
+      "<7>Compute a Constant: (in ascending order of difficulty to compute)\n\n"
+      "  #         Constant                      Value        Approximate Difficulty*\n\n"
+      "<7>Fast Constants:\n<13>"
+      "  0         Sqrt(n)                                         1.42\n"
+      "  1         Golden Ratio                = 1.618034...       1.42\n<7>\n"
+      "<7>Moderate Constants:\n<10>"
+      "  2         e                           = 2.718281...       4.02 / 4.02\n"
+      "  3         Pi                          = 3.141592...       12.8 / 19.0\n"
+      "  4         ArcCoth(n)                                      6.25 - 72.8\n"
+      "  5         Log(n)                                        > 34.2\n"
+      "  6         Zeta(3) (Apery's Constant)  = 1.202056...       61.9 / 64.8\n"
+      "  7         Lemniscate                  = 5.244115...       121. / 150.\n\n"
+      "<7>Slow Constants:\n<9>"
+      "  8         Catalan's Constant          = 0.915965...       279. / 313.\n"
+      "  9         Euler-Mascheroni Constant   = 0.577215...       355. / 528.\n\n"
+      "<7>*Actual numbers will vary. Radix conversion = 1.00\n\n"
+      "Enter your choice:\n<7>option: ";
+  MenuRun m("3\n");
+  EXPECT_EQ(m.capture.sink.log.substr(0, screen.size()), screen);
+}
+
 TEST(ConstantMenu, ChoicesAndPrompts) {
   {
     MenuRun m("11\n3\n");  // 11 is out of range and asked again
@@ -285,6 +310,55 @@ TEST(ConstantMenu, ChoicesAndPrompts) {
   } catch (const InvalidConstantException& e) {
     EXPECT_EQ(e.detail, "    Constant ID: 12\n    Parameter:   0\n");
   }
+}
+
+// The rows as the settings, checkpoints, command lines and digit tables of
+// earlier runs know them: an ID never moves and a word never changes.
+struct KnownRow {
+  u32_t id;
+  std::vector<std::string> words;
+  const char* file_word;
+  bool listed;
+};
+
+TEST(Catalogue, RowsKeepTheirIDsWordsAndRanges) {
+  const std::vector<KnownRow> known = {
+      {0, {"sqrt"}, "sqrt", true},
+      {1, {"phi", "goldenratio"}, "goldenratio", true},
+      {2, {"e"}, "e", true},
+      {3, {"pi"}, "pi", true},
+      {4, {"arccoth"}, "arccoth", true},
+      {5, {"log"}, "log", true},
+      {6, {"apery", "zeta(3)"}, "zeta3", true},
+      {7, {"lemniscate"}, "lemniscate", true},
+      {8, {"catalan"}, "catalan", true},
+      {9, {"gamma"}, "gamma", true},
+      {10, {"brent"}, "brent", false},
+  };
+  ASSERT_EQ(constant_count(), known.size());
+  for (const KnownRow& k : known) {
+    SCOPED_TRACE(k.id);
+    const ConstantRow* row = constant_row(k.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->id, k.id);
+    EXPECT_STREQ(row->file_word, k.file_word);
+    EXPECT_EQ(row->menu_group != MENU_HIDDEN, k.listed);
+    std::vector<std::string> words;
+    for (const char* w : row->words)
+      if (w != nullptr) words.push_back(w);
+    EXPECT_EQ(words, k.words);
+    for (const std::string& w : k.words) EXPECT_EQ(constant_row_of_word(w), row) << w;
+    // The menu's range is the one get_runnable takes: its ends accepted, one
+    // beyond them refused.
+    if (const ConstantParameter* p = row->parameter) {
+      EXPECT_NO_THROW(get_runnable(k.id, p->min, 100));
+      EXPECT_NO_THROW(get_runnable(k.id, p->max, 100));
+      EXPECT_THROW(get_runnable(k.id, p->min - 1, 100), InvalidConstantParameterException);
+      if (p->max != ~u64_t(0)) EXPECT_THROW(get_runnable(k.id, p->max + 1, 100), InvalidConstantParameterException);
+    }
+  }
+  EXPECT_EQ(constant_row(11), nullptr);
+  for (const char* w : {"zeta3", "Pi", "", "sqrt:2"}) EXPECT_EQ(constant_row_of_word(w), nullptr) << w;
 }
 
 struct Built {

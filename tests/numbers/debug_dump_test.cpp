@@ -1,7 +1,7 @@
 // Debug dumps of the number records, read from the captured console (both programs).
 #include <gtest/gtest.h>
 #include "number_test_util.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/records.h"
 #include "tests/platform/console_capture.h"
 

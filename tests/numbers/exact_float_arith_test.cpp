@@ -10,7 +10,7 @@
 #include "exact_float_test_util.h"
 #include "multiply/multiplier.h"
 #include "number_test_util.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "platform/exceptions.h"
 
 using namespace kzp;

@@ -10,7 +10,7 @@
 
 #include "newton_util.h"
 #include "number_test_util.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"
 

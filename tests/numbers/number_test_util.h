@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 #include <vector>
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/records.h"
 #include "numbers/swap_float.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 #include "number_test_util.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "numbers/records.h"
 #include "platform/exceptions.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "multiply/multiplier.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "radix/cbr_check.h"
 #include "radix_test_util.h"
 #include "tests/platform/console_capture.h"

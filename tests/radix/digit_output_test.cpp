@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "digits/kqd_format.h"
-#include "numbers/hash61.h"
+#include "platform/hashes/hash61.h"
 #include "platform/memory/stack_allocator.h"
 #include "platform/console/status_line.h"
 #include "radix/cbr_check.h"
