@@ -119,27 +119,10 @@ struct RowKernels : Passes<O> {
     O::store(g, x0), O::store(g + 4, x1), O::store(g + 8, x2), O::store(g + 12, x3);
   }
 
-  static double* forward(const VST_PrimeBlock* b, double* row) {
-    const P pr = B::prime(b);
-    if constexpr (M == 1) {
-      static_assert(S >= 5);
-      for (u32_t L = S; L >= 5; L--) {
-        const u64_t dv = (u64_t)1 << (L - 3);
-        const double* tw = b->fwd_vector(L);
-        for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
-          if (fwd_reduces(L))
-            B::template fwd_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-          else
-            B::template fwd_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-        }
-      }
-      const double* t4 = b->fwd_vector(4);
-      const V w40 = O::load(t4), w41 = O::load(t4 + 4), w3 = O::load(b->fwd_vector(3));
-      const V tw4 = O::load(b->lane_fwd4);
-      for (u64_t g = 0; g < NV; g += 4) tail_fwd(pr, row + 4 * g, w40, w41, w3, tw4);
-      return row + 4 * NV;
-    }
-    for (u32_t L = S; L >= 3; L--) {
+  // The radix-2 levels from `top` down to `low` (forward) or up (inverse), each a
+  // pass over the row's blocks of 2*dv vectors.
+  static void fwd_levels(const VST_PrimeBlock* b, const P& pr, double* row, u32_t top, u32_t low) {
+    for (u32_t L = top; L >= low; L--) {
       const u64_t dv = (u64_t)M << (L - 3);
       const double* tw = b->fwd_vector(L);
       for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
@@ -149,8 +132,33 @@ struct RowKernels : Passes<O> {
           B::template fwd_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
       }
     }
-    if (M > 1)
-      for (u64_t g = 0; g < NV; g += M) radix_fwd(b, pr, row + 4 * g);
+  }
+  static void inv_levels(const VST_PrimeBlock* b, const P& pr, double* row, u32_t low, u32_t top) {
+    for (u32_t L = low; L <= top; L++) {
+      const u64_t dv = (u64_t)M << (L - 3);
+      const double* tw = b->inv_vector(L);
+      for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
+        if (inv_reduces(L))
+          B::template inv_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+        else
+          B::template inv_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
+      }
+    }
+  }
+
+  static double* forward(const VST_PrimeBlock* b, double* row) {
+    const P pr = B::prime(b);
+    if constexpr (M == 1) {
+      static_assert(S >= 5);
+      fwd_levels(b, pr, row, S, 5);
+      const double* t4 = b->fwd_vector(4);
+      const V w40 = O::load(t4), w41 = O::load(t4 + 4), w3 = O::load(b->fwd_vector(3));
+      const V tw4 = O::load(b->lane_fwd4);
+      for (u64_t g = 0; g < NV; g += 4) tail_fwd(pr, row + 4 * g, w40, w41, w3, tw4);
+      return row + 4 * NV;
+    }
+    fwd_levels(b, pr, row, S, 3);
+    for (u64_t g = 0; g < NV; g += M) radix_fwd(b, pr, row + 4 * g);
     const V tw4 = O::load(b->lane_fwd4);
     for (u64_t t = 0; t < NV; t += 2) {
       V A = O::load(row + 4 * t), Bv = O::load(row + 4 * t + 4);
@@ -166,16 +174,7 @@ struct RowKernels : Passes<O> {
       const V w40 = O::load(t4), w41 = O::load(t4 + 4), w3 = O::load(b->inv_vector(3));
       const V lane = O::load(b->lane_inv4);
       for (u64_t g = 0; g < NV; g += 4) tail_inv(pr, row + 4 * g, w40, w41, w3, lane);
-      for (u32_t L = 5; L <= S; L++) {
-        const u64_t dv = (u64_t)1 << (L - 3);
-        const double* tw = b->inv_vector(L);
-        for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
-          if (inv_reduces(L))
-            B::template inv_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-          else
-            B::template inv_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-        }
-      }
+      inv_levels(b, pr, row, 5, S);
       return;
     }
     const V tw4 = O::load(b->lane_inv4);
@@ -184,18 +183,8 @@ struct RowKernels : Passes<O> {
       O::inv_invec(A, Bv, tw4, pr);
       O::store(row + 4 * t, A), O::store(row + 4 * t + 4, Bv);
     }
-    if (M > 1)
-      for (u64_t g = 0; g < NV; g += M) radix_inv(b, pr, row + 4 * g);
-    for (u32_t L = 3; L <= S; L++) {
-      const u64_t dv = (u64_t)M << (L - 3);
-      const double* tw = b->inv_vector(L);
-      for (u64_t blk = 0; blk < NV; blk += 2 * dv) {
-        if (inv_reduces(L))
-          B::template inv_tw<true>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-        else
-          B::template inv_tw<false>(pr, row + 4 * blk, row + 4 * (blk + dv), tw, dv);
-      }
-    }
+    for (u64_t g = 0; g < NV; g += M) radix_inv(b, pr, row + 4 * g);
+    inv_levels(b, pr, row, 3, S);
   }
 
   static void square(const VST_PrimeBlock* b, double* row) {
