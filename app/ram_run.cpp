@@ -40,12 +40,7 @@ void RamSession::output_digits(const RunContext& rc) {
   BigFloat<wtype> value;
   formula_b->compute(value, rc);
   rc.usage->stop();
-  Console::newline();
-  Console::print(name, 'G');
-  Console::print(":  ");
-  Console::println_seconds(WallClock::seconds(WallClock::now(), t0), 'Y');
-  Console::set_colour('w');
-  Console::newline();
+  print_compute_time(t0);
 
   // The output needs its memory in one piece: the value moves down to the
   // lowest free place of the arena, wherever the formula left it.
@@ -62,12 +57,7 @@ void RamSession::output_digits(const RunContext& rc) {
   write_decimal_B(stats, digits.decimal, settings, name, suffix, rc, value);
   if (value.base != nullptr) aligned_free(value.base);
 
-  RunRecord& r = result.record;
-  r.last_digits.index = stats.last_digits.first;
-  r.last_digits.digits = stats.last_digits.text;
-  r.counts = stats.counts;
-  r.binary_hash = stats.binary_hash;
-  result.reader = std::move(stats.reader);
+  keep_output(stats);
 }
 
 void RamSession::run() {
@@ -88,27 +78,14 @@ void RamSession::run() {
   Console::println_padded(12, "Start Time:", timer.start_date, 'Y');
   Console::newline();
 
-  LogFile::log(&log, "Reserving Working Memory");
-  LargeHeapBuffer block(allocator);
-  const std::string block_text = block.allocate(&fw, (upL_t)formula_b->tasks, "Reserving Working Memory...         ",
-                                                (upL_t)(working + WORKING_MARGIN), 64);
-  if (((uintptr_t)block.data & (sizeof(void*) - 1)) != 0) fatal_error("Alignment Error");
-  StackAllocator stack(block.data, (upL_t)(working + WORKING_MARGIN) & ~(upL_t)(sizeof(void*) - 1));
-  LogFile::log(&log, "Reserving Working Memory: " + block_text);
-
-  LogFile::log(&log, "Constructing Twiddle Tables");
-  LargeHeapBuffer table_block(allocator);
-  const std::string table_text =
-      table_block.allocate(&fw, (upL_t)formula_b->tasks, "Constructing Twiddle Tables...      ",
-                           (upL_t)(table_memory != 0 ? table_memory : 64), 64);
-  LookupTableEntry table_entry;
-  LookupTableBuffer::build(table_entry, table_block.data, tables);
-  LogFile::log(&log, "Constructing Twiddle Tables: " + table_text);
+  RunBlocks blocks(allocator);
+  reserve_blocks(blocks, fw, (upL_t)formula_b->tasks, working + WORKING_MARGIN, tables, table_memory);
+  StackAllocator stack(blocks.work.data, (upL_t)(working + WORKING_MARGIN) & ~(upL_t)(sizeof(void*) - 1));
   Console::newline();
 
   StatusLine status(1.0, false, 79);
   RunContext rc;
-  rc.tables = &table_entry.tables;
+  rc.tables = &blocks.entry.tables;
   rc.framework = &fw;
   rc.tasks = (upL_t)formula_b->tasks;
   rc.allocator = &stack;
@@ -129,8 +106,8 @@ void RamSession::run() {
   finish_run(fw, in);
 
   status.clear();
-  table_block.release();
-  block.release();
+  blocks.tables.release();
+  blocks.work.release();
 }
 
 }  // namespace tarnex

@@ -228,6 +228,39 @@ void ComputationSession::finish_run(BasicParallelizer& fw, ValidationInput& in) 
   if (spot < 0) set_run_failed();
 }
 
+void ComputationSession::reserve_blocks(RunBlocks& blocks, BasicParallelizer& fw, upL_t tasks, u64_t work_bytes,
+                                        const LookupTableSet& set, u64_t table_bytes) {
+  LogFile::log(&log, "Reserving Working Memory");
+  const std::string work_text =
+      blocks.work.allocate(&fw, tasks, "Reserving Working Memory...         ", (upL_t)work_bytes, 64);
+  if (((uintptr_t)blocks.work.data & (sizeof(void*) - 1)) != 0) fatal_error("Alignment Error");
+  LogFile::log(&log, "Reserving Working Memory: " + work_text);
+
+  LogFile::log(&log, "Constructing Twiddle Tables");
+  const std::string table_text = blocks.tables.allocate(&fw, tasks, "Constructing Twiddle Tables...      ",
+                                                        (upL_t)(table_bytes != 0 ? table_bytes : 64), 64);
+  LookupTableBuffer::build(blocks.entry, blocks.tables.data, set);
+  LogFile::log(&log, "Constructing Twiddle Tables: " + table_text);
+}
+
+void ComputationSession::print_compute_time(const WallClock& t0) const {
+  Console::newline();
+  Console::print(name, 'G');
+  Console::print(":  ");
+  Console::println_seconds(WallClock::seconds(WallClock::now(), t0), 'Y');
+  Console::set_colour('w');
+  Console::newline();
+}
+
+void ComputationSession::keep_output(OutputDigitStats& stats) {
+  RunRecord& r = result.record;
+  r.last_digits.index = stats.last_digits.first;
+  r.last_digits.digits = stats.last_digits.text;
+  r.counts = stats.counts;
+  r.binary_hash = stats.binary_hash;
+  result.reader = std::move(stats.reader);
+}
+
 ReportConstant ComputationSession::report_constant() const {
   ReportConstant c;
   c.long_name = long_name;

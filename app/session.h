@@ -14,6 +14,9 @@
 #include "bench/validation/validation_file.h"
 #include "constants/runnable.h"
 #include "digits/digit_reader.h"
+#include "multiply/lookup_tables.h"
+#include "platform/memory/large_heap.h"
+#include "radix/digit_output.h"
 #include "platform/system/clocks.h"
 #include "platform/console/log_file.h"
 #include "platform/types.h"
@@ -102,6 +105,24 @@ class ComputationSession {
   // contiguity); the rest comes from the session. A spot-check mismatch marks
   // the run failed (exit code 1); its files stay.
   void finish_run(kzp::BasicParallelizer& fw, ValidationInput& in);
+
+  // The start of every run's computation: the working memory (work) and the
+  // lookup tables of set (in a block of their own, built there), each
+  // reserved with its console line and log entries.
+  struct RunBlocks {
+    explicit RunBlocks(kzp::BasicAllocator* allocator) : work(allocator), tables(allocator) {}
+    kzp::LargeHeapBuffer work;
+    kzp::LargeHeapBuffer tables;
+    kzp::LookupTableEntry entry;
+  };
+  void reserve_blocks(RunBlocks& blocks, kzp::BasicParallelizer& fw, upL_t tasks, u64_t work_bytes,
+                      const kzp::LookupTableSet& set, u64_t table_bytes);
+  // "<name>:  <time since t0>" between empty lines, once the formula has
+  // computed the constant.
+  void print_compute_time(const kzp::WallClock& t0) const;
+  // What the reports need of the digits written: the last digits, the counts,
+  // the hash, and the reader for the spot check.
+  void keep_output(kzp::OutputDigitStats& stats);
 
   kzp::s32_t constant_id = 3;
   u64_t parameter = 0;

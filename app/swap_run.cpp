@@ -49,12 +49,7 @@ void SwapSession::output_digits(const SwapRunContext& ctx) {
     if (ctx.usage != nullptr) ctx.usage->start();
     value = formula_s->compute(ctx);
     if (ctx.usage != nullptr) ctx.usage->stop();
-    Console::newline();
-    Console::print(name, 'G');
-    Console::print(":  ");
-    Console::println_seconds(WallClock::seconds(WallClock::now(), t0), 'Y');
-    Console::set_colour('w');
-    Console::newline();
+    print_compute_time(t0);
   }
   frame->start_step(1);
   SwapFloatO* final_value = static_cast<SwapFloatO*>(frame->process_GFP(*swap, "Final", 0, value));
@@ -66,12 +61,7 @@ void SwapSession::output_digits(const SwapRunContext& ctx) {
   write_hex_S(stats, digits.hex, settings, name, suffix, ctx, *final_value);
   write_decimal_S(stats, digits.decimal, settings, name, suffix, ctx, *final_value);
 
-  RunRecord& r = result.record;
-  r.last_digits.index = stats.last_digits.first;
-  r.last_digits.digits = stats.last_digits.text;
-  r.counts = stats.counts;
-  r.binary_hash = stats.binary_hash;
-  result.reader = std::move(stats.reader);
+  keep_output(stats);
 }
 
 void SwapSession::run() {
@@ -130,21 +120,8 @@ void SwapSession::run() {
   Console::println_padded(12, "Start Time:", timer.start_date, 'Y');
   Console::newline();
 
-  LogFile::log(&log, "Reserving Working Memory");
-  LargeHeapBuffer block(allocator);
-  const std::string block_text = block.allocate(&fw, (upL_t)formula_s->tasks, "Reserving Working Memory...         ",
-                                                (upL_t)(working_memory + WORKING_MARGIN), 64);
-  if (((uintptr_t)block.data & (sizeof(void*) - 1)) != 0) fatal_error("Alignment Error");
-  LogFile::log(&log, "Reserving Working Memory: " + block_text);
-
-  LogFile::log(&log, "Constructing Twiddle Tables");
-  LargeHeapBuffer table_block(allocator);
-  const std::string table_text =
-      table_block.allocate(&fw, (upL_t)formula_s->tasks, "Constructing Twiddle Tables...      ",
-                           (upL_t)(table_memory != 0 ? table_memory : 64), 64);
-  LookupTableEntry table_entry;
-  LookupTableBuffer::build(table_entry, table_block.data, tables);
-  LogFile::log(&log, "Constructing Twiddle Tables: " + table_text);
+  RunBlocks blocks(allocator);
+  reserve_blocks(blocks, fw, (upL_t)formula_s->tasks, working_memory + WORKING_MARGIN, tables, table_memory);
 
   Console::print("Allocating I/O Buffers...           ");
   LogFile::log(&log, "Allocating I/O Buffers");
@@ -157,10 +134,10 @@ void SwapSession::run() {
 
   StatusLine status(1.0, false, 79);
   SwapRunContext ctx;
-  ctx.tables = &table_entry.tables;
+  ctx.tables = &blocks.entry.tables;
   ctx.framework = &fw;
   ctx.tasks = (upL_t)formula_s->tasks;
-  ctx.scratch = (void*)(((uintptr_t)block.data + 63) & ~(uintptr_t)63);
+  ctx.scratch = (void*)(((uintptr_t)blocks.work.data + 63) & ~(uintptr_t)63);
   ctx.scratch_bytes = (upL_t)working_memory;
   ctx.swap = swap;
   ctx.status = &status;
@@ -183,8 +160,8 @@ void SwapSession::run() {
   result.reader.reset();
   complete_checkpoint(*checkpoint, swap_folders(swap->config));
   status.clear();
-  table_block.release();
-  block.release();
+  blocks.tables.release();
+  blocks.work.release();
   checkpoint = nullptr;
 }
 

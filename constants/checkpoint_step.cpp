@@ -1,13 +1,12 @@
 #include "constants/checkpoint_step.h"
 
-#include <memory>
+#include "series/swap_steps.h"
 
 namespace tarnex {
 
 kzp::Checkpointing::Checkpointable* process_SwapFloatO(kzp::StackFrame& frame, kzp::SwapDescriptor& descriptor,
                                                        kzp::u64_t number, kzp::SwapFloatO* object) {
-  if (object != nullptr) return frame.process_checkpointable(descriptor, number, object);
-  return frame.process_checkpointable(descriptor, number, std::make_unique<kzp::SwapFloatO>());
+  return keep_float(frame, descriptor, number, object);
 }
 
 }  // namespace tarnex

@@ -41,9 +41,12 @@ inline SwapFloatO* save_float(StackFrame& frame, const SwapRunContext& ctx, cons
 }
 
 // An object of an earlier step of the frame: kept (running) or loaded.
+inline SwapFloatO* keep_float(StackFrame& frame, SwapDescriptor& swap, u64_t number, SwapFloatO* x) {
+  if (x != nullptr) return saved_float(frame.process_checkpointable(swap, number, x));
+  return saved_float(frame.process_checkpointable(swap, number, std::make_unique<SwapFloatO>()));
+}
 inline SwapFloatO* keep_float(StackFrame& frame, const SwapRunContext& ctx, u64_t number, SwapFloatO* x) {
-  if (x != nullptr) return saved_float(frame.process_checkpointable(*ctx.swap, number, x));
-  return saved_float(frame.process_checkpointable(*ctx.swap, number, std::make_unique<SwapFloatO>()));
+  return keep_float(frame, *ctx.swap, number, x);
 }
 
 // A frame's step beyond its last one is no checkpoint of this program.

@@ -6,7 +6,7 @@
 #include "multiply/ntt64/n64_input_stage.h"
 #include <gtest/gtest.h>
 #include <vector>
-#include "../guarded_words.h"
+#include "tests/multiply/guarded_words.h"
 #include "n64_fixture.h"
 #include "output_stage_harness.h"
 

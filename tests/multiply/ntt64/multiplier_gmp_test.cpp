@@ -7,7 +7,7 @@
 #include "platform/exceptions.h"
 #include "n64_product_util.h"
 #include "tests/numbers/gmp_util.h"
-#include "../../platform/console_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 using namespace n64test;

@@ -6,7 +6,7 @@
 #include "multiply/ntt64/n64_table.h"
 #include "platform/exceptions.h"
 #include "n64_fixture.h"
-#include "../../platform/console_capture.h"
+#include "tests/platform/console_capture.h"
 #include "n64_naive.h"
 
 using namespace kzp;

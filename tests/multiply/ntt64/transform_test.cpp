@@ -9,7 +9,7 @@
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/ntt64/n64_transform.h"
 #include "platform/exceptions.h"
-#include "../../platform/console_capture.h"
+#include "tests/platform/console_capture.h"
 
 using namespace kzp;
 
