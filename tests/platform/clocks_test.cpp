@@ -310,8 +310,10 @@ TEST(ConsoleTimeTexts, ElapsedAndRates) {
     ASSERT_EQ(out.size(), 16 + std::strlen("ops/second") + 1) << out;
     EXPECT_EQ(out.substr(16), "ops/second\n");
     double rate = std::atof(out.c_str());
+    // At most 2000; less by however long this test was kept from running on a
+    // busy machine (up to half a second here).
     EXPECT_LE(rate, 2000.0);
-    EXPECT_GT(rate, 1900.0);
+    EXPECT_GT(rate, 1000.0);
     EXPECT_TRUE(std::regex_match(out.substr(0, 16), std::regex("[0-9.]+ +"))) << out;
   }
 }

@@ -149,9 +149,8 @@ TEST(CpuFeatures, HardwareMatchesCompilerRuntime) {
 
 // The kernel's view of this processor. Only in the 64-bit program: the 32-bit
 // one runs under an emulator whose CPUID describes its own processor model
-// while /proc/cpuinfo describes the host. Left out: "abm" and "sse4a", which
-// virtual machines' kernels were seen to drop although CPUID reports them, and
-// the model name, which such kernels may replace.
+// while /proc/cpuinfo describes the host. Left out: "abm" and "sse4a", and
+// the model name, which virtual machines' kernels may replace.
 TEST(CpuFeatures, HardwareMatchesProcCpuinfo) {
   if (sizeof(void*) == 4) GTEST_SKIP() << "emulated processor differs from the host's /proc/cpuinfo";
   std::set<std::string> flags = cpuinfo_flags();
@@ -189,8 +188,18 @@ TEST(CpuFeatures, HardwareMatchesProcCpuinfo) {
       {"avx512ifma", f.AVX512_IFMA && avx512},
       {"avx512vbmi", f.AVX512_VBMI && avx512},
   };
-  for (const auto& c : cases) EXPECT_EQ(flags.count(c.first) != 0, c.second) << c.first;
-  EXPECT_EQ(flags.count("xsave") != 0 && flags.count("avx") != 0, f.OS_AVX != 0);
+  // The kernel lists no feature the processor lacks, but it may hide one that
+  // CPUID reports (virtual machines' kernels and errata workarounds were seen to
+  // drop some), so a listed flag must be detected, and the features of the
+  // program's own tier must agree both ways.
+  const std::set<std::string> tier = {"avx", "fma", "avx2", "bmi1", "bmi2", "adx"};
+  for (const auto& c : cases) {
+    if (tier.count(c.first))
+      EXPECT_EQ(flags.count(c.first) != 0, c.second) << c.first;
+    else if (flags.count(c.first))
+      EXPECT_TRUE(c.second) << c.first;
+  }
+  if (flags.count("xsave") != 0 && flags.count("avx") != 0) EXPECT_TRUE(f.OS_AVX);
 
   EXPECT_EQ(cpuinfo_field("vendor_id"), cpu_vendor_string());
 }

@@ -175,20 +175,24 @@ TEST_P(EveryFramework, CallerExceptionLeavesOnlyAfterTheOtherTaskEnded) {
 }
 
 // Throws wherever it runs but on the thread that started the work (there the
-// framework would rightly pass the exception on to its caller).
+// framework would rightly pass the exception on to its caller). The caller's
+// share waits until another thread has taken work (for ten seconds at most),
+// so that a busy machine cannot leave all of it to the caller.
 struct ThrowElsewhere : BasicAction {
   explicit ThrowElsewhere(bool standard) : caller(std::this_thread::get_id()), standard(standard) {}
   void run(u64_t) override { run(); }
   void run() override {
     if (std::this_thread::get_id() == caller) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      for (int ms = 0; ms < 10000 && !elsewhere.load(); ms++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return;
     }
+    elsewhere.store(true);
     if (standard) throw std::runtime_error("worker failed: disk on fire");
     throw 7;
   }
   std::thread::id caller;
   bool standard;
+  static inline std::atomic<bool> elsewhere{false};
 };
 
 // The death tests print through the console (standard output); the checks read
