@@ -160,7 +160,9 @@ TEST(Catalogue, EulerOverrideParameterMustSuitThePrecision) {
     SCOPED_TRACE("b = " + std::to_string(c.b) + ", " + std::to_string(c.words) + " words");
     std::unique_ptr<Runnable> r = get_runnable(10, c.b, c.words);
     EXPECT_EQ(r->precision_problem(c.words), c.problem ? *c.problem : std::string());
-    if (c.problem != nullptr) EXPECT_EQ(r->get_B(1, DigitCounts{c.words, 1000, 831}, 1), nullptr);
+    if (c.problem != nullptr) {
+      EXPECT_EQ(r->get_B(1, DigitCounts{c.words, 1000, 831}, 1), nullptr);
+    }
   }
   EXPECT_NE(get_runnable(10, 10, 60)->get_B(1, DigitCounts{60, 1000, 831}, 1), nullptr);
   // The catalogue's own choice always suits.
@@ -354,7 +356,9 @@ TEST(Catalogue, RowsKeepTheirIDsWordsAndRanges) {
       EXPECT_NO_THROW(get_runnable(k.id, p->min, 100));
       EXPECT_NO_THROW(get_runnable(k.id, p->max, 100));
       EXPECT_THROW(get_runnable(k.id, p->min - 1, 100), InvalidConstantParameterException);
-      if (p->max != ~u64_t(0)) EXPECT_THROW(get_runnable(k.id, p->max + 1, 100), InvalidConstantParameterException);
+      if (p->max != ~u64_t(0)) {
+        EXPECT_THROW(get_runnable(k.id, p->max + 1, 100), InvalidConstantParameterException);
+      }
     }
   }
   EXPECT_EQ(constant_row(11), nullptr);

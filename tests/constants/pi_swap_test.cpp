@@ -330,7 +330,9 @@ TEST(ESwap, DigitsWithTheSumSplitInSwap) {
     out = SwapFloatO();
     ASSERT_GE(hex.size(), HEX);
     EXPECT_EQ(sha256_fold64(hex.data(), HEX), E_HEX_8305) << "alternating " << alternating;
-    if (X64) EXPECT_GE(cp.sequence_number, 5u) << "alternating " << alternating;  // split twice at least
+    if (X64) {  // split twice at least
+      EXPECT_GE(cp.sequence_number, 5u) << "alternating " << alternating;
+    }
     cp.complete();
   }
 }
