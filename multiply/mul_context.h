@@ -41,13 +41,7 @@ struct MulResources {
 
   // A product context over these resources and the scratch given.
   MulContext mul_context(void* scratch, upL_t scratch_bytes) const {
-    MulContext c;
-    c.tables = tables;
-    c.framework = framework;
-    c.tasks = tasks;
-    c.scratch = scratch;
-    c.scratch_bytes = scratch_bytes;
-    return c;
+    return MulContext{tables, framework, tasks, scratch, scratch_bytes};
   }
 };
 
