@@ -85,14 +85,8 @@ void RamSession::run() {
 
   StatusLine status(1.0, false, 79);
   RunContext rc;
-  rc.tables = &blocks.entry.tables;
-  rc.framework = &fw;
-  rc.tasks = (upL_t)formula_b->tasks;
+  lend_resources(rc, blocks, fw, (upL_t)formula_b->tasks, status);
   rc.allocator = &stack;
-  rc.status = &status;
-  rc.log = &log;
-  rc.usage = &timer.usage;
-  rc.samples = &timer.samples;
 
   Console::println("Begin Computation:\n", ' ');
   LogFile::log(&log, "Begin Computation");

@@ -243,6 +243,17 @@ void ComputationSession::reserve_blocks(RunBlocks& blocks, BasicParallelizer& fw
   LogFile::log(&log, "Constructing Twiddle Tables: " + table_text);
 }
 
+void ComputationSession::lend_resources(RunResources& r, RunBlocks& blocks, BasicParallelizer& fw, upL_t tasks,
+                                        StatusLine& status) {
+  r.tables = &blocks.entry.tables;
+  r.framework = &fw;
+  r.tasks = tasks;
+  r.status = &status;
+  r.log = &log;
+  r.usage = &timer.usage;
+  r.samples = &timer.samples;
+}
+
 void ComputationSession::print_compute_time(const WallClock& t0) const {
   Console::newline();
   Console::print(name, 'G');

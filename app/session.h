@@ -15,6 +15,7 @@
 #include "constants/runnable.h"
 #include "digits/digit_reader.h"
 #include "multiply/lookup_tables.h"
+#include "numbers/run_context.h"
 #include "platform/memory/large_heap.h"
 #include "radix/digit_output.h"
 #include "platform/system/clocks.h"
@@ -117,6 +118,11 @@ class ComputationSession {
   };
   void reserve_blocks(RunBlocks& blocks, kzp::BasicParallelizer& fw, upL_t tasks, u64_t work_bytes,
                       const kzp::LookupTableSet& set, u64_t table_bytes);
+  // What the run lends its formula, in memory or over swap: the tables built
+  // in blocks, the framework and task count, the status line, the event log
+  // and the timers.
+  void lend_resources(kzp::RunResources& r, RunBlocks& blocks, kzp::BasicParallelizer& fw, upL_t tasks,
+                      kzp::StatusLine& status);
   // "<name>:  <time since t0>" between empty lines, once the formula has
   // computed the constant.
   void print_compute_time(const kzp::WallClock& t0) const;

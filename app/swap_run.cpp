@@ -134,17 +134,11 @@ void SwapSession::run() {
 
   StatusLine status(1.0, false, 79);
   SwapRunContext ctx;
-  ctx.tables = &blocks.entry.tables;
-  ctx.framework = &fw;
-  ctx.tasks = (upL_t)formula_s->tasks;
+  lend_resources(ctx, blocks, fw, (upL_t)formula_s->tasks, status);
   ctx.scratch = (void*)(((uintptr_t)blocks.work.data + 63) & ~(uintptr_t)63);
   ctx.scratch_bytes = (upL_t)working_memory;
   ctx.swap = swap;
-  ctx.status = &status;
   ctx.checkpoint = checkpoint;
-  ctx.log = &log;
-  ctx.usage = &timer.usage;
-  ctx.samples = &timer.samples;
 
   output_digits(ctx);
   ValidationInput in;

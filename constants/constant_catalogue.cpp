@@ -19,7 +19,8 @@ constexpr ConstantParameter SQRT_N = {
 constexpr ConstantParameter ARCCOTH_N = {2, WIDE ? 4294967295ull : 65535, "ArcCoth(n)", "n = "};
 constexpr ConstantParameter LOG_N = {2, WIDE ? 2147483647 : 32767, "Log(n)", "n = "};
 // The Brent-McMillan exponent b of n = 2^b.
-constexpr ConstantParameter EULER_B = {2, 62, "Select a parameter:", "n = 2^"};
+constexpr ConstantParameter EULER_B = {
+    .min = 2, .max = 62, .title = "Select a parameter:", .prompt = "n = 2^", .selects_digits = false};
 
 template <class R>
 std::unique_ptr<Runnable> plain(u64_t, u64_t) {
@@ -62,8 +63,8 @@ constexpr ConstantRow ROWS[] = {
      "Euler-Mascheroni Constant   = 0.577215...       355. / 528.",
      nullptr, [](u64_t, u64_t words) { return make_EulerGamma_runnable(words); }},
     // The Euler-Mascheroni constant with the user's exponent: the menu takes
-    // its ID but does not list it.
-    {10, {"brent", nullptr}, "brent", MENU_HIDDEN,
+    // its ID but does not list it; its digits are checked against gamma's.
+    {10, {"brent", nullptr}, "gamma", MENU_HIDDEN,
      nullptr,
      &EULER_B, [](u64_t b, u64_t) { return make_EulerGamma_override((kzp::s32_t)b); }},
 };
@@ -88,6 +89,11 @@ const ConstantRow* constant_row_of_word(const std::string& word) {
 u64_t max_sqrt_parameter() { return SQRT_N.max; }
 u64_t max_arccoth_parameter() { return ARCCOTH_N.max; }
 u64_t max_log_parameter() { return LOG_N.max; }
+
+std::string digit_table_file(const ConstantRow& row, u64_t parameter) {
+  const bool selects = row.parameter == nullptr || row.parameter->selects_digits;
+  return std::string(row.file_word) + "-" + std::to_string(selects ? parameter : 0) + ".txt";
+}
 
 const char* parameter_refusal(const ConstantRow& row, u64_t parameter) {
   static const char* const out_of_range = "Parameter out of range";

@@ -25,6 +25,10 @@ struct ConstantParameter {
   bool (*unsuitable)(u64_t value) = nullptr;
   const char* refusal = nullptr;
   const char* ask_again[2] = {nullptr, nullptr};
+  // False for a parameter that changes how the constant is computed but not
+  // its digits (the exponent of a formula): the tables of known digits are
+  // those of parameter 0.
+  bool selects_digits = true;
 };
 
 struct ConstantRow {
@@ -32,7 +36,8 @@ struct ConstantRow {
   // The words of the command line ("custom pi", "custom zeta(3)"); the second
   // one may be null.
   const char* words[2];
-  // The name of its tables of known digits: "<file_word>-<parameter>.txt".
+  // The name of its tables of known digits (digit_table_file); a row
+  // computing another row's constant names that row's tables.
   const char* file_word;
   // The menu group (MENU_FAST, MENU_MODERATE, MENU_SLOW) and the line of the
   // constant in it; MENU_HIDDEN for an ID the menu accepts but does not list.
@@ -53,6 +58,9 @@ u32_t constant_count();
 const ConstantRow* constant_row(u32_t id);
 // The row of a command word (matched exactly), or null.
 const ConstantRow* constant_row_of_word(const std::string& word);
+// The file of the row's known digits for the parameter:
+// "<file_word>-<parameter>.txt", parameter 0 where it selects no digits.
+std::string digit_table_file(const ConstantRow& row, u64_t parameter);
 // Why a row cannot take the parameter (a refusal text), or null.
 const char* parameter_refusal(const ConstantRow& row, u64_t parameter);
 

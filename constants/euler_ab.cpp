@@ -288,29 +288,6 @@ void Series_EulerGamma_BM_AB<W>::B_BSR(const MulContext& ctx, ExactFloat<W>& P, 
 
 namespace {
 
-template <typename W>
-BigFloat<W> as_float(const ExactFloat<W>& x) {
-  BigFloat<W> f;
-  f.T = x.T, f.L = x.L, f.exp = x.exp, f.sign = 1, f.base = x.base, f.AL = x.AL;
-  return f;
-}
-
-template <typename W>
-BigFloat<W> float_at(const BigFloat<W>& buffer, upL_t offset, upL_t n) {
-  BigFloat<W> v;
-  v.T = v.base = buffer.base + std::min<upL_t>(offset, buffer.AL);
-  v.AL = offset >= buffer.AL ? 0 : std::min(n, buffer.AL - offset);
-  return v;
-}
-
-template <typename W>
-ExactFloat<W> exact_at(const BigFloat<W>& buffer, upL_t offset, upL_t n) {
-  ExactFloat<W> v;
-  v.T = v.base = buffer.base + std::min<upL_t>(offset, buffer.AL);
-  v.AL = offset >= buffer.AL ? 0 : std::min(n, buffer.AL - offset);
-  return v;
-}
-
 void push_block_labels(StatusScope& scope, u64_t N, u64_t end, u64_t index) {
   scope.push_percent((s64_t)(N - end), (s64_t)N, 'G', 0);
   scope.push("  ", 'P', 0);

@@ -15,7 +15,8 @@
 //   static Ram* ram(Place<Ram>, ctx, half)
 //
 // A Place builds the transform in the caller's storage, or on the heap when it
-// has none.
+// has none. SlotEngine gives all but CODE and NAME to an engine whose tables
+// live in one slot of a set and whose sizes come from two tuning lists.
 #pragma once
 #include <algorithm>
 #include <new>
@@ -55,6 +56,15 @@ struct TableTransforms {
   }
 };
 
+// The table storage of an engine in a set: its slot, or the program's global
+// storage (sizes only) when there is no set or the slot is empty, so that the
+// operations can still report that the tables are too small.
+template <LookupTableSlot slot, void* (*global)()>
+void* slot_storage(const LookupTables* tables) {
+  if (tables != nullptr && tables->tables[slot] != nullptr) return tables->tables[slot];
+  return global();
+}
+
 // The sizes of an engine with a primary and a secondary tuning list: the larger
 // of the two lists' estimates (list_memory, list_memory_crt), and the half length
 // of a CRT product by crt_parameters (code -4 past the last entry).
@@ -73,6 +83,20 @@ struct TwoListSizes {
     if (!crt_parameters(half, bits)) ntt_no_parameters();
     return half;
   }
+};
+
+// The traits of an engine whose transform T keeps its tables in one slot of a
+// set, as the LookupTable Table, with the program's global storage global()
+// (sizes only), whose products reach limit bits and whose sizes are Sizes (a
+// TwoListSizes): the ram forms, the sizes, the limit and the reservation of
+// the table (created in its slot when the set has none, and only grown). The
+// engine adds its CODE and NAME.
+template <class T, class Table, LookupTableSlot slot, void* (*global)(), u64_t limit, class Sizes>
+struct SlotEngine : TableTransforms<T, slot_storage<slot, global>>, Sizes {
+  static constexpr void* (*storage)(const LookupTables*) = slot_storage<slot, global>;
+
+  static u64_t limit_bits() { return limit; }
+  static void reserve_table(LookupTableSet& set, u64_t bits) { Multiplier::reserve_own_table<Table>(set, slot, bits); }
 };
 
 template <typename W, class E>

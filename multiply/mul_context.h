@@ -30,4 +30,19 @@ struct MulContext {
   }
 };
 
+// What a whole computation lends each of its products: the lookup tables, the
+// framework and the task count. The run contexts (numbers/run_context.h) build
+// on it; a product context adds the scratch of one product. (MulContext keeps
+// its own flat fields: the library hands its layout to outside programs.)
+struct MulResources {
+  const LookupTables* tables = nullptr;
+  BasicParallelizer* framework = nullptr;
+  upL_t tasks = 1;
+
+  // A product context over these resources and the scratch given.
+  MulContext mul_context(void* scratch, upL_t scratch_bytes) const {
+    return MulContext{tables, framework, tasks, scratch, scratch_bytes};
+  }
+};
+
 }  // namespace kzp

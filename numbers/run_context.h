@@ -14,27 +14,18 @@ class StackAllocator;
 class StatusLine;
 class LogFile;
 
-struct RunContext {
-  const LookupTables* tables = nullptr;
-  BasicParallelizer* framework = nullptr;
-  upL_t tasks = 1;
-  // Where working blocks come from; null takes them from the heap.
-  StackAllocator* allocator = nullptr;
-  StatusLine* status = nullptr;  // may be null
+// What the in-memory and the swap run contexts share: the products' resources,
+// the status line, the event log and the timers.
+struct RunResources : MulResources {
+  StatusLine* status = nullptr;  // may be null in memory
   LogFile* log = nullptr;        // may be null
   CpuUsageTimer* usage = nullptr;
   std::vector<ClockSample>* samples = nullptr;
+};
 
-  // A product context over this run's tables, framework and task count.
-  MulContext mul_context(void* scratch, upL_t scratch_bytes) const {
-    MulContext c;
-    c.tables = tables;
-    c.framework = framework;
-    c.tasks = tasks;
-    c.scratch = scratch;
-    c.scratch_bytes = scratch_bytes;
-    return c;
-  }
+struct RunContext : RunResources {
+  // Where working blocks come from; null takes them from the heap.
+  StackAllocator* allocator = nullptr;
 };
 
 }  // namespace kzp

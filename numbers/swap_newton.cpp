@@ -27,12 +27,8 @@ u64_t product_memory(const SwapMulContext& ctx, upL_t p) {
 }
 
 MulContext ram_context(const SwapMulContext& ctx, u64_t bytes) {
-  MulContext m;
-  m.tables = ctx.tables;
-  m.framework = ctx.framework;
-  m.tasks = ctx.tasks;
-  m.scratch = ctx.scratch;
-  m.scratch_bytes = bytes;
+  MulContext m = ctx;
+  m.scratch_bytes = (upL_t)bytes;
   return m;
 }
 

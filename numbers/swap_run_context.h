@@ -19,53 +19,28 @@ namespace kzp {
 class CheckpointFile;
 class SwapDescriptor;
 
-struct SwapRunContext {
-  const LookupTables* tables = nullptr;
-  BasicParallelizer* framework = nullptr;
-  upL_t tasks = 1;
+struct SwapRunContext : RunResources {
+  // The working memory; mul_context(at, bytes) lends a part of it to an
+  // in-memory product.
   void* scratch = nullptr;
   upL_t scratch_bytes = 0;
   SwapDescriptor* swap = nullptr;
-  StatusLine* status = nullptr;
   CheckpointFile* checkpoint = nullptr;
-  LogFile* log = nullptr;  // may be null
-  CpuUsageTimer* usage = nullptr;
-  std::vector<ClockSample>* samples = nullptr;
 
   // The context of swap products over the whole working memory.
   SwapMulContext swap_mul_context() const {
     SwapMulContext c;
-    c.tables = tables;
-    c.framework = framework;
-    c.tasks = tasks;
-    c.scratch = scratch;
-    c.scratch_bytes = scratch_bytes;
+    static_cast<MulContext&>(c) = mul_context(scratch, scratch_bytes);
     c.descriptor = swap;
     c.status = status;
-    return c;
-  }
-  // The context of an in-memory product over a part of the working memory.
-  MulContext mul_context(void* at, upL_t bytes) const {
-    MulContext c;
-    c.tables = tables;
-    c.framework = framework;
-    c.tasks = tasks;
-    c.scratch = at;
-    c.scratch_bytes = bytes;
     return c;
   }
   // An in-memory run context whose working blocks come from the allocator
   // (an arena over the working memory).
   RunContext ram_context(StackAllocator* allocator) const {
     RunContext rc;
-    rc.tables = tables;
-    rc.framework = framework;
-    rc.tasks = tasks;
+    static_cast<RunResources&>(rc) = *this;
     rc.allocator = allocator;
-    rc.status = status;
-    rc.log = log;
-    rc.usage = usage;
-    rc.samples = samples;
     return rc;
   }
 };

@@ -29,26 +29,6 @@ struct BbpTask : BasicAction {
   void run() override { P2B2_BSR(series, ctx, P, Q, T, a, b, n, merge_tasks); }
 };
 
-template <typename W>
-BigFloat<W> as_float(const ExactFloat<W>& x) {
-  BigFloat<W> f;
-  f.T = x.T;
-  f.L = x.L;
-  f.exp = x.exp;
-  f.sign = 1;
-  f.base = x.base;
-  f.AL = x.AL;
-  return f;
-}
-
-template <typename W>
-ExactFloat<W> exact_at(const BigFloat<W>& x, upL_t offset, upL_t n) {
-  ExactFloat<W> r;
-  r.T = r.base = x.base + std::min(offset, x.AL);
-  r.AL = offset >= x.AL ? 0 : std::min(n, x.AL - offset);
-  return r;
-}
-
 MulContext fork_context(const MulContext& ctx) {
   MulContext c = ctx;
   if (ctx.tasks >= 2) c.tasks = 2 * ctx.tasks;

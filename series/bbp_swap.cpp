@@ -1,9 +1,5 @@
-// The swap-mode engine of BBP-type series (see bbp_swap.h).
-//
-// Working memory of a range computed in memory, every part a multiple of 64
-// bytes:  | product scratch M' | P (Bt) | Q (Bt) | temporary (Bt) |
-// and of the in-memory start:
-//         | product scratch | A (2 temp) | P (result) | Q (result) | B (2 temp) |
+// The swap-mode engine of BBP-type series (see bbp_swap.h); its ranges and
+// its start computed in memory are laid out as swap_in_memory.h draws them.
 #include "series/bbp_swap.h"
 
 #include <algorithm>
@@ -12,77 +8,13 @@
 #include "numbers/swap_float_mul.h"
 #include "platform/errors.h"
 #include "series/modular_check.h"
+#include "series/swap_in_memory.h"
 #include "series/swap_steps.h"
 #include "series/views.h"
 
 namespace tarnex {
 
 namespace {
-
-// The product scratch of the in-memory start from block i (the merges of
-// every block reach its words plus the running sums' precision).
-u64_t start_scratch(const SwapBBPSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks, u64_t Ms) {
-  const u64_t X = series.level_pad;
-  for (upL_t k = i; k < plan.blocks.size(); k++) {
-    const PSRBlock& b = plan.blocks[k];
-    Ms = std::max(Ms, series_mul_memory<u64_t>(2 * ((b.block_words + b.precision_first) / 2 + X) + 8, tasks));
-  }
-  return round64(Ms);
-}
-
-upL_t S_PSR_Start(const SwapBBPSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
-                  SwapFloatO& Q) {
-  const upL_t N = plan.blocks.size();
-  upL_t i = N;
-  while (i > v && S_PSR_block_need(series, plan, i - 1, ctx.tasks) <= ctx.scratch_bytes) i--;
-  if (i == N) fatal_error("BSS_P2B2_BBP::S_PSR_Start(): Working memory is too small.");
-  u64_t Ms = 0, Lb = 0, Lc = 0;
-  series.MemoryRequirements(Ms, Lb, Lc, plan, i, ctx.tasks);
-  Ms = start_scratch(series, plan, i, ctx.tasks, Ms);
-  char* at = static_cast<char*>(ctx.scratch);
-  const MulContext mc = ctx.mul_context(at, (upL_t)Ms);
-  at += Ms;
-  auto take = [&](u64_t words) {
-    BigFloat<u64_t> x(reinterpret_cast<u64_t*>(at), (upL_t)words);
-    at += round64(8 * words);
-    return x;
-  };
-  BigFloat<u64_t> A = take(2 * Lc), Pm = take(Lb), Qm = take(Lb), B = take(2 * Lc);
-  series.B_PSR(mc, ctx.status, ctx.log, plan, i, Pm, Qm, A, B);
-  P = store_swap(ctx, "kqf_Pstart.sf", Pm.T, Pm.L, Pm.exp, Pm.sign);
-  Q = store_swap(ctx, "kqf_Qstart.sf", Qm.T, Qm.L, Qm.exp, Qm.sign);
-  return i;
-}
-
-// [a, b) in memory when it fits; false when it can still be split.
-bool S_BSR_End(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, u64_t a, u64_t b) {
-  const u64_t e = series.range_words(a, b);
-  const BlockWorkspace ws = block_workspace<u64_t>(e, series.level_pad, ctx.tasks, ctx.tasks >= 2);
-  const u64_t M = round64(ws.scratch_bytes), Bt = round64(8 * ws.words);
-  // The fit test counts four buffer widths, as the three-integer engine's
-  // does, though a range here lays out three: a fourth stays spare.
-  if (M + 4 * Bt > ctx.scratch_bytes) {
-    if (e >= 10 && b - a >= 2) return false;
-    fatal_error("BSS_P2B2_BBP::S_BSR_End(): Insufficient Allocated Space");
-  }
-  char* base = static_cast<char*>(ctx.scratch);
-  const MulContext mc = ctx.mul_context(base, (upL_t)M);
-  const upL_t t = (upL_t)ws.words;
-  auto buffer = [&](int k) { return reinterpret_cast<u64_t*>(base + M + k * Bt); };
-  ExactFloat<u64_t> Pe(buffer(0), t), Qe(buffer(1), t), Te(buffer(2), t);
-  StatusScope scope(ctx.status);
-  scope.push(":", 'G', 1);
-  const ExactFloat<u64_t>* numbers[] = {&Pe, &Qe};
-  evaluate_checked<u64_t>(
-      [&] {
-        Pe = whole_buffer(Pe), Qe = whole_buffer(Qe), Te = whole_buffer(Te);
-        series.B_BSR(mc, Pe, Qe, Te, a, b, t, 1, ctx.status);
-      },
-      ctx.log, a, b, numbers, 2, ctx.framework);
-  P = store_swap(ctx, std::string(), Pe.T, Pe.L, Pe.exp, 1);
-  Q = store_swap(ctx, std::string(), Qe.T, Qe.L, Qe.exp, 1);
-  return true;
-}
 
 // The words of a factor that a product kept to p words reads (all of them
 // for p = 0), as the transforms' forward steps take them.
@@ -154,15 +86,12 @@ void S_PSR_merge(const SwapBBPSeries&, const SwapRunContext& ctx, SwapFloatO& P,
   merge(ctx, P, Q, P0, Q0, P1, Q1, negative, precision);
 }
 
-u64_t S_PSR_block_need(const SwapBBPSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks) {
-  u64_t Ms = 0, Lb = 0, Lc = 0;
-  series.MemoryRequirements(Ms, Lb, Lc, plan, i, tasks);
-  return start_scratch(series, plan, i, tasks, Ms) + 2 * round64(8 * Lb) + 2 * round64(16 * Lc);
-}
-
 void S_BSR(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, int depth, u64_t a,
            u64_t b) {
-  if (S_BSR_End(series, ctx, P, Q, a, b)) return;
+  const auto compute = [&](const MulContext& mc, ExactFloat<u64_t>* x, upL_t t) {
+    series.B_BSR(mc, x[0], x[1], x[2], a, b, t, 1, ctx.status);
+  };
+  if (S_BSR_End(series, ctx, "BSS_P2B2_BBP", {&P, &Q}, a, b, compute)) return;
   const u64_t m = inner_split(series.split_by_size(a, b), a, b);
   swap_split_steps(
       ctx, "BSS_P2B2_BBP::S_BSR()", depth, a, m, b, "PQ", {&P, &Q},
@@ -176,7 +105,7 @@ void S_PSR(const SwapBBPSeries& series, const SwapRunContext& ctx, const PSRPlan
            SwapFloatO& Q) {
   swap_psr_steps(
       ctx, "BSS_P2B2_BBP::S_PSR()", "Series: ", plan, v, "PQ", {&P, &Q}, "PQ", {&P, &Q}, [](s64_t) { return u64_t(0); },
-      [&] { return S_PSR_Start(series, ctx, plan, v, P, Q); },
+      [&] { return S_PSR_Start(series, ctx, "BSS_P2B2_BBP", plan, v, P, Q); },
       [&](const PSRBlock& B) { S_BSR(series, ctx, P, Q, 0, B.first, B.end); },
       [&](const PSRBlock& B, const auto& x0, const auto& x1) {
         S_PSR_merge(series, ctx, P, Q, *x0[0], *x0[1], *x1[0], *x1[1], odd_lower(series.alternating, B.first, B.end),

@@ -10,6 +10,7 @@
 #include "numbers/swap_run_context.h"
 #include "series/bbp.h"
 #include "series/plan.h"
+#include "series/swap_in_memory.h"
 
 namespace tarnex {
 
@@ -28,7 +29,5 @@ void S_BSR_merge(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFlo
 void S_PSR_merge(const SwapBBPSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q,
                  const SwapFloat& P0, const SwapFloat& Q0, const SwapFloat& P1, const SwapFloat& Q1, bool negative,
                  u64_t precision);
-// The working memory the in-memory start of the plan from block i needs.
-u64_t S_PSR_block_need(const SwapBBPSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks);
 
 }  // namespace tarnex

@@ -24,34 +24,6 @@ namespace tarnex {
 
 namespace {
 
-template <typename W>
-BigFloat<W> positive_float(const ExactFloat<W>& x) {
-  BigFloat<W> f;
-  f.T = x.T;
-  f.L = x.L;
-  f.exp = x.exp;
-  f.sign = 1;
-  f.base = x.base;
-  f.AL = x.AL;
-  return f;
-}
-
-template <typename W>
-ExactFloat<W> exact_over(const BigFloat<W>& x, upL_t offset, upL_t n) {
-  ExactFloat<W> r;
-  r.T = r.base = x.base + offset;
-  r.AL = n;
-  return r;
-}
-
-template <typename W>
-BigFloat<W> float_over(const BigFloat<W>& x, upL_t offset, upL_t n) {
-  BigFloat<W> r;
-  r.T = r.base = x.base + offset;
-  r.AL = n;
-  return r;
-}
-
 // The block labels of the status line: percentage of terms summed, the index.
 void push_block_labels(StatusScope& scope, u64_t terms, u64_t end, upL_t index) {
   scope.push_percent((s64_t)(terms - end), (s64_t)terms, 'G', 1);
@@ -197,8 +169,8 @@ void BSS_P2B3_Type0<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile
       P = Pb;
       Q = Qb;
     } else {
-      ExactFloat<W> Pe = exact_over(P, 0, P.AL), Qe = exact_over(Q, 0, Q.AL);
-      ExactFloat<W> Re = exact_over(T1, 0, T1.AL), De = exact_over(T2, 0, T2.AL);
+      ExactFloat<W> Pe = exact_at(P, 0, P.AL), Qe = exact_at(Q, 0, Q.AL);
+      ExactFloat<W> Re = exact_at(T1, 0, T1.AL), De = exact_at(T2, 0, T2.AL);
       const ExactFloat<W>* numbers[] = {&Pe, &Qe};
       evaluate_checked<W>(
           [&] {
@@ -206,8 +178,8 @@ void BSS_P2B3_Type0<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile
             B_BSR(ctx, status, Pe, Qe, Re, De, L.first, L.end, f, depth(L));
           },
           log, L.first, L.end, numbers, 2, ctx.framework);
-      P = positive_float(Pe);
-      Q = positive_float(Qe);
+      P = as_float(Pe);
+      Q = as_float(Qe);
     }
   }
 
@@ -222,14 +194,14 @@ void BSS_P2B3_Type0<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile
 
     BigFloat<W> Pk, Qk, Rk;
     if (B.asr) {
-      Pk = float_over(T2, 0, e);
-      Qk = float_over(T1, e, e);
-      Rk = float_over(T1, 0, e);
-      BigFloat<W> tmp = float_over(T2, e, e);
+      Pk = float_at(T2, 0, e);
+      Qk = float_at(T1, e, e);
+      Rk = float_at(T1, 0, e);
+      BigFloat<W> tmp = float_at(T2, e, e);
       B_ASR(ctx, Pk, Qk, Rk, tmp, B.first, B.end, e, this->PrecisionAtIndex(B.first, p0), p0, depth(B), status);
     } else {
-      ExactFloat<W> Pe = exact_over(T2, 0, e), Qe = exact_over(T1, e, e), Re = exact_over(T1, 0, e);
-      ExactFloat<W> De = exact_over(T2, e, e);
+      ExactFloat<W> Pe = exact_at(T2, 0, e), Qe = exact_at(T1, e, e), Re = exact_at(T1, 0, e);
+      ExactFloat<W> De = exact_at(T2, e, e);
       const ExactFloat<W>* numbers[] = {&Pe, &Qe, &Re};
       evaluate_checked<W>(
           [&] {
@@ -237,9 +209,9 @@ void BSS_P2B3_Type0<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile
             B_BSR(ctx, status, Pe, Qe, Re, De, B.first, B.end, e, depth(B));
           },
           log, B.first, B.end, numbers, 3, ctx.framework);
-      Pk = positive_float(Pe);
-      Qk = positive_float(Qe);
-      Rk = positive_float(Re);
+      Pk = as_float(Pe);
+      Qk = as_float(Qe);
+      Rk = as_float(Re);
     }
     scope.push_count(words_to_digits<W>(P.L), 'Y', 1);
     PSR_block_merge(ctx, P, Q, T1, T2, Pk, Qk, Rk, B.precision_first,

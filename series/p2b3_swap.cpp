@@ -1,13 +1,5 @@
-// The swap-mode engine of three-integer series (see p2b3_swap.h).
-//
-// Working memory of a range computed in memory (S_BSR_End), every part a
-// multiple of 64 bytes:
-//
-//   | product scratch M' | P (Bt) | Q (Bt) | R (Bt) | temporary (Bt) |
-//
-// and of the in-memory start (S_PSR_Start):
-//
-//   | product scratch | A (2 temp) | P (result) | Q (result) | B (2 temp) |
+// The swap-mode engine of three-integer series (see p2b3_swap.h); its ranges
+// and its start computed in memory are laid out as swap_in_memory.h draws them.
 #include "series/p2b3_swap.h"
 
 #include <algorithm>
@@ -20,90 +12,12 @@
 #include "platform/errors.h"
 #include "platform/console/status_line.h"
 #include "series/modular_check.h"
+#include "series/swap_in_memory.h"
 #include "series/swap_steps.h"
 #include "series/views.h"
 #include "storage/checkpoint/checkpoint_file.h"
 
 namespace tarnex {
-
-namespace {
-
-// The product scratch of the in-memory start from block i: the series' own
-// estimate, and the merges of every block from i on, whose products reach
-// the block's words plus the running sums' precision_first words (the
-// estimate counts only precision_end, enough only when the start is block 0).
-u64_t start_scratch(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks, u64_t Ms) {
-  const u64_t X = series.level_pad;
-  for (upL_t k = i; k < plan.blocks.size(); k++) {
-    const PSRBlock& b = plan.blocks[k];
-    Ms = std::max(Ms, series_mul_memory<u64_t>(2 * ((b.block_words + b.precision_first) / 2 + X) + 8, tasks));
-  }
-  return round64(Ms);
-}
-
-}  // namespace
-
-u64_t S_PSR_block_need(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks) {
-  u64_t Ms = 0, Lb = 0, Lc = 0;
-  series.MemoryRequirements(Ms, Lb, Lc, plan, i, tasks);
-  return start_scratch(series, plan, i, tasks, Ms) + 2 * round64(8 * Lb) + 2 * round64(16 * Lc);
-}
-
-upL_t S_PSR_Start(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t v, SwapFloatO& P,
-                  SwapFloatO& Q) {
-  const upL_t N = plan.blocks.size();
-  upL_t i = N;
-  while (i > v && S_PSR_block_need(series, plan, i - 1, ctx.tasks) <= ctx.scratch_bytes) i--;
-  if (i == N) fatal_error("BSS_P2B3_Type0::S_PSR_Start(): Working memory is too small.");
-
-  u64_t Ms = 0, Lb = 0, Lc = 0;
-  series.MemoryRequirements(Ms, Lb, Lc, plan, i, ctx.tasks);
-  Ms = start_scratch(series, plan, i, ctx.tasks, Ms);
-  char* at = static_cast<char*>(ctx.scratch);
-  const MulContext mc = ctx.mul_context(at, (upL_t)Ms);
-  at += Ms;
-  auto take = [&](u64_t words) {
-    BigFloat<u64_t> x(reinterpret_cast<u64_t*>(at), (upL_t)words);
-    at += round64(8 * words);
-    return x;
-  };
-  BigFloat<u64_t> A = take(2 * Lc), Pm = take(Lb), Qm = take(Lb), B = take(2 * Lc);
-  series.B_PSR(mc, ctx.status, ctx.log, plan, i, Pm, Qm, A, B);
-  P = store_swap(ctx, "kqf_Pstart.sf", Pm.T, Pm.L, Pm.exp, Pm.sign);
-  Q = store_swap(ctx, "kqf_Qstart.sf", Qm.T, Qm.L, Qm.exp, Qm.sign);
-  return i;
-}
-
-bool S_BSR_End(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R,
-               u64_t a, u64_t b) {
-  const u64_t e = series.range_words(a, b);
-  const BlockWorkspace ws = block_workspace<u64_t>(e, series.level_pad, ctx.tasks, ctx.tasks >= 2);
-  const u64_t M = round64(ws.scratch_bytes), Bt = round64(8 * ws.words);
-  if (M + 4 * Bt > ctx.scratch_bytes) {
-    // A range that cannot be split further would be split into itself for
-    // ever: it must fit.
-    if (e >= 10 && b - a >= 2) return false;
-    fatal_error("BSS_P2B3_Type0::S_BSR_End(): Insufficient Allocated Space");
-  }
-  char* base = static_cast<char*>(ctx.scratch);
-  const MulContext mc = ctx.mul_context(base, (upL_t)M);
-  const upL_t t = (upL_t)ws.words;
-  auto buffer = [&](int k) { return reinterpret_cast<u64_t*>(base + M + k * Bt); };
-  ExactFloat<u64_t> Pe(buffer(0), t), Qe(buffer(1), t), Re(buffer(2), t), De(buffer(3), t);
-  StatusScope scope(ctx.status);
-  scope.push(":", 'G', 1);
-  const ExactFloat<u64_t>* numbers[] = {&Pe, &Qe, &Re};
-  evaluate_checked<u64_t>(
-      [&] {
-        Pe = whole_buffer(Pe), Qe = whole_buffer(Qe), Re = whole_buffer(Re), De = whole_buffer(De);
-        series.B_BSR(mc, ctx.status, Pe, Qe, Re, De, a, b, t, 1);
-      },
-      ctx.log, a, b, numbers, 3, ctx.framework);
-  P = store_swap(ctx, std::string(), Pe.T, Pe.L, Pe.exp, 1);
-  Q = store_swap(ctx, std::string(), Qe.T, Qe.L, Qe.exp, 1);
-  R = store_swap(ctx, std::string(), Re.T, Re.L, Re.exp, 1);
-  return true;
-}
 
 void S_BSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, const SwapFloat& P0,
                  const SwapFloat& Q0, const SwapFloat& R0, const SwapFloat& P1, const SwapFloat& Q1,
@@ -144,7 +58,10 @@ void S_PSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, const 
 
 void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, int depth,
            u64_t a, u64_t b) {
-  if (S_BSR_End(series, ctx, P, Q, R, a, b)) return;
+  const auto compute = [&](const MulContext& mc, ExactFloat<u64_t>* x, upL_t t) {
+    series.B_BSR(mc, ctx.status, x[0], x[1], x[2], x[3], a, b, t, 1);
+  };
+  if (S_BSR_End(series, ctx, "BSS_P2B3_Type0", {&P, &Q, &R}, a, b, compute)) return;
   // S_BSR_End only declines ranges of two terms or more.
   const u64_t m = inner_split(series.split_by_size(a, b), a, b);
   swap_split_steps(
@@ -160,7 +77,7 @@ void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& p
   SwapFloatO R;
   swap_psr_steps(
       ctx, "BSS_P2B3_Type0::S_PSR()", "Series: ", plan, v, "PQ", {&P, &Q}, "PQR", {&P, &Q, &R},
-      [](s64_t) { return u64_t(0); }, [&] { return S_PSR_Start(series, ctx, plan, v, P, Q); },
+      [](s64_t) { return u64_t(0); }, [&] { return S_PSR_Start(series, ctx, "BSS_P2B3_Type0", plan, v, P, Q); },
       [&](const PSRBlock& B) { S_BSR(series, ctx, P, Q, R, 0, B.first, B.end); },
       [&](const PSRBlock& B, const auto& x0, const auto& x1) {
         S_PSR_merge(ctx, P, Q, *x0[0], *x0[1], *x0[2], *x1[0], *x1[1], odd_lower(series.alternating, B.first, B.end),

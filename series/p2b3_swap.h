@@ -22,6 +22,7 @@
 #include "numbers/swap_run_context.h"
 #include "series/p2b3.h"
 #include "series/plan.h"
+#include "series/swap_in_memory.h"
 
 namespace tarnex {
 
@@ -30,20 +31,10 @@ using SwapSeries = BSS_P2B3_Type0<u64_t>;
 // Sums blocks first_block .. N - 1 of the plan into P (signed) and Q.
 void S_PSR(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t first_block, SwapFloatO& P,
            SwapFloatO& Q);
-// Sums as many trailing blocks (not before first_block) as the working memory
-// holds in memory into "kqf_Pstart.sf" and "kqf_Qstart.sf"; returns the first
-// block summed.
-upL_t S_PSR_Start(const SwapSeries& series, const SwapRunContext& ctx, const PSRPlan& plan, upL_t first_block,
-                  SwapFloatO& P, SwapFloatO& Q);
 // The exact P, Q, R of [a, b): in memory when the range fits, else split in
 // two halves whose results are checkpointed.
 void S_BSR(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, int depth,
            u64_t a, u64_t b);
-// [a, b) in memory when it fits (checked by its residues); false when it does
-// not fit and can still be split. A single term, or a range of fewer than 10
-// words, that does not fit ends the run.
-bool S_BSR_End(const SwapSeries& series, const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R,
-               u64_t a, u64_t b);
 // The exact join of [a, m) (P0, Q0, R0) and [m, b) (P1, Q1, R1).
 void S_BSR_merge(const SwapRunContext& ctx, SwapFloatO& P, SwapFloatO& Q, SwapFloatO& R, const SwapFloat& P0,
                  const SwapFloat& Q0, const SwapFloat& R0, const SwapFloat& P1, const SwapFloat& Q1,
@@ -60,9 +51,6 @@ SwapFloatO S_Evaluate(const SwapSeries& series, const SwapRunContext& ctx, u64_t
 // x *= c in place, c a signed word.
 void mul_sW(const SwapRunContext& ctx, SwapFloatO& x, s64_t c);
 
-// The bytes of working memory the in-memory start of a plan needs when it
-// begins at block i.
-u64_t S_PSR_block_need(const SwapSeries& series, const PSRPlan& plan, upL_t i, upL_t tasks);
 // The working memory without which the series cannot be summed in swap (the
 // last block of the plan in memory), and the disk bytes of the summation at p
 // words.

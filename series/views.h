@@ -43,6 +43,39 @@ Record view_at(const Record& x, upL_t offset, upL_t n) {
   return v;
 }
 
+// An empty record of kind Out over words [offset, offset + n) of the buffer of
+// x counted from its base, cut to the buffer: the numbers of a block laid over
+// the result and temporary buffers of a partial-sum recursion.
+template <class Out, class In>
+Out record_at(const In& x, upL_t offset, upL_t n) {
+  Out v;
+  v.T = v.base = x.base + std::min(offset, x.AL);
+  v.AL = offset >= x.AL ? 0 : std::min(n, x.AL - offset);
+  return v;
+}
+template <typename W>
+ExactFloat<W> exact_at(const BigFloat<W>& x, upL_t offset, upL_t n) {
+  return record_at<ExactFloat<W>>(x, offset, n);
+}
+template <typename W>
+BigFloat<W> float_at(const BigFloat<W>& x, upL_t offset, upL_t n) {
+  return record_at<BigFloat<W>>(x, offset, n);
+}
+
+// The exact number x as a float over the same words (the numbers of a range
+// are positive).
+template <typename W>
+BigFloat<W> as_float(const ExactFloat<W>& x) {
+  BigFloat<W> f;
+  f.T = x.T;
+  f.L = x.L;
+  f.exp = x.exp;
+  f.sign = 1;
+  f.base = x.base;
+  f.AL = x.AL;
+  return f;
+}
+
 // An empty record over the whole buffer of x.
 template <typename Record>
 Record whole_buffer(const Record& x) {

@@ -410,6 +410,14 @@ add_test(NAME program.spot_check_from_any_folder
                  -DCODE=0 "-DEXPECT=Spot Check: Good through 10,000\n" "-DREJECT=Unavailable"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_outside_tree.cmake)
 set_tests_properties(program.spot_check_from_any_folder PROPERTIES TIMEOUT 120)
+# Euler-Mascheroni with the user's exponent is checked against the table of
+# Euler-Mascheroni: one table serves every exponent.
+add_test(NAME program.spot_check_of_the_exponent_form
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=pause:-1@@custom@@brent:16@@-dec:20000@@-hex:0"
+                 -DCODE=0 "-DEXPECT=Spot Check: Good through 10,000\n" "-DREJECT=Unavailable"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_outside_tree.cmake)
+set_tests_properties(program.spot_check_of_the_exponent_form PROPERTIES TIMEOUT 120)
 
 # The documented benchmark: a validation file that the validator passes, and
 # fails once one byte is changed. (Under emulation the benchmark's smallest

@@ -42,6 +42,7 @@
 #include "multiply/ntt64/n64_swap_transform.h"
 #include "multiply/registry.h"
 #include "multiply/vst/vst_lookup_table.h"
+#include "multiply/vst/vst_multiplier.h"
 #include "multiply/vst/vst_swap_transform.h"
 #include "platform/parallel/framework_registry.h"
 #include "platform/parallel/frameworks.h"

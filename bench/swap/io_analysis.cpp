@@ -9,6 +9,7 @@
 #include "multiply/vst/vst_block_passes.h"
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/vst/vst_lookup_table.h"
+#include "multiply/vst/vst_multiplier.h"
 #include "multiply/vst/vst_swap_transform.h"
 #include "platform/system/clocks.h"
 #include "platform/console/console.h"

@@ -78,7 +78,7 @@ s64_t spot_check(DigitReader& reader, u64_t digits, s32_t constant_id, u64_t par
     Console::set_colour('w');
     return 0;
   }
-  const std::string file = std::string(row->file_word) + "-" + std::to_string(parameter) + ".txt";
+  const std::string file = digit_table_file(*row, parameter);
   std::unique_ptr<SpotCheckTable> table;
   for (const std::string& folder : spot_check_folders(program_folder)) {
     table = load_spot_check_table(folder + file);

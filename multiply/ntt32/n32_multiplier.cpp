@@ -17,15 +17,6 @@ void N32_TableSlot::configure(u64_t bits) {
 
 void N32_TableSlot::build(void* header, void* data) const { table.build((N32_TableEntry*)header, (char*)data); }
 
-void* N32_table_storage(const LookupTables* tables) {
-  if (tables != nullptr && tables->tables[TABLE_N32] != nullptr) return tables->tables[TABLE_N32];
-  return N32_global_table_storage();
-}
-
-void N32_reserve_table(LookupTableSet& set, u64_t bits) {
-  Multiplier::reserve_own_table<N32_TableSlot>(set, TABLE_N32, bits);
-}
-
 template class EngineMultiplier<u32_t, N32_Engine>;
 template class EngineMultiplier<u64_t, N32_Engine>;
 

@@ -19,22 +19,17 @@ class N32_TableSlot final : public LookupTable {
   std::unique_ptr<LookupTable> clone() const override { return std::make_unique<N32_TableSlot>(*this); }
 };
 
-// The N32 entry storage of built tables, or the global storage (sizes only) when
-// there are none; transforms over the latter are refused by the products.
-void* N32_table_storage(const LookupTables* tables);
-// Configures the set's N32 table for products of bits bits when it serves less.
-void N32_reserve_table(LookupTableSet& set, u64_t bits);
-
-// What the N32 multipliers add to the shared body.
-struct N32_Engine
-    : TableTransforms<N32_Transform, N32_table_storage>,
-      TwoListSizes<&N32_tuning_primary, &N32_tuning_secondary, N32_get_memory, N32_get_memory_crt, N32_crt_parameters> {
+// What the N32 multipliers add to the shared body. Transforms over the global
+// storage (no tables built) are refused by the products.
+struct N32_Engine : SlotEngine<N32_Transform, N32_TableSlot, TABLE_N32, N32_global_table_storage, N32_LIMIT_BITS,
+                               TwoListSizes<&N32_tuning_primary, &N32_tuning_secondary, N32_get_memory,
+                                            N32_get_memory_crt, N32_crt_parameters>> {
   static constexpr const char* CODE = "N32";
   static constexpr const char* NAME = "32-bit NTT";
-
-  static u64_t limit_bits() { return N32_LIMIT_BITS; }
-  static void reserve_table(LookupTableSet& set, u64_t bits) { N32_reserve_table(set, bits); }
 };
+
+// Configures the set's N32 table for products of bits bits when it serves less.
+inline void N32_reserve_table(LookupTableSet& set, u64_t bits) { N32_Engine::reserve_table(set, bits); }
 
 template <typename W>
 using N32_Multiplier = EngineMultiplier<W, N32_Engine>;

@@ -15,11 +15,6 @@ bool has_half(const NTT_TuningEntry& e) { return (s32_t)e.k - 1 >= (s32_t)n64_ro
 
 }  // namespace
 
-void* N64_table_storage(const LookupTables* tables) {
-  if (tables != nullptr && tables->tables[TABLE_N64] != nullptr) return tables->tables[TABLE_N64];
-  return N64_global_table_storage();
-}
-
 // Entries without a half length are passed over, the same ones the CRT memory
 // estimate passes over, so the estimate covers the transform chosen.
 bool N64_crt_parameters(NTT_Parameters& p, u64_t bits) {
@@ -46,10 +41,6 @@ void N64_TableSlot::configure(u64_t bits) {
 void N64_TableSlot::build(void* header, void* data) const {
   N64_LookupTable copy = table;
   copy.build((char*)header, (char*)data);
-}
-
-void N64_reserve_table(LookupTableSet& set, u64_t bits) {
-  Multiplier::reserve_own_table<N64_TableSlot>(set, TABLE_N64, bits);
 }
 
 template class EngineMultiplier<u32_t, N64_Engine>;

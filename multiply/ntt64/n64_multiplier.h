@@ -22,24 +22,16 @@ class N64_TableSlot final : public LookupTable {
 // has 4 row levels, halved. False past the last entry.
 bool N64_crt_parameters(NTT_Parameters& half, u64_t bits);
 
-// The N64 table storage of built tables, or the global storage (sizes only)
-// when there are none, so that the shared operations can still report that the
-// tables are too small.
-void* N64_table_storage(const LookupTables* tables);
-
-// Configures the set's N64 table for products of bits bits when it serves less.
-void N64_reserve_table(LookupTableSet& set, u64_t bits);
-
 // What the N64 multipliers add to the shared body.
-struct N64_Engine : TableTransforms<N64_Transform, N64_table_storage>,
-                    TwoListSizes<&n64_tuning_vectors[0], &n64_tuning_vectors[1], N64_get_memory, N64_get_memory_crt,
-                                 N64_crt_parameters> {
+struct N64_Engine : SlotEngine<N64_Transform, N64_TableSlot, TABLE_N64, N64_global_table_storage, N64_LIMIT_BITS,
+                               TwoListSizes<&n64_tuning_vectors[0], &n64_tuning_vectors[1], N64_get_memory,
+                                            N64_get_memory_crt, N64_crt_parameters>> {
   static constexpr const char* CODE = "N64";
   static constexpr const char* NAME = "64-bit NTT";
-
-  static u64_t limit_bits() { return N64_LIMIT_BITS; }
-  static void reserve_table(LookupTableSet& set, u64_t bits) { N64_reserve_table(set, bits); }
 };
+
+// Configures the set's N64 table for products of bits bits when it serves less.
+inline void N64_reserve_table(LookupTableSet& set, u64_t bits) { N64_Engine::reserve_table(set, bits); }
 
 template <typename W>
 using N64_Multiplier = EngineMultiplier<W, N64_Engine>;

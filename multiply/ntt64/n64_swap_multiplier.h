@@ -11,7 +11,7 @@
 namespace kzp {
 
 // What the N64 swap multipliers add to the shared body.
-struct N64_SwapEngine : N64_Engine, TableSwapTransforms<N64_SwapTransform, N64_table_storage> {
+struct N64_SwapEngine : N64_Engine, TableSwapTransforms<N64_SwapTransform, N64_Engine::storage> {
   static void get_memory(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
   static void get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
   static NTT_Parameters swap_half(u64_t bits) { return ram_half(bits); }

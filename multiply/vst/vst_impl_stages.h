@@ -51,6 +51,20 @@ struct StageKernels : Passes<O> {
     }
   }
 
+  // One digit product d*x of the CRT into the digit sums: L into S0, H into
+  // S1. An Ops that fuses the adds into the split (the AVX2 one) gives its own
+  // split48_add, with the same bits.
+  [[gnu::always_inline]] static void split48_add(const V& d, const V& x, V& S0, V& S1) {
+    if constexpr (requires { O::split48_add(d, x, S0, S1); }) {
+      O::split48_add(d, x, S0, S1);
+    } else {
+      V H, L;
+      O::split48(d, x, H, L);
+      S0 = O::add(S0, L);
+      S1 = O::add(S1, H);
+    }
+  }
+
   template <u32_t F>
   static u64_t crt(const VST_TableEntry* t, const double* row, s64_t* limbs) {
     const u64_t R = t->row_points, nv = t->row_vectors, w = t->row_stride * 4;
@@ -61,10 +75,10 @@ struct StageKernels : Passes<O> {
       for (u32_t k = 0; k <= F; k++) S[k] = O::set1(0.0);
       for (u32_t j = 0; j < F; j++) {
         const V x = O::load(row + j * w + 4 * i);
-        for (u32_t k = 0; k < F; k++) O::split48_add(O::set1(t->basis[j * F + k]), x, S[k], S[k + 1]);
+        for (u32_t k = 0; k < F; k++) split48_add(O::set1(t->basis[j * F + k]), x, S[k], S[k + 1]);
       }
       const V n = O::quotient(S[F - 1], S[F], quot);
-      for (u32_t k = 0; k < F; k++) O::split48_add(O::set1(t->modulus[k]), n, S[k], S[k + 1]);
+      for (u32_t k = 0; k < F; k++) split48_add(O::set1(t->modulus[k]), n, S[k], S[k + 1]);
       S[F - 1] = O::top_limb(S[F], S[F - 1]);
       for (u32_t k = 0; k < F; k++) O::to_int64(limbs + k * R + 4 * i, S[k]);
       const s64_t* top = limbs + (F - 1) * R + 4 * i;

@@ -185,11 +185,6 @@ void VST_TableSlot::configure(u64_t bits) {
 
 void VST_TableSlot::build(void* header, void* data) const { table.build((char*)header, (char*)data); }
 
-void VST_reserve_table(LookupTableSet& set, u64_t bits) {
-  LookupTable& table = set.get_or_add<VST_TableSlot>(TABLE_VST);
-  if (table.configured < bits) table.configure(bits);
-}
-
 void* VST_global_table_storage() {
   alignas(64) static char storage[VST_ENTRY_STORAGE_BYTES];
   static std::once_flag once;

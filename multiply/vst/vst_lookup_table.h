@@ -71,9 +71,6 @@ class VST_TableSlot final : public LookupTable {
   std::unique_ptr<LookupTable> clone() const override { return std::make_unique<VST_TableSlot>(*this); }
 };
 
-// Configures the set's VST table for products of bits bits when it serves less.
-void VST_reserve_table(LookupTableSet& set, u64_t bits);
-
 // The global entry storage: every row of both vectors described at depth 8 and
 // never built; transforms over it give sizes and memory estimates only.
 void* VST_global_table_storage();

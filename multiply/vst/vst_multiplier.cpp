@@ -7,11 +7,6 @@
 
 namespace kzp {
 
-void* vst_table_storage(const LookupTables* tables) {
-  if (tables != nullptr && tables->tables[TABLE_VST] != nullptr) return tables->tables[TABLE_VST];
-  return VST_global_table_storage();
-}
-
 template class EngineMultiplier<u32_t, VST_Engine>;
 template class EngineMultiplier<u64_t, VST_Engine>;
 

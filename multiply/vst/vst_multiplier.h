@@ -7,20 +7,16 @@
 
 namespace kzp {
 
-// The VST table storage of a built set, or the global storage (sizes only)
-// when it has none.
-void* vst_table_storage(const LookupTables* tables);
-
 // What the VST multipliers add to the shared body.
-struct VST_Engine
-    : TableTransforms<VST_Transform, vst_table_storage>,
-      TwoListSizes<&VST_tuning_primary, &VST_tuning_secondary, VST_get_memory, VST_get_memory_crt, VST_crt_parameters> {
+struct VST_Engine : SlotEngine<VST_Transform, VST_TableSlot, TABLE_VST, VST_global_table_storage, VST_LIMIT_BITS,
+                               TwoListSizes<&VST_tuning_primary, &VST_tuning_secondary, VST_get_memory,
+                                            VST_get_memory_crt, VST_crt_parameters>> {
   static constexpr const char* CODE = "VST";
   static constexpr const char* NAME = "VST Algorithm";
-
-  static u64_t limit_bits() { return VST_LIMIT_BITS; }
-  static void reserve_table(LookupTableSet& set, u64_t bits) { VST_reserve_table(set, bits); }
 };
+
+// Configures the set's VST table for products of bits bits when it serves less.
+inline void VST_reserve_table(LookupTableSet& set, u64_t bits) { VST_Engine::reserve_table(set, bits); }
 
 template <typename W>
 using VST_Multiplier = EngineMultiplier<W, VST_Engine>;

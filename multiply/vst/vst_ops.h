@@ -96,12 +96,6 @@ struct VST_PortableOps {
       L.l[i] = (s64_t)((u64_t)d.l[i] * (u64_t)x.l[i] - ((u64_t)H.l[i] << 48));
     }
   }
-  [[gnu::always_inline]] static void split48_add(const V& d, const V& x, V& S0, V& S1) {
-    V H, L;
-    split48(d, x, H, L);
-    S0 = add(S0, L);
-    S1 = add(S1, H);
-  }
   // n = -round(c*t), t = S_f + S_(f-1)*2^-48 rounded to a double.
   struct Quotient {
     vst::Split c;

@@ -97,12 +97,6 @@ struct VST_ScaledOps {
       L.l[i] = (T + (G - h) * 0x1p48) * IN;
     }
   }
-  [[gnu::always_inline]] static void split48_add(const V& d, const V& x, V& S0, V& S1) {
-    V H, L;
-    split48(d, x, H, L);
-    S0 = add(S0, L);
-    S1 = add(S1, H);
-  }
   // n = -round(c*t), t = S_f + S_(f-1)*2^-48 rounded to a double: an estimate,
   // rounded twice here where the other sets round the exact product once.
   struct Quotient {

@@ -11,7 +11,7 @@
 namespace kzp {
 
 // What the VST swap multipliers add to the shared body.
-struct VST_SwapEngine : VST_Engine, TableSwapTransforms<VST_SwapTransform, vst_table_storage> {
+struct VST_SwapEngine : VST_Engine, TableSwapTransforms<VST_SwapTransform, VST_Engine::storage> {
   static void get_memory(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
   static void get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
   static NTT_Parameters swap_half(u64_t bits) { return ram_half(bits); }

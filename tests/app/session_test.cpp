@@ -32,7 +32,9 @@ TEST(Session, DigitCountsAndTheirLimits) {
   CountingSession s;
   EXPECT_EQ(s.digits.decimal, 50000000u);
   EXPECT_EQ(s.digits.hex, 41524102u);
-  if (X64) EXPECT_EQ(s.digits.precision, 2595258u);
+  if (X64) {
+    EXPECT_EQ(s.digits.precision, 2595258u);
+  }
 
   struct Case {
     bool hex;  // set the hexadecimal count, else the decimal one
@@ -67,7 +69,9 @@ TEST(Session, DigitCountsAndTheirLimits) {
     EXPECT_EQ(e, nullptr) << c.value;
     EXPECT_EQ(s.digits.decimal, c.decimal);
     EXPECT_EQ(s.digits.hex, c.hex_digits);
-    if (X64) EXPECT_EQ(s.digits.precision, c.precision64);
+    if (X64) {
+      EXPECT_EQ(s.digits.precision, c.precision64);
+    }
     EXPECT_EQ(s.refreshes, refreshes + 1);
   }
   // Hexadecimal output off: nothing else changes, no refresh.
@@ -135,7 +139,9 @@ TEST(Session, OutputPathProbeTouchesNoOtherFile) {
   EXPECT_EQ(storage_test::list(t.path).size(), 1u);
   EXPECT_FALSE(check_output_path(t / "missing"));
   ::chmod(t.path.c_str(), 0500);
-  if (::geteuid() != 0) EXPECT_FALSE(check_output_path(t.path));
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(check_output_path(t.path));
+  }
   ::chmod(t.path.c_str(), 0700);
 
   CountingSession s;

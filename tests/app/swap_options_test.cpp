@@ -79,7 +79,9 @@ TEST(SwapSession, IOBuffersFitTheMemoryLimit) {
   for (bool configured : {false, true}) {
     SCOPED_TRACE(configured ? "two paths" : "the default path");
     RaidFileDescriptor raid;
-    if (configured) ASSERT_EQ(configure_raid0(raid.config, {a, b}), "");
+    if (configured) {
+      ASSERT_EQ(configure_raid0(raid.config, {a, b}), "");
+    }
     const u64_t full = raid.get_buffer_size(), per_path = raid.config.buffer_per_path;
     SwapSession session(nullptr, &raid);
     const u64_t small = u64_t(160) << 20;

@@ -96,8 +96,9 @@ TEST_P(SwapRuns, DigitsAt10k) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("Computation Mode:     Swap Mode"), std::string::npos) << run.output;
   // Pi's final product is checked by its hash before its digits are written.
-  if (std::string(k.word) == "pi")
+  if (std::string(k.word) == "pi") {
     EXPECT_NE(run.output.find("Verifying Final Multiply..."), std::string::npos) << run.output;
+  }
   const std::string dec = run.fraction(false), hex = run.fraction(true);
   ASSERT_EQ(dec.size(), DEC_10K);
   ASSERT_EQ(hex.size(), HEX_10K);
@@ -141,7 +142,9 @@ TEST(SwapDisk, PeakStaysWithinTheEstimate) {
     const kzp::u64_t peak = custom.swap_storage.bytes_peak, planned = custom.swap->disk_needed();
     EXPECT_LE(peak, planned) << where;
     // At these sizes the products run over swap, so the plan is a close one.
-    if (X64) EXPECT_LE(planned, peak + peak / 2) << where;
+    if (X64) {
+      EXPECT_LE(planned, peak + peak / 2) << where;
+    }
   }
 }
 

@@ -160,7 +160,9 @@ TEST(Catalogue, EulerOverrideParameterMustSuitThePrecision) {
     SCOPED_TRACE("b = " + std::to_string(c.b) + ", " + std::to_string(c.words) + " words");
     std::unique_ptr<Runnable> r = get_runnable(10, c.b, c.words);
     EXPECT_EQ(r->precision_problem(c.words), c.problem ? *c.problem : std::string());
-    if (c.problem != nullptr) EXPECT_EQ(r->get_B(1, DigitCounts{c.words, 1000, 831}, 1), nullptr);
+    if (c.problem != nullptr) {
+      EXPECT_EQ(r->get_B(1, DigitCounts{c.words, 1000, 831}, 1), nullptr);
+    }
   }
   EXPECT_NE(get_runnable(10, 10, 60)->get_B(1, DigitCounts{60, 1000, 831}, 1), nullptr);
   // The catalogue's own choice always suits.
@@ -333,7 +335,8 @@ TEST(Catalogue, RowsKeepTheirIDsWordsAndRanges) {
       {7, {"lemniscate"}, "lemniscate", true},
       {8, {"catalan"}, "catalan", true},
       {9, {"gamma"}, "gamma", true},
-      {10, {"brent"}, "brent", false},
+      // The exponent form computes gamma: its digits are checked against gamma's.
+      {10, {"brent"}, "gamma", false},
   };
   ASSERT_EQ(constant_count(), known.size());
   for (const KnownRow& k : known) {
@@ -354,11 +357,30 @@ TEST(Catalogue, RowsKeepTheirIDsWordsAndRanges) {
       EXPECT_NO_THROW(get_runnable(k.id, p->min, 100));
       EXPECT_NO_THROW(get_runnable(k.id, p->max, 100));
       EXPECT_THROW(get_runnable(k.id, p->min - 1, 100), InvalidConstantParameterException);
-      if (p->max != ~u64_t(0)) EXPECT_THROW(get_runnable(k.id, p->max + 1, 100), InvalidConstantParameterException);
+      if (p->max != ~u64_t(0)) {
+        EXPECT_THROW(get_runnable(k.id, p->max + 1, 100), InvalidConstantParameterException);
+      }
     }
   }
   EXPECT_EQ(constant_row(11), nullptr);
   for (const char* w : {"zeta3", "Pi", "", "sqrt:2"}) EXPECT_EQ(constant_row_of_word(w), nullptr) << w;
+}
+
+// The tables of known digits a run is checked against: the parameter names
+// the table where it selects the digits, and the exponent of the
+// Euler-Mascheroni formula does not.
+TEST(Catalogue, DigitTableFiles) {
+  struct Case {
+    u32_t id;
+    u64_t parameter;
+    const char* file;
+  };
+  const Case cases[] = {
+      {3, 0, "pi-0.txt"},      {0, 2, "sqrt-2.txt"},   {5, 10, "log-10.txt"},
+      {4, 2, "arccoth-2.txt"}, {6, 0, "zeta3-0.txt"},  {9, 0, "gamma-0.txt"},
+      {10, 40, "gamma-0.txt"}, {10, 2, "gamma-0.txt"}, {10, 62, "gamma-0.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(digit_table_file(*constant_row(c.id), c.parameter), c.file) << c.id;
 }
 
 struct Built {

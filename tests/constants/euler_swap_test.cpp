@@ -201,7 +201,9 @@ TEST(EulerSwap, DigitsWithTheSumsSplitInSwap) {
     ASSERT_GE(r.hex.size(), HEX);
     EXPECT_EQ(sha256_fold64(r.hex.data(), HEX), GAMMA_HEX_8305) << "refined " << c.refined << " tasks " << c.tasks;
     // Blocks merged in swap: more commits than the formula's own steps.
-    if (X64 && !c.refined) EXPECT_GE(r.commits, 9u) << "refined " << c.refined << " tasks " << c.tasks;
+    if (X64 && !c.refined) {
+      EXPECT_GE(r.commits, 9u) << "refined " << c.refined << " tasks " << c.tasks;
+    }
     EXPECT_FALSE(file_exists(dir / CHECKPOINT_FILE_NAME));
   }
 }

@@ -293,6 +293,40 @@ TEST(PiSwap, BBPRangesSplitInSwapEqualTheRangeInMemory) {
   cp.complete();
 }
 
+// The series engines over swap with no working memory at all: a one-term
+// range cannot be split, and no block of the plan can start the sum in
+// memory. Each stops the run in its own words.
+void swap_series_without_memory(int step) {
+  kzp_test::prepare_fatal_child();
+  static TempFolder dir;  // static: removed when the run ends through exit()
+  CheckpointFile cp(VERSION, false, dir.path);
+  NoParallelizer none;
+  SwapRunContext ctx;  // no swap storage: nothing reaches it
+  ctx.framework = &none;
+  ctx.checkpoint = &cp;
+  const Series_Pi_Chudnovsky<u64_t> pi;
+  const Series_Catalan_Huvent<u64_t> catalan;
+  SwapFloatO P, Q, R;
+  auto frame = cp.push_frame("test()");
+  if (step == 0) S_BSR(pi, ctx, P, Q, R, 0, 1000, 1001);
+  if (step == 1) S_BSR(catalan, ctx, P, Q, 0, 1000, 1001);
+  if (step == 2) S_PSR(pi, ctx, make_PSR_plan(pi, 1000, 1.0), 0, P, Q);
+  if (step == 3) S_PSR(catalan, ctx, make_PSR_plan(catalan, 1000, 1.0), 0, P, Q);
+  std::exit(0);
+}
+
+TEST(SeriesSwapDeathTest, NoWorkingMemoryStopsTheRunNamingTheEngine) {
+  const char* const expected[] = {
+      "BSS_P2B3_Type0::S_BSR_End\\(\\): Insufficient Allocated Space",
+      "BSS_P2B2_BBP::S_BSR_End\\(\\): Insufficient Allocated Space",
+      "BSS_P2B3_Type0::S_PSR_Start\\(\\): Working memory is too small\\.",
+      "BSS_P2B2_BBP::S_PSR_Start\\(\\): Working memory is too small\\.",
+  };
+  for (int step = 0; step < 4; step++) {
+    EXPECT_EXIT(swap_series_without_memory(step), testing::ExitedWithCode(1), expected[step]) << step;
+  }
+}
+
 TEST(ESwap, DigitsWithTheSumSplitInSwap) {
   // e's whole sum is one range: with only the swap products' memory it is
   // split in swap over several levels. exp(1) and exp(-1) against MPFR's
@@ -330,7 +364,9 @@ TEST(ESwap, DigitsWithTheSumSplitInSwap) {
     out = SwapFloatO();
     ASSERT_GE(hex.size(), HEX);
     EXPECT_EQ(sha256_fold64(hex.data(), HEX), E_HEX_8305) << "alternating " << alternating;
-    if (X64) EXPECT_GE(cp.sequence_number, 5u) << "alternating " << alternating;  // split twice at least
+    if (X64) {  // split twice at least
+      EXPECT_GE(cp.sequence_number, 5u) << "alternating " << alternating;
+    }
     cp.complete();
   }
 }

@@ -60,7 +60,9 @@ TEST(CrtSplit, ResiduesAreThoseOfTheOperand) {
     EXPECT_EQ(mod_fermat(with_top(neg, wraps), c.N, top), ref);
     EXPECT_EQ(top, top_ref);
     EXPECT_EQ(wraps, c.kind == MINUS_ONE);
-    if (wraps) EXPECT_TRUE(all_zero(neg));
+    if (wraps) {
+      EXPECT_TRUE(all_zero(neg));
+    }
   }
 }
 

@@ -201,7 +201,9 @@ TEST(Registries, DispatchPastTheLastRowRaisesWithoutWriting) {
   // such lengths.
   const bool r64 = dispatch_past_the_last_row<u64_t>(t.ctx, ram64_registry().rows().back().threshold);
   const bool r32 = dispatch_past_the_last_row<u32_t>(t.ctx, ram32_registry().rows().back().threshold);
-  if (sizeof(upL_t) == 8) EXPECT_TRUE(r64 && r32);
+  if (sizeof(upL_t) == 8) {
+    EXPECT_TRUE(r64 && r32);
+  }
   // Registries ending where the test can allocate, in both word sizes.
   registry_ending_at_200_words<u64_t>(t.ctx);
   registry_ending_at_200_words<u32_t>(t.ctx);

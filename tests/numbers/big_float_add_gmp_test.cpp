@@ -172,7 +172,9 @@ TYPED_TEST(BigFloatAddGmp, DoublesAreExact) {
     mpfr_mul_2si(got, got, BITS * (Z.exp - e), MPFR_RNDN);
     if (!Z.sign) mpfr_neg(got, got, MPFR_RNDN);
     ASSERT_EQ(mpfr_cmp(got, want), 0) << x;
-    if (Z.L) EXPECT_NE(Z.T[Z.L - 1], W(0));
+    if (Z.L) {
+      EXPECT_NE(Z.T[Z.L - 1], W(0));
+    }
   }
   mpfr_clears(want, got, (mpfr_ptr)0);
 }

@@ -248,9 +248,10 @@ TYPED_TEST(NewtonIdentity, StepsFromPoorEstimatesReportTheFailure) {
           newton::rcp_step_P(c.ctx, T.f, A.f, X, X1.f, p, C, nullptr);
       };
       step(X0.f);
-      if (D == &A.f)
+      if (D == &A.f) {
         EXPECT_LT(log_w_difference(schoolbook(T.words(), a), T.f.exp + A.f.exp, std::vector<W>{W(1)}, 0),
                   0.5 - (double)p);
+      }
       for (bool up : {true, false}) {
         for (s64_t below : {(s64_t)C - 1, (s64_t)C / 2}) {
           SCOPED_TRACE(testing::Message()

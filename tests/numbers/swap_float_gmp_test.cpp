@@ -86,8 +86,12 @@ TEST(SwapFloatGmp, SumsAndDifferencesMatch) {
       }
       value_of(got, r, shift);
       ASSERT_EQ(mpz_cmp(got, want), 0) << "trial " << trial << " buffer " << bytes;
-      if (r.L != 0) EXPECT_NE(r.get_word(r.exp + s64_t(r.L) - 1), 0u);
-      if (r.L == 0) EXPECT_EQ(r.sign, 1);
+      if (r.L != 0) {
+        EXPECT_NE(r.get_word(r.exp + s64_t(r.L) - 1), 0u);
+      }
+      if (r.L == 0) {
+        EXPECT_EQ(r.sign, 1);
+      }
     }
   }
 }

@@ -192,8 +192,12 @@ TEST(SwapFloat, StreamsOfEveryLengthAndBuffer) {
       }
       EXPECT_EQ(carry, c) << n << " " << d;
       EXPECT_EQ(words_of(x), w) << n << " " << d;
-      if (d == 1024 && n == 15) EXPECT_EQ(moved, 2);
-      if (d == 1024 && n == 16) EXPECT_EQ(moved, 4);
+      if (d == 1024 && n == 15) {
+        EXPECT_EQ(moved, 2);
+      }
+      if (d == 1024 && n == 16) {
+        EXPECT_EQ(moved, 4);
+      }
     }
   }
 }

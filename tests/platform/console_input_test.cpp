@@ -129,10 +129,18 @@ TEST(ConsoleInput, AnswersThatAreNotNumbersAreAskedAgain) {
     SCOPED_TRACE(std::string(c.reader) + " " + c.line);
     ScopedInput in({std::string(c.line) + "\n", "3\n"});
     const std::string reader = c.reader;
-    if (reader == "int") EXPECT_EQ(Console::prompt_int("option: ", 'T'), 3);
-    if (reader == "count") EXPECT_EQ(Console::prompt_count("Digits: ", ' '), 3);
-    if (reader == "size") EXPECT_EQ(Console::read_size("Bytes: ", 'T'), 3u);
-    if (reader == "range") EXPECT_EQ(Console::read_int_range("option: ", 0, 5, 'T'), 3u);
+    if (reader == "int") {
+      EXPECT_EQ(Console::prompt_int("option: ", 'T'), 3);
+    }
+    if (reader == "count") {
+      EXPECT_EQ(Console::prompt_count("Digits: ", ' '), 3);
+    }
+    if (reader == "size") {
+      EXPECT_EQ(Console::read_size("Bytes: ", 'T'), 3u);
+    }
+    if (reader == "range") {
+      EXPECT_EQ(Console::read_int_range("option: ", 0, 5, 'T'), 3u);
+    }
     EXPECT_NE(in.capture.sink.text.find("\nPlease enter a number.\n"), std::string::npos) << in.capture.sink.text;
     // The prompt comes again after the reason.
     const std::string& text = in.capture.sink.text;

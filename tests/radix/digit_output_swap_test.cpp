@@ -331,7 +331,9 @@ TEST(DigitOutputSwap, PeakDiskStaysWithinTheEstimate) {
     EXPECT_LE(run.swap.bytes_peak, held + 8 * d + disk2) << where;
     // Bounds, but not loose ones: they are what the disk is planned by. (The
     // proof's product is planned over swap; a run may find it fits memory.)
-    if (disk1 > 0) EXPECT_LE(held + 8 * d + disk1, 2 * conversion_peak) << where;
+    if (disk1 > 0) {
+      EXPECT_LE(held + 8 * d + disk1, 2 * conversion_peak) << where;
+    }
   }
 }
 

@@ -287,7 +287,9 @@ TYPED_TEST(TwoPairs, PairBesideAProductMatchesThemOneAfterTheOther) {
     std::vector<W> bx(2 * m.p.size()), by(bx.size()), bz(bx.size());
     BigFloat<W> X(bx.data(), bx.size()), Y(by.data(), by.size()), Z(bz.data(), bz.size());
     float_mul_pair_beside(ctx, X, px, Y, px, A, B, C, Z, pz, D, E, 0);
-    if (c.tasks == 2) EXPECT_EQ(counting.forks.load(), c.short_scratch ? 0 : 1);
+    if (c.tasks == 2) {
+      EXPECT_EQ(counting.forks.load(), c.short_scratch ? 0 : 1);
+    }
     same.check({&X, &Y, &Z});
   }
   // One task forms the pair and then the product as float_mul_pair and

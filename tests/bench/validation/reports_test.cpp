@@ -62,6 +62,20 @@ TEST(RunReports, SpotCheckVerdicts) {
   EXPECT_NE(capture.sink.text.find("Unavailable - Unrecognized constant."), std::string::npos);
 }
 
+// Euler-Mascheroni with the user's exponent (ID 10) is checked against the
+// table of Euler-Mascheroni (ID 9), whatever the exponent.
+TEST(RunReports, SpotCheckOfTheExponentFormReadsTheEulerMascheroniTable) {
+  SpotFixture f;
+  write_bytes(f.t / "Digits/gamma-0.txt", "10 | " + f.value_at(10) + "\n100 | " + f.value_at(100) + "\n");
+  kzp_test::ScopedCapture capture;
+  for (kzp::u64_t exponent : {2, 40, 62}) {
+    capture.sink.text.clear();
+    EXPECT_EQ(f.check(500, 10, exponent), 100) << exponent;
+    EXPECT_NE(capture.sink.text.find("Spot Check: Good through 100\n"), std::string::npos) << capture.sink.text;
+  }
+  EXPECT_EQ(f.check(500, 9, 0), 100);
+}
+
 // The tables are found beside the program from any working folder: in its
 // folder's Digits/, or in the source tree's Digits/ for a program built in
 // build/<program>/; the program's tables come before the working folder's.

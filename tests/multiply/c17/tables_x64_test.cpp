@@ -52,14 +52,18 @@ TEST(C17PrimeSets, PrimesRootsAndRecombinationConstantsFollowFromTheirDefinition
         EXPECT_TRUE(is_prime(p)) << p;
         EXPECT_GT(p, (u64_t)1 << 45);
         EXPECT_LT(p, (u64_t)1 << 48);
-        if (i > 0) EXPECT_LT(p, s.primes[i - 1]);
+        if (i > 0) {
+          EXPECT_LT(p, s.primes[i - 1]);
+        }
         EXPECT_EQ((p - 1) % N, 0u) << p;
         EXPECT_GE(s.kmax, 37u);
         // The root has order exactly m*2^kmax.
         const u64_t w = s.roots[i];
         EXPECT_EQ(c17_pow_exact(w, N, p), 1u);
         EXPECT_NE(c17_pow_exact(w, N / 2, p), 1u);
-        if (m > 1) EXPECT_NE(c17_pow_exact(w, N / m, p), 1u);
+        if (m > 1) {
+          EXPECT_NE(c17_pow_exact(w, N / m, p), 1u);
+        }
         EXPECT_EQ(c17_mul_exact(s.inv_2m[i], 2 * m, p), 1u);
         // Idempotent i: 1 modulo p_i, 0 modulo every other prime.
         for (u32_t j = 0; j < f; j++) {
@@ -249,7 +253,9 @@ TEST(C17Tables, FactorsAreCanonicalWithExactCompanionsAndTheirRootOrders) {
             check(t.root[L]);
             EXPECT_EQ(c17_pow_exact(t.root[L].w[l], (u64_t)m << L, p), 1u);
             EXPECT_EQ(c17_mul_exact(t.root[L].w[l], t.root_inv[L].w[l], p), 1u);
-            if (L > 0) EXPECT_EQ(c17_pow_exact(t.root[L].w[l], (u64_t)m << (L - 1), p), p - 1);
+            if (L > 0) {
+              EXPECT_EQ(c17_pow_exact(t.root[L].w[l], (u64_t)m << (L - 1), p), p - 1);
+            }
           }
           for (u32_t q = 0; q < m; q++) check(t.omega[q]);
           EXPECT_EQ(c17_pow_exact(t.omega[1 % m].w[l], m, p), 1u);
@@ -277,7 +283,9 @@ void expect_same_group(const C17_GroupTables& t, const C17_GroupTables& r, u32_t
     ASSERT_LE((const char*)(mine[i] + len), hi);
     EXPECT_EQ(std::memcmp(mine[i], ref[i], len * sizeof(C17_VectorPair)), 0) << "table " << i;
   }
-  if (m == 1) EXPECT_TRUE(t.G == nullptr && t.G_inv == nullptr);
+  if (m == 1) {
+    EXPECT_TRUE(t.G == nullptr && t.G_inv == nullptr);
+  }
 }
 
 }  // namespace

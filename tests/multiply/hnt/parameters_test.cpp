@@ -28,8 +28,12 @@ TEST(HntParameters, TablesOfBothPrograms) {
         const u64_t n = (u64_t(r.c) << r.k) / 128;
         EXPECT_EQ((u64_t(r.c) << r.k) % 256, 0u) << b.name << " row " << i;
         EXPECT_TRUE(n >= 4 && n % 4 == 0) << b.name << " row " << i;
-        if (n >= 24) EXPECT_TRUE(b.exact_fft(32 * n, nullptr)) << b.name << " row " << i << ": n " << n;
-        if (i > 0) EXPECT_LT(capacity(table[i - 1]), capacity(r)) << b.name << " row " << i;
+        if (n >= 24) {
+          EXPECT_TRUE(b.exact_fft(32 * n, nullptr)) << b.name << " row " << i << ": n " << n;
+        }
+        if (i > 0) {
+          EXPECT_LT(capacity(table[i - 1]), capacity(r)) << b.name << " row " << i;
+        }
       }
     }
   }
@@ -48,7 +52,9 @@ TEST(HntParameters, TablesOfBothPrograms) {
   EXPECT_EQ(e64[188].k * 100 + e64[188].c, 2205u);
   for (const HNT_LengthRow& r : e64) {
     EXPECT_NE(r.k, 23u);
-    if (r.k == 22) EXPECT_TRUE(r.c == 3 || r.c == 5);
+    if (r.k == 22) {
+      EXPECT_TRUE(r.c == 3 || r.c == 5);
+    }
   }
   const auto& e32 = hnt_build_32().extension;
   EXPECT_EQ(e32[0].k * 100 + e32[0].c, 802u);

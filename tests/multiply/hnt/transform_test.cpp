@@ -74,7 +74,9 @@ TYPED_TEST(HntProducts, ProductsSquaresAndWindowsMatchTheSchoolbook) {
             borrow = (x < y || (x == y && borrow)) ? 1 : 0;
           }
           for (upL_t i = 1; i < diff.size(); i++) ASSERT_EQ(diff[i], W(0)) << "window " << lo << ".." << hi;
-          if (lo == 0) ASSERT_EQ(diff[0], W(0));
+          if (lo == 0) {
+            ASSERT_EQ(diff[0], W(0));
+          }
           ASSERT_LT(diff[0], W(8)) << "window " << lo << ".." << hi;
         }
       }

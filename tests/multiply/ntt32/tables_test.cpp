@@ -62,7 +62,9 @@ TEST(N32PrimeSets, EachSetIsTheLargestPrimesOfItsFormWithItsConstants) {
         // its (N/m)-th power is not 1.
         EXPECT_EQ(pow_mod(set->roots[i], N, p), 1u);
         EXPECT_EQ(pow_mod(set->roots[i], N / 2, p), p - 1);
-        if (m > 1) EXPECT_NE(pow_mod(set->roots[i], N / m, p), 1u);
+        if (m > 1) {
+          EXPECT_NE(pow_mod(set->roots[i], N / m, p), 1u);
+        }
         EXPECT_EQ((u64_t)set->inv_2m[i] * (2 * m) % p, 1u);
         u64_t carry = 0;
         for (u32_t w = 0; w <= f; w++) {

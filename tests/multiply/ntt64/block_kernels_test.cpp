@@ -148,7 +148,9 @@ void check_block(const N64_TableEntry* e, u32_t c, u32_t b, u64_t B, u64_t g, bo
     }
   // rows between the block's rows
   for (u64_t i = 0; i < X.data.n; i++)
-    if ((i / X.group) % g != 0) ASSERT_EQ(X.data.v[i], before[i]);
+    if ((i / X.group) % g != 0) {
+      ASSERT_EQ(X.data.v[i], before[i]);
+    }
   if (B + 1 < (1ull << b)) {
     Buf fresh(40 * (X.f << c));
     N64_TwiddleState st2;

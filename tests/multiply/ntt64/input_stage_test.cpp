@@ -40,8 +40,9 @@ void check_row(const N64_TableEntry* e, const u32_t* words, u64_t length, u64_t 
     for (u64_t k = 0; k < R; k++)
       ASSERT_EQ(dst[j * stride + k], point_mod(words, length, f, i * R + k, p))
           << "f " << f << " m " << e->m << " length " << length << " row " << i << " prime " << j << " point " << k;
-    if (beyond)
+    if (beyond) {
       for (u64_t k = R; k < stride; k++) ASSERT_EQ(dst[j * stride + k], 0u) << "spare vector of a row beyond the end";
+    }
   }
 }
 

@@ -98,7 +98,9 @@ TEST(N64OutputStageGmp, LinearProductsAndWindows) {
                                         << w[1] << ")");
         StageResult r = run_stage(e, res, s.L, k, c, w[0], w[1], Finish::Linear, c > 0 ? 2 : 1);
         ASSERT_TRUE(std::equal(r.words.begin(), r.words.end(), full.begin() + w[0]));
-        if (w[1] == H) EXPECT_EQ(r.finish, 0);
+        if (w[1] == H) {
+          EXPECT_EQ(r.finish, 0);
+        }
       }
   }
 }
@@ -133,7 +135,9 @@ TEST(N64OutputStageGmp, CyclicAndNegacyclicProducts) {
             run_stage(e, res, s.L, k, c, 0, H, wrap > 0 ? Finish::Cyclic : Finish::Negacyclic, c > 0 ? 3 : 1);
         set_words(G.v, r.words.data(), H);
         if (wrap < 0 && r.finish) mpz_setbit(G.v, 32 * H);
-        if (wrap > 0) EXPECT_EQ(r.finish, 0);
+        if (wrap > 0) {
+          EXPECT_EQ(r.finish, 0);
+        }
         EXPECT_LT(mpz_cmp(G.v, M.v), 0);
         mpz_mod(G.v, G.v, M.v);
         EXPECT_EQ(mpz_cmp(G.v, want.v), 0);

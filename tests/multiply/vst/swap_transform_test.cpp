@@ -402,7 +402,9 @@ TEST(VstSwapTransform, WorkerThreadsFenceTheirStoresBeforeTheyReportDone) {
     fenced::unfenced_exits = 0;
     t.square_to_swapfile<u32_t>(S, d, "S.sf", 2 * n, 0, 2 * n, {A.get(), 0}, n, buffer.data, buffer.bytes, nullptr);
     EXPECT_EQ(fenced::unfenced_exits.load(), 0) << tasks << " tasks";
-    if (tasks == 2) EXPECT_EQ(words_of<u32_t>(*S, 2 * n), ram_product(tables.storage(), p, a, {}));
+    if (tasks == 2) {
+      EXPECT_EQ(words_of<u32_t>(*S, 2 * n), ram_product(tables.storage(), p, a, {}));
+    }
   }
 }
 
