@@ -61,9 +61,9 @@ void lupas_term(BasicInt<W>& p, BasicInt<W>& q, BasicInt<W>& r, u64_t k) {
 // and the right Q (factors (4j+1)^2 (4j+3)^2) share the odd primes that divide
 // both a k and a j of the two halves; such a p divides 4(j - k) + c with c in
 // {1, 3, 5}, so it is below 4 (end - first) + 5. Each term's exponents of those
-// small primes come from a sieve over the range; a node's list holds the
-// exponents of its R and Q as they stand after its own merges, so the common
-// factor g of a merge is read off the lists, and R1 and Q2 are divided by g
+// small primes come from a sieve over the range; a node keeps the exponents of
+// its R and Q as they stand after its own merges, so the common factor g of a
+// merge is read off the two halves' exponents, and R1 and Q2 are divided by g
 // one word of primes at a time before the products.
 
 constexpr u32_t LUPAS_PRIME_BOUND = 4 * LUPAS_REDUCED_TERMS + 5;

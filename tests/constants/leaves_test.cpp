@@ -134,7 +134,7 @@ TYPED_TEST(Leaves, CatalanLeafWithoutCommonFactors) {
       {3, 40, true},
       {999999, 1000063, true},
       {((u64_t)1 << 30) - 30, ((u64_t)1 << 30) + 33, true},
-      {1594322, 1594385, true},  // 3^13 + ... : a k with a high power of 3
+      {1594322, 1594385, true},  // opens with k = 3^13
       {((u64_t)1 << 40) + 7, ((u64_t)1 << 40) + 7 + LUPAS_REDUCED_TERMS, true},
   };
   for (const Case& c : cases) {
