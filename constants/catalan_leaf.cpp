@@ -153,7 +153,8 @@ void sieve_terms(LupasLists& lists, u64_t first, u64_t end) {
   for (u32_t t = 0; t < n; t++) lists.length[t] = 0;
   for (u32_t i = 0; i < LUPAS_PRIME_COUNT; i++) {
     const u32_t p = LUPAS_PRIMES.p[i];
-    const u32_t r0 = (u32_t)((first + 1) % p);
+    // A 32-bit remainder where it does: the faster division.
+    const u32_t r0 = first + 1 <= 0xFFFFFFFFu ? (u32_t)(first + 1) % p : (u32_t)((first + 1) % p);
     for (int f = 0; f < 4; f++) {
       const u32_t root = LUPAS_PRIMES.root[i][f];
       for (u32_t t = root >= r0 ? root - r0 : root + p - r0; t < n; t += p) {
@@ -171,24 +172,33 @@ void sieve_terms(LupasLists& lists, u64_t first, u64_t end) {
   }
 }
 
-// x = x / d for an odd d that divides x: Hensel's exact division from the
-// bottom word up. A borrow left at the top means d did not divide x.
+// x = x / d and y = y / d for an odd d that divides both: Hensel's exact
+// division from the bottom word up, the two borrow chains interleaved. A
+// borrow left at the top means d did not divide.
 template <typename W>
-void divide_exact(BasicInt<W>& x, W d) {
+void divide_exact(BasicInt<W>& x, BasicInt<W>& y, W d) {
   W inv = d;  // correct to 3 bits for odd d; each step doubles them
   for (int i = 0; i < 5; i++) inv *= (W)(2 - d * inv);
-  W borrow = 0;
-  for (upL_t i = 0; i < x.L; i++) {
-    const W s = x.T[i];
+  W bx = 0, by = 0;
+  auto step = [d, inv](W* t, W& borrow) {
+    const W s = *t;
     const W q = (W)(s - borrow) * inv;
     W hi;
     kzp::mul_wide(q, d, hi);
     borrow = hi + (W)(s < borrow);
-    x.T[i] = q;
+    *t = q;
+  };
+  const upL_t both = std::min(x.L, y.L);
+  for (upL_t i = 0; i < both; i++) {
+    step(x.T + i, bx);
+    step(y.T + i, by);
   }
-  if (borrow != 0)
+  for (upL_t i = both; i < x.L; i++) step(x.T + i, bx);
+  for (upL_t i = both; i < y.L; i++) step(y.T + i, by);
+  if (bx != 0 || by != 0)
     kzp::assertion_failure("Internal Error:   ", "Catalan_Lupas_BSR_End()", "A common factor does not divide.");
   while (x.L > 0 && x.T[x.L - 1] == 0) x.L--;
+  while (y.L > 0 && y.T[y.L - 1] == 0) y.L--;
 }
 
 // The exponents of node [lo, hi) into x.
@@ -227,18 +237,14 @@ void reduce_merge(LupasLists& lists, BasicInt<W>& R1, BasicInt<W>& Q2, u64_t fir
     const W p = (W)LUPAS_PRIMES.p[i];
     for (u32_t e = 0; e < g; e++) {
       if (d > (W) ~(W)0 / p) {
-        divide_exact(R1, d);
-        divide_exact(Q2, d);
+        divide_exact(R1, Q2, d);
         d = 1;
       }
       d *= p;
       h = kzp::hash61_mul(h, lists.inverse[i]);
     }
   }
-  if (d != 1) {
-    divide_exact(R1, d);
-    divide_exact(Q2, d);
-  }
+  if (d != 1) divide_exact(R1, Q2, d);
   R1.hash = kzp::hash61_mul(R1.hash, h);
   Q2.hash = kzp::hash61_mul(Q2.hash, h);
 }
