@@ -35,14 +35,21 @@ SeriesModel huvent_model() {
   return model<W>("4.158883083359671856503392728749059408453", "38.13664596417534743576329921556466490649", 18.0);
 }
 
+// The engine hands ranges of fewer terms to the leaf, which removes the
+// common factors of its merges (the larger the leaf, the more it removes, but
+// its products are basecase ones).
+constexpr u64_t LUPAS_LEAF_TERMS = 128;
+static_assert(LUPAS_LEAF_TERMS <= LUPAS_REDUCED_TERMS + 1, "the leaf takes ranges of fewer terms");
+
 }  // namespace
 
 template <typename W>
-Series_Catalan_Lupas<W>::Series_Catalan_Lupas() : BSS_P2B3_Type0<W>(true, 25, 10, lupas_model<W>(), lupas_model<W>()) {}
+Series_Catalan_Lupas<W>::Series_Catalan_Lupas()
+    : BSS_P2B3_Type0<W>(true, 25, LUPAS_LEAF_TERMS, lupas_model<W>(), lupas_model<W>()) {}
 template <typename W>
 void Series_Catalan_Lupas<W>::BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2,
                                       u64_t a, u64_t b) const {
-  Catalan_Lupas_BSR_End1<W>(P, Q, R, S1, S2, a, b);
+  Catalan_Lupas_BSR_End<W>(P, Q, R, S1, S2, a, b);
 }
 
 template <typename W>

@@ -15,8 +15,10 @@ namespace tarnex {
 
 using kzp::BasicInt;
 using kzp::s64_t;
+using kzp::u16_t;
 using kzp::u32_t;
 using kzp::u64_t;
+using kzp::u8_t;
 using kzp::upL_t;
 
 // A non-negative integer of at most N 64-bit limbs, least significant first,

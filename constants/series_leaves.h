@@ -51,6 +51,13 @@ void ArcSinlemn_BSR_End1(kzp::u64_t n4, kzp::u64_t d4, BasicInt<W>& P, BasicInt<
 template <typename W>
 void Catalan_Lupas_BSR_End1(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2,
                             kzp::u64_t first, kzp::u64_t end);
+// The same range with the common factors of every merge's left R and right Q
+// divided out: P, Q and R of End1 divided by one integer G, so P / Q and R / Q
+// are unchanged and the numbers shorter. At most LUPAS_REDUCED_TERMS terms.
+constexpr kzp::u64_t LUPAS_REDUCED_TERMS = 128;
+template <typename W>
+void Catalan_Lupas_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2,
+                           kzp::u64_t first, kzp::u64_t end);
 // Huvent: the term a = end of the base-64 series as one fraction P / Q, P
 // scaled by 2^(-6a) (a word exponent and shifted words), Q unscaled.
 template <typename W>

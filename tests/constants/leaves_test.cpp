@@ -117,6 +117,46 @@ TYPED_TEST(Leaves, PiSeries) {
   expect_number(Q.x, Nat(10939058860032000ull), "Q");
 }
 
+// The leaf that divides out common factors against the plain leaf: the same
+// P / Q and R / Q (checked by cross products), hashes that match the words,
+// and shorter numbers once a range holds merges that share primes (ranges of
+// many terms, high powers of 3 and 5, both word forms of large k).
+TYPED_TEST(Leaves, CatalanLeafWithoutCommonFactors) {
+  using W = TypeParam;
+  struct Case {
+    u64_t first, end;
+    bool shorter;  // the reduced Q must take fewer words
+  };
+  const Case cases[] = {
+      {0, 1, false},
+      {0, 2, false},
+      {0, LUPAS_REDUCED_TERMS, true},
+      {3, 40, true},
+      {999999, 1000063, true},
+      {((u64_t)1 << 30) - 30, ((u64_t)1 << 30) + 33, true},
+      {1594322, 1594385, true},  // opens with k = 3^13
+      {((u64_t)1 << 40) + 7, ((u64_t)1 << 40) + 7 + LUPAS_REDUCED_TERMS, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("range [" + std::to_string(c.first) + ", " + std::to_string(c.end) + ")");
+    Rec<W> P(2400), Q(2400), R(2400), S1(2400), S2(2400), p(2400), q(2400), r(2400), s1(2400), s2(2400);
+    Catalan_Lupas_BSR_End1<W>(P.x, Q.x, R.x, S1.x, S2.x, c.first, c.end);
+    Catalan_Lupas_BSR_End<W>(p.x, q.x, r.x, s1.x, s2.x, c.first, c.end);
+    const Nat Pn = consttest::nat_of(P.x), Qn = consttest::nat_of(Q.x), Rn = consttest::nat_of(R.x);
+    const Nat pn = consttest::nat_of(p.x), qn = consttest::nat_of(q.x), rn = consttest::nat_of(r.x);
+    EXPECT_EQ((pn * Qn).hex(), (Pn * qn).hex());
+    EXPECT_EQ((rn * Qn).hex(), (Rn * qn).hex());
+    for (auto [x, what] : {std::pair<const BasicInt<W>*, const char*>{&p.x, "P"}, {&q.x, "Q"}, {&r.x, "R"}}) {
+      EXPECT_EQ(x->hash, x->compute_hash()) << what;
+      EXPECT_NE(x->T[x->L - 1], (W)0) << what;
+    }
+    if (c.shorter)
+      EXPECT_LT(q.x.L, Q.x.L);
+    else
+      EXPECT_EQ(q.x.L, Q.x.L);
+  }
+}
+
 TYPED_TEST(Leaves, Zeta3Series) {
   using W = TypeParam;
   const TermFn az1 = [](u64_t k) {
