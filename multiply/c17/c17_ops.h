@@ -35,6 +35,13 @@ struct C17_PortableOps {
   static V sub(const V& a, const V& b) {
     return {{a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3]}};
   }
+  // The lane moves of the row kernels' last two levels: the 128-bit halves
+  // (a0, a1, b0, b1), (a2, a3, b2, b3); the 64-bit interleaves (a0, b0, a2,
+  // b2), (a1, b1, a3, b3).
+  static V halves_lo(const V& a, const V& b) { return {{a.l[0], a.l[1], b.l[0], b.l[1]}}; }
+  static V halves_hi(const V& a, const V& b) { return {{a.l[2], a.l[3], b.l[2], b.l[3]}}; }
+  static V unpack_lo(const V& a, const V& b) { return {{a.l[0], b.l[0], a.l[2], b.l[2]}}; }
+  static V unpack_hi(const V& a, const V& b) { return {{a.l[1], b.l[1], a.l[3], b.l[3]}}; }
   static F factor(const C17_VectorPair& p) {
     F f;
     for (int l = 0; l < 4; l++) f.w[l] = p.w[l], f.c[l] = p.c[l];

@@ -22,6 +22,10 @@ struct C17_Avx2Ops {
   static V set1(u64_t x) { return c17v_set1(x); }
   static V add(V a, V b) { return c17v_add(a, b); }
   static V sub(V a, V b) { return c17v_sub(a, b); }
+  static V halves_lo(V a, V b) { return _mm256_permute2x128_si256(a, b, 0x20); }
+  static V halves_hi(V a, V b) { return _mm256_permute2x128_si256(a, b, 0x31); }
+  static V unpack_lo(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+  static V unpack_hi(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
   static F factor(const C17_VectorPair& p) { return c17v_factor(p); }
   static F factor_of(V w, const K& k) { return c17v_factor_of(w, k.lanes, k.comp); }
   static void store_factor(C17_VectorPair* out, const F& f) {
