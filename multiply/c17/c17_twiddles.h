@@ -39,6 +39,19 @@ void C17_root_pow_t1(const C17_GroupBlock* groups, u32_t count, u32_t a, u64_t b
 void C17_root_pow_t2(const C17_GroupBlock* groups, u32_t count, u32_t a, u64_t b, u64_t* out);
 void C17_root_pow_t3(const C17_GroupBlock* groups, u32_t count, u32_t a, u64_t b, u64_t* out);
 
+// Plain states of t >= 2 levels for block d (< 2^a) of a transform of 2^a
+// rows: with w the root of order R*2^a and u = w^R (their inverses for inv),
+// output k gets S = w^(4k) and V lane l = u^(dk) w^(kl); no jump.
+void C17_twiddles_fwd(C17_TwiddleState& state, C17_TwiddleRecord* buffer, const C17_TableEntry& entry, u32_t a, u32_t t,
+                      u64_t d);
+void C17_twiddles_inv(C17_TwiddleState& state, C17_TwiddleRecord* buffer, const C17_TableEntry& entry, u32_t a, u32_t t,
+                      u64_t d);
+// The same with the jump Y = u^(k(2^W - 1)) for W > 0, u^-k for W < 0
+// (inverses for inv); W = 0 is the plain state.
+void C17_twiddles_fwd_w(C17_TwiddleState& state, C17_TwiddleRecord* buffer, const C17_TableEntry& entry, u32_t a,
+                        u32_t t, u64_t d, s32_t W);
+void C17_twiddles_inv_w(C17_TwiddleState& state, C17_TwiddleRecord* buffer, const C17_TableEntry& entry, u32_t a,
+                        u32_t t, u64_t d, s32_t W);
 // Half-index states of t >= 2 levels for block d (< 2^(a+1)) of a transform of
 // 2^a rows: with psi the root of order R*2^(a+1) (its inverse for inv), output
 // o gets S = psi^(4o) and V lane u = psi^(o(Rd + u)); no jump.

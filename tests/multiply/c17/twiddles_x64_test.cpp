@@ -1,7 +1,8 @@
-// Root powers of the prime groups and the half-index twiddle states against
+// Root powers of the prime groups and the twiddle states against
 // their closed forms, computed by plain modular powering of each prime's root.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "multiply/c17/c17_twiddles.h"
@@ -71,26 +72,33 @@ TEST(C17Twiddles, RootPowersOfEveryGroup) {
       ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
 }
 
-// Record r of prime j holds o = 2 rev_t(r) + 1: S = psi^(4o), V lane u =
-// psi^(o(Rd + u)), Y = psi^(oR(2^W - 1)) (W > 0) or psi^(-oR) (W < 0), psi of
-// order R*2^(a+1); the inverse state holds the inverses.
-TEST(C17Twiddles, HalfIndexStatesHoldTheirClosedForms) {
+// Record r of prime j holds output k = rev_t(r), with the exponent e = k
+// (plain) or o = 2k + 1 (half-index): S = psi^(4e), V lane l = psi^(e(Rd +
+// l)), Y = psi^(eR(2^W - 1)) (W > 0) or psi^(-eR) (W < 0), psi of order
+// R*2^a (half-index: R*2^(a+1)); the inverse states hold the inverses.
+TEST(C17Twiddles, StatesHoldTheirClosedForms) {
+  using Builder = void (*)(C17_TwiddleState&, C17_TwiddleRecord*, const C17_TableEntry&, u32_t, u32_t, u64_t, s32_t);
   struct Case {
+    bool half;
     u32_t f, m, a, t;
     u64_t d;
     s32_t W;
-  } cases[] = {{4, 3, 6, 3, 5, 2},   {4, 3, 6, 3, 5, -1},  {4, 3, 6, 3, 0, 0},
-               {9, 7, 9, 4, 700, 3}, {6, 1, 4, 2, 31, -5}, {8, 5, 12, 5, 1, 1}};
+  } cases[] = {{true, 4, 3, 6, 3, 5, 2},   {true, 4, 3, 6, 3, 5, -1},  {true, 4, 3, 6, 3, 0, 0},
+               {true, 9, 7, 9, 4, 700, 3}, {true, 6, 1, 4, 2, 31, -5}, {true, 8, 5, 12, 5, 1, 1},
+               {false, 4, 1, 6, 3, 5, 1},  {false, 9, 3, 8, 4, 0, 3},  {false, 7, 5, 10, 2, 1023, -2},
+               {false, 5, 7, 5, 5, 17, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " a " << c.a << " t " << c.t << " d " << c.d
-                                    << " W " << c.W);
+    SCOPED_TRACE(testing::Message() << (c.half ? "half-index" : "plain") << " f " << c.f << " m " << c.m << " a " << c.a
+                                    << " t " << c.t << " d " << c.d << " W " << c.W);
     const Tables T(c.f, c.m);
     const u64_t R = T.e.points;
-    const u32_t q = c.a + T.e.shift + 1;
+    const u32_t q = c.a + T.e.shift + (c.half ? 1 : 0);
+    const Builder fb = c.half ? C17_twiddles_fwd_hw : C17_twiddles_fwd_w;
+    const Builder ib = c.half ? C17_twiddles_inv_hw : C17_twiddles_inv_w;
     std::vector<C17_TwiddleRecord> fwd((size_t)c.f << c.t), inv((size_t)c.f << c.t);
     C17_TwiddleState sf, si;
-    C17_twiddles_fwd_hw(sf, fwd.data(), T.e, c.a, c.t, c.d, c.W);
-    C17_twiddles_inv_hw(si, inv.data(), T.e, c.a, c.t, c.d, c.W);
+    fb(sf, fwd.data(), T.e, c.a, c.t, c.d, c.W);
+    ib(si, inv.data(), T.e, c.a, c.t, c.d, c.W);
     EXPECT_EQ(sf.records, fwd.data());
     EXPECT_EQ(sf.levels, c.t);
     EXPECT_EQ(sf.primes, c.f);
@@ -99,14 +107,14 @@ TEST(C17Twiddles, HalfIndexStatesHoldTheirClosedForms) {
     for (u32_t j = 0; j < c.f; j++) {
       const u64_t p = T.set.primes[j], psi = T.root(j, q);
       for (u64_t r = 0; r < ((u64_t)1 << c.t); r++) {
-        const u64_t o = 2 * rev(r, c.t) + 1;
+        const u64_t e = c.half ? 2 * rev(r, c.t) + 1 : rev(r, c.t);
         const C17_TwiddleRecord &F = fwd[(j << c.t) + r], &I = inv[(j << c.t) + r];
-        const u64_t S = nv::pow(psi, 4 * o, p);
+        const u64_t S = nv::pow(psi, 4 * e, p);
         const u64_t Y = c.W == 0  ? 0
-                        : c.W > 0 ? nv::pow(psi, o * R * ((1u << c.W) - 1), p)
-                                  : nv::inv(nv::pow(psi, o * R, p), p);
+                        : c.W > 0 ? nv::pow(psi, e * R * ((1u << c.W) - 1), p)
+                                  : nv::inv(nv::pow(psi, e * R, p), p);
         for (int l = 0; l < 4; l++) {
-          const u64_t V = nv::pow(psi, o * (R * c.d + l), p);
+          const u64_t V = nv::pow(psi, e * (R * c.d + l), p);
           ASSERT_EQ(F.step[l], S) << "prime " << j << " record " << r;
           ASSERT_EQ(F.step_c[l] & ((1ull << 52) - 1), nv::companion(S, p));
           ASSERT_EQ(F.jump[l], Y) << "prime " << j << " record " << r;
@@ -120,6 +128,16 @@ TEST(C17Twiddles, HalfIndexStatesHoldTheirClosedForms) {
       }
     }
   }
+  // Without a jump the _w and _hw builders are the plain and half-index ones.
+  const Tables T(6, 3);
+  std::vector<C17_TwiddleRecord> x(6 << 3), y(6 << 3);
+  C17_TwiddleState s;
+  C17_twiddles_inv_w(s, x.data(), T.e, 7, 3, 9, 0);
+  C17_twiddles_inv(s, y.data(), T.e, 7, 3, 9);
+  EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])), 0);
+  C17_twiddles_fwd_hw(s, x.data(), T.e, 7, 3, 200, 0);
+  C17_twiddles_fwd_h(s, y.data(), T.e, 7, 3, 200);
+  EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])), 0);
 }
 
 TEST(C17Twiddles, JumpStatesNeedTwoLevels) {
