@@ -180,6 +180,12 @@ u32_t C17_default_depth(u32_t m);
 // Table bytes of (f, m) at table depth D (pair {D - 1, D}).
 u64_t C17_depth_table_bytes(u32_t f, u32_t m, u32_t D);
 
+// The 24 entries in entry order (c17_entry_index), initialised once and
+// never built: every pair that a tuning vector names up to C17_global_limit()
+// at the default depth, the others without tables. Transforms over them only
+// read their parameters and sizes.
+const C17_TableEntry* C17_global_table_entries();
+
 // The first R lanes of a row (R from the block), then a line break.
 void C17_print_block_row(const C17_PrimeBlock* block, const u64_t* values);
 

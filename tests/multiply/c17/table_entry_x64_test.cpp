@@ -125,6 +125,26 @@ TEST(C17TableEntry, InitFields) {
   EXPECT_EQ(e.group_blocks, nullptr);
 }
 
+// The global entries: the fourteen pairs the tuning vectors name at depth 8,
+// the others (f = 4, 5 and (6, 7), (7, 7)) without tables; none is built.
+TEST(C17TableEntry, GlobalEntries) {
+  const C17_TableEntry* e = C17_global_table_entries();
+  u32_t named = 0;
+  for (u32_t f = 4; f <= 9; f++)
+    for (u32_t m : {1u, 3u, 5u, 7u}) {
+      const C17_TableEntry& x = e[c17_entry_index(f, m)];
+      const bool tables = f >= 6 && !(m == 7 && f <= 7);
+      named += tables;
+      EXPECT_EQ(x.prime_count, f);
+      EXPECT_EQ(x.m, m);
+      EXPECT_EQ(x.depth_b, tables ? 8u : 0u) << f << " " << m;
+      EXPECT_EQ(x.depth_a, tables ? 7u : 0xffffffffu) << f << " " << m;
+      EXPECT_EQ(x.tile_depth, tables ? 8 - (f == 9 ? 4u : 3u) : 0u) << f << " " << m;
+      EXPECT_EQ(x.prime_blocks, nullptr);
+    }
+  EXPECT_EQ(named, 14u);
+}
+
 // A block of 2^B rows that leaves fewer than 8 rows a prime is refused; a
 // block depth below the in-table depth is a caller's fault.
 TEST(C17TableEntry, DepthRefusals) {
