@@ -158,8 +158,11 @@ struct C17_TableEntry : C17_EntryGeometry {
   // block depth below the in-table depth is a broken precondition; a tile
   // depth below 3 throws "Buffer is too small.".
   C17_TableEntry& init(const C17_PrimeSet& set, const C17_DepthPair& depths);
-  // Builds the tables at X (per-prime blocks 32-byte aligned when X is) and
-  // answers the end of them; an entry of block depth 0 stays unbuilt.
+  // Builds the tables at X and answers the end of them; an entry of block
+  // depth 0 stays unbuilt. X must be 16-byte aligned; off the 32-byte grid the
+  // vectors load slower, and every block built there says so.
+  // The size of every entry's data is a multiple of 32, so entries built one
+  // after the other keep the alignment of the first.
   char* build(char* X);
   // The tables in a guarded heap block of their own, which the entry then
   // points into.

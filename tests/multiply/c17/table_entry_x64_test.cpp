@@ -338,6 +338,36 @@ TEST(C17TableEntry, StandaloneBlockAndOwnedTables) {
   EXPECT_EQ(e.group_blocks[1].constants.prime[3], set_of(8, 5).primes[7]);
 }
 
+// Tables built at an address off the 32-byte grid (on the 16-byte one, which
+// the blocks need as objects) warn once a block and hold
+// the same values.
+TEST(C17TableEntry, MisalignedBuildWarnsAndBuilds) {
+  const C17_PrimeSet& set = set_of(5, 3);
+  std::vector<u64_t> mem(C17_table_data_size(set, {7, 8}) / 8 + 8);
+  char* X = (char*)(((uintptr_t)mem.data() + 31) & ~(uintptr_t)31) + 16;
+  C17_TableEntry e;
+  e.init(set, {7, 8});
+  std::string text;
+  {
+    kzp_test::ScopedCapture console;
+    e.build(X);
+    text = console.sink.text;
+  }
+  size_t warnings = 0;
+  for (size_t at = text.find("Data Misalignment. Possible performance penalty."); at != std::string::npos;
+       at = text.find("Data Misalignment.", at + 1))
+    warnings++;
+  EXPECT_EQ(warnings, 5u);
+  const Built aligned(5, 3, {7, 8});
+  for (u32_t i = 0; i < 5; i++) {
+    EXPECT_EQ(std::memcmp(e.prime_blocks[i].root_fwd, aligned.e.prime_blocks[i].root_fwd, sizeof(C17_ScalarPair) * 40),
+              0);
+    EXPECT_EQ(std::memcmp(e.prime_blocks[i].fwd_level_tables[13], aligned.e.prime_blocks[i].fwd_level_tables[13],
+                          64 * (3u << 10)),
+              0);
+  }
+}
+
 // Rows print as their signed low 52 bits, R of them, one line.
 TEST(C17TableEntry, PrintsRows) {
   std::vector<u64_t> row(160, 0);
