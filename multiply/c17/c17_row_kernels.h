@@ -12,7 +12,9 @@
 // Lanes (signed values of the lane arithmetic, c17_residue.h): forward takes
 // [-2p, 2p) and leaves lanes 0, 2 of every vector in [-4p, 4p), lanes 1, 3 in
 // [-2p, 2p); square takes canonical lanes; multiply takes a row in [-8p, 8p)
-// and a canonical other; both leave (-3p, 3p).
+// and a canonical other; both leave (-3p, 3p). The AVX2 kernels compute in
+// doubles and take lanes sign-extended above bit 51 (c17_residue.h), as every
+// kernel of this engine leaves them; the portable twins ignore those bits.
 //
 // Kernel order. The in-place decimation-in-frequency order of a row is the
 // digit reversal of the frequencies; the kernel order differs inside every run
