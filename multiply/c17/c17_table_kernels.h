@@ -31,6 +31,7 @@
 // (packing leaves) inverse; packed rows are canonical.
 #pragma once
 #include "multiply/c17/c17_table_entry.h"
+#include "multiply/c17/c17_twiddles.h"
 #include "platform/types.h"
 
 namespace kzp {
@@ -55,6 +56,14 @@ struct C17_TableKernels {
   // The forward row output: the prime's forward row kernel on the row, then
   // the row packed.
   void (*fwd_row_output)(const C17_PrimeBlock* prime, u64_t* row, u64_t* packed);
+  // The outer levels: L >= 1 levels down the column of 2^L transform rows
+  // data + k*stride rows, every prime, with the twiddles of the state (its
+  // running twiddles advanced to the next column); packed in, packed out
+  // (c17_block_levels_impl.h).
+  void (*fwd_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                    const C17_TwiddleState* state);
+  void (*inv_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                    const C17_TwiddleState* state);
 };
 
 const C17_TableKernels& c17_table_kernels();
@@ -67,5 +76,9 @@ void C17_inverse_fmul_in_table(const C17_TableEntry* entry, u32_t a, u64_t* scra
                                const u64_t* block_b);
 void C17_fwd_in_scratch(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* rows, u32_t i, u64_t o);
 void C17_inv_in_scratch(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* rows, u32_t i, u64_t o);
+void C17_fwd_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                   const C17_TwiddleState& state);
+void C17_inv_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                   const C17_TwiddleState& state);
 
 }  // namespace kzp

@@ -1,5 +1,5 @@
 #include "multiply/c17/c17_ops_avx2.h"
-#include "multiply/c17/c17_table_kernels_impl.h"
+#include "multiply/c17/c17_block_levels_impl.h"
 
 namespace kzp {
 

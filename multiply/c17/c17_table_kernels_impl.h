@@ -370,20 +370,6 @@ struct InTable {
   }
 };
 
-template <class O>
-constexpr C17_TableKernels table_kernel_table(const char* name) {
-  using T = InTable<O>;
-  return {name,
-          &T::forward_in_table,
-          &T::inverse_fsqr_in_table,
-          &T::inverse_fmul_in_table,
-          &T::fwd_in_scratch,
-          &T::inv_in_scratch,
-          &T::unpack_row,
-          &T::pack_row,
-          &T::fwd_row_output};
-}
-
 }  // namespace c17_table_impl
 TARNEX_ISA_END
 }  // namespace kzp

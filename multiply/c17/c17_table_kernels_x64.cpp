@@ -1,5 +1,5 @@
 #include "multiply/c17/c17_ops.h"
-#include "multiply/c17/c17_table_kernels_impl.h"
+#include "multiply/c17/c17_block_levels_impl.h"
 
 namespace kzp {
 
@@ -26,6 +26,15 @@ void C17_fwd_in_scratch(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* ro
 }
 void C17_inv_in_scratch(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* rows, u32_t i, u64_t o) {
   c17_table_kernels().inv_in_scratch(prime, e, b, rows, i, o);
+}
+
+void C17_fwd_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                   const C17_TwiddleState& state) {
+  c17_table_kernels().fwd_block(entry, L, scratch, data, stride, &state);
+}
+void C17_inv_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                   const C17_TwiddleState& state) {
+  c17_table_kernels().inv_block(entry, L, scratch, data, stride, &state);
 }
 
 }  // namespace kzp

@@ -1,0 +1,133 @@
+// The block kernels of the 48-bit NTT over packed rows, written once over a
+// lane policy O: the outer row levels of a transform, a column of 2^L
+// transform rows at a time (rows data + k*stride), for every prime.
+//
+// Forward: a 2^L-point decimation in frequency down the column (natural in,
+// bit-reversed out) by the power-of-two roots, then row position k times its
+// twiddle record k (c17_twiddles.h): lane l of vector v times running[l] *
+// step^v, the running twiddles left advanced by step^(R/4) for the next
+// column. Inverse: the records' twiddles first, then the decimation in time
+// (bit-reversed in, natural out) by the inverse roots. Every level reduces
+// its sums, so lanes stay within 2p; rows go back canonical and packed.
+#pragma once
+#include "multiply/c17/c17_table_kernels_impl.h"
+#include "multiply/c17/c17_twiddles.h"
+#include "platform/isa.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+namespace c17_table_impl {
+
+template <class O>
+struct BlockLevels {
+  using V = typename O::V;
+  using F = typename O::F;
+  using K = typename O::K;
+
+  static F broadcast(const C17_ScalarPair& s) {
+    C17_VectorPair p;
+    for (int l = 0; l < 4; l++) p.w[l] = s.w, p.c[l] = s.c;
+    return O::factor(p);
+  }
+  // Every row of the scratch times its twiddle record, the running twiddles
+  // advanced and stored back.
+  static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k) {
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors;
+    for (u64_t r = 0; r < n; r++) {
+      C17_VectorPair st;
+      for (int l = 0; l < 4; l++) st.w[l] = rec[r].step[l], st.c[l] = rec[r].step_c[l];
+      const F step = O::factor(st);
+      V m = O::load(rec[r].running);
+      u64_t* x = rows + r * rw;
+      for (u64_t v = 0; v < c; v++) {
+        O::store(x + 4 * v, O::mulmod(O::load(x + 4 * v), O::factor_of(m, k), k));
+        m = O::normalize(O::mulmod(m, step, k), k);
+      }
+      O::store(rec[r].running, m);
+    }
+  }
+  static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors;
+    for (u32_t len = L; len >= 1; len--) {
+      const u64_t half = (u64_t)1 << (len - 1);
+      const C17_ScalarPair* T = pb->fwd_pow2_tables[len];
+      for (u64_t s = 0; s < ((u64_t)1 << L); s += 2 * half)
+        for (u64_t j = 0; j < half; j++) {
+          const F w = broadcast(T[j]);
+          u64_t *a = rows + (s + j) * rw, *b = a + half * rw;
+          for (u64_t v = 0; v < c; v++) {
+            const V x = O::load(a + 4 * v), y = O::load(b + 4 * v);
+            O::store(a + 4 * v, O::reduce(O::add(x, y), k));
+            O::store(b + 4 * v, O::mulmod(O::sub(x, y), w, k));
+          }
+        }
+    }
+  }
+  static void dit(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors;
+    for (u32_t len = 1; len <= L; len++) {
+      const u64_t half = (u64_t)1 << (len - 1);
+      const C17_ScalarPair* T = pb->inv_pow2_tables[len];
+      for (u64_t s = 0; s < ((u64_t)1 << L); s += 2 * half)
+        for (u64_t j = 0; j < half; j++) {
+          const F w = broadcast(T[j]);
+          u64_t *a = rows + (s + j) * rw, *b = a + half * rw;
+          for (u64_t v = 0; v < c; v++) {
+            const V x = O::reduce(O::load(a + 4 * v), k), t = O::mulmod(O::load(b + 4 * v), w, k);
+            O::store(a + 4 * v, O::add(x, t));
+            O::store(b + 4 * v, O::sub(x, t));
+          }
+        }
+    }
+  }
+  template <bool forward>
+  static void block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                    const C17_TwiddleState* state) {
+    const u64_t n = (u64_t)1 << L, tw_ = stride * 4 * en->packed_stride;
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      const u64_t rw = 4 * pb->padded_vectors;
+      u64_t* y = data + 4 * j * en->packed_vectors;
+      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+      for (u64_t r = 0; r < n; r++) InTable<O>::unpack_row(pb, y + r * tw_, scratch + r * rw);
+      if (forward) {
+        dif(pb, L, scratch, k);
+        apply_twiddles(pb, scratch, n, rec, k);
+      } else {
+        apply_twiddles(pb, scratch, n, rec, k);
+        dit(pb, L, scratch, k);
+      }
+      for (u64_t r = 0; r < n; r++) InTable<O>::pack_row(pb, scratch + r * rw, y + r * tw_);
+    }
+  }
+  static void fwd_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                        const C17_TwiddleState* state) {
+    block<true>(en, L, scratch, data, stride, state);
+  }
+  static void inv_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                        const C17_TwiddleState* state) {
+    block<false>(en, L, scratch, data, stride, state);
+  }
+};
+
+template <class O>
+constexpr C17_TableKernels table_kernel_table(const char* name) {
+  using T = InTable<O>;
+  using B = BlockLevels<O>;
+  return {name,
+          &T::forward_in_table,
+          &T::inverse_fsqr_in_table,
+          &T::inverse_fmul_in_table,
+          &T::fwd_in_scratch,
+          &T::inv_in_scratch,
+          &T::unpack_row,
+          &T::pack_row,
+          &T::fwd_row_output,
+          &B::fwd_block,
+          &B::inv_block};
+}
+
+}  // namespace c17_table_impl
+TARNEX_ISA_END
+}  // namespace kzp
