@@ -98,8 +98,9 @@ struct BlockLevels {
         apply_twiddles(pb, scratch, n, rec, k);
         dit(pb, L, scratch, k);
       }
-      for (u64_t r = 0; r < n; r++) InTable<O>::pack_row(pb, scratch + r * rw, y + r * tw_);
+      for (u64_t r = 0; r < n; r++) InTable<O>::pack_row_nt(pb, scratch + r * rw, y + r * tw_);
     }
+    O::fence();
   }
   static void fwd_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                         const C17_TwiddleState* state) {

@@ -105,6 +105,12 @@ struct C17_PortableOps {
       d.l[l] = w[l] >> 48 | (w[4 + l] >> 48) << 16 | (w[8 + l] >> 48) << 32;
     }
   }
+  // The same for the packed transform rows, which the AVX2 form reads and
+  // writes with streaming accesses (32-byte aligned); fence orders the
+  // streaming stores before anything that follows.
+  static void pack16_stream(void* dst, const V& a, const V& b, const V& c, const V& d) { pack16(dst, a, b, c, d); }
+  static void unpack16_stream(const void* src, V& a, V& b, V& c, V& d) { unpack16(src, a, b, c, d); }
+  static void fence() {}
   // Four points of a group of L < 4 primes (lanes 0 .. L-1 of x[0..3]) to the
   // L vectors of their residue stream, and back (the other lanes zero).
   static void to_stream(u32_t L, const V* x, V* s) {

@@ -59,6 +59,17 @@ struct C17_Avx2Ops {
     const C17V* s = (const C17V*)src;
     c17v_unpack(c17v_load(s), c17v_load(s + 1), c17v_load(s + 2), a, b, c, d);
   }
+  static void pack16_stream(void* dst, V a, V b, V c, V d) {
+    V A, B, C;
+    c17v_pack(a, b, c, d, A, B, C);
+    C17V* o = (C17V*)dst;
+    c17v_stream(o, A), c17v_stream(o + 1, B), c17v_stream(o + 2, C);
+  }
+  static void unpack16_stream(const void* src, V& a, V& b, V& c, V& d) {
+    const C17V* s = (const C17V*)src;
+    c17v_unpack(c17v_load_stream(s), c17v_load_stream(s + 1), c17v_load_stream(s + 2), a, b, c, d);
+  }
+  static void fence() { _mm_sfence(); }
   static void to_stream(u32_t L, const V* x, V* s) { c17v_to_stream(L, x, s); }
   static void from_stream(u32_t L, const V* s, V* x) { c17v_from_stream(L, s, x); }
   // The Horner sums of the input stage are sign-extended lanes like any other.

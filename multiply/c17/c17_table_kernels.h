@@ -12,7 +12,9 @@
 //                                      bits 48..63  bits 16j..16j+15 of v(12 + k)
 //
 // (the unit of c17_packed.h), so that a group unpacks lane by lane into four
-// row vectors. The buffer starts on a 32-byte boundary.
+// row vectors. The buffer starts on a 32-byte boundary: the AVX2 kernels read
+// it with streaming loads and write it with streaming stores, fenced before
+// every entry of the table returns.
 //
 // Scratch. Unpacked rows of c row vectors and one pad vector, (c+1)*32 bytes
 // apart; the kernels never touch the pad. A forward block needs 2^a rows, an

@@ -38,27 +38,37 @@ struct InTable {
   static F tw(const C17_VectorPair* T, u64_t c, u64_t r, u64_t v) { return O::factor(T[r * c + v]); }
 
   // ---- packed rows ----
+  // Read with streaming loads, written with streaming stores; the table's
+  // entries fence before they return.
   static void unpack_row(const C17_PrimeBlock* pb, const u64_t* packed, u64_t* row) {
     const u64_t groups = pb->vectors / 4;
     for (u64_t g = 0; g < groups; g++) {
       V a, b, c, d;
-      O::unpack16(packed + 12 * g, a, b, c, d);
+      O::unpack16_stream(packed + 12 * g, a, b, c, d);
       O::store(row + 16 * g, a), O::store(row + 16 * g + 4, b);
       O::store(row + 16 * g + 8, c), O::store(row + 16 * g + 12, d);
     }
   }
-  static void pack_row(const C17_PrimeBlock* pb, const u64_t* row, u64_t* packed) {
+  static void pack_row_nt(const C17_PrimeBlock* pb, const u64_t* row, u64_t* packed) {
     const K k = O::constants(pb->constants);
     const u64_t groups = pb->vectors / 4;
     for (u64_t g = 0; g < groups; g++) {
       const u64_t* r = row + 16 * g;
-      O::pack16(packed + 12 * g, O::canonical(O::load(r), k), O::canonical(O::load(r + 4), k),
-                O::canonical(O::load(r + 8), k), O::canonical(O::load(r + 12), k));
+      O::pack16_stream(packed + 12 * g, O::canonical(O::load(r), k), O::canonical(O::load(r + 4), k),
+                       O::canonical(O::load(r + 8), k), O::canonical(O::load(r + 12), k));
     }
   }
-  static void fwd_row_output(const C17_PrimeBlock* pb, u64_t* row, u64_t* packed) {
+  static void row_output_nt(const C17_PrimeBlock* pb, u64_t* row, u64_t* packed) {
     pb->row_fwd(pb, row);
-    pack_row(pb, row, packed);
+    pack_row_nt(pb, row, packed);
+  }
+  static void pack_row(const C17_PrimeBlock* pb, const u64_t* row, u64_t* packed) {
+    pack_row_nt(pb, row, packed);
+    O::fence();
+  }
+  static void fwd_row_output(const C17_PrimeBlock* pb, u64_t* row, u64_t* packed) {
+    row_output_nt(pb, row, packed);
+    O::fence();
   }
 
   // ---- forward leaves ----
@@ -163,7 +173,7 @@ struct InTable {
         fwd_r4(pb, x, 2, 0);
       else
         fwd_last_r8(pb, x);
-      for (u64_t k = 0; k < ((u64_t)1 << e); k++) fwd_row_output(pb, x[k], out + k * tw_);
+      for (u64_t k = 0; k < ((u64_t)1 << e); k++) row_output_nt(pb, x[k], out + k * tw_);
       return;
     }
     const u32_t e1 = e / 2, e2 = e - e1;
@@ -183,13 +193,17 @@ struct InTable {
         fwd_r4(pb, x, 2, 0);
       else
         fwd_r8<true>(pb, x, 3, 0);
-      for (u64_t k = 0; k < ((u64_t)1 << a); k++) fwd_row_output(pb, x[k], p + k * tw_);
+      for (u64_t k = 0; k < ((u64_t)1 << a); k++) row_output_nt(pb, x[k], p + k * tw_);
     }
   }
   static void fwd_whole_r4(const C17_TableEntry* en, u64_t* scratch, u64_t* block) { fwd_whole(en, 2, scratch, block); }
   static void fwd_whole_r8(const C17_TableEntry* en, u64_t* scratch, u64_t* block) { fwd_whole(en, 3, scratch, block); }
 
   static void forward_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block) {
+    forward_rows(en, a, scratch, block);
+    O::fence();
+  }
+  static void forward_rows(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block) {
     if (a == 2) return fwd_whole_r4(en, scratch, block);
     if (a == 3) return fwd_whole_r8(en, scratch, block);
     const u32_t e1 = a / 2, e2 = a - e1;
@@ -323,7 +337,7 @@ struct InTable {
         inv_r4<false>(pb, x, i, o);
       else
         inv_r8<false>(pb, x, i, o);
-      for (u64_t k = 0; k < ((u64_t)1 << e); k++) pack_row(pb, x[k], out + k * tw_);
+      for (u64_t k = 0; k < ((u64_t)1 << e); k++) pack_row_nt(pb, x[k], out + k * tw_);
       return;
     }
     const u32_t e1 = e / 2, e2 = e - e1;
@@ -344,7 +358,7 @@ struct InTable {
         inv_r4<false>(pb, x, 2, 0);
       else
         inv_r8<false>(pb, x, 3, 0);
-      for (u64_t k = 0; k < n; k++) pack_row(pb, x[k], block + off + k * tw_);
+      for (u64_t k = 0; k < n; k++) pack_row_nt(pb, x[k], block + off + k * tw_);
     }
   }
   static void inverse_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block,
@@ -363,10 +377,12 @@ struct InTable {
   }
   static void inverse_fsqr_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block) {
     inverse_in_table(en, a, scratch, block, nullptr);
+    O::fence();
   }
   static void inverse_fmul_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block,
                                     const u64_t* block_b) {
     inverse_in_table(en, a, scratch, block, block_b);
+    O::fence();
   }
 };
 
