@@ -245,3 +245,45 @@ TEST(C17TableKernels, PackedRowsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lanes at the ends of what the in-scratch kernels accept: forward rows of
+// -2p and 2p - 1 (an earlier level's range), inverse rows just inside 5p
+// (past what the row kernels leave). The levels keep their bounds, within 2p
+// forward and 4p inverse, and give the residues of the same levels run on
+// the canonical rows.
+TEST(C17TableKernels, InScratchLevelsHoldTheirBoundsAtTheLimits) {
+  for (const C17_TableKernels* K : {&c17_table_kernels_portable(), &c17_table_kernels_avx2()})
+    for (u32_t m : {1u, 7u}) {
+      const Entry E(6, m, 5, 6, false);
+      const C17_PrimeBlock* pb = E.e.prime_blocks + 5;
+      const long long p = (long long)pb->prime;
+      const u64_t rw = 4 * pb->padded_vectors, lanes = 4 * pb->vectors;
+      for (u32_t e = 2; e <= 5; e++)
+        for (bool forward : {true, false}) {
+          SCOPED_TRACE(testing::Message() << K->name << " m " << m << " levels " << e << (forward ? " forward" : " inverse"));
+          const u64_t rows = (u64_t)1 << e;
+          Aligned lazy(rows * rw), plain(rows * rw);
+          std::mt19937_64 rng(e);
+          for (u64_t r = 0; r < rows; r++)
+            for (u64_t l = 0; l < lanes; l++) {
+              const bool low = ((r + l) % 3 == 0) != (rng() % 4 == 0);
+              const long long v = forward ? (low ? -2 * p : 2 * p - 1) : (low ? -5 * p + 1 : 5 * p - 1);
+              lazy.p[r * rw + l] = (u64_t)v;
+              plain.p[r * rw + l] = nv::residue((u64_t)v, (u64_t)p);
+            }
+          (forward ? K->fwd_in_scratch : K->inv_in_scratch)(pb, e, 1, lazy.p, e, 0);
+          (forward ? K->fwd_in_scratch : K->inv_in_scratch)(pb, e, 1, plain.p, e, 0);
+          const long long lo = forward ? -2 * p : -4 * p + 1, hi = forward ? 2 * p : 4 * p;
+          for (u64_t r = 0; r < rows; r++)
+            for (u64_t l = 0; l < lanes; l++) {
+              const u64_t x = lazy.p[r * rw + l];
+              ASSERT_TRUE(nv::value(x) >= lo && nv::value(x) < hi) << "row " << r << " lane " << l << " " << nv::value(x);
+              ASSERT_EQ(nv::residue(x, (u64_t)p), nv::residue(plain.p[r * rw + l], (u64_t)p)) << "row " << r;
+            }
+        }
+    }
+}
+
+}  // namespace
