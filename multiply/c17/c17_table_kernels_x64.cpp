@@ -1,5 +1,6 @@
 #include "multiply/c17/c17_ops.h"
 #include "multiply/c17/c17_block_levels_impl.h"
+#include "platform/errors.h"
 
 namespace kzp {
 
@@ -28,12 +29,20 @@ void C17_inv_in_scratch(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* ro
   c17_table_kernels().inv_in_scratch(prime, e, b, rows, i, o);
 }
 
+// A block of more levels than the entry's block depth, or of other levels
+// than its twiddle state, is a broken precondition.
+static void check_block(const C17_TableEntry* entry, u32_t L, const C17_TwiddleState& state) {
+  if (L < 2 || L > entry->depth_b || L != state.levels) assertion_failure("Invalid Function Parameters:   ", "", "");
+}
+
 void C17_fwd_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                    const C17_TwiddleState& state) {
+  check_block(entry, L, state);
   c17_table_kernels().fwd_block(entry, L, scratch, data, stride, &state);
 }
 void C17_inv_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                    const C17_TwiddleState& state) {
+  check_block(entry, L, state);
   c17_table_kernels().inv_block(entry, L, scratch, data, stride, &state);
 }
 

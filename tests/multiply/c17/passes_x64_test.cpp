@@ -134,8 +134,9 @@ TEST(C17Passes, Avx2MatchesPortable) {
   }
 }
 
-// Fewer than 4 levels above the in-table depth is a broken precondition.
-TEST(C17Passes, ShortSplitAboveTheInTableDepthIsRefused) {
+// Fewer than 4 levels above the in-table depth, and a column step deeper
+// than the block depth or than its twiddle state, are broken preconditions.
+TEST(C17Passes, BrokenPreconditionsAreRefused) {
   const Entry E(4, 1, 2, 5, false);
   Work w(E.e);
   Block x(E.e, 3);
@@ -149,6 +150,21 @@ TEST(C17Passes, ShortSplitAboveTheInTableDepthIsRefused) {
       {
         kzp_test::prepare_fatal_child();
         C17_inverse_fsqr_split(&E.e, 3, w.scratch.p, x.data.p, w.twiddles.data());
+      },
+      ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
+  Block deep(E.e, 6);
+  C17_TwiddleState state;
+  C17_twiddles_fwd(state, w.twiddles.data(), E.e, 6, 4, 0);
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        C17_fwd_block(&E.e, 6, w.scratch.p, deep.data.p, 1, state);
+      },
+      ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        C17_inv_block(&E.e, 3, w.scratch.p, deep.data.p, 8, state);
       },
       ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
 }
