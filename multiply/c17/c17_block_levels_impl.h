@@ -7,8 +7,9 @@
 // twiddle record k (c17_twiddles.h): lane l of vector v times running[l] *
 // step^v, the running twiddles left advanced by step^(R/4) for the next
 // column. Inverse: the records' twiddles first, then the decimation in time
-// (bit-reversed in, natural out) by the inverse roots. Every level reduces
-// its sums, so lanes stay within 2p; rows go back canonical and packed.
+// (bit-reversed in, natural out) by the inverse roots. Two levels a sweep
+// where they pair up. Forward lanes stay within 2p, inverse within 4p (the
+// first row of every sweep reduced); rows go back canonical and packed.
 #pragma once
 #include "multiply/c17/c17_table_kernels_impl.h"
 #include "multiply/c17/c17_twiddles.h"
@@ -46,36 +47,74 @@ struct BlockLevels {
       O::store(rec[r].running, m);
     }
   }
+  // Levels len and len - 1 in one sweep (radix 4), or level len alone, on
+  // the groups of 2^len rows.
   static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
-    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors;
-    for (u32_t len = L; len >= 1; len--) {
-      const u64_t half = (u64_t)1 << (len - 1);
-      const C17_ScalarPair* T = pb->fwd_pow2_tables[len];
-      for (u64_t s = 0; s < ((u64_t)1 << L); s += 2 * half)
-        for (u64_t j = 0; j < half; j++) {
-          const F w = broadcast(T[j]);
-          u64_t *a = rows + (s + j) * rw, *b = a + half * rw;
-          for (u64_t v = 0; v < c; v++) {
-            const V x = O::load(a + 4 * v), y = O::load(b + 4 * v);
-            O::store(a + 4 * v, O::reduce(O::add(x, y), k));
-            O::store(b + 4 * v, O::mulmod(O::sub(x, y), w, k));
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors, n = (u64_t)1 << L;
+    u32_t len = L;
+    for (; len >= 2; len -= 2) {
+      const u64_t Q = (u64_t)1 << (len - 2);
+      const C17_ScalarPair *T = pb->fwd_pow2_tables[len], *T1 = pb->fwd_pow2_tables[len - 1];
+      for (u64_t s = 0; s < n; s += 4 * Q)
+        for (u64_t j = 0; j < Q; j++) {
+          const F w0 = broadcast(T[j]), w1 = broadcast(T[j + Q]), w2 = broadcast(T1[j]);
+          u64_t *r0 = rows + (s + j) * rw, *r1 = r0 + Q * rw, *r2 = r1 + Q * rw, *r3 = r2 + Q * rw;
+          for (u64_t v = 0; v < 4 * c; v += 4) {
+            const V x0 = O::load(r0 + v), x1 = O::load(r1 + v), x2 = O::load(r2 + v), x3 = O::load(r3 + v);
+            const V u0 = O::add(x0, x2), u1 = O::add(x1, x3);
+            const V P = O::mulmod(O::sub(x0, x2), w0, k), R = O::mulmod(O::sub(x1, x3), w1, k);
+            O::store(r0 + v, O::reduce(O::add(u0, u1), k));
+            O::store(r1 + v, O::mulmod(O::sub(u0, u1), w2, k));
+            O::store(r2 + v, O::add(P, R));
+            O::store(r3 + v, O::mulmod(O::sub(P, R), w2, k));
           }
         }
     }
+    if (len == 1) {
+      const F w = broadcast(pb->fwd_pow2_tables[1][0]);
+      for (u64_t s = 0; s < n; s += 2) {
+        u64_t *a = rows + s * rw, *b = a + rw;
+        for (u64_t v = 0; v < 4 * c; v += 4) {
+          const V x = O::load(a + v), y = O::load(b + v);
+          O::store(a + v, O::reduce(O::add(x, y), k));
+          O::store(b + v, O::mulmod(O::sub(x, y), w, k));
+        }
+      }
+    }
   }
+  // The mirror: level 1 alone when L is odd, then levels len - 1 and len in
+  // one sweep.
   static void dit(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
-    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors;
-    for (u32_t len = 1; len <= L; len++) {
-      const u64_t half = (u64_t)1 << (len - 1);
-      const C17_ScalarPair* T = pb->inv_pow2_tables[len];
-      for (u64_t s = 0; s < ((u64_t)1 << L); s += 2 * half)
-        for (u64_t j = 0; j < half; j++) {
-          const F w = broadcast(T[j]);
-          u64_t *a = rows + (s + j) * rw, *b = a + half * rw;
-          for (u64_t v = 0; v < c; v++) {
-            const V x = O::reduce(O::load(a + 4 * v), k), t = O::mulmod(O::load(b + 4 * v), w, k);
-            O::store(a + 4 * v, O::add(x, t));
-            O::store(b + 4 * v, O::sub(x, t));
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors, n = (u64_t)1 << L;
+    u32_t len = 1;
+    if (L % 2 == 1) {
+      const F w = broadcast(pb->inv_pow2_tables[1][0]);
+      for (u64_t s = 0; s < n; s += 2) {
+        u64_t *a = rows + s * rw, *b = a + rw;
+        for (u64_t v = 0; v < 4 * c; v += 4) {
+          const V x = O::reduce(O::load(a + v), k), t = O::mulmod(O::load(b + v), w, k);
+          O::store(a + v, O::add(x, t));
+          O::store(b + v, O::sub(x, t));
+        }
+      }
+      len = 2;
+    }
+    for (len++; len <= L; len += 2) {
+      const u64_t Q = (u64_t)1 << (len - 2);
+      const C17_ScalarPair *T = pb->inv_pow2_tables[len], *T1 = pb->inv_pow2_tables[len - 1];
+      for (u64_t s = 0; s < n; s += 4 * Q)
+        for (u64_t j = 0; j < Q; j++) {
+          const F w0 = broadcast(T[j]), w1 = broadcast(T[j + Q]), w2 = broadcast(T1[j]);
+          u64_t *r0 = rows + (s + j) * rw, *r1 = r0 + Q * rw, *r2 = r1 + Q * rw, *r3 = r2 + Q * rw;
+          for (u64_t v = 0; v < 4 * c; v += 4) {
+            const V t1 = O::mulmod(O::load(r1 + v), w2, k), t3 = O::mulmod(O::load(r3 + v), w2, k);
+            const V y0 = O::reduce(O::load(r0 + v), k), x2 = O::load(r2 + v);
+            const V a0 = O::add(y0, t1), a1 = O::sub(y0, t1);
+            const V z0 = O::mulmod(O::add(x2, t3), w0, k), z1 = O::mulmod(O::sub(x2, t3), w1, k);
+            O::store(r0 + v, O::add(a0, z0));
+            O::store(r2 + v, O::sub(a0, z0));
+            O::store(r1 + v, O::add(a1, z1));
+            O::store(r3 + v, O::sub(a1, z1));
           }
         }
     }
