@@ -129,7 +129,8 @@ struct BlockLevels {
       const u64_t rw = 4 * pb->padded_vectors;
       u64_t* y = data + 4 * j * en->packed_vectors;
       C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
-      for (u64_t r = 0; r < n; r++) InTable<O>::unpack_row(pb, y + r * tw_, scratch + r * rw);
+      for (u64_t r = 0; r < n; r++)
+        InTable<O>::unpack_row_next(pb, y + r * tw_, scratch + r * rw, r + 1 < n ? y + (r + 1) * tw_ : nullptr);
       if (forward) {
         dif(pb, L, scratch, k);
         apply_twiddles(pb, scratch, n, rec, k);

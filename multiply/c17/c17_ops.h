@@ -111,6 +111,8 @@ struct C17_PortableOps {
   static void pack16_stream(void* dst, const V& a, const V& b, const V& c, const V& d) { pack16(dst, a, b, c, d); }
   static void unpack16_stream(const void* src, V& a, V& b, V& c, V& d) { unpack16(src, a, b, c, d); }
   static void fence() {}
+  // A hint that the line at p is read soon, once.
+  static void prefetch_once(const void*) {}
   // Four points of a group of L < 4 primes (lanes 0 .. L-1 of x[0..3]) to the
   // L vectors of their residue stream, and back (the other lanes zero).
   static void to_stream(u32_t L, const V* x, V* s) {

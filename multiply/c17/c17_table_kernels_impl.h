@@ -41,8 +41,13 @@ struct InTable {
   // Read with streaming loads, written with streaming stores; the table's
   // entries fence before they return.
   static void unpack_row(const C17_PrimeBlock* pb, const u64_t* packed, u64_t* row) {
+    unpack_row_next(pb, packed, row, nullptr);
+  }
+  // The same, the packed row read next (if any) prefetched meanwhile.
+  static void unpack_row_next(const C17_PrimeBlock* pb, const u64_t* packed, u64_t* row, const u64_t* next) {
     const u64_t groups = pb->vectors / 4;
     for (u64_t g = 0; g < groups; g++) {
+      if (next != nullptr) O::prefetch_once(next + 12 * g), O::prefetch_once(next + 12 * g + 8);
       V a, b, c, d;
       O::unpack16_stream(packed + 12 * g, a, b, c, d);
       O::store(row + 16 * g, a), O::store(row + 16 * g + 4, b);
@@ -153,7 +158,8 @@ struct InTable {
     const Rows x = scratch_rows(pb, dst, ds);
     const u64_t sw = ss * 4 * en->packed_stride;
     if (e <= 3) {
-      for (u64_t k = 0; k < ((u64_t)1 << e); k++) unpack_row(pb, src + k * sw, x[k]);
+      const u64_t n = (u64_t)1 << e;
+      for (u64_t k = 0; k < n; k++) unpack_row_next(pb, src + k * sw, x[k], k + 1 < n ? src + (k + 1) * sw : nullptr);
       if (e == 2) return fwd_r4(pb, x, i, o);
       return fwd_first_r8(pb, x, i, o);
     }
@@ -188,12 +194,14 @@ struct InTable {
       const C17_PrimeBlock* pb = en->prime_blocks + j;
       u64_t* p = block + 4 * j * en->packed_vectors;
       const Rows x = scratch_rows(pb, scratch, 1);
-      for (u64_t k = 0; k < ((u64_t)1 << a); k++) unpack_row(pb, p + k * tw_, x[k]);
+      const u64_t n = (u64_t)1 << a;
+      const u64_t* next_prime = j + 1 < en->prime_count ? p + 4 * en->packed_vectors : nullptr;
+      for (u64_t k = 0; k < n; k++) unpack_row_next(pb, p + k * tw_, x[k], k + 1 < n ? p + (k + 1) * tw_ : next_prime);
       if (a == 2)
         fwd_r4(pb, x, 2, 0);
       else
         fwd_r8<true>(pb, x, 3, 0);
-      for (u64_t k = 0; k < ((u64_t)1 << a); k++) row_output_nt(pb, x[k], p + k * tw_);
+      for (u64_t k = 0; k < n; k++) row_output_nt(pb, x[k], p + k * tw_);
     }
   }
   static void fwd_whole_r4(const C17_TableEntry* en, u64_t* scratch, u64_t* block) { fwd_whole(en, 2, scratch, block); }
@@ -292,10 +300,12 @@ struct InTable {
   }
   // The row kernel of a row just unpacked: the square (other null) or the
   // product with the second operand's row, unpacked into spare.
-  static void inv_load_row(const C17_PrimeBlock* pb, const u64_t* a, const u64_t* b, u64_t* row, u64_t* spare) {
-    unpack_row(pb, a, row);
+  // next: the operand's row read after this one (prefetched meanwhile).
+  static void inv_load_row(const C17_PrimeBlock* pb, const u64_t* a, const u64_t* b, u64_t* row, u64_t* spare,
+                           const u64_t* next) {
+    unpack_row_next(pb, a, row, b != nullptr ? b : next);
     if (b == nullptr) return pb->row_sqr(pb, row);
-    unpack_row(pb, b, spare);
+    unpack_row_next(pb, b, spare, next);
     pb->row_mul(pb, row, spare);
   }
   // 2^e contiguous packed rows through the row kernels and the first e levels
@@ -307,7 +317,9 @@ struct InTable {
     const u64_t tw_ = 4 * en->packed_stride;
     if (e <= 3) {
       const u64_t n = (u64_t)1 << e;
-      for (u64_t k = 0; k < n; k++) inv_load_row(pb, a_rows + k * tw_, b_rows ? b_rows + k * tw_ : nullptr, x[k], x[n]);
+      for (u64_t k = 0; k < n; k++)
+        inv_load_row(pb, a_rows + k * tw_, b_rows ? b_rows + k * tw_ : nullptr, x[k], x[n],
+                     k + 1 < n ? a_rows + (k + 1) * tw_ : nullptr);
       if (e == 2) return inv_r4<true>(pb, x, 2, 0);
       return inv_r8<true>(pb, x, 3, 0);
     }
@@ -353,7 +365,8 @@ struct InTable {
       const u64_t off = 4 * j * en->packed_vectors;
       const Rows x = scratch_rows(pb, scratch, 1);
       for (u64_t k = 0; k < n; k++)
-        inv_load_row(pb, block + off + k * tw_, block_b ? block_b + off + k * tw_ : nullptr, x[k], x[n]);
+        inv_load_row(pb, block + off + k * tw_, block_b ? block_b + off + k * tw_ : nullptr, x[k], x[n],
+                     k + 1 < n ? block + off + (k + 1) * tw_ : nullptr);
       if (a == 2)
         inv_r4<false>(pb, x, 2, 0);
       else
