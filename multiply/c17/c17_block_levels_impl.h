@@ -122,7 +122,7 @@ struct BlockLevels {
   template <bool forward>
   static void block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                     const C17_TwiddleState* state) {
-    const u64_t n = (u64_t)1 << L, tw_ = stride * 4 * en->packed_stride;
+    const u64_t n = (u64_t)1 << L, trw = stride * 4 * en->packed_stride;
     for (u32_t j = 0; j < en->prime_count; j++) {
       const C17_PrimeBlock* pb = en->prime_blocks + j;
       const K k = O::constants(pb->constants);
@@ -130,7 +130,7 @@ struct BlockLevels {
       u64_t* y = data + 4 * j * en->packed_vectors;
       C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
       for (u64_t r = 0; r < n; r++)
-        InTable<O>::unpack_row_next(pb, y + r * tw_, scratch + r * rw, r + 1 < n ? y + (r + 1) * tw_ : nullptr);
+        InTable<O>::unpack_row_next(pb, y + r * trw, scratch + r * rw, r + 1 < n ? y + (r + 1) * trw : nullptr);
       if (forward) {
         dif(pb, L, scratch, k);
         apply_twiddles(pb, scratch, n, rec, k);
@@ -138,7 +138,7 @@ struct BlockLevels {
         apply_twiddles(pb, scratch, n, rec, k);
         dit(pb, L, scratch, k);
       }
-      for (u64_t r = 0; r < n; r++) InTable<O>::pack_row_nt(pb, scratch + r * rw, y + r * tw_);
+      for (u64_t r = 0; r < n; r++) InTable<O>::pack_row_nt(pb, scratch + r * rw, y + r * trw);
     }
     O::fence();
   }

@@ -28,7 +28,8 @@ struct InTable {
   using F = typename O::F;
   using K = typename O::K;
 
-  // Rows of one prime: x_k at base + k*stride words.
+  // Rows of one prime: x_k at base + k*stride words. trw below: the words
+  // from one transform row (or row of a column) to the next.
   struct Rows {
     u64_t* base;
     u64_t stride;
@@ -173,35 +174,35 @@ struct InTable {
   // the row output into the contiguous transform rows.
   static void fwd_last_pass(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t e, u64_t* rows, u64_t* out) {
     const Rows x = scratch_rows(pb, rows, 1);
-    const u64_t tw_ = 4 * en->packed_stride;
+    const u64_t trw = 4 * en->packed_stride;
     if (e <= 3) {
       if (e == 2)
         fwd_r4(pb, x, 2, 0);
       else
         fwd_last_r8(pb, x);
-      for (u64_t k = 0; k < ((u64_t)1 << e); k++) row_output_nt(pb, x[k], out + k * tw_);
+      for (u64_t k = 0; k < ((u64_t)1 << e); k++) row_output_nt(pb, x[k], out + k * trw);
       return;
     }
     const u32_t e1 = e / 2, e2 = e - e1;
     for (u64_t j = 0; j < ((u64_t)1 << e2); j++) fwd_in_scratch(pb, e1, (u64_t)1 << e2, x[j], e, j);
-    for (u64_t k = 0; k < ((u64_t)1 << e1); k++) fwd_last_pass(en, pb, e2, x[k << e2], out + (k << e2) * tw_);
+    for (u64_t k = 0; k < ((u64_t)1 << e1); k++) fwd_last_pass(en, pb, e2, x[k << e2], out + (k << e2) * trw);
   }
   static void fwd_last_r8(const C17_PrimeBlock* pb, const Rows& x) { fwd_r8<false>(pb, x, 3, 0); }
   // The whole transform of a block of 4 or 8 rows.
   static void fwd_whole(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block) {
-    const u64_t tw_ = 4 * en->packed_stride;
+    const u64_t trw = 4 * en->packed_stride;
     for (u32_t j = 0; j < en->prime_count; j++) {
       const C17_PrimeBlock* pb = en->prime_blocks + j;
       u64_t* p = block + 4 * j * en->packed_vectors;
       const Rows x = scratch_rows(pb, scratch, 1);
       const u64_t n = (u64_t)1 << a;
       const u64_t* next_prime = j + 1 < en->prime_count ? p + 4 * en->packed_vectors : nullptr;
-      for (u64_t k = 0; k < n; k++) unpack_row_next(pb, p + k * tw_, x[k], k + 1 < n ? p + (k + 1) * tw_ : next_prime);
+      for (u64_t k = 0; k < n; k++) unpack_row_next(pb, p + k * trw, x[k], k + 1 < n ? p + (k + 1) * trw : next_prime);
       if (a == 2)
         fwd_r4(pb, x, 2, 0);
       else
         fwd_r8<true>(pb, x, 3, 0);
-      for (u64_t k = 0; k < n; k++) row_output_nt(pb, x[k], p + k * tw_);
+      for (u64_t k = 0; k < n; k++) row_output_nt(pb, x[k], p + k * trw);
     }
   }
   static void fwd_whole_r4(const C17_TableEntry* en, u64_t* scratch, u64_t* block) { fwd_whole(en, 2, scratch, block); }
@@ -215,13 +216,13 @@ struct InTable {
     if (a == 2) return fwd_whole_r4(en, scratch, block);
     if (a == 3) return fwd_whole_r8(en, scratch, block);
     const u32_t e1 = a / 2, e2 = a - e1;
-    const u64_t h = (u64_t)1 << e2, tw_ = 4 * en->packed_stride;
+    const u64_t h = (u64_t)1 << e2, trw = 4 * en->packed_stride;
     for (u32_t p = 0; p < en->prime_count; p++) {
       const C17_PrimeBlock* pb = en->prime_blocks + p;
       u64_t* prime_rows = block + 4 * p * en->packed_vectors;
       const Rows x = scratch_rows(pb, scratch, 1);
-      for (u64_t j = 0; j < h; j++) fwd_first_pass(en, pb, e1, x[j], h, prime_rows + j * tw_, h, a, j);
-      for (u64_t o = 0; o < ((u64_t)1 << a); o += h) fwd_last_pass(en, pb, e2, x[o], prime_rows + o * tw_);
+      for (u64_t j = 0; j < h; j++) fwd_first_pass(en, pb, e1, x[j], h, prime_rows + j * trw, h, a, j);
+      for (u64_t o = 0; o < ((u64_t)1 << a); o += h) fwd_last_pass(en, pb, e2, x[o], prime_rows + o * trw);
     }
   }
 
@@ -314,19 +315,19 @@ struct InTable {
   static void inv_first_pass(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t e, u64_t* rows,
                              const u64_t* a_rows, const u64_t* b_rows) {
     const Rows x = scratch_rows(pb, rows, 1);
-    const u64_t tw_ = 4 * en->packed_stride;
+    const u64_t trw = 4 * en->packed_stride;
     if (e <= 3) {
       const u64_t n = (u64_t)1 << e;
       for (u64_t k = 0; k < n; k++)
-        inv_load_row(pb, a_rows + k * tw_, b_rows ? b_rows + k * tw_ : nullptr, x[k], x[n],
-                     k + 1 < n ? a_rows + (k + 1) * tw_ : nullptr);
+        inv_load_row(pb, a_rows + k * trw, b_rows ? b_rows + k * trw : nullptr, x[k], x[n],
+                     k + 1 < n ? a_rows + (k + 1) * trw : nullptr);
       if (e == 2) return inv_r4<true>(pb, x, 2, 0);
       return inv_r8<true>(pb, x, 3, 0);
     }
     const u32_t e1 = e / 2, e2 = e - e1;
     for (u64_t k = 0; k < ((u64_t)1 << e1); k++) {
       const u64_t r = k << e2;
-      inv_first_pass(en, pb, e2, x[r], a_rows + r * tw_, b_rows ? b_rows + r * tw_ : nullptr);
+      inv_first_pass(en, pb, e2, x[r], a_rows + r * trw, b_rows ? b_rows + r * trw : nullptr);
     }
     for (u64_t j = 0; j < ((u64_t)1 << e2); j++) inv_in_scratch(pb, e1, (u64_t)1 << e2, x[j], e, j);
   }
@@ -343,49 +344,62 @@ struct InTable {
   static void inv_last_pass(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t e, u64_t* rows, u64_t sb,
                             u64_t* out, u64_t tb, u32_t i, u64_t o) {
     const Rows x = scratch_rows(pb, rows, sb);
-    const u64_t tw_ = tb * 4 * en->packed_stride;
+    const u64_t trw = tb * 4 * en->packed_stride;
     if (e <= 3) {
       if (e == 2)
         inv_r4<false>(pb, x, i, o);
       else
         inv_r8<false>(pb, x, i, o);
-      for (u64_t k = 0; k < ((u64_t)1 << e); k++) pack_row_nt(pb, x[k], out + k * tw_);
+      for (u64_t k = 0; k < ((u64_t)1 << e); k++) pack_row_nt(pb, x[k], out + k * trw);
       return;
     }
     const u32_t e1 = e / 2, e2 = e - e1;
     for (u64_t k = 0; k < ((u64_t)1 << e1); k++) inv_in_scratch(pb, e2, sb, x[k << e2], i - e1, o);
     for (u64_t j = 0; j < ((u64_t)1 << e2); j++)
-      inv_last_pass(en, pb, e1, x[j], sb << e2, out + j * tw_, tb << e2, i, o + (j << (i - e)));
+      inv_last_pass(en, pb, e1, x[j], sb << e2, out + j * trw, tb << e2, i, o + (j << (i - e)));
   }
   // The whole inverse of a block of 4 or 8 rows.
   static void inv_whole(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block, const u64_t* block_b) {
-    const u64_t tw_ = 4 * en->packed_stride, n = (u64_t)1 << a;
+    const u64_t trw = 4 * en->packed_stride, n = (u64_t)1 << a;
     for (u32_t j = 0; j < en->prime_count; j++) {
       const C17_PrimeBlock* pb = en->prime_blocks + j;
       const u64_t off = 4 * j * en->packed_vectors;
       const Rows x = scratch_rows(pb, scratch, 1);
       for (u64_t k = 0; k < n; k++)
-        inv_load_row(pb, block + off + k * tw_, block_b ? block_b + off + k * tw_ : nullptr, x[k], x[n],
-                     k + 1 < n ? block + off + (k + 1) * tw_ : nullptr);
+        inv_load_row(pb, block + off + k * trw, block_b ? block_b + off + k * trw : nullptr, x[k], x[n],
+                     k + 1 < n ? block + off + (k + 1) * trw : nullptr);
       if (a == 2)
         inv_r4<false>(pb, x, 2, 0);
       else
         inv_r8<false>(pb, x, 3, 0);
-      for (u64_t k = 0; k < n; k++) pack_row_nt(pb, x[k], block + off + k * tw_);
+      for (u64_t k = 0; k < n; k++) pack_row_nt(pb, x[k], block + off + k * trw);
     }
+  }
+  static void inv_whole_sqr_r4(const C17_TableEntry* en, u64_t* scratch, u64_t* block) {
+    inv_whole(en, 2, scratch, block, nullptr);
+  }
+  static void inv_whole_sqr_r8(const C17_TableEntry* en, u64_t* scratch, u64_t* block) {
+    inv_whole(en, 3, scratch, block, nullptr);
+  }
+  static void inv_whole_mul_r4(const C17_TableEntry* en, u64_t* scratch, u64_t* block, const u64_t* block_b) {
+    inv_whole(en, 2, scratch, block, block_b);
+  }
+  static void inv_whole_mul_r8(const C17_TableEntry* en, u64_t* scratch, u64_t* block, const u64_t* block_b) {
+    inv_whole(en, 3, scratch, block, block_b);
   }
   static void inverse_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block,
                                const u64_t* block_b) {
-    if (a <= 3) return inv_whole(en, a, scratch, block, block_b);
+    if (a == 2) return block_b ? inv_whole_mul_r4(en, scratch, block, block_b) : inv_whole_sqr_r4(en, scratch, block);
+    if (a == 3) return block_b ? inv_whole_mul_r8(en, scratch, block, block_b) : inv_whole_sqr_r8(en, scratch, block);
     const u32_t e1 = a / 2, e2 = a - e1;
-    const u64_t h = (u64_t)1 << e2, tw_ = 4 * en->packed_stride;
+    const u64_t h = (u64_t)1 << e2, trw = 4 * en->packed_stride;
     for (u32_t p = 0; p < en->prime_count; p++) {
       const C17_PrimeBlock* pb = en->prime_blocks + p;
       const u64_t off = 4 * p * en->packed_vectors;
       const Rows x = scratch_rows(pb, scratch, 1);
       for (u64_t o = 0; o < ((u64_t)1 << a); o += h)
-        inv_first_pass(en, pb, e2, x[o], block + off + o * tw_, block_b ? block_b + off + o * tw_ : nullptr);
-      for (u64_t j = 0; j < h; j++) inv_last_pass(en, pb, e1, x[j], h, block + off + j * tw_, h, a, j);
+        inv_first_pass(en, pb, e2, x[o], block + off + o * trw, block_b ? block_b + off + o * trw : nullptr);
+      for (u64_t j = 0; j < h; j++) inv_last_pass(en, pb, e1, x[j], h, block + off + j * trw, h, a, j);
     }
   }
   static void inverse_fsqr_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block) {
