@@ -244,10 +244,6 @@ TEST(C17TableKernels, PackedRowsRoundTrip) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Lanes at the ends of what the in-scratch kernels accept: forward rows of
 // -2p and 2p - 1 (an earlier level's range), inverse rows just inside 5p
 // (past what the row kernels leave). The levels keep their bounds, within 2p
