@@ -1,6 +1,8 @@
-// The in-table kernels of the 48-bit NTT: the row levels of a block of 2^a
-// contiguous rows (2 <= a <= A, the entry's in-table depth) that the level
-// tables serve, followed by the row kernels, prime by prime, between the
+// The kernels of the 48-bit NTT over packed transform rows: the in-table
+// kernels, the row levels of a block of 2^a contiguous rows (2 <= a <= A, the
+// entry's in-table depth) that the level tables serve, followed by the row
+// kernels; and the block kernels of the levels above them, a column of rows
+// at a time with the twiddles of a twiddle state. Prime by prime, between the
 // packed transform buffer and unpacked rows in a scratch.
 //
 // Transform buffer. Row after row; a row holds the packed rows of all f
@@ -58,10 +60,10 @@ struct C17_TableKernels {
   // The forward row output: the prime's forward row kernel on the row, then
   // the row packed.
   void (*fwd_row_output)(const C17_PrimeBlock* prime, u64_t* row, u64_t* packed);
-  // The outer levels: L >= 1 levels down the column of 2^L transform rows
-  // data + k*stride rows, every prime, with the twiddles of the state (its
-  // running twiddles advanced to the next column); packed in, packed out
-  // (c17_block_levels_impl.h).
+  // The outer levels: L levels (2 <= L <= B, the state's level count) down
+  // the column of 2^L transform rows data + k*stride rows, every prime, with
+  // the twiddles of the state (its running twiddles advanced to the next
+  // column); packed in, packed out (c17_block_levels_impl.h).
   void (*fwd_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                     const C17_TwiddleState* state);
   void (*inv_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
