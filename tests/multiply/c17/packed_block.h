@@ -67,9 +67,9 @@ struct Block {
     if (q < 12) {
       w[q] = (w[q] & ~C17_MASK48) | v;
     } else {
-      for (u64_t piece = 0; piece < 3; piece++) {
-        u64_t& x = w[q - 12 + 4 * piece];
-        x = (x & C17_MASK48) | ((v >> (16 * piece)) & 0xffff) << 48;
+      for (u64_t chunk = 0; chunk < 3; chunk++) {
+        u64_t& x = w[q - 12 + 4 * chunk];
+        x = (x & C17_MASK48) | ((v >> (16 * chunk)) & 0xffff) << 48;
       }
     }
   }
