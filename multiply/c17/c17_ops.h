@@ -35,6 +35,13 @@ struct C17_PortableOps {
   static V sub(const V& a, const V& b) {
     return {{a.l[0] - b.l[0], a.l[1] - b.l[1], a.l[2] - b.l[2], a.l[3] - b.l[3]}};
   }
+  // The lane moves of the row kernels' last two levels: the 128-bit halves
+  // (a0, a1, b0, b1), (a2, a3, b2, b3); the 64-bit interleaves (a0, b0, a2,
+  // b2), (a1, b1, a3, b3).
+  static V halves_lo(const V& a, const V& b) { return {{a.l[0], a.l[1], b.l[0], b.l[1]}}; }
+  static V halves_hi(const V& a, const V& b) { return {{a.l[2], a.l[3], b.l[2], b.l[3]}}; }
+  static V unpack_lo(const V& a, const V& b) { return {{a.l[0], b.l[0], a.l[2], b.l[2]}}; }
+  static V unpack_hi(const V& a, const V& b) { return {{a.l[1], b.l[1], a.l[3], b.l[3]}}; }
   static F factor(const C17_VectorPair& p) {
     F f;
     for (int l = 0; l < 4; l++) f.w[l] = p.w[l], f.c[l] = p.c[l];
@@ -98,6 +105,14 @@ struct C17_PortableOps {
       d.l[l] = w[l] >> 48 | (w[4 + l] >> 48) << 16 | (w[8 + l] >> 48) << 32;
     }
   }
+  // The same for the packed transform rows, which the AVX2 form reads and
+  // writes with streaming accesses (32-byte aligned); fence orders the
+  // streaming stores before anything that follows.
+  static void pack16_stream(void* dst, const V& a, const V& b, const V& c, const V& d) { pack16(dst, a, b, c, d); }
+  static void unpack16_stream(const void* src, V& a, V& b, V& c, V& d) { unpack16(src, a, b, c, d); }
+  static void fence() {}
+  // A hint that the line at p is read soon, once.
+  static void prefetch_once(const void*) {}
   // Four points of a group of L < 4 primes (lanes 0 .. L-1 of x[0..3]) to the
   // L vectors of their residue stream, and back (the other lanes zero).
   static void to_stream(u32_t L, const V* x, V* s) {

@@ -22,6 +22,10 @@ struct C17_Avx2Ops {
   static V set1(u64_t x) { return c17v_set1(x); }
   static V add(V a, V b) { return c17v_add(a, b); }
   static V sub(V a, V b) { return c17v_sub(a, b); }
+  static V halves_lo(V a, V b) { return _mm256_permute2x128_si256(a, b, 0x20); }
+  static V halves_hi(V a, V b) { return _mm256_permute2x128_si256(a, b, 0x31); }
+  static V unpack_lo(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+  static V unpack_hi(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
   static F factor(const C17_VectorPair& p) { return c17v_factor(p); }
   static F factor_of(V w, const K& k) { return c17v_factor_of(w, k.lanes, k.comp); }
   static void store_factor(C17_VectorPair* out, const F& f) {
@@ -55,6 +59,18 @@ struct C17_Avx2Ops {
     const C17V* s = (const C17V*)src;
     c17v_unpack(c17v_load(s), c17v_load(s + 1), c17v_load(s + 2), a, b, c, d);
   }
+  static void pack16_stream(void* dst, V a, V b, V c, V d) {
+    V A, B, C;
+    c17v_pack(a, b, c, d, A, B, C);
+    C17V* o = (C17V*)dst;
+    c17v_stream(o, A), c17v_stream(o + 1, B), c17v_stream(o + 2, C);
+  }
+  static void unpack16_stream(const void* src, V& a, V& b, V& c, V& d) {
+    const C17V* s = (const C17V*)src;
+    c17v_unpack(c17v_load_stream(s), c17v_load_stream(s + 1), c17v_load_stream(s + 2), a, b, c, d);
+  }
+  static void fence() { _mm_sfence(); }
+  static void prefetch_once(const void* p) { _mm_prefetch((const char*)p, _MM_HINT_NTA); }
   static void to_stream(u32_t L, const V* x, V* s) { c17v_to_stream(L, x, s); }
   static void from_stream(u32_t L, const V* s, V* x) { c17v_from_stream(L, s, x); }
   // The Horner sums of the input stage are sign-extended lanes like any other.

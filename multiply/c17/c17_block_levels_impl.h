@@ -1,0 +1,174 @@
+// The block kernels of the 48-bit NTT over packed rows, written once over a
+// lane policy O: the outer row levels of a transform, a column of 2^L
+// transform rows at a time (rows data + k*stride), for every prime.
+//
+// Forward: a 2^L-point decimation in frequency down the column (natural in,
+// bit-reversed out) by the power-of-two roots, then row position k times its
+// twiddle record k (c17_twiddles.h): lane l of vector v times running[l] *
+// step^v, the running twiddles left advanced by step^(R/4) for the next
+// column. Inverse: the records' twiddles first, then the decimation in time
+// (bit-reversed in, natural out) by the inverse roots. Two levels a sweep
+// where they pair up. Forward lanes stay within 2p, inverse within 4p (the
+// first row of every sweep reduced); rows go back canonical and packed.
+#pragma once
+#include "multiply/c17/c17_table_kernels_impl.h"
+#include "multiply/c17/c17_twiddles.h"
+#include "platform/isa.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+namespace c17_table_impl {
+
+template <class O>
+struct BlockLevels {
+  using V = typename O::V;
+  using F = typename O::F;
+  using K = typename O::K;
+
+  static F broadcast(const C17_ScalarPair& s) {
+    C17_VectorPair p;
+    for (int l = 0; l < 4; l++) p.w[l] = s.w, p.c[l] = s.c;
+    return O::factor(p);
+  }
+  // Every row of the scratch times its twiddle record, the running twiddles
+  // advanced and stored back.
+  static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k) {
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors;
+    for (u64_t r = 0; r < n; r++) {
+      C17_VectorPair st;
+      for (int l = 0; l < 4; l++) st.w[l] = rec[r].step[l], st.c[l] = rec[r].step_c[l];
+      const F step = O::factor(st);
+      V m = O::load(rec[r].running);
+      u64_t* x = rows + r * rw;
+      for (u64_t v = 0; v < c; v++) {
+        O::store(x + 4 * v, O::mulmod(O::load(x + 4 * v), O::factor_of(m, k), k));
+        m = O::normalize(O::mulmod(m, step, k), k);
+      }
+      O::store(rec[r].running, m);
+    }
+  }
+  // Levels len and len - 1 in one sweep (radix 4), or level len alone, on
+  // the groups of 2^len rows.
+  static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors, n = (u64_t)1 << L;
+    u32_t len = L;
+    for (; len >= 2; len -= 2) {
+      const u64_t Q = (u64_t)1 << (len - 2);
+      const C17_ScalarPair *T = pb->fwd_pow2_tables[len], *T1 = pb->fwd_pow2_tables[len - 1];
+      for (u64_t s = 0; s < n; s += 4 * Q)
+        for (u64_t j = 0; j < Q; j++) {
+          const F w0 = broadcast(T[j]), w1 = broadcast(T[j + Q]), w2 = broadcast(T1[j]);
+          u64_t *r0 = rows + (s + j) * rw, *r1 = r0 + Q * rw, *r2 = r1 + Q * rw, *r3 = r2 + Q * rw;
+          for (u64_t v = 0; v < 4 * c; v += 4) {
+            const V x0 = O::load(r0 + v), x1 = O::load(r1 + v), x2 = O::load(r2 + v), x3 = O::load(r3 + v);
+            const V u0 = O::add(x0, x2), u1 = O::add(x1, x3);
+            const V P = O::mulmod(O::sub(x0, x2), w0, k), R = O::mulmod(O::sub(x1, x3), w1, k);
+            O::store(r0 + v, O::reduce(O::add(u0, u1), k));
+            O::store(r1 + v, O::mulmod(O::sub(u0, u1), w2, k));
+            O::store(r2 + v, O::add(P, R));
+            O::store(r3 + v, O::mulmod(O::sub(P, R), w2, k));
+          }
+        }
+    }
+    if (len == 1) {
+      const F w = broadcast(pb->fwd_pow2_tables[1][0]);
+      for (u64_t s = 0; s < n; s += 2) {
+        u64_t *a = rows + s * rw, *b = a + rw;
+        for (u64_t v = 0; v < 4 * c; v += 4) {
+          const V x = O::load(a + v), y = O::load(b + v);
+          O::store(a + v, O::reduce(O::add(x, y), k));
+          O::store(b + v, O::mulmod(O::sub(x, y), w, k));
+        }
+      }
+    }
+  }
+  // The mirror: level 1 alone when L is odd, then levels len - 1 and len in
+  // one sweep.
+  static void dit(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
+    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors, n = (u64_t)1 << L;
+    u32_t len = 1;
+    if (L % 2 == 1) {
+      const F w = broadcast(pb->inv_pow2_tables[1][0]);
+      for (u64_t s = 0; s < n; s += 2) {
+        u64_t *a = rows + s * rw, *b = a + rw;
+        for (u64_t v = 0; v < 4 * c; v += 4) {
+          const V x = O::reduce(O::load(a + v), k), t = O::mulmod(O::load(b + v), w, k);
+          O::store(a + v, O::add(x, t));
+          O::store(b + v, O::sub(x, t));
+        }
+      }
+      len = 2;
+    }
+    for (len++; len <= L; len += 2) {
+      const u64_t Q = (u64_t)1 << (len - 2);
+      const C17_ScalarPair *T = pb->inv_pow2_tables[len], *T1 = pb->inv_pow2_tables[len - 1];
+      for (u64_t s = 0; s < n; s += 4 * Q)
+        for (u64_t j = 0; j < Q; j++) {
+          const F w0 = broadcast(T[j]), w1 = broadcast(T[j + Q]), w2 = broadcast(T1[j]);
+          u64_t *r0 = rows + (s + j) * rw, *r1 = r0 + Q * rw, *r2 = r1 + Q * rw, *r3 = r2 + Q * rw;
+          for (u64_t v = 0; v < 4 * c; v += 4) {
+            const V t1 = O::mulmod(O::load(r1 + v), w2, k), t3 = O::mulmod(O::load(r3 + v), w2, k);
+            const V y0 = O::reduce(O::load(r0 + v), k), x2 = O::load(r2 + v);
+            const V a0 = O::add(y0, t1), a1 = O::sub(y0, t1);
+            const V z0 = O::mulmod(O::add(x2, t3), w0, k), z1 = O::mulmod(O::sub(x2, t3), w1, k);
+            O::store(r0 + v, O::add(a0, z0));
+            O::store(r2 + v, O::sub(a0, z0));
+            O::store(r1 + v, O::add(a1, z1));
+            O::store(r3 + v, O::sub(a1, z1));
+          }
+        }
+    }
+  }
+  template <bool forward>
+  static void block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                    const C17_TwiddleState* state) {
+    const u64_t n = (u64_t)1 << L, trw = stride * 4 * en->packed_stride;
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      const u64_t rw = 4 * pb->padded_vectors;
+      u64_t* y = data + 4 * j * en->packed_vectors;
+      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+      for (u64_t r = 0; r < n; r++)
+        InTable<O>::unpack_row_next(pb, y + r * trw, scratch + r * rw, r + 1 < n ? y + (r + 1) * trw : nullptr);
+      if (forward) {
+        dif(pb, L, scratch, k);
+        apply_twiddles(pb, scratch, n, rec, k);
+      } else {
+        apply_twiddles(pb, scratch, n, rec, k);
+        dit(pb, L, scratch, k);
+      }
+      for (u64_t r = 0; r < n; r++) InTable<O>::pack_row_nt(pb, scratch + r * rw, y + r * trw);
+    }
+    O::fence();
+  }
+  static void fwd_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                        const C17_TwiddleState* state) {
+    block<true>(en, L, scratch, data, stride, state);
+  }
+  static void inv_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                        const C17_TwiddleState* state) {
+    block<false>(en, L, scratch, data, stride, state);
+  }
+};
+
+template <class O>
+constexpr C17_TableKernels table_kernel_table(const char* name) {
+  using T = InTable<O>;
+  using B = BlockLevels<O>;
+  return {name,
+          &T::forward_in_table,
+          &T::inverse_fsqr_in_table,
+          &T::inverse_fmul_in_table,
+          &T::fwd_in_scratch,
+          &T::inv_in_scratch,
+          &T::unpack_row,
+          &T::pack_row,
+          &T::fwd_row_output,
+          &B::fwd_block,
+          &B::inv_block};
+}
+
+}  // namespace c17_table_impl
+TARNEX_ISA_END
+}  // namespace kzp
