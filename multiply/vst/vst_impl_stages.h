@@ -2,9 +2,11 @@
 // of its points (input), the scaling by 1/(m*2^k) and the CRT of a work row into
 // limb arrays (output).
 //
-// CRT of one point with residues x_i: Y = sum_i x_i E_i as digit sums S_0 .. S_f
-// (48 bits apart; every digit product d*x split exactly into H*2^48 + L, H the
-// nearest integer to d*x/2^48), a quotient estimate n = -round(c*t),
+// CRT of one point with residues y_i = x_i*((M/p_i) mod p_i)^-1 (the factor
+// rides on the scaling): Y = sum_i y_i*(M/p_i) as digit sums S_0 .. S_f (48 bits
+// apart; the cofactors have f - 1 digits, so f(f-1) products; every digit
+// product d*x split exactly into H*2^48 + L, H the nearest integer to
+// d*x/2^48), |Y| <= f*M/2, a quotient estimate n = -round(c*t),
 // t = S_f + S_(f-1)*2^-48 rounded to a double, c = 2^(48f)/M, then Z = Y + n*M
 // the same way. Limbs S_0 .. S_(f-2) and S_(f-1) + S_f*2^48, all exact integers
 // below 2^51. The overflow word ORs top ^ (top >> 63) of every point's top limb.
@@ -40,11 +42,11 @@ struct StageKernels : Passes<O> {
     }
   }
 
-  static void scale(const VST_TableEntry* t, double* row, u32_t k) {
+  static void scale(const VST_TableEntry* t, double* row, const double* factors) {
     for (u32_t j = 0; j < t->f; j++) {
       const VST_PrimeBlock* b = t->prime_block(j);
       const P pr = B::prime(b);
-      const V c = O::set1(b->scale[k]);
+      const V c = O::set1(factors[j]);
       double* x = row + j * t->row_stride * 4;
       for (u64_t i = 0; i < t->row_vectors; i++)
         O::store(x + 4 * i, O::reduce(O::mulmod(O::load(x + 4 * i), c, pr), pr));
@@ -75,7 +77,7 @@ struct StageKernels : Passes<O> {
       for (u32_t k = 0; k <= F; k++) S[k] = O::set1(0.0);
       for (u32_t j = 0; j < F; j++) {
         const V x = O::load(row + j * w + 4 * i);
-        for (u32_t k = 0; k < F; k++) split48_add(O::set1(t->basis[j * F + k]), x, S[k], S[k + 1]);
+        for (u32_t k = 0; k + 1 < F; k++) split48_add(O::set1(t->cofactor[j * F + k]), x, S[k], S[k + 1]);
       }
       const V n = O::quotient(S[F - 1], S[F], quot);
       for (u32_t k = 0; k < F; k++) split48_add(O::set1(t->modulus[k]), n, S[k], S[k + 1]);

@@ -93,10 +93,11 @@ struct VST_Kernels {
   void (*rebase)(const VST_TwiddleState* state, const VST_TableEntry* t);
 
   // Stages: the residues of a work row from the field planes of its points
-  // (by f - 4); the scaling of a work row by scale entry k; the CRT of a work row
-  // into f limb arrays (returns the overflow word).
+  // (by f - 4); the scaling of a work row, prime j by factors[j]; the CRT of a
+  // work row of residues y_i = x_i*((M/p_i) mod p_i)^-1 into f limb arrays
+  // (returns the overflow word).
   void (*reduce[6])(const VST_TableEntry* t, double* work_row, const s64_t* planes);
-  void (*scale)(const VST_TableEntry* t, double* work_row, u32_t k);
+  void (*scale)(const VST_TableEntry* t, double* work_row, const double* factors);
   u64_t (*crt[6])(const VST_TableEntry* t, const double* work_row, s64_t* limbs);
 
   // The 48-bit limb kernels of the stages, by f - 4: operand words to field

@@ -4,6 +4,7 @@
 #include <new>
 #include "multiply/carry.h"
 #include "multiply/seam_window.h"
+#include "multiply/vst/vst_arith.h"
 #include "multiply/vst/vst_kernels.h"
 #include "platform/errors.h"
 
@@ -91,7 +92,7 @@ u64_t VST_OutputStage::block_crt(double* residues, u64_t r, void* scratch) {
   if (s >= window.hi) return 0;
   const VST_Kernels& K = entry->kernel_set();
   const u32_t S = vst_seam_limbs(entry->f);
-  K.scale(entry, residues, scale_index);
+  K.scale(entry, residues, crt_factors);
   s64_t* limbs = (s64_t*)scratch;
   const u64_t word = crt(residues, limbs);
   const u32_t shift = seams->levels - seams->seam_shift;
@@ -202,6 +203,12 @@ VST_OutputStage* make_VST_OutputStage(void* place, const VST_TableEntry* entry, 
   stage->state = 0;
   stage->W = vst_row_words(entry);
   stage->scale_index = k;
+  if (entry->built())
+    for (u32_t j = 0; j < entry->f; j++) {
+      const VST_PrimeBlock* b = entry->prime_block(j);
+      const vst::Mont48 M((u64_t)b->p_scalar);
+      stage->crt_factors[j] = M.leave(M.mul(M.enter(b->scale[k]), M.enter(b->cofactor_inverse)));
+    }
   stage->seams = &stage->own_seams;
   stage->window = window;
   return stage;

@@ -70,6 +70,8 @@ class VST_OutputStage {
   u8_t state = 0;
   u64_t W = 0;  // words per row
   u32_t scale_index = 0;
+  // Prime j's factor of the scaling: 1/(m*2^k) times ((M/p_j) mod p_j)^-1.
+  double crt_factors[9] = {};
   VST_SeamDescriptor* seams = nullptr;
   VST_Window window = {nullptr, 0, 0};
   VST_SeamDescriptor own_seams = {0, 0, nullptr};
@@ -115,7 +117,7 @@ class VST_OutputStageF final : public VST_OutputStageBase<F / 2 + 1> {
 };
 
 struct VST_OutputStageStorage {
-  alignas(16) unsigned char bytes[128];
+  alignas(16) unsigned char bytes[192];
 };
 
 // Builds the stage of the entry's f: window copied, scale index k, L = levels,

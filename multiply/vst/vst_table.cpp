@@ -49,6 +49,38 @@ void powers4(const PrimeMath& pm, double* v, double x) {
   for (int i = 1; i < 4; i++) v[i] = pm.mul(v[i - 1], x);
 }
 
+// The digits of M/p_i, the product of the other primes of the set, on integers
+// (16-bit limbs; a limb times a prime below 2^48 plus the carry stays below
+// 2^64): f - 1 digits of 48 bits, balanced below the last, which takes what
+// remains. The product is below 2^(48(f-1)), so the last digit is below
+// 2^48 + 1; the CRT's splits need |d| < 2^48, checked here.
+void cofactor_digits(const VST_PrimeSet* S, u32_t i, double* digits) {
+  constexpr u32_t LIMBS = 3 * 9;
+  u64_t x[LIMBS] = {1};
+  for (u32_t j = 0; j < S->f; j++) {
+    if (j == i) continue;
+    const u64_t p = (u64_t)S->primes[j];
+    u64_t carry = 0;
+    for (u32_t l = 0; l < LIMBS; l++) {
+      const u64_t t = x[l] * p + carry;
+      x[l] = t & 0xffff;
+      carry = t >> 16;
+    }
+    if (carry != 0) invalid_parameters();
+  }
+  const u32_t n = S->f - 1;
+  s64_t borrow = 0;
+  for (u32_t d = 0; d < n; d++) {
+    s64_t v = (s64_t)(x[3 * d] | (x[3 * d + 1] << 16) | (x[3 * d + 2] << 32)) + borrow;
+    borrow = 0;
+    if (d + 1 < n && v >= ((s64_t)1 << 47)) v -= (s64_t)1 << 48, borrow = 1;
+    if (v >= ((s64_t)1 << 48)) invalid_parameters();
+    digits[d] = (double)v;
+  }
+  for (u32_t l = 3 * n; l < LIMBS; l++)
+    if (x[l] != 0) invalid_parameters();
+}
+
 }  // namespace
 
 u64_t vst_level_area_bytes(u32_t m, u32_t D, u32_t max_depth) {
@@ -102,8 +134,8 @@ VST_TableEntry* VST_TableEntry::init(const VST_PrimeSet* S, u32_t a, u32_t b) {
   std::memset(basis, 0, sizeof basis);
   std::memset(modulus_lo, 0, sizeof modulus_lo);
   std::memset(modulus_hi, 0, sizeof modulus_hi);
-  std::memset(basis_lo, 0, sizeof basis_lo);
-  std::memset(basis_hi, 0, sizeof basis_hi);
+  std::memset(cofactor, 0, sizeof cofactor);
+  std::memset(unused5, 0, sizeof unused5);
   const auto split = [](double v, double& lo, double& hi) {
     const double x = v * (1.0 / 16777216.0);
     hi = std::floor(x + 0.5);
@@ -113,10 +145,8 @@ VST_TableEntry* VST_TableEntry::init(const VST_PrimeSet* S, u32_t a, u32_t b) {
     modulus[j] = S->modulus[j];
     split(modulus[j], modulus_lo[j], modulus_hi[j]);
   }
-  for (u32_t i = 0; i < f * f; i++) {
-    basis[i] = S->basis[i];
-    split(basis[i], basis_lo[i], basis_hi[i]);
-  }
+  for (u32_t i = 0; i < f * f; i++) basis[i] = S->basis[i];
+  for (u32_t i = 0; i < f; i++) cofactor_digits(S, i, cofactor + i * f);
 
   row_capacity_bits = (24 * (u64_t)f - 24) * C;
   log2_m = vst_ceil_log2(S->m);
@@ -194,6 +224,11 @@ VST_PrimeBlock* VST_TableEntry::init_prime(VST_PrimeBlock* B, const VST_PrimeSet
   const double r = S->roots[i];
   const u64_t N = (u64_t)S->m << S->kmax;
   if (pm.pow(r, N) != 1.0 || pm.pow(r, N / 2) == 1.0) invalid_parameters();
+
+  double cofactor = 1.0;
+  for (u32_t j = 0; j < S->f; j++)
+    if (j != i) cofactor = pm.mul(cofactor, S->primes[j]);
+  B->cofactor_inverse = pm.pow(cofactor, (u64_t)p - 2);
 
   const double s = S->halves[i];
   B->scale[0] = pm.mul(2.0, s);

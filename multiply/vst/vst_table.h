@@ -70,7 +70,7 @@ struct VST_PrimeBlock {
   Ptr64<void> row_forward;
   Ptr64<void> row_square;
   Ptr64<void> row_multiply;
-  u64_t unused1;
+  double cofactor_inverse;  // ((M/p) mod p)^-1, balanced: the CRT's factor beside the scale
 
   VST_RowForward forward_kernel() const { return (VST_RowForward)row_forward.get(); }
   VST_RowSquare square_kernel() const { return (VST_RowSquare)row_square.get(); }
@@ -131,8 +131,11 @@ struct VST_TableEntry {
   double basis[81];  // digit j of E_i at i*f + j
   double modulus_lo[9];
   double modulus_hi[9];
-  double basis_lo[81];
-  double basis_hi[81];
+  // Digit j of the cofactor M/p_i at i*f + j: f - 1 digits (|d| < 2^48), the
+  // last what remains; digit f - 1 is zero. The CRT sums y_i*(M/p_i) over
+  // residues y_i already multiplied by the cofactor's inverse.
+  double cofactor[81];
+  u64_t unused5[81];
   u64_t row_capacity_bits;  // 24*(f-1)*R
   u32_t log2_m;             // ceil(log2 m)
   u32_t unused3;

@@ -169,7 +169,9 @@ TEST(VstMultiplierGmp, EveryPrimeSetCyclicNegacyclicAndPlain) {
         const NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)};
         static const LookupTableEntry& tables = all_tables();
         SpawnParallelizer spawn;
-        for (upL_t tasks : {1, 4}) {
+        // 8 tasks at k = s + 6 outnumber the columns of the table's outer
+        // levels: the columns get shorter.
+        for (upL_t tasks : {1, 4, 8}) {
           VST_Transform t(tables.tables.tables[TABLE_VST], p, &spawn, tasks);
           const upL_t C = (upL_t)(p.capacity / 32);
           std::vector<u64_t> area((5 * t.buffer_bytes / 2 + t.scratch_bytes) / 8 + 8);

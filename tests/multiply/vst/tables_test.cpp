@@ -56,6 +56,44 @@ TEST(VstPrimeSets, WorkedValuesAndCrtData) {
     }
 }
 
+// The CRT's cofactors M/p_i of every set, from their digits modulo each prime:
+// 0 at the other primes and the product of the others at p_i (with the top
+// digit positive, that is M/p_i itself); digits below 2^48, the last one zero;
+// the built blocks' inverses of the cofactors.
+TEST(VstTableEntry, CofactorDigitsAndInverses) {
+  const double two48 = 281474976710656.0;
+  for (u32_t f = 4; f <= 9; f++)
+    for (u32_t m = 1; m <= 7; m += 2) {
+      SCOPED_TRACE(testing::Message() << "f " << f << " m " << m);
+      const VST_PrimeSet* S = vst_prime_set(f, m);
+      VST_TableEntry e{};
+      e.init(S, 0, 0);
+      for (u32_t i = 0; i < f; i++) {
+        const double* d = e.cofactor + i * f;
+        EXPECT_EQ(d[f - 1], 0.0);
+        EXPECT_GT(d[f - 2], 0.0);
+        for (u32_t k = 0; k + 1 < f; k++) EXPECT_LT(std::abs(d[k]), k + 2 < f ? two48 / 2 + 1 : two48);
+        for (u32_t j = 0; j < f; j++) {
+          const Zp z(S->primes[j]);
+          u64_t v = 0, want = 1;
+          for (int k = (int)f - 1; k >= 0; k--) v = z.add(z.mul(v, z.of(two48)), z.of(d[k]));
+          for (u32_t l = 0; l < f; l++)
+            if (l != i) want = z.mul(want, z.of(S->primes[l]));
+          EXPECT_EQ(v, want) << i << " " << j;
+        }
+      }
+    }
+  BuiltEntry b(7, 1);
+  for (u32_t i = 0; i < 7; i++) {
+    const Zp z(b.block(i)->p_scalar);
+    u64_t cofactor = 1;
+    for (u32_t l = 0; l < 7; l++)
+      if (l != i) cofactor = z.mul(cofactor, z.of(b.block(l)->p_scalar));
+    EXPECT_EQ(z.mul(cofactor, z.of(b.block(i)->cofactor_inverse)), 1u) << i;
+    EXPECT_LE(std::abs(b.block(i)->cofactor_inverse), (b.block(i)->p_scalar - 1) / 2);
+  }
+}
+
 TEST(VstTableEntry, FieldsAndBuiltTables) {
   VST_TableEntry e{};
   e.init(vst_prime_set(4, 1), 7, 7);
@@ -229,7 +267,13 @@ TEST(VstTransform, ShapesAndScratch) {
   EXPECT_EQ(b.capacity_bits, (7u * 48 * 7) << (s7 + 4));
   EXPECT_EQ(b.tasks, 1u);
   const VST_Transform c(NTT_Parameters{6, 1, (s32_t)s1 + 4, vst_capacity(6, 1, s1 + 4)}, 1000);
-  EXPECT_EQ(c.tasks, 4u);  // at most 2^(L - g)
+  EXPECT_EQ(c.tasks, 4u);  // at most 2^(L - g), g at least 2
+  // More tasks than columns of the table's outer levels: shorter columns, one a task.
+  const VST_Transform e(NTT_Parameters{7, 1, (s32_t)s1 + 7, vst_capacity(7, 1, s1 + 7)}, 1);
+  const VST_Transform e8(NTT_Parameters{7, 1, (s32_t)s1 + 7, vst_capacity(7, 1, s1 + 7)}, 8);
+  EXPECT_EQ(e8.tasks, 8u);
+  EXPECT_EQ(e8.outer, std::min<s32_t>(e.outer, 4));
+  EXPECT_EQ(e8.seam_bytes, vst_seam_area_bytes(7, 7));
   const VST_Transform d(NTT_Parameters{9, 1, 20, vst_capacity(9, 1, 20)}, 3);
   EXPECT_EQ(d.task_bits, 2);
   EXPECT_EQ(d.scratch_bytes, d.work_bytes + d.twiddle_bytes + d.row_bytes + d.seam_bytes);
