@@ -11,6 +11,7 @@
 // where they pair up. Forward lanes stay within 2p, inverse within 4p (the
 // first row of every sweep reduced); rows go back canonical and packed.
 #pragma once
+#include "multiply/c17/c17_input_kernels_impl.h"
 #include "multiply/c17/c17_table_kernels_impl.h"
 #include "multiply/c17/c17_twiddles.h"
 #include "platform/isa.h"
@@ -166,7 +167,8 @@ constexpr C17_TableKernels table_kernel_table(const char* name) {
           &T::pack_row,
           &T::fwd_row_output,
           &B::fwd_block,
-          &B::inv_block};
+          &B::inv_block,
+          &c17_input_impl::reduce_row<O>};
 }
 
 }  // namespace c17_table_impl

@@ -68,6 +68,10 @@ struct C17_TableKernels {
                     const C17_TwiddleState* state);
   void (*inv_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                     const C17_TwiddleState* state);
+  // The input stage's reduction: the f/2 field planes of a row's R points
+  // (field u of point n at planes[u*R + n]) to the row's f unpacked prime
+  // rows, canonical (c17_input_kernels_impl.h).
+  void (*reduce_row)(const C17_TableEntry* entry, const u64_t* planes, u64_t* row);
 };
 
 const C17_TableKernels& c17_table_kernels();
