@@ -3,7 +3,8 @@
 // 2*m*2^k (the inverse's scale and a doubling that carries across points,
 // rows and blocks), stored row by row with the blocks interleaved, finished.
 // The words must be twice the operand: plainly in whole and cut windows
-// (linear), rotated one bit round the top (cyclic, 2^(32n) = 1). Rows and
+// (linear), rotated one bit round the top (cyclic, 2^(32n) = 1), less the
+// top bit at word 0 (negacyclic, 2^(32n) = -1). Rows and
 // blocks rotated by one row check that the top's carry wraps to word 0; the
 // linear finish leaves the bit above the top in the last block's record.
 #include <gtest/gtest.h>
@@ -120,6 +121,28 @@ TEST(C17OutputStage, CyclicWrapsTheTopToWordZero) {
     std::vector<u32_t> out(n);
     RoundTrip t(e, c, x, out.data(), 0, n, 1);
     EXPECT_EQ(t.stage->finish_cyclic(), 0);
+    for (u64_t i = 0; i < n; i++) ASSERT_EQ(out[i], want[i]) << "word " << i;
+  }
+}
+
+// Modulo 2^(32n) + 1 the bit that the doubling moves above the top comes
+// back at word 0 negated: twice the operand less 2^(32n), then less 1.
+TEST(C17OutputStage, NegacyclicSubtractsTheTopAtWordZero) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " L " << c.L << " B " << c.B);
+    Entry E(c.f, c.m, 3, 7, false);
+    const C17_TableEntry& e = E.e;
+    const u64_t W = c17_row_words(&e), n = W << c.L;
+    std::mt19937_64 rng(c.f * 8 + c.m + 2);
+    std::vector<u32_t> x(n);
+    for (auto& w : x) w = (u32_t)rng();
+    x.back() |= 0x80000000u;
+    x[0] |= 2;  // the subtraction at word 0 borrows nothing
+    std::vector<u32_t> want = doubled(x, false);
+    want[0] -= 1;
+    std::vector<u32_t> out(n);
+    RoundTrip t(e, c, x, out.data(), 0, n, 0);
+    EXPECT_EQ(t.stage->finish_negacyclic(), 0);
     for (u64_t i = 0; i < n; i++) ASSERT_EQ(out[i], want[i]) << "word " << i;
   }
 }
