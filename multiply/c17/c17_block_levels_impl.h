@@ -11,6 +11,8 @@
 // where they pair up. Forward lanes stay within 2p, inverse within 4p (the
 // first row of every sweep reduced); rows go back canonical and packed.
 #pragma once
+#include "multiply/c17/c17_crt_impl.h"
+#include "multiply/c17/c17_input_kernels_impl.h"
 #include "multiply/c17/c17_table_kernels_impl.h"
 #include "multiply/c17/c17_twiddles.h"
 #include "platform/isa.h"
@@ -152,7 +154,7 @@ struct BlockLevels {
   }
 };
 
-template <class O>
+template <class O, class D>
 constexpr C17_TableKernels table_kernel_table(const char* name) {
   using T = InTable<O>;
   using B = BlockLevels<O>;
@@ -166,7 +168,11 @@ constexpr C17_TableKernels table_kernel_table(const char* name) {
           &T::pack_row,
           &T::fwd_row_output,
           &B::fwd_block,
-          &B::inv_block};
+          &B::inv_block,
+          &c17_input_impl::reduce_row<O>,
+          &c17_crt_impl::scale_row<O>,
+          {&c17_crt_impl::crt<D, 4>, &c17_crt_impl::crt<D, 5>, &c17_crt_impl::crt<D, 6>, &c17_crt_impl::crt<D, 7>,
+           &c17_crt_impl::crt<D, 8>, &c17_crt_impl::crt<D, 9>}};
 }
 
 }  // namespace c17_table_impl

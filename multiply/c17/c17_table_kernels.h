@@ -68,6 +68,16 @@ struct C17_TableKernels {
                     const C17_TwiddleState* state);
   void (*inv_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                     const C17_TwiddleState* state);
+  // The input stage's reduction: the f/2 field planes of a row's R points
+  // (field u of point n at planes[u*R + n]) to the row's f unpacked prime
+  // rows, canonical (c17_input_kernels_impl.h).
+  void (*reduce_row)(const C17_TableEntry* entry, const u64_t* planes, u64_t* row);
+  // The output stage's row: its f runs' lanes (lazy) times 1/(m*2^k),
+  // canonical; then, by f - 4, the recombination of every point into f digit
+  // planes of R signed words (digit j of point n at planes[j*R + n]),
+  // answering the redundancy word (c17_crt_impl.h).
+  void (*scale_row)(const C17_TableEntry* entry, u32_t k, u64_t* row);
+  u64_t (*crt[6])(const C17_TableEntry* entry, const u64_t* row, s64_t* planes);
 };
 
 const C17_TableKernels& c17_table_kernels();

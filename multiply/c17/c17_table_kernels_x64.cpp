@@ -5,7 +5,7 @@
 namespace kzp {
 
 const C17_TableKernels& c17_table_kernels_portable() {
-  static constexpr C17_TableKernels table = c17_table_impl::table_kernel_table<C17_PortableOps>("Portable");
+  static constexpr C17_TableKernels table = c17_table_impl::table_kernel_table<C17_PortableOps, C17_CrtPortable>("Portable");
   return table;
 }
 
