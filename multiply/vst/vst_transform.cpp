@@ -61,13 +61,8 @@ void VST_Transform::construct(const NTT_Parameters& p, void* storage, BasicParal
   levels = (u32_t)(p.k - s);
   const s32_t table_levels = (s32_t)entry->outer_levels;
   outer = std::min<s32_t>(table_levels, (s32_t)levels - 2);
-  tasks = requested == 0 ? 1 : requested;
-  // The columns of the outer levels are the tasks' items: with fewer columns
-  // than tasks, shorter columns (down to two levels, the smallest tile) give
-  // every task one. The levels move to the blocks, which are as many more.
-  const s32_t wanted = (s32_t)vst_ceil_log2(tasks);
-  if ((s32_t)levels - outer < wanted) outer = std::max<s32_t>(std::min<s32_t>(outer, 2), (s32_t)levels - wanted);
   const u32_t spread = levels - (u32_t)outer;
+  tasks = requested == 0 ? 1 : requested;
   if (spread < 64 && tasks > ((u64_t)1 << spread)) tasks = (u64_t)1 << spread;
   task_bits = (s32_t)vst_ceil_log2(tasks);
 

@@ -34,7 +34,7 @@ class VST_Transform final : public CrtTransform32 {
   const VST_TableEntry* entry = nullptr;
   BasicParallelizer* framework = nullptr;
   u32_t levels = 0;     // L = k - s
-  s32_t outer = 0;      // g = min(table levels, L - 2), lowered to L - task_bits (not below 2) for many tasks
+  s32_t outer = 0;      // g = min(table levels, L - 2)
   s32_t task_bits = 0;  // ceil(log2 tasks)
   u64_t tasks = 1;      // min(2^(L-g), max(requested, 1))
   u64_t requested_tasks = 1;

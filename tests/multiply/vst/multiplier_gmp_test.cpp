@@ -169,8 +169,7 @@ TEST(VstMultiplierGmp, EveryPrimeSetCyclicNegacyclicAndPlain) {
         const NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)};
         static const LookupTableEntry& tables = all_tables();
         SpawnParallelizer spawn;
-        // 8 tasks at k = s + 6 outnumber the columns of the table's outer
-        // levels: the columns get shorter.
+        // 8 tasks may outnumber the columns of the table's outer levels.
         for (upL_t tasks : {1, 4, 8}) {
           VST_Transform t(tables.tables.tables[TABLE_VST], p, &spawn, tasks);
           const upL_t C = (upL_t)(p.capacity / 32);

@@ -267,13 +267,7 @@ TEST(VstTransform, ShapesAndScratch) {
   EXPECT_EQ(b.capacity_bits, (7u * 48 * 7) << (s7 + 4));
   EXPECT_EQ(b.tasks, 1u);
   const VST_Transform c(NTT_Parameters{6, 1, (s32_t)s1 + 4, vst_capacity(6, 1, s1 + 4)}, 1000);
-  EXPECT_EQ(c.tasks, 4u);  // at most 2^(L - g), g at least 2
-  // More tasks than columns of the table's outer levels: shorter columns, one a task.
-  const VST_Transform e(NTT_Parameters{7, 1, (s32_t)s1 + 7, vst_capacity(7, 1, s1 + 7)}, 1);
-  const VST_Transform e8(NTT_Parameters{7, 1, (s32_t)s1 + 7, vst_capacity(7, 1, s1 + 7)}, 8);
-  EXPECT_EQ(e8.tasks, 8u);
-  EXPECT_EQ(e8.outer, std::min<s32_t>(e.outer, 4));
-  EXPECT_EQ(e8.seam_bytes, vst_seam_area_bytes(7, 7));
+  EXPECT_EQ(c.tasks, 4u);  // at most 2^(L - g)
   const VST_Transform d(NTT_Parameters{9, 1, 20, vst_capacity(9, 1, 20)}, 3);
   EXPECT_EQ(d.task_bits, 2);
   EXPECT_EQ(d.scratch_bytes, d.work_bytes + d.twiddle_bytes + d.row_bytes + d.seam_bytes);
