@@ -82,29 +82,30 @@ void vst_record_to_words(const s64_t* record, u32_t S, u32_t* words) {
   }
 }
 
-s64_t* VST_OutputStage::summary(u64_t block) const {
-  const u32_t S = vst_seam_limbs(entry->f);
+s64_t* VST_OutputSeams::summary(u64_t block) const {
   return seams->seam_buffer + ((u64_t)S << seams->seam_shift) + block * (S + 1);
 }
 
-u64_t VST_OutputStage::block_crt(double* residues, u64_t r, void* scratch) {
+void VST_OutputSeams::set_seams(const VST_Window& w, u32_t f, u32_t levels, s64_t* seam_buffer, u32_t seam_shift) {
+  S = vst_seam_limbs(f);
+  own_seams = {levels, seam_shift, seam_buffer};
+  seams = &own_seams;
+  window = w;
+  if (seam_buffer != nullptr) std::memset(seam_buffer, 0, (size_t)vst_seam_area_bytes(f, seam_shift));
+}
+
+void VST_OutputSeams::store_limbs(const VST_Kernels& K, u32_t f, u64_t R, u64_t r, s64_t* limbs, u32_t* spare) {
   const u64_t s = r * W, e = s + W;
-  if (s >= window.hi) return 0;
-  const VST_Kernels& K = entry->kernel_set();
-  const u32_t S = vst_seam_limbs(entry->f);
-  K.scale(entry, residues, crt_factors);
-  s64_t* limbs = (s64_t*)scratch;
-  const u64_t word = crt(residues, limbs);
   const u32_t shift = seams->levels - seams->seam_shift;
   const u64_t j = r >> shift;
-  carry(limbs, seams->seam_buffer + j * S);
+  K.carry[f - 4](R, limbs, seams->seam_buffer + j * S);
   // Rows of a block that starts below the window record its words below lo, so
   // that the carry into the block reaches the window exactly.
   const bool below = window.lo > s && j > 0;
-  if (e <= window.lo && !below) return word;
+  if (e <= window.lo && !below) return;
   const bool partial = window.lo > s || e > window.hi;
-  u32_t* destination = partial ? (u32_t*)residues : window.out + (s - window.lo);
-  pack(limbs, destination);
+  u32_t* destination = partial ? spare : window.out + (s - window.lo);
+  K.pack_words[f - 4](R, limbs, (u64_t*)destination);
   if (below) {
     s64_t* sum = summary(j);
     const SeamChunkSummary cs{(u32_t*)sum, (u64_t*)(sum + S)};
@@ -114,11 +115,19 @@ u64_t VST_OutputStage::block_crt(double* residues, u64_t r, void* scratch) {
     const u64_t from = std::max(s, window.lo), to = std::min(e, window.hi);
     std::memcpy(window.out + (from - window.lo), destination + (from - s), (to - from) * sizeof(u32_t));
   }
+}
+
+u64_t VST_OutputStage::block_crt(double* residues, u64_t r, void* scratch) {
+  if (r * W >= window.hi) return 0;
+  const VST_Kernels& K = entry->kernel_set();
+  K.scale(entry, residues, crt_factors);
+  s64_t* limbs = (s64_t*)scratch;
+  const u64_t word = crt(residues, limbs);
+  store_limbs(K, entry->f, entry->row_points, r, limbs, (u32_t*)residues);
   return word;
 }
 
-s32_t VST_OutputStage::finish_linear() {
-  const u32_t S = vst_seam_limbs(entry->f);
+s32_t VST_OutputSeams::finish_linear() {
   const u64_t blocks = (u64_t)1 << seams->seam_shift;
   const u64_t V = W << (seams->levels - seams->seam_shift);
   s32_t d = 0;
@@ -127,10 +136,9 @@ s32_t VST_OutputStage::finish_linear() {
   return d;
 }
 
-s32_t VST_OutputStage::finish_cyclic() {
+s32_t VST_OutputSeams::finish_cyclic() {
   s32_t c = finish_linear();
   if (window.lo != 0 || window.hi != (W << seams->levels)) invalid_parameters();
-  const u32_t S = vst_seam_limbs(entry->f);
   const u64_t last = ((u64_t)1 << seams->seam_shift) - 1;
   c = add_seam(0, window.hi, seams->seam_buffer + last * S, c, 0);
   // 2^(32*hi) = 1: what leaves the top enters at word 0 again until nothing is
@@ -140,10 +148,9 @@ s32_t VST_OutputStage::finish_cyclic() {
   return 0;
 }
 
-s32_t VST_OutputStage::finish_negacyclic() {
+s32_t VST_OutputSeams::finish_negacyclic() {
   const s32_t c = finish_linear();
   if (window.lo != 0 || window.hi != (W << seams->levels)) invalid_parameters();
-  const u32_t S = vst_seam_limbs(entry->f);
   s64_t* top = seams->seam_buffer + (((u64_t)1 << seams->seam_shift) - 1) * S;
   for (u32_t t = 0; t < S; t++) top[t] = -top[t];
   const s32_t h = add_seam(0, window.hi, top, -c, 0);
@@ -151,30 +158,30 @@ s32_t VST_OutputStage::finish_negacyclic() {
   return add_wrap_carry(window.out, window.hi, h);
 }
 
+namespace {
 template <u32_t S>
-s32_t VST_OutputStageBase<S>::add_seam(u64_t s, u64_t e, const s64_t* record, s32_t carry, u64_t block) {
+s32_t add_record(const VST_Window& window, s64_t* sum, u64_t s, u64_t e, const s64_t* record, s32_t carry) {
   u32_t words[2 * S];
   vst_record_to_words(record, S, words);
-  if (s >= this->window.lo) return seam_add_window<2 * S>(this->window, s, e, words, carry);
-  s64_t* sum = this->summary(block);
+  if (s >= window.lo) return seam_add_window<2 * S>(window, s, e, words, carry);
   const SeamChunkSummary cs{(u32_t*)sum, (u64_t*)(sum + S)};
-  return seam_add_below<2 * S>(this->window, s, e, words, carry, cs);
+  return seam_add_below<2 * S>(window, s, e, words, carry, cs);
 }
-template class VST_OutputStageBase<3>;
-template class VST_OutputStageBase<4>;
-template class VST_OutputStageBase<5>;
+}  // namespace
+
+s32_t VST_OutputSeams::add_seam(u64_t s, u64_t e, const s64_t* record, s32_t carry, u64_t block) {
+  s64_t* sum = s >= window.lo ? nullptr : summary(block);
+  switch (S) {
+    case 3: return add_record<3>(window, sum, s, e, record, carry);
+    case 4: return add_record<4>(window, sum, s, e, record, carry);
+    case 5: return add_record<5>(window, sum, s, e, record, carry);
+    default: invalid_parameters();
+  }
+}
 
 template <u32_t F>
 u64_t VST_OutputStageF<F>::crt(const double* residues, s64_t* limbs) {
   return this->entry->kernel_set().crt[F - 4](this->entry, residues, limbs);
-}
-template <u32_t F>
-void VST_OutputStageF<F>::pack(const s64_t* limbs, u32_t* words) {
-  this->entry->kernel_set().pack_words[F - 4](this->entry->row_points, limbs, (u64_t*)words);
-}
-template <u32_t F>
-void VST_OutputStageF<F>::carry(s64_t* limbs, s64_t* record) {
-  this->entry->kernel_set().carry[F - 4](this->entry->row_points, limbs, record);
 }
 template class VST_OutputStageF<4>;
 template class VST_OutputStageF<5>;
@@ -197,8 +204,7 @@ VST_OutputStage* make_VST_OutputStage(void* place, const VST_TableEntry* entry, 
     case 9: stage = output<9>(place); break;
     default: return nullptr;
   }
-  stage->own_seams = {levels, seam_shift, seam_buffer};
-  if (seam_buffer != nullptr) std::memset(seam_buffer, 0, (size_t)vst_seam_area_bytes(entry->f, seam_shift));
+  stage->set_seams(window, entry->f, levels, seam_buffer, seam_shift);
   stage->entry = entry;
   stage->state = 0;
   stage->W = vst_row_words(entry);
@@ -209,8 +215,6 @@ VST_OutputStage* make_VST_OutputStage(void* place, const VST_TableEntry* entry, 
       const vst::Mont48 M((u64_t)b->p_scalar);
       stage->crt_factors[j] = M.leave(M.mul(M.enter(b->scale[k]), M.enter(b->cofactor_inverse)));
     }
-  stage->seams = &stage->own_seams;
-  stage->window = window;
   return stage;
 }
 

@@ -64,56 +64,65 @@ struct VST_SeamDescriptor {
   s64_t* seam_buffer;
 };
 
-class VST_OutputStage {
+struct VST_Kernels;
+
+// The window and the block seams of an output stage on the 48-bit limb grid
+// (this engine's, and C17's over per-prime rows): where a row's limbs go once
+// recombined, and the finishes that add the block records.
+class VST_OutputSeams {
  public:
-  const VST_TableEntry* entry = nullptr;
-  u8_t state = 0;
   u64_t W = 0;  // words per row
-  u32_t scale_index = 0;
-  // Prime j's factor of the scaling: 1/(m*2^k) times ((M/p_j) mod p_j)^-1.
-  double crt_factors[9] = {};
+  u32_t S = 0;  // limbs of a seam record, f/2 + 1
   VST_SeamDescriptor* seams = nullptr;
   VST_Window window = {nullptr, 0, 0};
   VST_SeamDescriptor own_seams = {0, 0, nullptr};
+
+  // Row r's limbs (f a point, R points; overwritten): the carry through the
+  // record of the row's block, then the row's W words packed into the window,
+  // or into spare (W words) when the window cuts the row. The rows of a block
+  // that starts below the window record the words below its start.
+  void store_limbs(const VST_Kernels& K, u32_t f, u64_t R, u64_t r, s64_t* limbs, u32_t* spare);
+  // Adds the block records at the block starts; returns the carry out of the
+  // window's top (0 when the window ends below the product's top).
+  s32_t finish_linear();
+  // Modulo 2^(32*hi) - 1: the last record and every carry out of the top folded
+  // in at word 0. Returns 0.
+  s32_t finish_cyclic();
+  // Modulo 2^(32*hi) + 1: the last record subtracted at word 0; returns the
+  // wrap flag (1 when the words are all zero and the value is 2^(32*hi)).
+  s32_t finish_negacyclic();
+  // The window copied, f's record size, L = levels, the seam area
+  // (vst_seam_area_bytes(f, B) bytes, zeroed here; may be null) and B.
+  void set_seams(const VST_Window& w, u32_t f, u32_t levels, s64_t* seam_buffer, u32_t seam_shift);
+
+ protected:
+  // Adds the record (S limbs) with the carry-in at word s, running the carry to
+  // e - 1 within the window; the block's summary when s lies below the window.
+  s32_t add_seam(u64_t s, u64_t e, const s64_t* record, s32_t carry, u64_t block);
+  s64_t* summary(u64_t block) const;
+};
+
+class VST_OutputStage : public VST_OutputSeams {
+ public:
+  const VST_TableEntry* entry = nullptr;
+  u8_t state = 0;
+  u32_t scale_index = 0;
+  // Prime j's factor of the scaling: 1/(m*2^k) times ((M/p_j) mod p_j)^-1.
+  double crt_factors[9] = {};
 
   // Converts row r from its residues (a work row, overwritten) with the limb
   // scratch (8*f*R bytes); returns the row's overflow word (0 for a row at or
   // above the window's end).
   virtual u64_t block_crt(double* residues, u64_t r, void* scratch);
-  // Adds the block records at the block starts; returns the carry out of the
-  // window's top (0 when the window ends below the product's top).
-  virtual s32_t finish_linear();
-  // Modulo 2^(32*hi) - 1: the last record and every carry out of the top folded
-  // in at word 0. Returns 0.
-  virtual s32_t finish_cyclic();
-  // Modulo 2^(32*hi) + 1: the last record subtracted at word 0; returns the
-  // wrap flag (1 when the words are all zero and the value is 2^(32*hi)).
-  virtual s32_t finish_negacyclic();
   virtual u64_t crt(const double* residues, s64_t* limbs) = 0;
-  virtual void pack(const s64_t* limbs, u32_t* words) = 0;
-  virtual void carry(s64_t* limbs, s64_t* record) = 0;
 
   virtual ~VST_OutputStage() = default;
-
- protected:
-  // Adds the record (S limbs) with the carry-in at word s, running the carry to
-  // e - 1 within the window; the block's summary when s lies below the window.
-  virtual s32_t add_seam(u64_t s, u64_t e, const s64_t* record, s32_t carry, u64_t block) = 0;
-  s64_t* summary(u64_t block) const;
-};
-
-template <u32_t S>
-class VST_OutputStageBase : public VST_OutputStage {
- protected:
-  s32_t add_seam(u64_t s, u64_t e, const s64_t* record, s32_t carry, u64_t block) override;
 };
 
 template <u32_t F>
-class VST_OutputStageF final : public VST_OutputStageBase<F / 2 + 1> {
+class VST_OutputStageF final : public VST_OutputStage {
  public:
   u64_t crt(const double* residues, s64_t* limbs) override;
-  void pack(const s64_t* limbs, u32_t* words) override;
-  void carry(s64_t* limbs, s64_t* record) override;
 };
 
 struct VST_OutputStageStorage {
