@@ -1,0 +1,46 @@
+// The tile leaves of the 48-bit NTT: the first forward levels of a tile of
+// D = 2^c transform rows (c = 2 or 3), rows position + n*v (n < D), from the
+// operand through the input stage to the packed transform buffer.
+//
+// A leaf loads the D rows, all primes, through the stage into consecutive
+// working transform rows at work (f unpacked prime rows of c17 row vectors and
+// a pad vector each, the pad never touched), then per prime: the weights of a
+// negacyclic tile (row n times the n-th power of the root of order 2D, row 0
+// left alone), one radix-D decimation in frequency down the tile (natural in,
+// bit-reversed out) whose last level is fused with the running twiddles of the
+// state (record (j << s) + r multiplies output row r, advanced by its step
+// each vector and stored back), and the rows packed, canonical, with
+// streaming stores (fenced before the leaf returns) to tile row r of the
+// packed buffer (packed + r*v transform rows). No scaling.
+#pragma once
+#include "multiply/c17/c17_table_entry.h"
+#include "multiply/c17/c17_twiddles.h"
+#include "multiply/input_stage.h"
+#include "platform/types.h"
+
+namespace kzp {
+
+using C17_ForwardTileLeaf = void (*)(const C17_TableEntry* entry, const InputStage* stage, u64_t position,
+                                     u64_t* work, u64_t* packed, u64_t v, const C17_TwiddleState* state,
+                                     void* extra);
+
+struct C17_TileLeaves {
+  const char* name;
+  // Cyclic 4 and 8 rows, then weighted 4 and 8 rows.
+  C17_ForwardTileLeaf fwd_r4, fwd_r8, fwd_r4n, fwd_r8n;
+};
+
+const C17_TileLeaves& c17_tile_leaves();
+const C17_TileLeaves& c17_tile_leaves_portable();
+const C17_TileLeaves& c17_tile_leaves_avx2();
+
+void C17_fwd_tile_r4(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
+                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r8(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
+                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
+                      u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
+                      u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+
+}  // namespace kzp

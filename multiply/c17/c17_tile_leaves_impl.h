@@ -1,0 +1,150 @@
+// The tile leaves of the 48-bit NTT (c17_tile_leaves.h), written once over a
+// lane policy O.
+//
+// Ranges: the stage delivers balanced residues (within (p+1)/2), weighted
+// rows lie within p. Four rows: the sums into the twiddle products stay
+// within 3.5p + 1, so nothing is reduced. Eight rows: the first two sweeps
+// reduce what would pass 2p, the last two sweeps take sums within 3.5p + 1
+// straight into the twiddle products. Every product lies within p, which the
+// packing makes canonical.
+#pragma once
+#include "multiply/c17/c17_block_levels_impl.h"
+#include "multiply/c17/c17_tile_leaves.h"
+#include "platform/isa.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+namespace c17_tile_impl {
+
+template <class O>
+struct TileLeaves {
+  using V = typename O::V;
+  using F = typename O::F;
+  using K = typename O::K;
+  using B = c17_table_impl::BlockLevels<O>;
+  using T = c17_table_impl::InTable<O>;
+
+  // Running twiddles of one record: z times the current one, which then
+  // advances by the step.
+  struct Running {
+    C17_TwiddleRecord* rec;
+    F step;
+    V m;
+    explicit Running(C17_TwiddleRecord* r) : rec(r) {
+      C17_VectorPair st;
+      for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
+      step = O::factor(st);
+      m = O::load(r->running);
+    }
+    V apply(const V& z, const K& k) {
+      const V out = O::mulmod(z, O::factor_of(m, k), k);
+      m = O::normalize(O::mulmod(m, step, k), k);
+      return out;
+    }
+    void save() { O::store(rec->running, m); }
+  };
+
+  // Row n (1 <= n < D) times entry n of the forward table of level c + 1.
+  static void weights(const C17_PrimeBlock* pb, u32_t c, u64_t* const* y, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const C17_ScalarPair* W = pb->fwd_pow2_tables[c + 1];
+    for (u64_t n = 1; n < ((u64_t)1 << c); n++) {
+      const F w = B::broadcast(W[n]);
+      u64_t* x = y[n];
+      for (u64_t i = 0; i < 4 * vecs; i += 8) {
+        O::store(x + i, O::mulmod(O::load(x + i), w, k));
+        O::store(x + i + 4, O::mulmod(O::load(x + i + 4), w, k));
+      }
+    }
+  }
+
+  static void pass4(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const F i4 = B::broadcast(pb->fwd_pow2_tables[2][1]);
+    Running t0(rec), t1(rec + 1), t2(rec + 2), t3(rec + 3);
+    for (u64_t i = 0; i < 4 * vecs; i += 4) {
+      const V y0 = O::load(y[0] + i), y1 = O::load(y[1] + i), y2 = O::load(y[2] + i), y3 = O::load(y[3] + i);
+      const V S1 = O::add(y0, y2), S2 = O::add(y1, y3), D1 = O::sub(y0, y2);
+      const V D2 = O::mulmod(O::sub(y1, y3), i4, k);
+      O::store(y[0] + i, t0.apply(O::add(S1, S2), k));
+      O::store(y[1] + i, t1.apply(O::sub(S1, S2), k));
+      O::store(y[2] + i, t2.apply(O::add(D1, D2), k));
+      O::store(y[3] + i, t3.apply(O::sub(D1, D2), k));
+    }
+    t0.save(), t1.save(), t2.save(), t3.save();
+  }
+
+  static void pass8(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const C17_ScalarPair* T3 = pb->fwd_pow2_tables[3];
+    const F i4 = B::broadcast(pb->fwd_pow2_tables[2][1]);
+    {
+      const F w2 = B::broadcast(T3[2]);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(y[0] + i), y2 = O::load(y[2] + i), y4 = O::load(y[4] + i), y6 = O::load(y[6] + i);
+        const V A = O::reduce(O::add(y0, y4), k), Bv = O::reduce(O::add(y2, y6), k);
+        const V C = O::reduce(O::sub(y0, y4), k), Z = O::mulmod(O::sub(y2, y6), w2, k);
+        O::store(y[0] + i, O::add(A, Bv)), O::store(y[2] + i, O::sub(A, Bv));
+        O::store(y[4] + i, O::add(C, Z)), O::store(y[6] + i, O::sub(C, Z));
+      }
+    }
+    {
+      const F w1 = B::broadcast(T3[1]), w3 = B::broadcast(T3[3]);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y1 = O::load(y[1] + i), y3 = O::load(y[3] + i), y5 = O::load(y[5] + i), y7 = O::load(y[7] + i);
+        const V S = O::add(y1, y5), U = O::add(y3, y7);
+        const V M = O::mulmod(O::sub(y1, y5), w1, k), N = O::mulmod(O::sub(y3, y7), w3, k);
+        O::store(y[1] + i, O::reduce(O::add(S, U), k));
+        O::store(y[3] + i, O::mulmod(O::sub(S, U), i4, k));
+        O::store(y[5] + i, O::add(M, N));
+        O::store(y[7] + i, O::mulmod(O::sub(M, N), i4, k));
+      }
+    }
+    for (u32_t h = 0; h < 2; h++) {
+      u64_t* const* x = y + 4 * h;
+      Running t0(rec + 4 * h), t1(rec + 4 * h + 1), t2(rec + 4 * h + 2), t3(rec + 4 * h + 3);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V x0 = O::load(x[0] + i), x1 = O::load(x[1] + i), x2 = O::load(x[2] + i), x3 = O::load(x[3] + i);
+        O::store(x[0] + i, t0.apply(O::add(x0, x1), k));
+        O::store(x[1] + i, t1.apply(O::sub(x0, x1), k));
+        O::store(x[2] + i, t2.apply(O::add(x2, x3), k));
+        O::store(x[3] + i, t3.apply(O::sub(x2, x3), k));
+      }
+      t0.save(), t1.save(), t2.save(), t3.save();
+    }
+  }
+
+  template <u32_t c, bool weighted>
+  static void fwd(const C17_TableEntry* en, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                  u64_t v, const C17_TwiddleState* state, void* extra) {
+    constexpr u64_t D = (u64_t)1 << c;
+    const u64_t wrow = 4 * en->padded_vectors_all, prow = v * 4 * en->packed_stride;
+    for (u64_t n = 0; n < D; n++) stage->load(work + n * wrow, position + n * v, extra);
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* y[D];
+      for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
+      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+      if (weighted) weights(pb, c, y, k);
+      if (c == 2)
+        pass4(pb, y, rec, k);
+      else
+        pass8(pb, y, rec, k);
+      u64_t* out = packed + 4 * j * en->packed_vectors;
+      for (u64_t r = 0; r < D; r++) T::pack_row_nt(pb, y[r], out + r * prow);
+    }
+    O::fence();
+  }
+};
+
+template <class O>
+constexpr C17_TileLeaves tile_leaves(const char* name) {
+  using L = TileLeaves<O>;
+  return {name, &L::template fwd<2, false>, &L::template fwd<3, false>, &L::template fwd<2, true>,
+          &L::template fwd<3, true>};
+}
+
+}  // namespace c17_tile_impl
+TARNEX_ISA_END
+}  // namespace kzp

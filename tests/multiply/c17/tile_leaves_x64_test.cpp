@@ -1,0 +1,178 @@
+// The forward tile leaves of the 48-bit NTT against a plain DFT of the tile's
+// rows per prime and point, with random running twiddles and steps; the
+// records they leave, the stage calls they make, the rows they must not
+// touch, and the AVX2 leaves against the portable ones bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "multiply/c17/c17_tile_leaves.h"
+#include "tests/multiply/c17/packed_block.h"
+
+namespace {
+
+using namespace kzp;
+namespace nv = c17naive;
+using c17test::Aligned;
+using c17test::Entry;
+using c17test::prime_of;
+
+const u64_t PAD = 0x5a5a5a5a5a5a5a5aull;
+
+// Balanced residues of a row, all primes, a function of the row alone; the
+// pad vectors get a mark the leaves must leave alone.
+struct FakeStage : InputStage {
+  const C17_TableEntry& e;
+  u64_t seed;
+  mutable std::vector<std::pair<const void*, u64_t>> calls;
+  mutable std::vector<void*> extras;
+  FakeStage(const C17_TableEntry& e_, u64_t s) : e(e_), seed(s) {}
+  static s64_t value(u64_t p, u64_t row, u32_t j, u64_t q, u64_t seed) {
+    std::mt19937_64 r(seed ^ (row * 1000003 + j * 7919 + q));
+    const u64_t h = (p + 1) / 2, x = r();
+    if (x % 5 == 0) return (s64_t)h;  // the ends of the balanced range
+    if (x % 5 == 1) return -(s64_t)h;
+    return (s64_t)(r() % (2 * h + 1)) - (s64_t)h;
+  }
+  void load(void* destination, u64_t row, void* work) const override {
+    calls.push_back({destination, row});
+    extras.push_back(work);
+    u64_t* d = (u64_t*)destination;
+    for (u32_t j = 0; j < e.prime_count; j++) {
+      u64_t* x = d + 4 * j * e.padded_vectors;
+      for (u64_t q = 0; q < e.points; q++) x[q] = (u64_t)value(prime_of(e, j), row, j, q, seed);
+      for (u64_t q = e.points; q < 4 * e.padded_vectors; q++) x[q] = PAD;
+    }
+  }
+  void reduce(void*, const void*) const override {}
+  void unpack(void*, const u32_t*) const override {}
+};
+
+u64_t mod(s64_t x, u64_t p) {
+  const s64_t r = x % (s64_t)p;
+  return (u64_t)(r < 0 ? r + (s64_t)p : r);
+}
+
+struct TileRun {
+  Aligned work, packed;
+  std::vector<C17_TwiddleRecord> records;
+  std::vector<std::pair<const void*, u64_t>> calls;
+  std::vector<void*> extras;
+  TileRun(u64_t ww, u64_t pw) : work(ww), packed(pw) {}
+};
+
+struct Form {
+  const char* name;
+  u32_t c;
+  bool weighted;
+  C17_ForwardTileLeaf C17_TileLeaves::*leaf;
+};
+const Form forms[] = {
+    {"r4", 2, false, &C17_TileLeaves::fwd_r4},
+    {"r8", 3, false, &C17_TileLeaves::fwd_r8},
+    {"r4n", 2, true, &C17_TileLeaves::fwd_r4n},
+    {"r8n", 3, true, &C17_TileLeaves::fwd_r8n},
+};
+
+struct Case {
+  u32_t f, m, A, B;
+  u64_t v;
+};
+// Every row size; tiles of adjacent rows and rows 3 apart.
+const Case cases[] = {
+    {4, 1, 8, 8, 1},
+    {5, 3, 6, 7, 3},
+    {9, 5, 5, 7, 1},
+    {6, 7, 5, 7, 3},
+};
+
+TileRun run_leaf(const Entry& E, const Form& F, u64_t v, u64_t seed, const std::vector<C17_TwiddleRecord>& records,
+        const C17_TileLeaves& L) {
+  const C17_TableEntry& e = E.e;
+  const u64_t D = (u64_t)1 << F.c, trw = 4 * e.packed_stride;
+  TileRun R(D * 4 * e.padded_vectors_all, ((D - 1) * v + 1) * trw);
+  R.records = records;
+  C17_TwiddleState state;
+  state.records = R.records.data();
+  state.levels = F.c;
+  state.primes = e.prime_count;
+  FakeStage stage(e, seed);
+  int extra = 0;
+  (L.*F.leaf)(&e, &stage, 17, R.work.p, R.packed.p, v, &state, &extra);
+  R.calls = stage.calls;
+  R.extras = stage.extras;
+  for (void* x : R.extras) EXPECT_EQ(x, &extra);
+  return R;
+}
+
+TEST(C17TileLeaves, ForwardLeavesAreTheTilesDftTimesTheRunningTwiddles) {
+  for (const Case& cs : cases)
+    for (const Form& F : forms) {
+      Entry E(cs.f, cs.m, cs.A, cs.B, false), P(cs.f, cs.m, cs.A, cs.B, true);
+      const C17_TableEntry& e = E.e;
+      SCOPED_TRACE(testing::Message() << F.name << " f " << cs.f << " m " << cs.m << " v " << cs.v);
+      const u64_t D = (u64_t)1 << F.c, c = e.vectors, trw = 4 * e.packed_stride;
+      std::mt19937_64 rng(cs.f * 31 + cs.m + F.c);
+      std::vector<C17_TwiddleRecord> records(e.prime_count << F.c);
+      for (u32_t j = 0; j < e.prime_count; j++)
+        for (u64_t r = 0; r < D; r++) {
+          const u64_t p = prime_of(e, j), s = rng() % p;
+          C17_TwiddleRecord& t = records[(j << F.c) + r];
+          for (int l = 0; l < 4; l++) {
+            t.step[l] = s, t.step_c[l] = nv::companion(s, p);
+            t.jump[l] = t.jump_c[l] = 0;
+            t.running[l] = rng() % p;
+          }
+        }
+      const u64_t seed = rng();
+      const TileRun A = run_leaf(E, F, cs.v, seed, records, c17_tile_leaves_avx2());
+      const TileRun B = run_leaf(P, F, cs.v, seed, records, c17_tile_leaves_portable());
+      EXPECT_EQ(std::memcmp(A.packed.p, B.packed.p, ((D - 1) * cs.v + 1) * trw * 8), 0);
+      EXPECT_EQ(std::memcmp(A.records.data(), B.records.data(), records.size() * sizeof(C17_TwiddleRecord)), 0);
+
+      // The stage: D calls, consecutive working rows, rows position + n*v.
+      ASSERT_EQ(A.calls.size(), D);
+      for (u64_t n = 0; n < D; n++) {
+        EXPECT_EQ(A.calls[n].first, A.work.p + n * 4 * e.padded_vectors_all);
+        EXPECT_EQ(A.calls[n].second, 17 + n * cs.v);
+      }
+      const u64_t sets_root_kmax = e.prime_set->kmax;
+      for (u32_t j = 0; j < e.prime_count; j++) {
+        const u64_t p = prime_of(e, j);
+        // Roots of order D and 2D from the set's root of order m*2^kmax.
+        const u64_t wD = nv::pow(e.prime_set->roots[j], (u64_t)cs.m << (sets_root_kmax - F.c), p);
+        const u64_t w2D = nv::pow(e.prime_set->roots[j], (u64_t)cs.m << (sets_root_kmax - F.c - 1), p);
+        for (u64_t r = 0; r < D; r++) {
+          const C17_TwiddleRecord& t = records[(j << F.c) + r];
+          const u64_t kf = nv::rev((u32_t)r, F.c), s = t.step[0];
+          for (u64_t q = 0; q < e.points; q++) {
+            const u64_t i = q / 4, l = q % 4;
+            u64_t sum = 0;
+            for (u64_t n = 0; n < D; n++) {
+              u64_t u = mod(FakeStage::value(p, 17 + n * cs.v, j, q, seed), p);
+              if (F.weighted) u = nv::mul(u, nv::pow(w2D, n, p), p);
+              sum = (sum + nv::mul(u, nv::pow(wD, n * kf, p), p)) % p;
+            }
+            const u64_t want = nv::mul(sum, nv::mul(t.running[l], nv::pow(s, i, p), p), p);
+            const u64_t got = c17_packed_residue(A.packed.p + r * cs.v * trw + 4 * j * e.packed_vectors, 1, q, 0);
+            ASSERT_EQ(got, want) << "prime " << j << " row " << r << " point " << q;
+          }
+          for (int l = 0; l < 4; l++)
+            EXPECT_EQ(A.records[(j << F.c) + r].running[l], nv::mul(t.running[l], nv::pow(s, c, p), p));
+        }
+        // The pad vectors stay as the stage left them.
+        for (u64_t n = 0; n < D; n++)
+          for (u64_t q = e.points; q < 4 * e.padded_vectors; q++)
+            ASSERT_EQ(A.work.p[n * 4 * e.padded_vectors_all + 4 * j * e.padded_vectors + q], PAD);
+      }
+      // Transform rows between the tile's rows are not written.
+      for (u64_t r = 0; r < (D - 1) * cs.v + 1; r++) {
+        if (r % cs.v == 0) continue;
+        for (u64_t w = 0; w < trw; w++) ASSERT_EQ(A.packed.p[r * trw + w], 0u) << "row " << r;
+      }
+    }
+}
+
+}  // namespace
