@@ -12,7 +12,17 @@
 // each vector and stored back), and the rows packed, canonical, with
 // streaming stores (fenced before the leaf returns) to tile row r of the
 // packed buffer (packed + r*v transform rows). No scaling.
+//
+// The inverse leaves are the transposes: per prime, the D packed rows
+// (streaming loads, the next row prefetched) unpacked into the working rows,
+// the running twiddles of record (j << s) + n on tile row n fused with the
+// first level of a radix-D decimation in time (bit-reversed in, natural out)
+// by the inverse roots, then for a negacyclic tile row n times the inverse of
+// the n-th power of the root of order 2D; then the output stage's store_row on
+// the D working rows in order, answering the OR of its words. Lanes leave
+// lazy, within 4p. No scaling here: the stage takes it off.
 #pragma once
+#include "multiply/c17/c17_output_stage.h"
 #include "multiply/c17/c17_table_entry.h"
 #include "multiply/c17/c17_twiddles.h"
 #include "multiply/input_stage.h"
@@ -24,10 +34,15 @@ using C17_ForwardTileLeaf = void (*)(const C17_TableEntry* entry, const InputSta
                                      u64_t* work, u64_t* packed, u64_t v, const C17_TwiddleState* state,
                                      void* extra);
 
+using C17_InverseTileLeaf = u64_t (*)(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position,
+                                      u64_t* work, const u64_t* packed, u64_t v, const C17_TwiddleState* state,
+                                      void* extra);
+
 struct C17_TileLeaves {
   const char* name;
-  // Cyclic 4 and 8 rows, then weighted 4 and 8 rows.
+  // Cyclic 4 and 8 rows, then weighted (negacyclic) 4 and 8 rows.
   C17_ForwardTileLeaf fwd_r4, fwd_r8, fwd_r4n, fwd_r8n;
+  C17_InverseTileLeaf inv_r4, inv_r8, inv_r4n, inv_r8n;
 };
 
 const C17_TileLeaves& c17_tile_leaves();
@@ -42,5 +57,14 @@ void C17_fwd_tile_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_
                       u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 void C17_fwd_tile_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
                       u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+
+u64_t C17_inv_tile_r4(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+u64_t C17_inv_tile_r8(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+u64_t C17_inv_tile_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                       const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+u64_t C17_inv_tile_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                       const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 
 }  // namespace kzp

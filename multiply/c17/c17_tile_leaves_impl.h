@@ -7,6 +7,11 @@
 // reduce what would pass 2p, the last two sweeps take sums within 3.5p + 1
 // straight into the twiddle products. Every product lies within p, which the
 // packing makes canonical.
+//
+// Inverse: unpacked fields are below 2^48 and go straight into the twiddle
+// products. Four rows end within 4p; eight rows within 2p after the first two
+// sweeps, within 2.5p + 1 after the last two (row 1 reduced first). Weighted
+// rows end within p. All below the 8p the output stage accepts.
 #pragma once
 #include "multiply/c17/c17_block_levels_impl.h"
 #include "multiply/c17/c17_tile_leaves.h"
@@ -139,10 +144,120 @@ struct TileLeaves {
 };
 
 template <class O>
+struct InverseTileLeaves {
+  using V = typename O::V;
+  using F = typename O::F;
+  using K = typename O::K;
+  using B = c17_table_impl::BlockLevels<O>;
+  using T = c17_table_impl::InTable<O>;
+  using Running = typename TileLeaves<O>::Running;
+
+  // Row n (1 <= n < D) times entry n of the inverse table of level c + 1.
+  static void weights(const C17_PrimeBlock* pb, u32_t c, u64_t* const* y, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const C17_ScalarPair* W = pb->inv_pow2_tables[c + 1];
+    for (u64_t n = 1; n < ((u64_t)1 << c); n++) {
+      const F w = B::broadcast(W[n]);
+      u64_t* x = y[n];
+      for (u64_t i = 0; i < 4 * vecs; i += 8) {
+        O::store(x + i, O::mulmod(O::load(x + i), w, k));
+        O::store(x + i + 4, O::mulmod(O::load(x + i + 4), w, k));
+      }
+    }
+  }
+
+  static void pass4(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const F i4 = B::broadcast(pb->inv_pow2_tables[2][1]);
+    Running t0(rec), t1(rec + 1), t2(rec + 2), t3(rec + 3);
+    for (u64_t i = 0; i < 4 * vecs; i += 4) {
+      const V x0 = t0.apply(O::load(y[0] + i), k), x1 = t1.apply(O::load(y[1] + i), k);
+      const V x2 = t2.apply(O::load(y[2] + i), k), x3 = t3.apply(O::load(y[3] + i), k);
+      const V S1 = O::add(x0, x1), D1 = O::sub(x0, x1), S2 = O::add(x2, x3);
+      const V D2 = O::mulmod(O::sub(x2, x3), i4, k);
+      O::store(y[0] + i, O::add(S1, S2)), O::store(y[2] + i, O::sub(S1, S2));
+      O::store(y[1] + i, O::add(D1, D2)), O::store(y[3] + i, O::sub(D1, D2));
+    }
+    t0.save(), t1.save(), t2.save(), t3.save();
+  }
+
+  static void pass8(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const C17_ScalarPair* T3 = pb->inv_pow2_tables[3];
+    for (u32_t h = 0; h < 2; h++) {
+      u64_t* const* x = y + 4 * h;
+      Running t0(rec + 4 * h), t1(rec + 4 * h + 1), t2(rec + 4 * h + 2), t3(rec + 4 * h + 3);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V x0 = t0.apply(O::load(x[0] + i), k), x1 = t1.apply(O::load(x[1] + i), k);
+        const V x2 = t2.apply(O::load(x[2] + i), k), x3 = t3.apply(O::load(x[3] + i), k);
+        O::store(x[0] + i, O::add(x0, x1)), O::store(x[1] + i, O::sub(x0, x1));
+        O::store(x[2] + i, O::add(x2, x3)), O::store(x[3] + i, O::sub(x2, x3));
+      }
+      t0.save(), t1.save(), t2.save(), t3.save();
+    }
+    {
+      const F w2 = B::broadcast(T3[2]);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(y[0] + i), y2 = O::load(y[2] + i), y4 = O::load(y[4] + i), y6 = O::load(y[6] + i);
+        const V A = O::reduce(O::add(y0, y2), k), C = O::reduce(O::sub(y0, y2), k);
+        const V Bv = O::reduce(O::add(y4, y6), k), Z = O::mulmod(O::sub(y4, y6), w2, k);
+        O::store(y[0] + i, O::add(A, Bv)), O::store(y[4] + i, O::sub(A, Bv));
+        O::store(y[2] + i, O::add(C, Z)), O::store(y[6] + i, O::sub(C, Z));
+      }
+    }
+    {
+      const F i4 = B::broadcast(pb->inv_pow2_tables[2][1]);
+      const F w1 = B::broadcast(T3[1]), w3 = B::broadcast(T3[3]);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V G = O::reduce(O::load(y[1] + i), k), P = O::mulmod(O::load(y[3] + i), i4, k);
+        const V Q = O::mulmod(O::load(y[7] + i), i4, k), y5 = O::load(y[5] + i);
+        const V H = O::mulmod(O::add(y5, Q), w1, k), Kv = O::mulmod(O::sub(y5, Q), w3, k);
+        const V GP = O::add(G, P), GM = O::sub(G, P);
+        O::store(y[1] + i, O::add(GP, H)), O::store(y[5] + i, O::sub(GP, H));
+        O::store(y[3] + i, O::add(GM, Kv)), O::store(y[7] + i, O::sub(GM, Kv));
+      }
+    }
+  }
+
+  template <u32_t c, bool weighted>
+  static u64_t inv(const C17_TableEntry* en, C17_OutputStage* stage, u64_t position, u64_t* work,
+                   const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
+    constexpr u64_t D = (u64_t)1 << c;
+    const u64_t wrow = 4 * en->padded_vectors_all, prow = v * 4 * en->packed_stride;
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* y[D];
+      for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
+      const u64_t* in = packed + 4 * j * en->packed_vectors;
+      const u64_t* next_prime = j + 1 < en->prime_count ? in + 4 * en->packed_vectors : nullptr;
+      for (u64_t n = 0; n < D; n++) T::unpack_row_next(pb, in + n * prow, y[n], n + 1 < D ? in + (n + 1) * prow : next_prime);
+      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+      if (c == 2)
+        pass4(pb, y, rec, k);
+      else
+        pass8(pb, y, rec, k);
+      if (weighted) weights(pb, c, y, k);
+    }
+    u64_t word = 0;
+    for (u64_t n = 0; n < D; n++) word |= stage->store_row(work + n * wrow, position + n * v, extra);
+    return word;
+  }
+};
+
+template <class O>
 constexpr C17_TileLeaves tile_leaves(const char* name) {
   using L = TileLeaves<O>;
-  return {name, &L::template fwd<2, false>, &L::template fwd<3, false>, &L::template fwd<2, true>,
-          &L::template fwd<3, true>};
+  using I = InverseTileLeaves<O>;
+  return {name,
+          &L::template fwd<2, false>,
+          &L::template fwd<3, false>,
+          &L::template fwd<2, true>,
+          &L::template fwd<3, true>,
+          &I::template inv<2, false>,
+          &I::template inv<3, false>,
+          &I::template inv<2, true>,
+          &I::template inv<3, true>};
 }
 
 }  // namespace c17_tile_impl

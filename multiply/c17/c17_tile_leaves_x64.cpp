@@ -27,5 +27,21 @@ void C17_fwd_tile_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_
                       u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
   c17_tile_leaves().fwd_r8n(entry, stage, position, work, packed, v, state, extra);
 }
+u64_t C17_inv_tile_r4(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
+  return c17_tile_leaves().inv_r4(entry, stage, position, work, packed, v, state, extra);
+}
+u64_t C17_inv_tile_r8(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
+  return c17_tile_leaves().inv_r8(entry, stage, position, work, packed, v, state, extra);
+}
+u64_t C17_inv_tile_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
+  return c17_tile_leaves().inv_r4n(entry, stage, position, work, packed, v, state, extra);
+}
+u64_t C17_inv_tile_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
+  return c17_tile_leaves().inv_r8n(entry, stage, position, work, packed, v, state, extra);
+}
 
 }  // namespace kzp

@@ -1,13 +1,16 @@
-// The forward tile leaves of the 48-bit NTT against a plain DFT of the tile's
-// rows per prime and point, with random running twiddles and steps; the
-// records they leave, the stage calls they make, the rows they must not
-// touch, and the AVX2 leaves against the portable ones bit for bit.
+// The tile leaves of the 48-bit NTT against a plain DFT of the tile's rows
+// per prime and point, with random running twiddles and steps (the inverse
+// from arbitrary 48-bit packed fields, its rows looked at before the output
+// stage, which a window ending at word 0 leaves alone); the records they
+// leave, the stage calls they make, the rows they must not touch, and the
+// AVX2 leaves against the portable ones bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "multiply/c17/c17_output_stage.h"
 #include "multiply/c17/c17_tile_leaves.h"
 #include "tests/multiply/c17/packed_block.h"
 
@@ -69,7 +72,7 @@ struct Form {
   bool weighted;
   C17_ForwardTileLeaf C17_TileLeaves::*leaf;
 };
-const Form forms[] = {
+const Form forms_fwd[] = {
     {"r4", 2, false, &C17_TileLeaves::fwd_r4},
     {"r8", 3, false, &C17_TileLeaves::fwd_r8},
     {"r4n", 2, true, &C17_TileLeaves::fwd_r4n},
@@ -87,6 +90,22 @@ const Case cases[] = {
     {9, 5, 5, 7, 1},
     {6, 7, 5, 7, 3},
 };
+
+// Random canonical running twiddles and steps for every prime and tile row.
+std::vector<C17_TwiddleRecord> random_records(const C17_TableEntry& e, u32_t c, std::mt19937_64& rng) {
+  std::vector<C17_TwiddleRecord> records(e.prime_count << c);
+  for (u32_t j = 0; j < e.prime_count; j++)
+    for (u64_t r = 0; r < ((u64_t)1 << c); r++) {
+      const u64_t p = prime_of(e, j), s = rng() % p;
+      C17_TwiddleRecord& t = records[(j << c) + r];
+      for (int l = 0; l < 4; l++) {
+        t.step[l] = s, t.step_c[l] = nv::companion(s, p);
+        t.jump[l] = t.jump_c[l] = 0;
+        t.running[l] = rng() % p;
+      }
+    }
+  return records;
+}
 
 TileRun run_leaf(const Entry& E, const Form& F, u64_t v, u64_t seed, const std::vector<C17_TwiddleRecord>& records,
         const C17_TileLeaves& L) {
@@ -109,23 +128,13 @@ TileRun run_leaf(const Entry& E, const Form& F, u64_t v, u64_t seed, const std::
 
 TEST(C17TileLeaves, ForwardLeavesAreTheTilesDftTimesTheRunningTwiddles) {
   for (const Case& cs : cases)
-    for (const Form& F : forms) {
+    for (const Form& F : forms_fwd) {
       Entry E(cs.f, cs.m, cs.A, cs.B, false), P(cs.f, cs.m, cs.A, cs.B, true);
       const C17_TableEntry& e = E.e;
       SCOPED_TRACE(testing::Message() << F.name << " f " << cs.f << " m " << cs.m << " v " << cs.v);
       const u64_t D = (u64_t)1 << F.c, c = e.vectors, trw = 4 * e.packed_stride;
       std::mt19937_64 rng(cs.f * 31 + cs.m + F.c);
-      std::vector<C17_TwiddleRecord> records(e.prime_count << F.c);
-      for (u32_t j = 0; j < e.prime_count; j++)
-        for (u64_t r = 0; r < D; r++) {
-          const u64_t p = prime_of(e, j), s = rng() % p;
-          C17_TwiddleRecord& t = records[(j << F.c) + r];
-          for (int l = 0; l < 4; l++) {
-            t.step[l] = s, t.step_c[l] = nv::companion(s, p);
-            t.jump[l] = t.jump_c[l] = 0;
-            t.running[l] = rng() % p;
-          }
-        }
+      const std::vector<C17_TwiddleRecord> records = random_records(e, F.c, rng);
       const u64_t seed = rng();
       const TileRun A = run_leaf(E, F, cs.v, seed, records, c17_tile_leaves_avx2());
       const TileRun B = run_leaf(P, F, cs.v, seed, records, c17_tile_leaves_portable());
@@ -171,6 +180,102 @@ TEST(C17TileLeaves, ForwardLeavesAreTheTilesDftTimesTheRunningTwiddles) {
       for (u64_t r = 0; r < (D - 1) * cs.v + 1; r++) {
         if (r % cs.v == 0) continue;
         for (u64_t w = 0; w < trw; w++) ASSERT_EQ(A.packed.p[r * trw + w], 0u) << "row " << r;
+      }
+    }
+}
+
+struct InverseForm {
+  const char* name;
+  u32_t c;
+  bool weighted;
+  C17_InverseTileLeaf C17_TileLeaves::*leaf;
+};
+const InverseForm forms_inv[] = {
+    {"r4", 2, false, &C17_TileLeaves::inv_r4},
+    {"r8", 3, false, &C17_TileLeaves::inv_r8},
+    {"r4n", 2, true, &C17_TileLeaves::inv_r4n},
+    {"r8n", 3, true, &C17_TileLeaves::inv_r8n},
+};
+
+struct InverseRun {
+  Aligned work;
+  std::vector<C17_TwiddleRecord> records;
+  u64_t word;
+  explicit InverseRun(u64_t ww) : work(ww) {}
+};
+
+InverseRun run_inverse(const Entry& E, const InverseForm& F, u64_t v, const Aligned& packed,
+                       const std::vector<C17_TwiddleRecord>& records, const C17_TileLeaves& L) {
+  const C17_TableEntry& e = E.e;
+  const u64_t D = (u64_t)1 << F.c;
+  InverseRun R(D * 4 * e.padded_vectors_all);
+  for (u64_t w = 0; w < D * 4 * e.padded_vectors_all; w++) R.work.p[w] = PAD;
+  R.records = records;
+  C17_TwiddleState state;
+  state.records = R.records.data();
+  state.levels = F.c;
+  state.primes = e.prime_count;
+  C17_OutputStageStorage place;
+  C17_OutputStage* stage = make_C17_OutputStage(&place, &e, VST_Window{nullptr, 0, 0}, e.shift + F.c, 0, nullptr, 0);
+  Aligned extra(8 * e.prime_count * e.points);
+  R.word = (L.*F.leaf)(&e, stage, 5, R.work.p, packed.p, v, &state, extra.p);
+  stage->~C17_OutputStage();
+  return R;
+}
+
+TEST(C17TileLeaves, InverseLeavesAreTheTransposedDftOfAnyPackedFields) {
+  for (const Case& cs : cases)
+    for (const InverseForm& F : forms_inv) {
+      Entry E(cs.f, cs.m, cs.A, cs.B, false), P(cs.f, cs.m, cs.A, cs.B, true);
+      const C17_TableEntry& e = E.e;
+      SCOPED_TRACE(testing::Message() << F.name << " f " << cs.f << " m " << cs.m << " v " << cs.v);
+      const u64_t D = (u64_t)1 << F.c, c = e.vectors, trw = 4 * e.packed_stride;
+      std::mt19937_64 rng(cs.f * 37 + cs.m + F.c);
+      const std::vector<C17_TwiddleRecord> records = random_records(e, F.c, rng);
+      // Every word random: every 48-bit field, canonical or not, up to 2^48 - 1.
+      Aligned packed(((D - 1) * cs.v + 1) * trw);
+      for (u64_t w = 0; w < ((D - 1) * cs.v + 1) * trw; w++) packed.p[w] = rng() | (rng() % 3 == 0 ? ~0ull : 0);
+      const InverseRun A = run_inverse(E, F, cs.v, packed, records, c17_tile_leaves_avx2());
+      const InverseRun B = run_inverse(P, F, cs.v, packed, records, c17_tile_leaves_portable());
+      EXPECT_EQ(A.word, 0u);
+      EXPECT_EQ(std::memcmp(A.records.data(), B.records.data(), records.size() * sizeof(C17_TwiddleRecord)), 0);
+      const u64_t kmax = e.prime_set->kmax;
+      for (u32_t j = 0; j < e.prime_count; j++) {
+        const u64_t p = prime_of(e, j);
+        const u64_t wD = nv::inv(nv::pow(e.prime_set->roots[j], (u64_t)cs.m << (kmax - F.c), p), p);
+        const u64_t w2D = nv::inv(nv::pow(e.prime_set->roots[j], (u64_t)cs.m << (kmax - F.c - 1), p), p);
+        for (u64_t k = 0; k < D; k++) {
+          // Lazy lanes: the two kernels may leave different representatives
+          // of one residue, each within the range.
+          const u64_t at = k * 4 * e.padded_vectors_all + 4 * j * e.padded_vectors;
+          const u64_t *row = A.work.p + at, *twin = B.work.p + at;
+          for (u64_t q = 0; q < e.points; q++) {
+            const u64_t i = q / 4, l = q % 4;
+            u64_t sum = 0;
+            for (u64_t n = 0; n < D; n++) {
+              const C17_TwiddleRecord& t = records[(j << F.c) + n];
+              const u64_t x =
+                  c17_packed_residue(packed.p + n * cs.v * trw + 4 * j * e.packed_vectors, 1, q, 0) % p;
+              const u64_t tw = nv::mul(t.running[l], nv::pow(t.step[0], i, p), p);
+              sum = (sum + nv::mul(nv::mul(x, tw, p), nv::pow(wD, k * nv::rev((u32_t)n, F.c), p), p)) % p;
+            }
+            if (F.weighted) sum = nv::mul(sum, nv::pow(w2D, k, p), p);
+            for (const u64_t* r : {row, twin}) {
+              ASSERT_EQ(nv::residue(r[q], p), sum) << "prime " << j << " row " << k << " point " << q;
+              const long long x = nv::value(r[q]);
+              ASSERT_TRUE(x < 4 * (long long)p && x > -4 * (long long)p) << x;
+            }
+          }
+          for (u64_t q = e.points; q < 4 * e.padded_vectors; q++) {
+            ASSERT_EQ(row[q], PAD);
+            ASSERT_EQ(twin[q], PAD);
+          }
+        }
+        for (u64_t n = 0; n < D; n++)
+          for (int l = 0; l < 4; l++) {
+            const C17_TwiddleRecord& t = records[(j << F.c) + n];
+            EXPECT_EQ(A.records[(j << F.c) + n].running[l], nv::mul(t.running[l], nv::pow(t.step[0], c, p), p));
+          }
       }
     }
 }
