@@ -38,11 +38,34 @@ using C17_InverseTileLeaf = u64_t (*)(const C17_TableEntry* entry, C17_OutputSta
                                       u64_t* work, const u64_t* packed, u64_t v, const C17_TwiddleState* state,
                                       void* extra);
 
+// The column kernels of a tile of 2^G rows: D = 2^L (L = 2, 3) kernel rows,
+// tile rows idx + n*2^(G-L), at scratch + n*row_step unpacked transform rows,
+// stage positions pos + n*pos_step. Forward: the stage loads the D rows, a
+// negacyclic tile's row j is multiplied by psi^j (psi of order 2^(G+1)), then
+// the first L levels of the tile's radix-2 decimation in frequency (pair
+// distances 2^(G-1) down to 2^(G-L), at distance 2^t the root w_(t+1)^(j mod
+// 2^t)), bit-reversed out. Inverse: the last L levels of the decimation in
+// time (bit-reversed in, natural out), psi^-j, then the stage's store_row on
+// the D rows in order, answering the OR of its words. The root tables only,
+// no twiddle state; no scaling. idx is 0 for column 0 (whose negacyclic row 0
+// is not multiplied) and 1 <= idx < 2^(G-L) otherwise.
+using C17_ForwardColumn = void (*)(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step,
+                                   u64_t* scratch, u64_t row_step, u32_t G, u64_t idx, void* extra);
+using C17_InverseColumn = u64_t (*)(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step,
+                                    u64_t* scratch, u64_t row_step, u32_t G, u64_t idx, void* extra);
+// Index of a column kernel: 4*negacyclic + 2*(L == 3) + (idx != 0).
+constexpr u32_t c17_column_form(bool negacyclic, u32_t L, u64_t idx) {
+  return 4 * (negacyclic ? 1 : 0) + 2 * (L == 3 ? 1 : 0) + (idx != 0 ? 1 : 0);
+}
+
 struct C17_TileLeaves {
   const char* name;
   // Cyclic 4 and 8 rows, then weighted (negacyclic) 4 and 8 rows.
   C17_ForwardTileLeaf fwd_r4, fwd_r8, fwd_r4n, fwd_r8n;
   C17_InverseTileLeaf inv_r4, inv_r8, inv_r4n, inv_r8n;
+  // By c17_column_form: r4, r4t, r8, r8t, r4n, r4nt, r8n, r8nt.
+  C17_ForwardColumn fwd_col[8];
+  C17_InverseColumn inv_col[8];
 };
 
 const C17_TileLeaves& c17_tile_leaves();

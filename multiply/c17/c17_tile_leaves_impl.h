@@ -246,9 +246,198 @@ struct InverseTileLeaves {
 };
 
 template <class O>
+struct ColumnKernels {
+  using V = typename O::V;
+  using F = typename O::F;
+  using K = typename O::K;
+  using B = c17_table_impl::BlockLevels<O>;
+
+  // Entry e of the table of a level, broadcast.
+  static F at(const C17_ScalarPair* const* tables, u32_t level, u64_t e) { return B::broadcast(tables[level][e]); }
+
+  // Row n times entry idx + n*2^(G-L) of level G + 1, row 0 of column 0 left alone.
+  static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u64_t* const* y, u32_t L,
+                      u32_t G, u64_t idx, const K& k) {
+    const u64_t vecs = pb->vectors;
+    for (u64_t n = idx == 0 ? 1 : 0; n < ((u64_t)1 << L); n++) {
+      const F w = at(tables, G + 1, idx + (n << (G - L)));
+      u64_t* x = y[n];
+      for (u64_t i = 0; i < 4 * vecs; i += 8) {
+        O::store(x + i, O::mulmod(O::load(x + i), w, k));
+        O::store(x + i + 4, O::mulmod(O::load(x + i + 4), w, k));
+      }
+    }
+  }
+
+  // ---- forward ----
+  // Column 0, 4 rows: root w the quarter root.
+  static void fwd4_0(u64_t vecs, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& k) {
+    for (u64_t i = 0; i < 4 * vecs; i += 4) {
+      const V y0 = O::load(r0 + i), y1 = O::load(r1 + i), y2 = O::load(r2 + i), y3 = O::load(r3 + i);
+      const V A = O::reduce(O::add(y0, y2), k), Bv = O::reduce(O::add(y1, y3), k);
+      const V C = O::reduce(O::sub(y0, y2), k), E = O::mulmod(O::sub(y1, y3), w, k);
+      O::store(r0 + i, O::add(A, Bv)), O::store(r1 + i, O::sub(A, Bv));
+      O::store(r2 + i, O::add(C, E)), O::store(r3 + i, O::sub(C, E));
+    }
+  }
+  static void fwd(const C17_PrimeBlock* pb, u64_t* const* y, u32_t L, u32_t G, u64_t idx, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const C17_ScalarPair* const* T = pb->fwd_pow2_tables;
+    if (L == 2 && idx == 0) return fwd4_0(vecs, y[0], y[1], y[2], y[3], at(T, G, (u64_t)1 << (G - 2)), k);
+    if (L == 2) {
+      const F a = at(T, G, idx), b = at(T, G, idx + ((u64_t)1 << (G - 2))), c = at(T, G - 1, idx);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(y[0] + i), y1 = O::load(y[1] + i), y2 = O::load(y[2] + i), y3 = O::load(y[3] + i);
+        const V S = O::add(y0, y2), Tv = O::add(y1, y3);
+        const V U = O::mulmod(O::sub(y0, y2), a, k), W = O::mulmod(O::sub(y1, y3), b, k);
+        O::store(y[0] + i, O::reduce(O::add(S, Tv), k)), O::store(y[1] + i, O::mulmod(O::sub(S, Tv), c, k));
+        O::store(y[2] + i, O::add(U, W)), O::store(y[3] + i, O::mulmod(O::sub(U, W), c, k));
+      }
+      return;
+    }
+    const u64_t h = (u64_t)1 << (G - 3);
+    if (idx == 0) {
+      const F q = at(T, G, 2 * h), e1 = at(T, G, h), e3 = at(T, G, 3 * h);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(y[0] + i), y2 = O::load(y[2] + i), y4 = O::load(y[4] + i), y6 = O::load(y[6] + i);
+        O::store(y[0] + i, O::add(y0, y4)), O::store(y[4] + i, O::sub(y0, y4));
+        O::store(y[2] + i, O::add(y2, y6)), O::store(y[6] + i, O::mulmod(O::sub(y2, y6), q, k));
+      }
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y1 = O::load(y[1] + i), y3 = O::load(y[3] + i), y5 = O::load(y[5] + i), y7 = O::load(y[7] + i);
+        O::store(y[1] + i, O::add(y1, y5)), O::store(y[5] + i, O::mulmod(O::sub(y1, y5), e1, k));
+        O::store(y[3] + i, O::add(y3, y7)), O::store(y[7] + i, O::mulmod(O::sub(y3, y7), e3, k));
+      }
+      const F q1 = at(T, G - 1, h);
+      fwd4_0(vecs, y[0], y[1], y[2], y[3], q1, k);
+      fwd4_0(vecs, y[4], y[5], y[6], y[7], q1, k);
+      return;
+    }
+    for (u64_t j = 0; j < 2; j++) {
+      const F a = at(T, G, idx + j * h), b = at(T, G, idx + (j + 2) * h), c = at(T, G - 1, idx + j * h);
+      u64_t *r0 = y[j], *r2 = y[j + 2], *r4 = y[j + 4], *r6 = y[j + 6];
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(r0 + i), y2 = O::load(r2 + i), y4 = O::load(r4 + i), y6 = O::load(r6 + i);
+        const V S = O::add(y0, y4), Tv = O::add(y2, y6);
+        const V U = O::mulmod(O::sub(y0, y4), a, k), W = O::mulmod(O::sub(y2, y6), b, k);
+        O::store(r0 + i, O::add(S, Tv)), O::store(r2 + i, O::mulmod(O::sub(S, Tv), c, k));
+        O::store(r4 + i, O::add(U, W)), O::store(r6 + i, O::mulmod(O::sub(U, W), c, k));
+      }
+    }
+    const F d = at(T, G - 2, idx);
+    for (u64_t j = 0; j < 2; j++) {
+      u64_t *r0 = y[4 * j], *r1 = y[4 * j + 1], *r2 = y[4 * j + 2], *r3 = y[4 * j + 3];
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(r0 + i), y1 = O::load(r1 + i), y2 = O::load(r2 + i), y3 = O::load(r3 + i);
+        O::store(r0 + i, O::reduce(O::add(y0, y1), k)), O::store(r1 + i, O::mulmod(O::sub(y0, y1), d, k));
+        O::store(r2 + i, O::add(y2, y3)), O::store(r3 + i, O::mulmod(O::sub(y2, y3), d, k));
+      }
+    }
+  }
+
+  // ---- inverse ----
+  static void inv4_0(u64_t vecs, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& k) {
+    for (u64_t i = 0; i < 4 * vecs; i += 4) {
+      const V y0 = O::load(r0 + i), y1 = O::load(r1 + i), y2 = O::load(r2 + i), y3 = O::load(r3 + i);
+      const V A = O::reduce(O::add(y0, y1), k), Bv = O::reduce(O::add(y2, y3), k);
+      const V C = O::reduce(O::sub(y0, y1), k), E = O::mulmod(O::sub(y2, y3), w, k);
+      O::store(r0 + i, O::add(A, Bv)), O::store(r1 + i, O::add(C, E));
+      O::store(r2 + i, O::sub(A, Bv)), O::store(r3 + i, O::sub(C, E));
+    }
+  }
+  // Rows a, b, c, d: P = b*wb, Q = d*wb, S = a ± P, U = (c ± Q)*w0 / w1; a ← S+U,
+  // b ← T+V, c ← S-U, d ← T-V.
+  static void inv4_t(u64_t vecs, u64_t* ra, u64_t* rb, u64_t* rc, u64_t* rd, const F& wb, const F& w0, const F& w1,
+                     const K& k) {
+    for (u64_t i = 0; i < 4 * vecs; i += 4) {
+      const V a = O::load(ra + i), c = O::load(rc + i);
+      const V P = O::mulmod(O::load(rb + i), wb, k), Q = O::mulmod(O::load(rd + i), wb, k);
+      const V S = O::add(a, P), Tv = O::sub(a, P);
+      const V U = O::mulmod(O::add(c, Q), w0, k), W = O::mulmod(O::sub(c, Q), w1, k);
+      O::store(ra + i, O::add(S, U)), O::store(rb + i, O::add(Tv, W));
+      O::store(rc + i, O::sub(S, U)), O::store(rd + i, O::sub(Tv, W));
+    }
+  }
+  static void inv(const C17_PrimeBlock* pb, u64_t* const* y, u32_t L, u32_t G, u64_t idx, const K& k) {
+    const u64_t vecs = pb->vectors;
+    const C17_ScalarPair* const* T = pb->inv_pow2_tables;
+    if (L == 2 && idx == 0) return inv4_0(vecs, y[0], y[1], y[2], y[3], at(T, G, (u64_t)1 << (G - 2)), k);
+    if (L == 2)
+      return inv4_t(vecs, y[0], y[1], y[2], y[3], at(T, G - 1, idx), at(T, G, idx),
+                    at(T, G, idx + ((u64_t)1 << (G - 2))), k);
+    const u64_t h = (u64_t)1 << (G - 3);
+    if (idx == 0) {
+      const F q = at(T, G, 2 * h), e1 = at(T, G, h), e3 = at(T, G, 3 * h);
+      inv4_0(vecs, y[0], y[1], y[2], y[3], q, k);
+      inv4_0(vecs, y[4], y[5], y[6], y[7], q, k);
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(y[0] + i), y2 = O::load(y[2] + i), y4 = O::load(y[4] + i);
+        const V Vv = O::mulmod(O::load(y[6] + i), q, k);
+        O::store(y[0] + i, O::add(y0, y4)), O::store(y[4] + i, O::sub(y0, y4));
+        O::store(y[2] + i, O::add(y2, Vv)), O::store(y[6] + i, O::sub(y2, Vv));
+      }
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y1 = O::load(y[1] + i), y3 = O::load(y[3] + i);
+        const V V5 = O::mulmod(O::load(y[5] + i), e1, k), V7 = O::mulmod(O::load(y[7] + i), e3, k);
+        O::store(y[1] + i, O::add(y1, V5)), O::store(y[5] + i, O::sub(y1, V5));
+        O::store(y[3] + i, O::add(y3, V7)), O::store(y[7] + i, O::sub(y3, V7));
+      }
+      return;
+    }
+    const F d = at(T, G - 2, idx);
+    for (u64_t j = 0; j < 2; j++) {
+      u64_t *r0 = y[4 * j], *r1 = y[4 * j + 1], *r2 = y[4 * j + 2], *r3 = y[4 * j + 3];
+      for (u64_t i = 0; i < 4 * vecs; i += 4) {
+        const V y0 = O::load(r0 + i), y2 = O::load(r2 + i);
+        const V P = O::mulmod(O::load(r1 + i), d, k), Q = O::mulmod(O::load(r3 + i), d, k);
+        O::store(r0 + i, O::add(y0, P)), O::store(r1 + i, O::sub(y0, P));
+        O::store(r2 + i, O::add(y2, Q)), O::store(r3 + i, O::sub(y2, Q));
+      }
+    }
+    for (u64_t j = 0; j < 2; j++)
+      inv4_t(vecs, y[j], y[j + 2], y[j + 4], y[j + 6], at(T, G - 1, idx + j * h), at(T, G, idx + j * h),
+             at(T, G, idx + (j + 2) * h), k);
+  }
+
+  template <u32_t L, bool negacyclic>
+  static void fwd_col(const C17_TableEntry* en, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra) {
+    constexpr u64_t D = (u64_t)1 << L;
+    const u64_t rw = row_step * 4 * en->padded_vectors_all;
+    for (u64_t n = 0; n < D; n++) stage->load(scratch + n * rw, pos + n * pos_step, extra);
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* y[D];
+      for (u64_t n = 0; n < D; n++) y[n] = scratch + n * rw + 4 * j * pb->padded_vectors;
+      if (negacyclic) weights(pb, pb->fwd_pow2_tables, y, L, G, idx, k);
+      fwd(pb, y, L, G, idx, k);
+    }
+  }
+  template <u32_t L, bool negacyclic>
+  static u64_t inv_col(const C17_TableEntry* en, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                       u64_t row_step, u32_t G, u64_t idx, void* extra) {
+    constexpr u64_t D = (u64_t)1 << L;
+    const u64_t rw = row_step * 4 * en->padded_vectors_all;
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* y[D];
+      for (u64_t n = 0; n < D; n++) y[n] = scratch + n * rw + 4 * j * pb->padded_vectors;
+      inv(pb, y, L, G, idx, k);
+      if (negacyclic) weights(pb, pb->inv_pow2_tables, y, L, G, idx, k);
+    }
+    u64_t word = 0;
+    for (u64_t n = 0; n < D; n++) word |= stage->store_row(scratch + n * rw, pos + n * pos_step, extra);
+    return word;
+  }
+};
+
+template <class O>
 constexpr C17_TileLeaves tile_leaves(const char* name) {
   using L = TileLeaves<O>;
   using I = InverseTileLeaves<O>;
+  using C = ColumnKernels<O>;
   return {name,
           &L::template fwd<2, false>,
           &L::template fwd<3, false>,
@@ -257,7 +446,13 @@ constexpr C17_TileLeaves tile_leaves(const char* name) {
           &I::template inv<2, false>,
           &I::template inv<3, false>,
           &I::template inv<2, true>,
-          &I::template inv<3, true>};
+          &I::template inv<3, true>,
+          {&C::template fwd_col<2, false>, &C::template fwd_col<2, false>, &C::template fwd_col<3, false>,
+           &C::template fwd_col<3, false>, &C::template fwd_col<2, true>, &C::template fwd_col<2, true>,
+           &C::template fwd_col<3, true>, &C::template fwd_col<3, true>},
+          {&C::template inv_col<2, false>, &C::template inv_col<2, false>, &C::template inv_col<3, false>,
+           &C::template inv_col<3, false>, &C::template inv_col<2, true>, &C::template inv_col<2, true>,
+           &C::template inv_col<3, true>, &C::template inv_col<3, true>}};
 }
 
 }  // namespace c17_tile_impl

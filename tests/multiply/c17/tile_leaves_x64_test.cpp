@@ -280,4 +280,135 @@ TEST(C17TileLeaves, InverseLeavesAreTheTransposedDftOfAnyPackedFields) {
     }
 }
 
+// Column kernels: D = 2^L rows of a tile of 2^G rows, kernel rows two
+// unpacked transform rows apart (the rows between them must stay as they
+// are), stage positions 3 apart.
+struct ColumnCase {
+  u32_t L, G;
+  u64_t idx;
+  bool negacyclic;
+};
+std::vector<ColumnCase> column_cases() {
+  std::vector<ColumnCase> out;
+  for (u32_t L : {2u, 3u})
+    for (u32_t G : {L + 1, L + 2})
+      for (u64_t idx : {(u64_t)0, (u64_t)1, ((u64_t)1 << (G - L)) - 1})
+        for (bool neg : {false, true}) out.push_back({L, G, idx, neg});
+  return out;
+}
+
+// Rows of lazy values within bound*p (both ends included), the same for
+// every kernel set; the gap rows and pad vectors get a mark.
+struct ColumnRows {
+  Aligned rows;
+  u64_t row_words, D;
+  ColumnRows(const C17_TableEntry& e, u64_t D_, u64_t bound, u64_t seed)
+      : rows(2 * D_ * 4 * e.padded_vectors_all), row_words(4 * e.padded_vectors_all), D(D_) {
+    std::mt19937_64 rng(seed);
+    for (u64_t w = 0; w < 2 * D * row_words; w++) rows.p[w] = PAD;
+    for (u64_t n = 0; n < D; n++)
+      for (u32_t j = 0; j < e.prime_count; j++) {
+        const s64_t b = (s64_t)(bound * prime_of(e, j));
+        u64_t* x = at(n, j, e);
+        for (u64_t q = 0; q < e.points; q++) {
+          const u64_t t = rng() % 8;
+          x[q] = (u64_t)(t == 0 ? b : t == 1 ? -b : (s64_t)(rng() % (2 * (u64_t)b + 1)) - b);
+        }
+      }
+  }
+  u64_t* at(u64_t n, u32_t j, const C17_TableEntry& e) const {
+    return rows.p + 2 * n * row_words + 4 * j * e.padded_vectors;
+  }
+};
+
+// An input stage handing out prepared rows.
+struct RowsStage : InputStage {
+  const ColumnRows& src;
+  mutable std::vector<u64_t> positions;
+  explicit RowsStage(const ColumnRows& s) : src(s) {}
+  void load(void* destination, u64_t row, void*) const override {
+    const u64_t n = positions.size();
+    positions.push_back(row);
+    std::memcpy(destination, src.rows.p + 2 * n * src.row_words, src.row_words * 8);
+  }
+  void reduce(void*, const void*) const override {}
+  void unpack(void*, const u32_t*) const override {}
+};
+
+TEST(C17TileLeaves, ColumnKernelsAreTheirColumnsOfTheTileTransform) {
+  for (const Case& cs : cases)
+    for (const ColumnCase& cc : column_cases()) {
+      Entry E(cs.f, cs.m, cs.A, cs.B, false), P(cs.f, cs.m, cs.A, cs.B, true);
+      const C17_TableEntry& e = E.e;
+      SCOPED_TRACE(testing::Message() << "f " << cs.f << " m " << cs.m << " L " << cc.L << " G " << cc.G << " idx "
+                                      << cc.idx << (cc.negacyclic ? " negacyclic" : " cyclic"));
+      const u64_t D = (u64_t)1 << cc.L, kmax = e.prime_set->kmax, gap = (u64_t)1 << (cc.G - cc.L);
+      const u32_t form = c17_column_form(cc.negacyclic, cc.L, cc.idx);
+      for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "inverse");
+        const ColumnRows in(e, D, forward ? 1 : 4, cs.f * 131 + cc.G * 7 + cc.idx + forward);
+        std::vector<ColumnRows> outs;
+        for (const Entry* X : {&E, &P}) {
+          const C17_TileLeaves& K = X == &E ? c17_tile_leaves_avx2() : c17_tile_leaves_portable();
+          outs.emplace_back(e, D, forward ? 1 : 4, cs.f * 131 + cc.G * 7 + cc.idx + forward);
+          ColumnRows& out = outs.back();
+          if (forward) {
+            for (u64_t w = 0; w < 2 * D * out.row_words; w++) out.rows.p[w] = PAD;
+            RowsStage stage(in);
+            int extra = 0;
+            K.fwd_col[form](&X->e, &stage, 9, 3, out.rows.p, 2, cc.G, cc.idx, &extra);
+            ASSERT_EQ(stage.positions.size(), D);
+            for (u64_t n = 0; n < D; n++) EXPECT_EQ(stage.positions[n], 9 + 3 * n);
+          } else {
+            C17_OutputStageStorage place;
+            C17_OutputStage* stage =
+                make_C17_OutputStage(&place, &X->e, VST_Window{nullptr, 0, 0}, e.shift + cc.G, 0, nullptr, 0);
+            Aligned extra(8 * e.prime_count * e.points);
+            EXPECT_EQ(K.inv_col[form](&X->e, stage, 9, 3, out.rows.p, 2, cc.G, cc.idx, extra.p), 0u);
+            stage->~C17_OutputStage();
+          }
+        }
+        for (u32_t j = 0; j < e.prime_count; j++) {
+          const u64_t p = prime_of(e, j);
+          u64_t wG = nv::pow(e.prime_set->roots[j], (u64_t)cs.m << (kmax - cc.G), p);
+          u64_t psi = nv::pow(e.prime_set->roots[j], (u64_t)cs.m << (kmax - cc.G - 1), p);
+          if (!forward) wG = nv::inv(wG, p), psi = nv::inv(psi, p);
+          const u64_t omega = nv::pow(wG, gap, p);
+          for (u64_t r = 0; r < D; r++)
+            for (u64_t q = 0; q < e.points; q++) {
+              u64_t want = 0;
+              if (forward) {
+                const u64_t k = nv::rev((u32_t)r, cc.L);
+                for (u64_t n = 0; n < D; n++) {
+                  u64_t u = nv::residue(in.at(n, j, e)[q], p);
+                  if (cc.negacyclic) u = nv::mul(u, nv::pow(psi, cc.idx + n * gap, p), p);
+                  want = (want + nv::mul(u, nv::pow(omega, n * k, p), p)) % p;
+                }
+                want = nv::mul(want, nv::pow(wG, cc.idx * nv::rev((u32_t)r, cc.L), p), p);
+              } else {
+                for (u64_t t = 0; t < D; t++) {
+                  const u64_t k = nv::rev((u32_t)t, cc.L);
+                  const u64_t z = nv::residue(in.at(t, j, e)[q], p);
+                  want = (want + nv::mul(z, nv::mul(nv::pow(wG, cc.idx * k, p), nv::pow(omega, r * k, p), p), p)) % p;
+                }
+                if (cc.negacyclic) want = nv::mul(want, nv::pow(psi, cc.idx + r * gap, p), p);
+              }
+              for (const ColumnRows& out : outs) {
+                const u64_t lane = out.at(r, j, e)[q];
+                ASSERT_EQ(nv::residue(lane, p), want) << "prime " << j << " row " << r << " point " << q;
+                const long long x = nv::value(lane);
+                ASSERT_TRUE(x < 8 * (long long)p && x > -8 * (long long)p) << x;
+              }
+            }
+        }
+        for (const ColumnRows& out : outs)
+          for (u64_t r = 0; r < D; r++) {
+            for (u64_t w = 0; w < out.row_words; w++) ASSERT_EQ(out.rows.p[(2 * r + 1) * out.row_words + w], PAD);
+            for (u32_t j = 0; j < e.prime_count; j++)
+              for (u64_t q = e.points; q < 4 * e.padded_vectors; q++) ASSERT_EQ(out.at(r, j, e)[q], PAD);
+          }
+      }
+    }
+}
+
 }  // namespace
