@@ -32,10 +32,11 @@ struct BlockLevels {
     for (int l = 0; l < 4; l++) p.w[l] = s.w, p.c[l] = s.c;
     return O::factor(p);
   }
-  // Every row of the scratch times its twiddle record, the running twiddles
-  // advanced and stored back.
-  static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k) {
-    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors;
+  // Every row of the scratch (rows rw words apart) times its twiddle record,
+  // the running twiddles advanced and stored back.
+  static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k,
+                             u64_t rw) {
+    const u64_t c = pb->vectors;
     for (u64_t r = 0; r < n; r++) {
       C17_VectorPair st;
       for (int l = 0; l < 4; l++) st.w[l] = rec[r].step[l], st.c[l] = rec[r].step_c[l];
@@ -50,9 +51,9 @@ struct BlockLevels {
     }
   }
   // Levels len and len - 1 in one sweep (radix 4), or level len alone, on
-  // the groups of 2^len rows.
-  static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
-    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors, n = (u64_t)1 << L;
+  // the groups of 2^len rows (rows rw words apart).
+  static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw) {
+    const u64_t c = pb->vectors, n = (u64_t)1 << L;
     u32_t len = L;
     for (; len >= 2; len -= 2) {
       const u64_t Q = (u64_t)1 << (len - 2);
@@ -86,8 +87,8 @@ struct BlockLevels {
   }
   // The mirror: level 1 alone when L is odd, then levels len - 1 and len in
   // one sweep.
-  static void dit(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k) {
-    const u64_t c = pb->vectors, rw = 4 * pb->padded_vectors, n = (u64_t)1 << L;
+  static void dit(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw) {
+    const u64_t c = pb->vectors, n = (u64_t)1 << L;
     u32_t len = 1;
     if (L % 2 == 1) {
       const F w = broadcast(pb->inv_pow2_tables[1][0]);
@@ -134,11 +135,11 @@ struct BlockLevels {
       for (u64_t r = 0; r < n; r++)
         InTable<O>::unpack_row_next(pb, y + r * trw, scratch + r * rw, r + 1 < n ? y + (r + 1) * trw : nullptr);
       if (forward) {
-        dif(pb, L, scratch, k);
-        apply_twiddles(pb, scratch, n, rec, k);
+        dif(pb, L, scratch, k, rw);
+        apply_twiddles(pb, scratch, n, rec, k, rw);
       } else {
-        apply_twiddles(pb, scratch, n, rec, k);
-        dit(pb, L, scratch, k);
+        apply_twiddles(pb, scratch, n, rec, k, rw);
+        dit(pb, L, scratch, k, rw);
       }
       for (u64_t r = 0; r < n; r++) InTable<O>::pack_row_nt(pb, scratch + r * rw, y + r * trw);
     }
