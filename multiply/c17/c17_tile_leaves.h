@@ -66,6 +66,14 @@ struct C17_TileLeaves {
   // By c17_column_form: r4, r4t, r8, r8t, r4n, r4nt, r8n, r8nt.
   C17_ForwardColumn fwd_col[8];
   C17_InverseColumn inv_col[8];
+  // The row part of a deeper tile: per prime, u levels on the 2^u unpacked
+  // transform rows at rows (consecutive) with the twiddles of state records
+  // (j << s) + first .. + 2^u - 1, packed to data + t*stride transform rows;
+  // the inverse unpacks, takes the twiddles off and undoes the u levels.
+  void (*fwd_rows)(const C17_TableEntry* entry, u32_t u, u64_t* rows, u64_t* data, u64_t stride,
+                   const C17_TwiddleState* state, u64_t first);
+  void (*inv_rows)(const C17_TableEntry* entry, u32_t u, u64_t* rows, const u64_t* data, u64_t stride,
+                   const C17_TwiddleState* state, u64_t first);
 };
 
 const C17_TileLeaves& c17_tile_leaves();

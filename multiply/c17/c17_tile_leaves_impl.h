@@ -434,6 +434,39 @@ struct ColumnKernels {
 };
 
 template <class O>
+struct TileRows {
+  using K = typename O::K;
+  using B = c17_table_impl::BlockLevels<O>;
+  using T = c17_table_impl::InTable<O>;
+  static void fwd_rows(const C17_TableEntry* en, u32_t u, u64_t* rows, u64_t* data, u64_t stride,
+                       const C17_TwiddleState* state, u64_t first) {
+    const u64_t n = (u64_t)1 << u, rw = 4 * en->padded_vectors_all, trw = stride * 4 * en->packed_stride;
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* x = rows + 4 * j * pb->padded_vectors;
+      B::dif(pb, u, x, k, rw);
+      B::apply_twiddles(pb, x, n, state->records + ((u64_t)j << state->levels) + first, k, rw);
+      for (u64_t t = 0; t < n; t++) T::pack_row_nt(pb, x + t * rw, data + t * trw + 4 * j * en->packed_vectors);
+    }
+    O::fence();
+  }
+  static void inv_rows(const C17_TableEntry* en, u32_t u, u64_t* rows, const u64_t* data, u64_t stride,
+                       const C17_TwiddleState* state, u64_t first) {
+    const u64_t n = (u64_t)1 << u, rw = 4 * en->padded_vectors_all, trw = stride * 4 * en->packed_stride;
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* x = rows + 4 * j * pb->padded_vectors;
+      const u64_t* in = data + 4 * j * en->packed_vectors;
+      for (u64_t t = 0; t < n; t++) T::unpack_row_next(pb, in + t * trw, x + t * rw, t + 1 < n ? in + (t + 1) * trw : nullptr);
+      B::apply_twiddles(pb, x, n, state->records + ((u64_t)j << state->levels) + first, k, rw);
+      B::dit(pb, u, x, k, rw);
+    }
+  }
+};
+
+template <class O>
 constexpr C17_TileLeaves tile_leaves(const char* name) {
   using L = TileLeaves<O>;
   using I = InverseTileLeaves<O>;
@@ -452,7 +485,9 @@ constexpr C17_TileLeaves tile_leaves(const char* name) {
            &C::template fwd_col<3, true>, &C::template fwd_col<3, true>},
           {&C::template inv_col<2, false>, &C::template inv_col<2, false>, &C::template inv_col<3, false>,
            &C::template inv_col<3, false>, &C::template inv_col<2, true>, &C::template inv_col<2, true>,
-           &C::template inv_col<3, true>, &C::template inv_col<3, true>}};
+           &C::template inv_col<3, true>, &C::template inv_col<3, true>},
+          &TileRows<O>::fwd_rows,
+          &TileRows<O>::inv_rows};
 }
 
 }  // namespace c17_tile_impl
