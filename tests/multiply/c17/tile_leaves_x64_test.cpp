@@ -335,6 +335,33 @@ struct RowsStage : InputStage {
   void unpack(void*, const u32_t*) const override {}
 };
 
+// Rows of random packed fields are no product: the output stage's redundancy
+// words must reach the caller of every inverse leaf.
+TEST(C17TileLeaves, InverseLeavesAnswerTheOutputStagesWords) {
+  Entry E(5, 3, 6, 7, false);
+  const C17_TableEntry& e = E.e;
+  const u64_t trw = 4 * e.packed_stride;
+  std::mt19937_64 rng(7);
+  for (const InverseForm& F : forms_inv) {
+    SCOPED_TRACE(F.name);
+    const u64_t D = (u64_t)1 << F.c;
+    Aligned packed(D * trw), work(D * 4 * e.padded_vectors_all), extra(8 * e.prime_count * e.points);
+    for (u64_t w = 0; w < D * trw; w++) packed.p[w] = rng() % ((u64_t)1 << 40);
+    std::vector<C17_TwiddleRecord> records = random_records(e, F.c, rng);
+    C17_TwiddleState state;
+    state.records = records.data();
+    state.levels = F.c;
+    state.primes = e.prime_count;
+    std::vector<u32_t> out(c17_row_words(&e) * D);
+    std::vector<s64_t> seams(vst_seam_area_bytes(e.prime_count, 0) / 8);
+    C17_OutputStageStorage place;
+    C17_OutputStage* stage =
+        make_C17_OutputStage(&place, &e, VST_Window{out.data(), 0, out.size()}, e.shift + F.c, F.c, seams.data(), 0);
+    EXPECT_NE((c17_tile_leaves_avx2().*F.leaf)(&e, stage, 0, work.p, packed.p, 1, &state, extra.p), 0u);
+    stage->~C17_OutputStage();
+  }
+}
+
 TEST(C17TileLeaves, ColumnKernelsAreTheirColumnsOfTheTileTransform) {
   for (const Case& cs : cases)
     for (const ColumnCase& cc : column_cases()) {
