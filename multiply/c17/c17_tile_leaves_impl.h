@@ -49,10 +49,12 @@ struct TileLeaves {
     void save() { O::store(rec->running, m); }
   };
 
-  // Row n (1 <= n < D) times entry n of the forward table of level c + 1.
-  static void weights(const C17_PrimeBlock* pb, u32_t c, u64_t* const* y, const K& k) {
+  // Row n (1 <= n < D) times entry n of level c + 1 of the tables (the
+  // forward ones going forward, the inverse ones going back).
+  static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u32_t c, u64_t* const* y,
+                      const K& k) {
     const u64_t vecs = pb->vectors;
-    const C17_ScalarPair* W = pb->fwd_pow2_tables[c + 1];
+    const C17_ScalarPair* W = tables[c + 1];
     for (u64_t n = 1; n < ((u64_t)1 << c); n++) {
       const F w = B::broadcast(W[n]);
       u64_t* x = y[n];
@@ -131,7 +133,7 @@ struct TileLeaves {
       u64_t* y[D];
       for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
       C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
-      if (weighted) weights(pb, c, y, k);
+      if (weighted) weights(pb, pb->fwd_pow2_tables, c, y, k);
       if (c == 2)
         pass4(pb, y, rec, k);
       else
@@ -151,20 +153,6 @@ struct InverseTileLeaves {
   using B = c17_table_impl::BlockLevels<O>;
   using T = c17_table_impl::InTable<O>;
   using Running = typename TileLeaves<O>::Running;
-
-  // Row n (1 <= n < D) times entry n of the inverse table of level c + 1.
-  static void weights(const C17_PrimeBlock* pb, u32_t c, u64_t* const* y, const K& k) {
-    const u64_t vecs = pb->vectors;
-    const C17_ScalarPair* W = pb->inv_pow2_tables[c + 1];
-    for (u64_t n = 1; n < ((u64_t)1 << c); n++) {
-      const F w = B::broadcast(W[n]);
-      u64_t* x = y[n];
-      for (u64_t i = 0; i < 4 * vecs; i += 8) {
-        O::store(x + i, O::mulmod(O::load(x + i), w, k));
-        O::store(x + i + 4, O::mulmod(O::load(x + i + 4), w, k));
-      }
-    }
-  }
 
   static void pass4(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
     const u64_t vecs = pb->vectors;
@@ -237,7 +225,7 @@ struct InverseTileLeaves {
         pass4(pb, y, rec, k);
       else
         pass8(pb, y, rec, k);
-      if (weighted) weights(pb, c, y, k);
+      if (weighted) TileLeaves<O>::weights(pb, pb->inv_pow2_tables, c, y, k);
     }
     u64_t word = 0;
     for (u64_t n = 0; n < D; n++) word |= stage->store_row(work + n * wrow, position + n * v, extra);
