@@ -73,10 +73,10 @@ template <typename W>
 void EulerGamma_BM_AB_leaf_init(u32_t e, ExactFloat<W>& D, ExactFloat<W>& Q, ExactFloat<W>& B, ExactFloat<W>& A,
                                 u64_t k) {
   const char* where = "EulerGamma_BM_AB_leaf_init()";
-  store_exact_shifted(D, SmallNat<1>(1), 0, where);
+  store_exact_shifted(D, SmallNat<2>(1), 0, where);
   if (k == 0) kzp::unsupported_value("ExactFloat::ExactFloat()", kzp::ZERO_VALUE);
-  store_exact_shifted(Q, SmallNat<1>(k), 0, where);
-  store_exact_shifted(B, SmallNat<1>(1), 2 * (u64_t)e * k, where);
+  store_exact_shifted(Q, SmallNat<2>(k), 0, where);
+  store_exact_shifted(B, SmallNat<2>(1), 2 * (u64_t)e * k, where);
   A.set_efp(B);
 }
 

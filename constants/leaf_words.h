@@ -102,7 +102,9 @@ struct SmallNat {
   SmallNat& shl(unsigned s) {
     if (s == 0 || n == 0) return *this;
     const u64_t out = w[n - 1] >> (64 - s);
-    for (int i = n - 1; i > 0; i--) w[i] = (w[i] << s) | (w[i - 1] >> (64 - s));
+    if constexpr (N > 1) {
+      for (int i = n - 1; i > 0; i--) w[i] = (w[i] << s) | (w[i - 1] >> (64 - s));
+    }
     w[0] <<= s;
     if (out != 0) push(out);
     return *this;

@@ -101,7 +101,6 @@ const typename Inner<C>::type& in(const C* x) {
   return *reinterpret_cast<const typename Inner<C>::type*>(x);
 }
 BasicParallelizer* in(kzp_framework* f) { return reinterpret_cast<BasicParallelizer*>(f); }
-const BasicParallelizer* in(const kzp_framework* f) { return reinterpret_cast<const BasicParallelizer*>(f); }
 kzp_framework* out(BasicParallelizer* f) { return reinterpret_cast<kzp_framework*>(f); }
 StatusLine* in(kzp_status* s) { return reinterpret_cast<StatusLine*>(s); }
 

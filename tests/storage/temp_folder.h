@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -27,12 +28,28 @@ inline void remove_tree(const std::string& path) {
   }
 }
 
+// The folders of a death test's child, which ends without running the
+// destructors of its test body: removed when it exits.
+inline std::vector<std::string>& folders_of_dying_child() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
 class TempFolder {
  public:
   std::string path;
   TempFolder() {
     char name[] = "/tmp/tarnex-storage-XXXXXX";
     path = ::mkdtemp(name);
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+      std::vector<std::string>& folders = folders_of_dying_child();
+      if (folders.empty()) {
+        std::atexit([] {
+          for (const std::string& f : folders_of_dying_child()) remove_tree(f);
+        });
+      }
+      folders.push_back(path);
+    }
   }
   ~TempFolder() { remove_tree(path); }
   std::string operator/(const std::string& name) const { return path + "/" + name; }

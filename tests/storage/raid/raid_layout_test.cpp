@@ -30,6 +30,8 @@ TEST(RaidLayout, PathFoldersAndLimits) {
   while (c.groups.size() < 64) c.add_group(RAID_3);
   EXPECT_STREQ(c.add_group(RAID_0), "The maximum number of groups has been exceeded.");
   EXPECT_EQ(c.groups.size(), 64u);
+  // The backslash paths made their folders beside the temporary one.
+  for (int p = 0; p < 2; p++) storage_test::remove_tree(dir.path + "\\kqs-07-" + std::to_string(p));
 }
 
 TEST(RaidLayout, BlockRuleAndBufferSizing) {
