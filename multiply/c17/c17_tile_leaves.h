@@ -30,13 +30,11 @@
 
 namespace kzp {
 
-using C17_ForwardTileLeaf = void (*)(const C17_TableEntry* entry, const InputStage* stage, u64_t position,
-                                     u64_t* work, u64_t* packed, u64_t v, const C17_TwiddleState* state,
-                                     void* extra);
+using C17_ForwardTileLeaf = void (*)(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
+                                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 
-using C17_InverseTileLeaf = u64_t (*)(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position,
-                                      u64_t* work, const u64_t* packed, u64_t v, const C17_TwiddleState* state,
-                                      void* extra);
+using C17_InverseTileLeaf = u64_t (*)(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 
 // The column kernels of a tile of 2^G rows: D = 2^L (L = 2, 3) kernel rows,
 // tile rows idx + n*2^(G-L), at scratch + n*row_step unpacked transform rows,
@@ -74,20 +72,29 @@ struct C17_TileLeaves {
                    const C17_TwiddleState* state, u64_t first);
   void (*inv_rows)(const C17_TableEntry* entry, u32_t u, u64_t* rows, const u64_t* data, u64_t stride,
                    const C17_TwiddleState* state, u64_t first);
+  // The radix levels of one prime on unpacked rows x + t*s*(R/4 + 1) vectors
+  // (t < 2^a): forward, the first a levels of a 2^b-row decimation in
+  // frequency restricted to its rows j + t*2^(b-a) (the level of pair
+  // distance h by the roots of level b - a + log2(2h), entry j + (t mod
+  // h)*2^(b-a)); inverse, the last a levels of the 2^b-row decimation in time
+  // restricted to its outputs j + t*2^(b-a). Lazy in, within 2p (forward) and
+  // 2.5p (inverse) out; inputs within 4p.
+  void (*fwd_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+  void (*inv_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
 };
 
 const C17_TileLeaves& c17_tile_leaves();
 const C17_TileLeaves& c17_tile_leaves_portable();
 const C17_TileLeaves& c17_tile_leaves_avx2();
 
-void C17_fwd_tile_r4(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
-void C17_fwd_tile_r8(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
-void C17_fwd_tile_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                      u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
-void C17_fwd_tile_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                      u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r4(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                     u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r8(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                     u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                      u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                      u64_t v, const C17_TwiddleState* state, void* extra);
 
 u64_t C17_inv_tile_r4(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                       const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
@@ -95,6 +102,9 @@ u64_t C17_inv_tile_r8(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t
                       const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 u64_t C17_inv_tile_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+void C17_inv_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+
 u64_t C17_inv_tile_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 

@@ -208,8 +208,8 @@ struct InverseTileLeaves {
   }
 
   template <u32_t c, bool weighted>
-  static u64_t inv(const C17_TableEntry* en, C17_OutputStage* stage, u64_t position, u64_t* work,
-                   const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
+  static u64_t inv(const C17_TableEntry* en, C17_OutputStage* stage, u64_t position, u64_t* work, const u64_t* packed,
+                   u64_t v, const C17_TwiddleState* state, void* extra) {
     constexpr u64_t D = (u64_t)1 << c;
     const u64_t wrow = 4 * en->padded_vectors_all, prow = v * 4 * en->packed_stride;
     for (u32_t j = 0; j < en->prime_count; j++) {
@@ -219,7 +219,8 @@ struct InverseTileLeaves {
       for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
       const u64_t* in = packed + 4 * j * en->packed_vectors;
       const u64_t* next_prime = j + 1 < en->prime_count ? in + 4 * en->packed_vectors : nullptr;
-      for (u64_t n = 0; n < D; n++) T::unpack_row_next(pb, in + n * prow, y[n], n + 1 < D ? in + (n + 1) * prow : next_prime);
+      for (u64_t n = 0; n < D; n++)
+        T::unpack_row_next(pb, in + n * prow, y[n], n + 1 < D ? in + (n + 1) * prow : next_prime);
       C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
       if (c == 2)
         pass4(pb, y, rec, k);
@@ -244,8 +245,8 @@ struct ColumnKernels {
   static F at(const C17_ScalarPair* const* tables, u32_t level, u64_t e) { return B::broadcast(tables[level][e]); }
 
   // Row n times entry idx + n*2^(G-L) of level G + 1, row 0 of column 0 left alone.
-  static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u64_t* const* y, u32_t L,
-                      u32_t G, u64_t idx, const K& k) {
+  static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u64_t* const* y, u32_t L, u32_t G,
+                      u64_t idx, const K& k) {
     const u64_t vecs = pb->vectors;
     for (u64_t n = idx == 0 ? 1 : 0; n < ((u64_t)1 << L); n++) {
       const F w = at(tables, G + 1, idx + (n << (G - L)));
@@ -447,10 +448,17 @@ struct TileRows {
       const K k = O::constants(pb->constants);
       u64_t* x = rows + 4 * j * pb->padded_vectors;
       const u64_t* in = data + 4 * j * en->packed_vectors;
-      for (u64_t t = 0; t < n; t++) T::unpack_row_next(pb, in + t * trw, x + t * rw, t + 1 < n ? in + (t + 1) * trw : nullptr);
+      for (u64_t t = 0; t < n; t++)
+        T::unpack_row_next(pb, in + t * trw, x + t * rw, t + 1 < n ? in + (t + 1) * trw : nullptr);
       B::apply_twiddles(pb, x, n, state->records + ((u64_t)j << state->levels) + first, k, rw);
       B::dit(pb, u, x, k, rw);
     }
+  }
+  static void fwd_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
+    B::dif_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
+  }
+  static void inv_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
+    B::dit_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
   }
 };
 
@@ -475,7 +483,9 @@ constexpr C17_TileLeaves tile_leaves(const char* name) {
            &C::template inv_col<3, false>, &C::template inv_col<2, true>, &C::template inv_col<2, true>,
            &C::template inv_col<3, true>, &C::template inv_col<3, true>},
           &TileRows<O>::fwd_rows,
-          &TileRows<O>::inv_rows};
+          &TileRows<O>::inv_rows,
+          &TileRows<O>::fwd_radix,
+          &TileRows<O>::inv_radix};
 }
 
 }  // namespace c17_tile_impl
