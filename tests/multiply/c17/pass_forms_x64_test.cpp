@@ -13,6 +13,7 @@
 #include "multiply/c17/c17_level_tasks.h"
 #include "platform/parallel/frameworks.h"
 #include "tests/multiply/c17/packed_block.h"
+#include "tests/platform/console_capture.h"
 
 namespace {
 
@@ -195,6 +196,30 @@ TEST(C17PassForms, TasksOneTwoThreeAndEightGiveTheSameWords) {
         }
       }
     }
+}
+
+// The single block holds every row of every prime in the scratch and does
+// its levels from the row-level tables: a transform deeper than the in-table
+// depth would read past them, one deeper than the tile depth past the
+// scratch.
+TEST(C17PassForms, ASingleBlockBeyondItsTablesIsRefused) {
+  Entry E(4, 1, 4, 8, false);  // in-table depth 4, tile depth 6
+  const C17_TableEntry& e = E.e;
+  Rig rig(e, 5, 2, 1);
+  Block X(e, 5);
+  std::vector<u32_t> x(16, 1);
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        rig.forward(Single, 1, x, X);
+      },
+      ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        C17_inverse_fsqr_single(&e, nullptr, 5, rig.scratch.p, X.data.p, rig.work.p);
+      },
+      ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
 }
 
 }  // namespace
