@@ -28,6 +28,13 @@ namespace kzp {
 // back to d (X < 0).
 void C17_twiddles_jump(const C17_TwiddleState& state, const C17_TableEntry& entry);
 
+// The last n levels of such a split: on the 2^m groups of 2^n consecutive
+// rows from data, each with the twiddles of block D of a pass over 2^B rows
+// (blocks with one state jumping back after every group, or the level
+// drivers when n > B). Forward or inverse.
+void C17_group_levels(bool forward, const C17_TableEntry* entry, u32_t m, u32_t n, u64_t* scratch, u64_t* data,
+                      u64_t stride, u32_t B, u64_t D, C17_TwiddleRecord* twiddles);
+
 void C17_fwd_levels(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride, u32_t B, u64_t D,
                     C17_TwiddleRecord* twiddles);
 void C17_inv_levels(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride, u32_t B, u64_t D,

@@ -41,51 +41,55 @@ void blocks(const C17_TableEntry* e, u32_t c, u64_t* scratch, u64_t* data, u64_t
   }
 }
 
+template <bool forward>
+void levels(const C17_TableEntry* e, u32_t L, u64_t* scratch, u64_t* data, u64_t stride, u32_t B, u64_t D,
+            C17_TwiddleRecord* twiddles) {
+  C17_TwiddleState state;
+  if (L <= e->depth_b) {
+    (forward ? C17_twiddles_fwd : C17_twiddles_inv)(state, twiddles, *e, B, L, D);
+    return (forward ? C17_fwd_block : C17_inv_block)(e, L, scratch, data, stride, state);
+  }
+  if (L < 4) invalid_parameters();
+  const u32_t m = std::min(L - 2, e->depth_b), n = L - m;
+  const u64_t count = (u64_t)1 << n;
+  // The first m levels as 2^n strided blocks: block i is block D + i of the
+  // pass (plain state) or D + i*2^(B-L) (jumping state).
+  const auto strided = [&] {
+    (forward ? C17_twiddles_fwd_w : C17_twiddles_inv_w)(state, twiddles, *e, B, m, D, (s32_t)(B - L));
+    blocks<forward>(e, m, scratch, data, stride, stride * count, count, state);
+  };
+  if (!forward) C17_group_levels(false, e, m, n, scratch, data, stride, B - m, D, twiddles);
+  strided();
+  if (forward) C17_group_levels(true, e, m, n, scratch, data, stride, B - m, D, twiddles);
+}
+
 }  // namespace
+
+void C17_group_levels(bool forward, const C17_TableEntry* e, u32_t m, u32_t n, u64_t* scratch, u64_t* data,
+                      u64_t stride, u32_t B, u64_t D, C17_TwiddleRecord* twiddles) {
+  const u64_t groups = (u64_t)1 << m, count = (u64_t)1 << n;
+  if (n > e->depth_b) {
+    for (u64_t g = 0; g < groups; g++)
+      (forward ? levels<true> : levels<false>)(e, n, scratch, data + g * count * stride * row_words(e), stride, B, D,
+                                               twiddles);
+    return;
+  }
+  // One state serves every group: its jump brings it back to block D.
+  C17_TwiddleState state;
+  (forward ? C17_twiddles_fwd_w : C17_twiddles_inv_w)(state, twiddles, *e, B, n, D, -1);
+  if (forward)
+    blocks<true>(e, n, scratch, data, count * stride, stride, groups, state);
+  else
+    blocks<false>(e, n, scratch, data, count * stride, stride, groups, state);
+}
 
 void C17_fwd_levels(const C17_TableEntry* e, u32_t L, u64_t* scratch, u64_t* data, u64_t stride, u32_t B, u64_t D,
                     C17_TwiddleRecord* twiddles) {
-  C17_TwiddleState state;
-  if (L <= e->depth_b) {
-    C17_twiddles_fwd(state, twiddles, *e, B, L, D);
-    return C17_fwd_block(e, L, scratch, data, stride, state);
-  }
-  if (L < 4) invalid_parameters();
-  const u32_t m = std::min(L - 2, e->depth_b), n = L - m;
-  const u64_t groups = (u64_t)1 << m, count = (u64_t)1 << n;
-  // The strided blocks of the first m levels: block i is block D + i of the
-  // pass (plain state) or D + i*2^(B-L) (jumping state).
-  C17_twiddles_fwd_w(state, twiddles, *e, B, m, D, (s32_t)(B - L));
-  blocks<true>(e, m, scratch, data, stride, stride * count, count, state);
-  // The groups of 2^n consecutive rows, each with the twiddles of block D.
-  if (n > e->depth_b) {
-    for (u64_t g = 0; g < groups; g++)
-      C17_fwd_levels(e, n, scratch, data + g * count * stride * row_words(e), stride, B - m, D, twiddles);
-    return;
-  }
-  C17_twiddles_fwd_w(state, twiddles, *e, B - m, n, D, -1);
-  blocks<true>(e, n, scratch, data, count * stride, stride, groups, state);
+  levels<true>(e, L, scratch, data, stride, B, D, twiddles);
 }
-
 void C17_inv_levels(const C17_TableEntry* e, u32_t L, u64_t* scratch, u64_t* data, u64_t stride, u32_t B, u64_t D,
                     C17_TwiddleRecord* twiddles) {
-  C17_TwiddleState state;
-  if (L <= e->depth_b) {
-    C17_twiddles_inv(state, twiddles, *e, B, L, D);
-    return C17_inv_block(e, L, scratch, data, stride, state);
-  }
-  if (L < 4) invalid_parameters();
-  const u32_t m = std::min(L - 2, e->depth_b), n = L - m;
-  const u64_t groups = (u64_t)1 << m, count = (u64_t)1 << n;
-  if (n > e->depth_b) {
-    for (u64_t g = 0; g < groups; g++)
-      C17_inv_levels(e, n, scratch, data + g * count * stride * row_words(e), stride, B - m, D, twiddles);
-  } else {
-    C17_twiddles_inv_w(state, twiddles, *e, B - m, n, D, -1);
-    blocks<false>(e, n, scratch, data, count * stride, stride, groups, state);
-  }
-  C17_twiddles_inv_w(state, twiddles, *e, B, m, D, (s32_t)(B - L));
-  blocks<false>(e, m, scratch, data, stride, stride * count, count, state);
+  levels<false>(e, L, scratch, data, stride, B, D, twiddles);
 }
 
 }  // namespace kzp

@@ -67,6 +67,9 @@ class C17_FwdSplitTask : public RangeAction2D {
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
 
  protected:
+  // The split of group i with the shares at s and tw, over `slots` slots.
+  virtual void split(u64_t i, u64_t* s, C17_TwiddleRecord* tw, u64_t slots);
+  u64_t offset(u64_t i) const { return (i << L) * 4 * entry->packed_stride; }
   const C17_TableEntry* entry;
   u32_t L;
   u64_t* scratch;
@@ -78,8 +81,9 @@ class C17_FwdSplitTask : public RangeAction2D {
 class C17_InvSqrSplitTask : public C17_FwdSplitTask {
  public:
   using C17_FwdSplitTask::C17_FwdSplitTask;
-  void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
-  void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
+
+ protected:
+  void split(u64_t i, u64_t* s, C17_TwiddleRecord* tw, u64_t slots) override;
 };
 
 class C17_InvMulSplitTask : public C17_FwdSplitTask {
@@ -87,8 +91,9 @@ class C17_InvMulSplitTask : public C17_FwdSplitTask {
   C17_InvMulSplitTask(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, const u64_t* data_b,
                       C17_TwiddleRecord* twiddles, BasicParallelizer* framework)
       : C17_FwdSplitTask(entry, L, scratch, data, twiddles, framework), data_b(data_b) {}
-  void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
-  void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
+
+ protected:
+  void split(u64_t i, u64_t* s, C17_TwiddleRecord* tw, u64_t slots) override;
 
  private:
   const u64_t* data_b;
@@ -97,41 +102,23 @@ class C17_InvMulSplitTask : public C17_FwdSplitTask {
 // Index i: L levels from the input stage (the recursive tile driver) on the
 // rows pos + i*step + t*stride into data + i*step + t*stride, with the
 // twiddles of block D + (i << h) of a pass over 2^B rows.
-class C17_FwdInputTask : public RangeAction2D {
+class C17_FwdInputTask : public C17_FwdLevelsTask {
  public:
   C17_FwdInputTask(const C17_TableEntry* entry, u8_t cyclic, const InputStage* stage, u64_t pos, u32_t L,
                    u64_t* scratch, u64_t* data, u64_t stride, u64_t step, u32_t B, u64_t D, u32_t h,
                    C17_TwiddleRecord* twiddles, void* extra)
-      : entry(entry),
+      : C17_FwdLevelsTask(entry, L, scratch, data, stride, step, B, D, h, twiddles),
         cyclic(cyclic),
         stage(stage),
         pos(pos),
-        L(L),
-        scratch(scratch),
-        data(data),
-        stride(stride),
-        step(step),
-        B(B),
-        D(D),
-        h(h),
-        twiddles(twiddles),
         extra(extra) {}
   void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
 
  private:
-  const C17_TableEntry* entry;
   u8_t cyclic;
   const InputStage* stage;
   u64_t pos;
-  u32_t L;
-  u64_t* scratch;
-  u64_t* data;
-  u64_t stride, step;
-  u32_t B;
-  u64_t D;
-  u32_t h;
-  C17_TwiddleRecord* twiddles;
   void* extra;
 };
 

@@ -54,32 +54,19 @@ void C17_InvLevelsTask::run_slots(u64_t i, u64_t tlo, u64_t) {
 }
 
 void C17_FwdSplitTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
-  for (u64_t i = lo; i < hi; i++)
-    C17_forward_split(entry, L, scratch_of(entry, scratch, slot), data + (i << L) * row_words(entry),
-                      twiddles_of(entry, twiddles, slot));
+  for (u64_t i = lo; i < hi; i++) split(i, scratch_of(entry, scratch, slot), twiddles_of(entry, twiddles, slot), 1);
 }
 void C17_FwdSplitTask::run_slots(u64_t i, u64_t tlo, u64_t thi) {
-  C17_forward_split_parallel(entry, L, scratch_of(entry, scratch, tlo), data + (i << L) * row_words(entry),
-                             twiddles_of(entry, twiddles, tlo), framework, thi - tlo);
+  split(i, scratch_of(entry, scratch, tlo), twiddles_of(entry, twiddles, tlo), thi - tlo);
 }
-void C17_InvSqrSplitTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
-  for (u64_t i = lo; i < hi; i++)
-    C17_inverse_fsqr_split(entry, L, scratch_of(entry, scratch, slot), data + (i << L) * row_words(entry),
-                           twiddles_of(entry, twiddles, slot));
+void C17_FwdSplitTask::split(u64_t i, u64_t* s, C17_TwiddleRecord* tw, u64_t slots) {
+  C17_forward_split_parallel(entry, L, s, data + offset(i), tw, framework, slots);
 }
-void C17_InvSqrSplitTask::run_slots(u64_t i, u64_t tlo, u64_t thi) {
-  C17_inverse_fsqr_split_parallel(entry, L, scratch_of(entry, scratch, tlo), data + (i << L) * row_words(entry),
-                                  twiddles_of(entry, twiddles, tlo), framework, thi - tlo);
+void C17_InvSqrSplitTask::split(u64_t i, u64_t* s, C17_TwiddleRecord* tw, u64_t slots) {
+  C17_inverse_fsqr_split_parallel(entry, L, s, data + offset(i), tw, framework, slots);
 }
-void C17_InvMulSplitTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
-  for (u64_t i = lo; i < hi; i++)
-    C17_inverse_fmul_split(entry, L, scratch_of(entry, scratch, slot), data + (i << L) * row_words(entry),
-                           data_b + (i << L) * row_words(entry), twiddles_of(entry, twiddles, slot));
-}
-void C17_InvMulSplitTask::run_slots(u64_t i, u64_t tlo, u64_t thi) {
-  C17_inverse_fmul_split_parallel(entry, L, scratch_of(entry, scratch, tlo), data + (i << L) * row_words(entry),
-                                  data_b + (i << L) * row_words(entry), twiddles_of(entry, twiddles, tlo), framework,
-                                  thi - tlo);
+void C17_InvMulSplitTask::split(u64_t i, u64_t* s, C17_TwiddleRecord* tw, u64_t slots) {
+  C17_inverse_fmul_split_parallel(entry, L, s, data + offset(i), data_b + offset(i), tw, framework, slots);
 }
 
 void C17_FwdInputTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {

@@ -11,6 +11,18 @@ static void check_levels(bool ok) {
   if (!ok) assertion_failure("Invalid Function Parameters:   ", "", "");
 }
 
+// The radix levels of a column part split again: v levels on every group
+// of 2^v consecutive rows (row_step unpacked transform rows apart) and
+// prime, the sub-transforms of 2^(G-u) rows at the column.
+static void radix_groups(decltype(C17_TileLeaves::fwd_radix) radix, const C17_TableEntry* entry, u32_t u, u32_t v,
+                         u64_t* scratch, u64_t row_step, u32_t G, u64_t column) {
+  const u64_t rw = 4 * entry->padded_vectors_all;
+  for (u64_t g = 0; g < ((u64_t)1 << u); g++)
+    for (u32_t j = 0; j < entry->prime_count; j++)
+      radix(entry->prime_blocks + j, v, entry->prime_count * row_step,
+            scratch + (g << v) * row_step * rw + 4 * j * entry->padded_vectors, G - u, column);
+}
+
 void C17_fwd_unrolled(const C17_TableEntry* entry, u8_t cyclic, const InputStage* stage, u64_t pos, u64_t pos_step,
                       u32_t L, u64_t* scratch, u64_t row_step, u32_t G, u64_t column, void* extra) {
   check_levels(L >= 2 && G >= L);
@@ -25,10 +37,7 @@ void C17_fwd_unrolled(const C17_TableEntry* entry, u8_t cyclic, const InputStage
   for (u64_t i = 0; i < n; i++)
     C17_fwd_unrolled(entry, cyclic, stage, pos + i * pos_step, pos_step << v, u, scratch + i * row_step * rw,
                      row_step << v, G, column + (i << (G - L)), extra);
-  for (u64_t g = 0; g < ((u64_t)1 << u); g++)
-    for (u32_t j = 0; j < entry->prime_count; j++)
-      K.fwd_radix(entry->prime_blocks + j, v, entry->prime_count * row_step,
-                  scratch + g * n * row_step * rw + 4 * j * entry->padded_vectors, G - u, column);
+  radix_groups(K.fwd_radix, entry, u, v, scratch, row_step, G, column);
 }
 
 u64_t C17_inv_unrolled(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* stage, u64_t pos, u64_t pos_step,
@@ -40,10 +49,7 @@ u64_t C17_inv_unrolled(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage
                                                               extra);
   const u32_t u = L / 2, v = L - u;
   const u64_t n = (u64_t)1 << v, rw = 4 * entry->padded_vectors_all;
-  for (u64_t g = 0; g < ((u64_t)1 << u); g++)
-    for (u32_t j = 0; j < entry->prime_count; j++)
-      K.inv_radix(entry->prime_blocks + j, v, entry->prime_count * row_step,
-                  scratch + g * n * row_step * rw + 4 * j * entry->padded_vectors, G - u, column);
+  radix_groups(K.inv_radix, entry, u, v, scratch, row_step, G, column);
   u64_t word = 0;
   for (u64_t i = 0; i < n; i++)
     word |= C17_inv_unrolled(entry, cyclic, stage, pos + i * pos_step, pos_step << v, u, scratch + i * row_step * rw,
@@ -117,18 +123,7 @@ void C17_fwd_recurse(const C17_TableEntry* entry, u8_t cyclic, const InputStage*
                  extra);
     if (state.weighted) C17_twiddles_jump(state, *entry);
   }
-  // The groups of count consecutive rows, each with the twiddles of block D.
-  const u64_t groups = (u64_t)1 << m;
-  if (n > entry->depth_b) {
-    for (u64_t g = 0; g < groups; g++)
-      C17_fwd_levels(entry, n, scratch, data + g * count * stride * trw, stride, B - m, D, twiddles);
-    return;
-  }
-  C17_twiddles_fwd_w(state, twiddles, *entry, B - m, n, D, -1);
-  for (u64_t g = 0; g < groups; g++) {
-    C17_fwd_block(entry, n, scratch, data + g * count * stride * trw, stride, state);
-    C17_twiddles_jump(state, *entry);
-  }
+  C17_group_levels(true, entry, m, n, scratch, data, stride, B - m, D, twiddles);
 }
 
 u64_t C17_inv_recurse(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* stage, u64_t pos, u32_t L,
@@ -140,17 +135,8 @@ u64_t C17_inv_recurse(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage*
     return C17_inv_tile(entry, cyclic, stage, pos, L, scratch, data, stride, state, extra);
   }
   const u32_t m = std::min(L / 2, entry->tile_depth), n = L - m;
-  const u64_t count = (u64_t)1 << n, trw = 4 * entry->packed_stride, groups = (u64_t)1 << m;
-  if (n > entry->depth_b) {
-    for (u64_t g = 0; g < groups; g++)
-      C17_inv_levels(entry, n, scratch, data + g * count * stride * trw, stride, B - m, D, twiddles);
-  } else {
-    C17_twiddles_inv_w(state, twiddles, *entry, B - m, n, D, -1);
-    for (u64_t g = 0; g < groups; g++) {
-      C17_inv_block(entry, n, scratch, data + g * count * stride * trw, stride, state);
-      C17_twiddles_jump(state, *entry);
-    }
-  }
+  const u64_t count = (u64_t)1 << n, trw = 4 * entry->packed_stride;
+  C17_group_levels(false, entry, m, n, scratch, data, stride, B - m, D, twiddles);
   tile_state(false, cyclic, state, twiddles, *entry, B, m, D, (s32_t)(B - L));
   u64_t word = 0;
   for (u64_t i = 0; i < count; i++) {

@@ -49,6 +49,29 @@ struct TileLeaves {
     void save() { O::store(rec->running, m); }
   };
 
+  // The D working rows of a tile or column (rows rw words apart), between
+  // the stage's loads (forward, in) and its store_row calls (inverse, out)
+  // at positions pos + n*pos_step: body(j, prime block, row pointers,
+  // constants) on every prime j in turn, prime j's runs 4j(c+1) words into
+  // the rows. Answers the OR of the store_row words (0 forward).
+  template <u64_t D, class Body>
+  static u64_t by_prime(const C17_TableEntry* en, const InputStage* in, C17_OutputStage* out, u64_t pos, u64_t pos_step,
+                        u64_t* work, u64_t rw, void* extra, Body body) {
+    if (in != nullptr)
+      for (u64_t n = 0; n < D; n++) in->load(work + n * rw, pos + n * pos_step, extra);
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* y[D];
+      for (u64_t n = 0; n < D; n++) y[n] = work + n * rw + 4 * j * pb->padded_vectors;
+      body(j, pb, y, k);
+    }
+    u64_t word = 0;
+    if (out != nullptr)
+      for (u64_t n = 0; n < D; n++) word |= out->store_row(work + n * rw, pos + n * pos_step, extra);
+    return word;
+  }
+
   // Row n (1 <= n < D) times entry n of level c + 1 of the tables (the
   // forward ones going forward, the inverse ones going back).
   static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u32_t c, u64_t* const* y,
@@ -125,22 +148,18 @@ struct TileLeaves {
   static void fwd(const C17_TableEntry* en, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
                   u64_t v, const C17_TwiddleState* state, void* extra) {
     constexpr u64_t D = (u64_t)1 << c;
-    const u64_t wrow = 4 * en->padded_vectors_all, prow = v * 4 * en->packed_stride;
-    for (u64_t n = 0; n < D; n++) stage->load(work + n * wrow, position + n * v, extra);
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
-      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
-      if (weighted) weights(pb, pb->fwd_pow2_tables, c, y, k);
-      if (c == 2)
-        pass4(pb, y, rec, k);
-      else
-        pass8(pb, y, rec, k);
-      u64_t* out = packed + 4 * j * en->packed_vectors;
-      for (u64_t r = 0; r < D; r++) T::pack_row_nt(pb, y[r], out + r * prow);
-    }
+    const u64_t prow = v * 4 * en->packed_stride;
+    by_prime<D>(en, stage, nullptr, position, v, work, 4 * en->padded_vectors_all, extra,
+                [&](u32_t j, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+                  C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+                  if (weighted) weights(pb, pb->fwd_pow2_tables, c, y, k);
+                  if (c == 2)
+                    pass4(pb, y, rec, k);
+                  else
+                    pass8(pb, y, rec, k);
+                  u64_t* out = packed + 4 * j * en->packed_vectors;
+                  for (u64_t r = 0; r < D; r++) T::pack_row_nt(pb, y[r], out + r * prow);
+                });
     O::fence();
   }
 };
@@ -211,26 +230,21 @@ struct InverseTileLeaves {
   static u64_t inv(const C17_TableEntry* en, C17_OutputStage* stage, u64_t position, u64_t* work, const u64_t* packed,
                    u64_t v, const C17_TwiddleState* state, void* extra) {
     constexpr u64_t D = (u64_t)1 << c;
-    const u64_t wrow = 4 * en->padded_vectors_all, prow = v * 4 * en->packed_stride;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
-      const u64_t* in = packed + 4 * j * en->packed_vectors;
-      const u64_t* next_prime = j + 1 < en->prime_count ? in + 4 * en->packed_vectors : nullptr;
-      for (u64_t n = 0; n < D; n++)
-        T::unpack_row_next(pb, in + n * prow, y[n], n + 1 < D ? in + (n + 1) * prow : next_prime);
-      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
-      if (c == 2)
-        pass4(pb, y, rec, k);
-      else
-        pass8(pb, y, rec, k);
-      if (weighted) TileLeaves<O>::weights(pb, pb->inv_pow2_tables, c, y, k);
-    }
-    u64_t word = 0;
-    for (u64_t n = 0; n < D; n++) word |= stage->store_row(work + n * wrow, position + n * v, extra);
-    return word;
+    const u64_t prow = v * 4 * en->packed_stride;
+    return TileLeaves<O>::template by_prime<D>(
+        en, nullptr, stage, position, v, work, 4 * en->padded_vectors_all, extra,
+        [&](u32_t j, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+          const u64_t* in = packed + 4 * j * en->packed_vectors;
+          const u64_t* next_prime = j + 1 < en->prime_count ? in + 4 * en->packed_vectors : nullptr;
+          for (u64_t n = 0; n < D; n++)
+            T::unpack_row_next(pb, in + n * prow, y[n], n + 1 < D ? in + (n + 1) * prow : next_prime);
+          C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+          if (c == 2)
+            pass4(pb, y, rec, k);
+          else
+            pass8(pb, y, rec, k);
+          if (weighted) TileLeaves<O>::weights(pb, pb->inv_pow2_tables, c, y, k);
+        });
   }
 };
 
@@ -391,34 +405,22 @@ struct ColumnKernels {
   template <u32_t L, bool negacyclic>
   static void fwd_col(const C17_TableEntry* en, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
                       u64_t row_step, u32_t G, u64_t idx, void* extra) {
-    constexpr u64_t D = (u64_t)1 << L;
-    const u64_t rw = row_step * 4 * en->padded_vectors_all;
-    for (u64_t n = 0; n < D; n++) stage->load(scratch + n * rw, pos + n * pos_step, extra);
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = scratch + n * rw + 4 * j * pb->padded_vectors;
-      if (negacyclic) weights(pb, pb->fwd_pow2_tables, y, L, G, idx, k);
-      fwd(pb, y, L, G, idx, k);
-    }
+    TileLeaves<O>::template by_prime<(u64_t)1 << L>(en, stage, nullptr, pos, pos_step, scratch,
+                                                    row_step * 4 * en->padded_vectors_all, extra,
+                                                    [&](u32_t, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+                                                      if (negacyclic) weights(pb, pb->fwd_pow2_tables, y, L, G, idx, k);
+                                                      fwd(pb, y, L, G, idx, k);
+                                                    });
   }
   template <u32_t L, bool negacyclic>
   static u64_t inv_col(const C17_TableEntry* en, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
                        u64_t row_step, u32_t G, u64_t idx, void* extra) {
-    constexpr u64_t D = (u64_t)1 << L;
-    const u64_t rw = row_step * 4 * en->padded_vectors_all;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = scratch + n * rw + 4 * j * pb->padded_vectors;
-      inv(pb, y, L, G, idx, k);
-      if (negacyclic) weights(pb, pb->inv_pow2_tables, y, L, G, idx, k);
-    }
-    u64_t word = 0;
-    for (u64_t n = 0; n < D; n++) word |= stage->store_row(scratch + n * rw, pos + n * pos_step, extra);
-    return word;
+    return TileLeaves<O>::template by_prime<(u64_t)1 << L>(
+        en, nullptr, stage, pos, pos_step, scratch, row_step * 4 * en->padded_vectors_all, extra,
+        [&](u32_t, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+          inv(pb, y, L, G, idx, k);
+          if (negacyclic) weights(pb, pb->inv_pow2_tables, y, L, G, idx, k);
+        });
   }
 };
 
