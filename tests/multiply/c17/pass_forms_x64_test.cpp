@@ -79,8 +79,10 @@ struct Rig {
       }
     }
   }
-  // The product (square when Y is null) into n words; the redundancy word in r.
-  std::vector<u32_t> inverse(Form form, u8_t cyclic, Block& X, const Block* Y, u64_t n, u64_t& r) {
+  // The product (square when Y is null) into n words; the redundancy word in
+  // r. wrap: 0 the linear product (which must fit), 1 modulo 2^(32n) - 1, -1
+  // modulo 2^(32n) + 1 (its flag in wrap).
+  std::vector<u32_t> inverse(Form form, u8_t cyclic, Block& X, const Block* Y, u64_t n, u64_t& r, int& wrap) {
     std::vector<u32_t> z(n);
     // Every row a seam block of its own: the tasks hand rows over in any order.
     std::vector<s64_t> seams(vst_seam_area_bytes(e.prime_count, a) / 8);
@@ -109,16 +111,19 @@ struct Rig {
         r = C17_inverse_outer(&e, cyclic, out, 0, t, count, scratch.p, X.data.p, count, a, 0, twiddles.data(), work.p,
                               &spawn, tasks);
     }
-    EXPECT_EQ(out->finish_linear(), 0);
+    if (wrap == 0)
+      EXPECT_EQ(out->finish_linear(), 0);
+    else
+      wrap = wrap > 0 ? out->finish_cyclic() : out->finish_negacyclic();
     out->~C17_OutputStage();
     return z;
   }
   std::vector<u32_t> product(Form form, u8_t cyclic, const std::vector<u32_t>& x, const std::vector<u32_t>* y, u64_t n,
-                             u64_t& r) {
+                             u64_t& r, int wrap = 0) {
     Block X(e, a), Y(e, a);
     forward(form, cyclic, x, X);
     if (y) forward(form, cyclic, *y, Y);
-    return inverse(form, cyclic, X, y ? &Y : nullptr, n, r);
+    return inverse(form, cyclic, X, y ? &Y : nullptr, n, r, wrap);
   }
 };
 
@@ -196,6 +201,48 @@ TEST(C17PassForms, TasksOneTwoThreeAndEightGiveTheSameWords) {
         }
       }
     }
+}
+
+// The 2n product words folded to n: modulo 2^(32n) - 1 (sign 1) or
+// 2^(32n) + 1 (sign -1), carries out of the top brought back at word 0.
+std::vector<u32_t> fold(const std::vector<u32_t>& z, u64_t n, int sign) {
+  std::vector<s64_t> acc(n);
+  for (u64_t i = 0; i < n; i++) acc[i] = (s64_t)z[i] + sign * (s64_t)z[i + n];
+  for (int round = 0; round < 4; round++) {
+    s64_t carry = 0;
+    for (u64_t i = 0; i < n; i++) {
+      const s64_t t = acc[i] + carry;
+      acc[i] = t & 0xffffffff;
+      carry = t >> 32;
+    }
+    acc[0] += sign * carry;
+  }
+  return std::vector<u32_t>(acc.begin(), acc.end());
+}
+
+// Operands of the transform's full length: the cyclic transform gives the
+// product modulo 2^(32n) - 1, the weighted one modulo 2^(32n) + 1.
+TEST(C17PassForms, FullLengthOperandsWrapAroundCyclicallyAndNegacyclically) {
+  Entry E(5, 3, 5, 8, false);  // in-table depth 5, tile depth 5
+  const C17_TableEntry& e = E.e;
+  const u32_t a = 5;
+  const u64_t n = c17_row_words(&e) << a;
+  std::mt19937_64 rng(5);
+  std::vector<u32_t> x(n), y(n);
+  for (auto& w : x) w = (u32_t)rng();
+  for (auto& w : y) w = (u32_t)rng();
+  const std::vector<u32_t> z = schoolbook(x, y);
+  for (u8_t cyclic : {(u8_t)1, (u8_t)0}) {
+    const std::vector<u32_t> want = fold(z, n, cyclic ? 1 : -1);
+    for (Form form : {Single, Serial, Parallel}) {
+      if (form == Single && !cyclic) continue;
+      SCOPED_TRACE(testing::Message() << "form " << form << (cyclic ? " cyclic" : " negacyclic"));
+      Rig rig(e, a, 3, form == Parallel ? 3 : 1);
+      u64_t r = 0;
+      const std::vector<u32_t> got = rig.product(form, cyclic, x, &y, n, r, cyclic ? 1 : -1);
+      for (u64_t i = 0; i < n; i++) ASSERT_EQ(got[i], want[i]) << "word " << i;
+    }
+  }
 }
 
 // The single block holds every row of every prime in the scratch and does
