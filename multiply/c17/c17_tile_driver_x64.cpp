@@ -71,7 +71,10 @@ void C17_fwd_tile(const C17_TableEntry* entry, u8_t cyclic, const InputStage* st
     C17_fwd_unrolled(entry, cyclic, stage, pos + i * stride, stride * count, L / 2, scratch + i * rw, count, L, i,
                      extra);
   for (u64_t g = 0; g < ((u64_t)1 << (L - u)); g++)
-    K.fwd_rows(entry, u, scratch + g * count * rw, data + g * count * stride * trw, stride, &state, g * count);
+    for (u32_t j = 0; j < entry->prime_count; j++)
+      K.fwd_pack_levels(entry, entry->prime_blocks + j, u, scratch + g * count * rw + 4 * j * entry->padded_vectors,
+                        entry->prime_count, data + g * count * stride * trw + 4 * j * entry->packed_vectors, stride,
+                        state.records + ((u64_t)j << L) + g * count);
 }
 
 u64_t C17_inv_tile(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* stage, u64_t pos, u32_t L, u64_t* scratch,
@@ -85,7 +88,10 @@ u64_t C17_inv_tile(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* st
   const u32_t u = L - L / 2;
   const u64_t count = (u64_t)1 << u, rw = 4 * entry->padded_vectors_all, trw = 4 * entry->packed_stride;
   for (u64_t g = 0; g < ((u64_t)1 << (L - u)); g++)
-    K.inv_rows(entry, u, scratch + g * count * rw, data + g * count * stride * trw, stride, &state, g * count);
+    for (u32_t j = 0; j < entry->prime_count; j++)
+      K.inv_unpack_levels(entry, entry->prime_blocks + j, u, scratch + g * count * rw + 4 * j * entry->padded_vectors,
+                          entry->prime_count, data + g * count * stride * trw + 4 * j * entry->packed_vectors, stride,
+                          state.records + ((u64_t)j << L) + g * count);
   u64_t word = 0;
   for (u64_t i = 0; i < count; i++)
     word |= C17_inv_unrolled(entry, cyclic, stage, pos + i * stride, stride * count, L / 2, scratch + i * rw, count, L,

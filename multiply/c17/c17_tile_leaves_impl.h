@@ -429,32 +429,23 @@ struct TileRows {
   using K = typename O::K;
   using B = c17_table_impl::BlockLevels<O>;
   using T = c17_table_impl::InTable<O>;
-  static void fwd_rows(const C17_TableEntry* en, u32_t u, u64_t* rows, u64_t* data, u64_t stride,
-                       const C17_TwiddleState* state, u64_t first) {
-    const u64_t n = (u64_t)1 << u, rw = 4 * en->padded_vectors_all, trw = stride * 4 * en->packed_stride;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* x = rows + 4 * j * pb->padded_vectors;
-      B::dif(pb, u, x, k, rw);
-      B::apply_twiddles(pb, x, n, state->records + ((u64_t)j << state->levels) + first, k, rw);
-      for (u64_t t = 0; t < n; t++) T::pack_row_nt(pb, x + t * rw, data + t * trw + 4 * j * en->packed_vectors);
-    }
+  static void fwd_pack_levels(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t L, u64_t* x, u64_t s, u64_t* y,
+                              u64_t tp, C17_TwiddleRecord* W) {
+    const K k = O::constants(pb->constants);
+    const u64_t n = (u64_t)1 << L, rw = s * 4 * pb->padded_vectors, trw = tp * 4 * en->packed_stride;
+    B::dif(pb, L, x, k, rw);
+    B::apply_twiddles(pb, x, n, W, k, rw);
+    for (u64_t t = 0; t < n; t++) T::pack_row_nt(pb, x + t * rw, y + t * trw);
     O::fence();
   }
-  static void inv_rows(const C17_TableEntry* en, u32_t u, u64_t* rows, const u64_t* data, u64_t stride,
-                       const C17_TwiddleState* state, u64_t first) {
-    const u64_t n = (u64_t)1 << u, rw = 4 * en->padded_vectors_all, trw = stride * 4 * en->packed_stride;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* x = rows + 4 * j * pb->padded_vectors;
-      const u64_t* in = data + 4 * j * en->packed_vectors;
-      for (u64_t t = 0; t < n; t++)
-        T::unpack_row_next(pb, in + t * trw, x + t * rw, t + 1 < n ? in + (t + 1) * trw : nullptr);
-      B::apply_twiddles(pb, x, n, state->records + ((u64_t)j << state->levels) + first, k, rw);
-      B::dit(pb, u, x, k, rw);
-    }
+  static void inv_unpack_levels(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t L, u64_t* x, u64_t s,
+                                const u64_t* y, u64_t tp, C17_TwiddleRecord* W) {
+    const K k = O::constants(pb->constants);
+    const u64_t n = (u64_t)1 << L, rw = s * 4 * pb->padded_vectors, trw = tp * 4 * en->packed_stride;
+    for (u64_t t = 0; t < n; t++)
+      T::unpack_row_next(pb, y + t * trw, x + t * rw, t + 1 < n ? y + (t + 1) * trw : nullptr);
+    B::apply_twiddles(pb, x, n, W, k, rw);
+    B::dit(pb, L, x, k, rw);
   }
   static void fwd_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
     B::dif_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
@@ -484,8 +475,8 @@ constexpr C17_TileLeaves tile_leaves(const char* name) {
           {&C::template inv_col<2, false>, &C::template inv_col<2, false>, &C::template inv_col<3, false>,
            &C::template inv_col<3, false>, &C::template inv_col<2, true>, &C::template inv_col<2, true>,
            &C::template inv_col<3, true>, &C::template inv_col<3, true>},
-          &TileRows<O>::fwd_rows,
-          &TileRows<O>::inv_rows,
+          &TileRows<O>::fwd_pack_levels,
+          &TileRows<O>::inv_unpack_levels,
           &TileRows<O>::fwd_radix,
           &TileRows<O>::inv_radix};
 }
