@@ -245,6 +245,43 @@ TEST(C17PassForms, FullLengthOperandsWrapAroundCyclicallyAndNegacyclically) {
   }
 }
 
+// A bit flipped in one packed residue between the forward and the inverse
+// spreads over every point of its prime, and the output stage's redundancy
+// word reaches the caller through the tiles, the recursive tiles and the
+// halves of the outer inverse.
+TEST(C17PassForms, AFlippedBitReachesTheRedundancyWord) {
+  Entry E(4, 1, 3, 5, false);  // tile depth 3
+  const C17_TableEntry& e = E.e;
+  const u32_t a = 7;
+  const u64_t n = c17_row_words(&e) << a;
+  std::mt19937_64 rng(7);
+  std::vector<u32_t> x(n / 2), y(n / 2);
+  for (auto& w : x) w = (u32_t)rng();
+  for (auto& w : y) w = (u32_t)rng();
+  struct Run {
+    Form form;
+    u32_t t;
+    u64_t tasks;
+  };
+  for (const Run& run : {Run{Serial, 2, 1}, Run{Serial, 5, 1}, Run{Parallel, 2, 3}, Run{Parallel, 5, 3}})
+    for (bool flip : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "form " << run.form << " t " << run.t << " tasks " << run.tasks
+                                      << (flip ? " flipped" : ""));
+      Rig rig(e, a, run.t, run.tasks);
+      Block X(e, a), Y(e, a);
+      rig.forward(run.form, 1, x, X);
+      rig.forward(run.form, 1, y, Y);
+      if (flip) X.data.p[37 * X.row_words + 5] ^= (u64_t)1 << 20;
+      u64_t r = 0;
+      int wrap = 0;
+      rig.inverse(run.form, 1, X, &Y, n, r, wrap);
+      if (flip)
+        EXPECT_GE(r, (u64_t)1 << 40);
+      else
+        EXPECT_LT(r, (u64_t)1 << 20);
+    }
+}
+
 // The single block holds every row of every prime in the scratch and does
 // its levels from the row-level tables: a transform deeper than the in-table
 // depth would read past them, one deeper than the tile depth past the
