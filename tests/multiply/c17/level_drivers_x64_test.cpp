@@ -5,10 +5,12 @@
 // inverses up to 2^L).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "multiply/c17/c17_level_drivers.h"
+#include "multiply/c17/c17_level_tasks.h"
 #include "multiply/c17/c17_tile_driver.h"
 #include "tests/multiply/c17/packed_block.h"
 
@@ -187,6 +189,53 @@ TEST(C17TileRecursion, AnyDepthFromTheInputStageIsTheFormulaOfItsLevels) {
                 << "prime " << j << " row " << r << " point " << q;
           }
       }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A range of indices on one slot walks one jumping state from index to
+// index (block D + (i << h)); one index with its slots builds the state of
+// its own block. Both must leave the same bits, for the level tasks and the
+// input tasks, forward and inverse.
+TEST(C17LevelTasks, ARangeOnOneSlotMatchesItsIndicesOneByOne) {
+  Entry E(4, 1, 3, 5, false);  // block depth 5, tile depth 3
+  const C17_TableEntry& e = E.e;
+  struct Case {
+    u32_t L, Bs, h;
+    u64_t D;
+  };
+  const Case cases[] = {{4, 9, 1, 1}, {3, 9, 2, 3}, {5, 8, 0, 2}};
+  const u64_t count = 5;
+  for (const Case& c : cases)
+    for (int kind = 0; kind < 3; kind++) {
+      SCOPED_TRACE(testing::Message() << "L " << c.L << " of " << c.Bs << " shift " << c.h << " kind " << kind);
+      const u64_t step = (u64_t)1 << c.L;
+      Block X(e, c.L + 3), Y(e, c.L + 3);
+      fill(X, c.L + kind);
+      std::memcpy(Y.data.p, X.data.p, X.rows * X.row_words * 8);
+      Aligned scratch(4 * e.rows_vectors_b), extra(4 * e.stage_vectors);
+      std::vector<C17_TwiddleRecord> twiddles(e.prime_rows_b);
+      Stage stage(e);
+      auto run = [&](Block& B, bool range) {
+        std::unique_ptr<RangeAction2D> task;
+        if (kind == 0)
+          task.reset(new C17_FwdLevelsTask(&e, c.L, scratch.p, B.data.p, 1, step, c.Bs, c.D, c.h, twiddles.data()));
+        else if (kind == 1)
+          task.reset(new C17_InvLevelsTask(&e, c.L, scratch.p, B.data.p, 1, step, c.Bs, c.D, c.h, twiddles.data()));
+        else
+          task.reset(new C17_FwdInputTask(&e, 1, &stage, 3, c.L, scratch.p, B.data.p, 1, step, c.Bs, c.D, c.h,
+                                          twiddles.data(), extra.p));
+        if (range)
+          task->run_indices(0, count, 0);
+        else
+          for (u64_t i = 0; i < count; i++) task->run_slots(i, 0, 1);
+      };
+      run(X, true);
+      run(Y, false);
+      EXPECT_TRUE(X.same_bits(Y));
     }
 }
 
