@@ -2,7 +2,7 @@
 // on unpacked rows (AVX2 and portable, against the level rule), the level
 // drivers above the block depth and the tile drivers above the tile depth
 // (against the plain formula of their levels and twiddles, undone by their
-// inverses up to 2^L).
+// inverses up to 2^L), and the tasks' ranges against their single indices.
 #include <gtest/gtest.h>
 
 #include <memory>
