@@ -50,17 +50,26 @@ struct BlockLevels {
       O::store(rec[r].running, m);
     }
   }
-  // Levels len and len - 1 in one sweep (radix 4), or level len alone, on
-  // the groups of 2^len rows (rows rw words apart).
+  // A whole 2^L-row decimation in frequency.
   static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw) {
+    dif_at(pb, L, rows, k, rw, L, 0);
+  }
+  // The first L levels of a 2^b-row decimation in frequency on its rows
+  // col + t*2^(b-L) (t < 2^L, rows rw words apart): the level of pair
+  // distance h has the roots of level b - L + log2(2h), entry col + (t mod
+  // h)*2^(b-L). Levels len and len - 1 in one sweep (radix 4), or the last
+  // level alone.
+  static void dif_at(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw, u32_t b, u64_t col) {
     const u64_t c = pb->vectors, n = (u64_t)1 << L;
+    const u32_t off = b - L;
     u32_t len = L;
     for (; len >= 2; len -= 2) {
       const u64_t Q = (u64_t)1 << (len - 2);
-      const C17_ScalarPair *T = pb->fwd_pow2_tables[len], *T1 = pb->fwd_pow2_tables[len - 1];
+      const C17_ScalarPair *T = pb->fwd_pow2_tables[len + off], *T1 = pb->fwd_pow2_tables[len + off - 1];
       for (u64_t s = 0; s < n; s += 4 * Q)
         for (u64_t j = 0; j < Q; j++) {
-          const F w0 = broadcast(T[j]), w1 = broadcast(T[j + Q]), w2 = broadcast(T1[j]);
+          const u64_t e = col + (j << off);
+          const F w0 = broadcast(T[e]), w1 = broadcast(T[e + (Q << off)]), w2 = broadcast(T1[e]);
           u64_t *r0 = rows + (s + j) * rw, *r1 = r0 + Q * rw, *r2 = r1 + Q * rw, *r3 = r2 + Q * rw;
           for (u64_t v = 0; v < 4 * c; v += 4) {
             const V x0 = O::load(r0 + v), x1 = O::load(r1 + v), x2 = O::load(r2 + v), x3 = O::load(r3 + v);
@@ -74,7 +83,7 @@ struct BlockLevels {
         }
     }
     if (len == 1) {
-      const F w = broadcast(pb->fwd_pow2_tables[1][0]);
+      const F w = broadcast(pb->fwd_pow2_tables[1 + off][col]);
       for (u64_t s = 0; s < n; s += 2) {
         u64_t *a = rows + s * rw, *b = a + rw;
         for (u64_t v = 0; v < 4 * c; v += 4) {
@@ -85,13 +94,18 @@ struct BlockLevels {
       }
     }
   }
-  // The mirror: level 1 alone when L is odd, then levels len - 1 and len in
-  // one sweep.
   static void dit(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw) {
+    dit_at(pb, L, rows, k, rw, L, 0);
+  }
+  // The mirror of dif_at: the last L levels of a 2^b-row decimation in time
+  // on its outputs col + t*2^(b-L), by the inverse roots. Level 1 alone when
+  // L is odd, then levels len - 1 and len in one sweep.
+  static void dit_at(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw, u32_t b, u64_t col) {
     const u64_t c = pb->vectors, n = (u64_t)1 << L;
+    const u32_t off = b - L;
     u32_t len = 1;
     if (L % 2 == 1) {
-      const F w = broadcast(pb->inv_pow2_tables[1][0]);
+      const F w = broadcast(pb->inv_pow2_tables[1 + off][col]);
       for (u64_t s = 0; s < n; s += 2) {
         u64_t *a = rows + s * rw, *b = a + rw;
         for (u64_t v = 0; v < 4 * c; v += 4) {
@@ -104,10 +118,11 @@ struct BlockLevels {
     }
     for (len++; len <= L; len += 2) {
       const u64_t Q = (u64_t)1 << (len - 2);
-      const C17_ScalarPair *T = pb->inv_pow2_tables[len], *T1 = pb->inv_pow2_tables[len - 1];
+      const C17_ScalarPair *T = pb->inv_pow2_tables[len + off], *T1 = pb->inv_pow2_tables[len + off - 1];
       for (u64_t s = 0; s < n; s += 4 * Q)
         for (u64_t j = 0; j < Q; j++) {
-          const F w0 = broadcast(T[j]), w1 = broadcast(T[j + Q]), w2 = broadcast(T1[j]);
+          const u64_t e = col + (j << off);
+          const F w0 = broadcast(T[e]), w1 = broadcast(T[e + (Q << off)]), w2 = broadcast(T1[e]);
           u64_t *r0 = rows + (s + j) * rw, *r1 = r0 + Q * rw, *r2 = r1 + Q * rw, *r3 = r2 + Q * rw;
           for (u64_t v = 0; v < 4 * c; v += 4) {
             const V t1 = O::mulmod(O::load(r1 + v), w2, k), t3 = O::mulmod(O::load(r3 + v), w2, k);

@@ -30,13 +30,11 @@
 
 namespace kzp {
 
-using C17_ForwardTileLeaf = void (*)(const C17_TableEntry* entry, const InputStage* stage, u64_t position,
-                                     u64_t* work, u64_t* packed, u64_t v, const C17_TwiddleState* state,
-                                     void* extra);
+using C17_ForwardTileLeaf = void (*)(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
+                                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 
-using C17_InverseTileLeaf = u64_t (*)(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position,
-                                      u64_t* work, const u64_t* packed, u64_t v, const C17_TwiddleState* state,
-                                      void* extra);
+using C17_InverseTileLeaf = u64_t (*)(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
+                                      const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 
 // The column kernels of a tile of 2^G rows: D = 2^L (L = 2, 3) kernel rows,
 // tile rows idx + n*2^(G-L), at scratch + n*row_step unpacked transform rows,
@@ -66,28 +64,39 @@ struct C17_TileLeaves {
   // By c17_column_form: r4, r4t, r8, r8t, r4n, r4nt, r8n, r8nt.
   C17_ForwardColumn fwd_col[8];
   C17_InverseColumn inv_col[8];
-  // The row part of a deeper tile: per prime, u levels on the 2^u unpacked
-  // transform rows at rows (consecutive) with the twiddles of state records
-  // (j << s) + first .. + 2^u - 1, packed to data + t*stride transform rows;
-  // the inverse unpacks, takes the twiddles off and undoes the u levels.
-  void (*fwd_rows)(const C17_TableEntry* entry, u32_t u, u64_t* rows, u64_t* data, u64_t stride,
-                   const C17_TwiddleState* state, u64_t first);
-  void (*inv_rows)(const C17_TableEntry* entry, u32_t u, u64_t* rows, const u64_t* data, u64_t stride,
-                   const C17_TwiddleState* state, u64_t first);
+  // The row part of a deeper tile, one prime (block P): forward, the whole
+  // 2^L-row decimation in frequency on the unpacked rows x + t*s*(R/4 + 1)
+  // vectors, row t times twiddle record W + t (advanced), then packed,
+  // canonical, to y + t*tp*f*3R/16 vectors (y: the prime's packed row of the
+  // first transform row); inverse, the rows unpacked from there, times their
+  // records, and the whole 2^L-row decimation in time.
+  void (*fwd_pack_levels)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
+                          u64_t* y, u64_t tp, C17_TwiddleRecord* W);
+  void (*inv_unpack_levels)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
+                            const u64_t* y, u64_t tp, C17_TwiddleRecord* W);
+  // The radix levels of one prime on unpacked rows x + t*s*(R/4 + 1) vectors
+  // (t < 2^a): forward, the first a levels of a 2^b-row decimation in
+  // frequency restricted to its rows j + t*2^(b-a) (the level of pair
+  // distance h by the roots of level b - a + log2(2h), entry j + (t mod
+  // h)*2^(b-a)); inverse, the last a levels of the 2^b-row decimation in time
+  // restricted to its outputs j + t*2^(b-a). Lazy in, within 2p (forward) and
+  // 2.5p (inverse) out; inputs within 4p.
+  void (*fwd_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+  void (*inv_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
 };
 
 const C17_TileLeaves& c17_tile_leaves();
 const C17_TileLeaves& c17_tile_leaves_portable();
 const C17_TileLeaves& c17_tile_leaves_avx2();
 
-void C17_fwd_tile_r4(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
-void C17_fwd_tile_r8(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                     u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
-void C17_fwd_tile_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                      u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
-void C17_fwd_tile_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work,
-                      u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r4(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                     u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r8(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                     u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                      u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_tile_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
+                      u64_t v, const C17_TwiddleState* state, void* extra);
 
 u64_t C17_inv_tile_r4(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                       const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
@@ -95,6 +104,13 @@ u64_t C17_inv_tile_r8(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t
                       const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 u64_t C17_inv_tile_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+void C17_fwd_pack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s, u64_t* y,
+                         u64_t tp, C17_TwiddleRecord* W);
+void C17_inv_unpack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
+                           const u64_t* y, u64_t tp, C17_TwiddleRecord* W);
+void C17_fwd_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+void C17_inv_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+
 u64_t C17_inv_tile_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 

@@ -49,6 +49,29 @@ struct TileLeaves {
     void save() { O::store(rec->running, m); }
   };
 
+  // The D working rows of a tile or column (rows rw words apart), between
+  // the stage's loads (forward, in) and its store_row calls (inverse, out)
+  // at positions pos + n*pos_step: body(j, prime block, row pointers,
+  // constants) on every prime j in turn, prime j's runs 4j(c+1) words into
+  // the rows. Answers the OR of the store_row words (0 forward).
+  template <u64_t D, class Body>
+  static u64_t by_prime(const C17_TableEntry* en, const InputStage* in, C17_OutputStage* out, u64_t pos, u64_t pos_step,
+                        u64_t* work, u64_t rw, void* extra, Body body) {
+    if (in != nullptr)
+      for (u64_t n = 0; n < D; n++) in->load(work + n * rw, pos + n * pos_step, extra);
+    for (u32_t j = 0; j < en->prime_count; j++) {
+      const C17_PrimeBlock* pb = en->prime_blocks + j;
+      const K k = O::constants(pb->constants);
+      u64_t* y[D];
+      for (u64_t n = 0; n < D; n++) y[n] = work + n * rw + 4 * j * pb->padded_vectors;
+      body(j, pb, y, k);
+    }
+    u64_t word = 0;
+    if (out != nullptr)
+      for (u64_t n = 0; n < D; n++) word |= out->store_row(work + n * rw, pos + n * pos_step, extra);
+    return word;
+  }
+
   // Row n (1 <= n < D) times entry n of level c + 1 of the tables (the
   // forward ones going forward, the inverse ones going back).
   static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u32_t c, u64_t* const* y,
@@ -125,22 +148,18 @@ struct TileLeaves {
   static void fwd(const C17_TableEntry* en, const InputStage* stage, u64_t position, u64_t* work, u64_t* packed,
                   u64_t v, const C17_TwiddleState* state, void* extra) {
     constexpr u64_t D = (u64_t)1 << c;
-    const u64_t wrow = 4 * en->padded_vectors_all, prow = v * 4 * en->packed_stride;
-    for (u64_t n = 0; n < D; n++) stage->load(work + n * wrow, position + n * v, extra);
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
-      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
-      if (weighted) weights(pb, pb->fwd_pow2_tables, c, y, k);
-      if (c == 2)
-        pass4(pb, y, rec, k);
-      else
-        pass8(pb, y, rec, k);
-      u64_t* out = packed + 4 * j * en->packed_vectors;
-      for (u64_t r = 0; r < D; r++) T::pack_row_nt(pb, y[r], out + r * prow);
-    }
+    const u64_t prow = v * 4 * en->packed_stride;
+    by_prime<D>(en, stage, nullptr, position, v, work, 4 * en->padded_vectors_all, extra,
+                [&](u32_t j, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+                  C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+                  if (weighted) weights(pb, pb->fwd_pow2_tables, c, y, k);
+                  if (c == 2)
+                    pass4(pb, y, rec, k);
+                  else
+                    pass8(pb, y, rec, k);
+                  u64_t* out = packed + 4 * j * en->packed_vectors;
+                  for (u64_t r = 0; r < D; r++) T::pack_row_nt(pb, y[r], out + r * prow);
+                });
     O::fence();
   }
 };
@@ -208,28 +227,24 @@ struct InverseTileLeaves {
   }
 
   template <u32_t c, bool weighted>
-  static u64_t inv(const C17_TableEntry* en, C17_OutputStage* stage, u64_t position, u64_t* work,
-                   const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra) {
+  static u64_t inv(const C17_TableEntry* en, C17_OutputStage* stage, u64_t position, u64_t* work, const u64_t* packed,
+                   u64_t v, const C17_TwiddleState* state, void* extra) {
     constexpr u64_t D = (u64_t)1 << c;
-    const u64_t wrow = 4 * en->padded_vectors_all, prow = v * 4 * en->packed_stride;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = work + n * wrow + 4 * j * pb->padded_vectors;
-      const u64_t* in = packed + 4 * j * en->packed_vectors;
-      const u64_t* next_prime = j + 1 < en->prime_count ? in + 4 * en->packed_vectors : nullptr;
-      for (u64_t n = 0; n < D; n++) T::unpack_row_next(pb, in + n * prow, y[n], n + 1 < D ? in + (n + 1) * prow : next_prime);
-      C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
-      if (c == 2)
-        pass4(pb, y, rec, k);
-      else
-        pass8(pb, y, rec, k);
-      if (weighted) TileLeaves<O>::weights(pb, pb->inv_pow2_tables, c, y, k);
-    }
-    u64_t word = 0;
-    for (u64_t n = 0; n < D; n++) word |= stage->store_row(work + n * wrow, position + n * v, extra);
-    return word;
+    const u64_t prow = v * 4 * en->packed_stride;
+    return TileLeaves<O>::template by_prime<D>(
+        en, nullptr, stage, position, v, work, 4 * en->padded_vectors_all, extra,
+        [&](u32_t j, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+          const u64_t* in = packed + 4 * j * en->packed_vectors;
+          const u64_t* next_prime = j + 1 < en->prime_count ? in + 4 * en->packed_vectors : nullptr;
+          for (u64_t n = 0; n < D; n++)
+            T::unpack_row_next(pb, in + n * prow, y[n], n + 1 < D ? in + (n + 1) * prow : next_prime);
+          C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
+          if (c == 2)
+            pass4(pb, y, rec, k);
+          else
+            pass8(pb, y, rec, k);
+          if (weighted) TileLeaves<O>::weights(pb, pb->inv_pow2_tables, c, y, k);
+        });
   }
 };
 
@@ -244,8 +259,8 @@ struct ColumnKernels {
   static F at(const C17_ScalarPair* const* tables, u32_t level, u64_t e) { return B::broadcast(tables[level][e]); }
 
   // Row n times entry idx + n*2^(G-L) of level G + 1, row 0 of column 0 left alone.
-  static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u64_t* const* y, u32_t L,
-                      u32_t G, u64_t idx, const K& k) {
+  static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u64_t* const* y, u32_t L, u32_t G,
+                      u64_t idx, const K& k) {
     const u64_t vecs = pb->vectors;
     for (u64_t n = idx == 0 ? 1 : 0; n < ((u64_t)1 << L); n++) {
       const F w = at(tables, G + 1, idx + (n << (G - L)));
@@ -390,34 +405,22 @@ struct ColumnKernels {
   template <u32_t L, bool negacyclic>
   static void fwd_col(const C17_TableEntry* en, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
                       u64_t row_step, u32_t G, u64_t idx, void* extra) {
-    constexpr u64_t D = (u64_t)1 << L;
-    const u64_t rw = row_step * 4 * en->padded_vectors_all;
-    for (u64_t n = 0; n < D; n++) stage->load(scratch + n * rw, pos + n * pos_step, extra);
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = scratch + n * rw + 4 * j * pb->padded_vectors;
-      if (negacyclic) weights(pb, pb->fwd_pow2_tables, y, L, G, idx, k);
-      fwd(pb, y, L, G, idx, k);
-    }
+    TileLeaves<O>::template by_prime<(u64_t)1 << L>(en, stage, nullptr, pos, pos_step, scratch,
+                                                    row_step * 4 * en->padded_vectors_all, extra,
+                                                    [&](u32_t, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+                                                      if (negacyclic) weights(pb, pb->fwd_pow2_tables, y, L, G, idx, k);
+                                                      fwd(pb, y, L, G, idx, k);
+                                                    });
   }
   template <u32_t L, bool negacyclic>
   static u64_t inv_col(const C17_TableEntry* en, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
                        u64_t row_step, u32_t G, u64_t idx, void* extra) {
-    constexpr u64_t D = (u64_t)1 << L;
-    const u64_t rw = row_step * 4 * en->padded_vectors_all;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* y[D];
-      for (u64_t n = 0; n < D; n++) y[n] = scratch + n * rw + 4 * j * pb->padded_vectors;
-      inv(pb, y, L, G, idx, k);
-      if (negacyclic) weights(pb, pb->inv_pow2_tables, y, L, G, idx, k);
-    }
-    u64_t word = 0;
-    for (u64_t n = 0; n < D; n++) word |= stage->store_row(scratch + n * rw, pos + n * pos_step, extra);
-    return word;
+    return TileLeaves<O>::template by_prime<(u64_t)1 << L>(
+        en, nullptr, stage, pos, pos_step, scratch, row_step * 4 * en->padded_vectors_all, extra,
+        [&](u32_t, const C17_PrimeBlock* pb, u64_t* const* y, const K& k) {
+          inv(pb, y, L, G, idx, k);
+          if (negacyclic) weights(pb, pb->inv_pow2_tables, y, L, G, idx, k);
+        });
   }
 };
 
@@ -426,31 +429,29 @@ struct TileRows {
   using K = typename O::K;
   using B = c17_table_impl::BlockLevels<O>;
   using T = c17_table_impl::InTable<O>;
-  static void fwd_rows(const C17_TableEntry* en, u32_t u, u64_t* rows, u64_t* data, u64_t stride,
-                       const C17_TwiddleState* state, u64_t first) {
-    const u64_t n = (u64_t)1 << u, rw = 4 * en->padded_vectors_all, trw = stride * 4 * en->packed_stride;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* x = rows + 4 * j * pb->padded_vectors;
-      B::dif(pb, u, x, k, rw);
-      B::apply_twiddles(pb, x, n, state->records + ((u64_t)j << state->levels) + first, k, rw);
-      for (u64_t t = 0; t < n; t++) T::pack_row_nt(pb, x + t * rw, data + t * trw + 4 * j * en->packed_vectors);
-    }
+  static void fwd_pack_levels(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t L, u64_t* x, u64_t s, u64_t* y,
+                              u64_t tp, C17_TwiddleRecord* W) {
+    const K k = O::constants(pb->constants);
+    const u64_t n = (u64_t)1 << L, rw = s * 4 * pb->padded_vectors, trw = tp * 4 * en->packed_stride;
+    B::dif(pb, L, x, k, rw);
+    B::apply_twiddles(pb, x, n, W, k, rw);
+    for (u64_t t = 0; t < n; t++) T::pack_row_nt(pb, x + t * rw, y + t * trw);
     O::fence();
   }
-  static void inv_rows(const C17_TableEntry* en, u32_t u, u64_t* rows, const u64_t* data, u64_t stride,
-                       const C17_TwiddleState* state, u64_t first) {
-    const u64_t n = (u64_t)1 << u, rw = 4 * en->padded_vectors_all, trw = stride * 4 * en->packed_stride;
-    for (u32_t j = 0; j < en->prime_count; j++) {
-      const C17_PrimeBlock* pb = en->prime_blocks + j;
-      const K k = O::constants(pb->constants);
-      u64_t* x = rows + 4 * j * pb->padded_vectors;
-      const u64_t* in = data + 4 * j * en->packed_vectors;
-      for (u64_t t = 0; t < n; t++) T::unpack_row_next(pb, in + t * trw, x + t * rw, t + 1 < n ? in + (t + 1) * trw : nullptr);
-      B::apply_twiddles(pb, x, n, state->records + ((u64_t)j << state->levels) + first, k, rw);
-      B::dit(pb, u, x, k, rw);
-    }
+  static void inv_unpack_levels(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t L, u64_t* x, u64_t s,
+                                const u64_t* y, u64_t tp, C17_TwiddleRecord* W) {
+    const K k = O::constants(pb->constants);
+    const u64_t n = (u64_t)1 << L, rw = s * 4 * pb->padded_vectors, trw = tp * 4 * en->packed_stride;
+    for (u64_t t = 0; t < n; t++)
+      T::unpack_row_next(pb, y + t * trw, x + t * rw, t + 1 < n ? y + (t + 1) * trw : nullptr);
+    B::apply_twiddles(pb, x, n, W, k, rw);
+    B::dit(pb, L, x, k, rw);
+  }
+  static void fwd_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
+    B::dif_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
+  }
+  static void inv_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
+    B::dit_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
   }
 };
 
@@ -474,8 +475,10 @@ constexpr C17_TileLeaves tile_leaves(const char* name) {
           {&C::template inv_col<2, false>, &C::template inv_col<2, false>, &C::template inv_col<3, false>,
            &C::template inv_col<3, false>, &C::template inv_col<2, true>, &C::template inv_col<2, true>,
            &C::template inv_col<3, true>, &C::template inv_col<3, true>},
-          &TileRows<O>::fwd_rows,
-          &TileRows<O>::inv_rows};
+          &TileRows<O>::fwd_pack_levels,
+          &TileRows<O>::inv_unpack_levels,
+          &TileRows<O>::fwd_radix,
+          &TileRows<O>::inv_radix};
 }
 
 }  // namespace c17_tile_impl
