@@ -88,8 +88,9 @@ class C17_RowTransform final : public CrtTransform32 {
     return run_inverse(TA, TB, out, 0, capacity_bits / 32, 2, scratch);
   }
 
-  // Raises the redundancy check's report (code 1) for a word at or above
-  // 2^(k + ceil(log2 m)).
+  // Raises the redundancy check's report (code 1) for a word with a bit above
+  // those of m*2^k, the largest top a correct point has: at or above
+  // 2^(k + floor(log2 m) + 1).
   void check_redundancy(u64_t word) const;
 
   // The scratch areas of task i.

@@ -16,6 +16,7 @@
 #include "multiply/mul_context.h"
 #include "platform/exceptions.h"
 #include "platform/parallel/frameworks.h"
+#include "tests/multiply/c17/c17_test_util.h"
 #include "tests/multiply/mul_test_util.h"
 #include "tests/platform/console_capture.h"
 
@@ -168,6 +169,64 @@ TEST(C17RowMultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
   }
 }
 
+// A transform over the tables of its own (f, m) row, with its work area.
+struct RowRig {
+  RowTables tables;
+  SpawnParallelizer spawn;
+  C17_RowTransform t;
+  std::vector<u64_t> area;
+  char *A, *B, *scratch;
+  RowRig(s32_t f, s32_t m, s32_t k, upL_t tasks)
+      : tables((u32_t)f, (u32_t)m), t(tables.storage, NTT_Parameters{f, m, k, vst_capacity(f, m, k)}, &spawn, tasks) {
+    area.resize((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 16);
+    A = align64(area.data());
+    B = A + t.buffer_bytes;
+    scratch = B + t.buffer_bytes;
+  }
+  upL_t words() const { return (upL_t)(t.capacity_bits / 32); }
+};
+
+// The cyclic and weighted forms against the product folded modulo W^N - 1
+// and W^N + 1 (N the capacity in words), random and all-ones operands.
+TEST(C17RowMultiplierGmp, CyclicAndNegacyclicProductsMatchTheFoldedProduct) {
+  std::mt19937_64 rng(19);
+  struct Case {
+    s32_t f, m, k;
+    upL_t tasks;
+  };
+  const Case cases[] = {{6, 1, 12, 1}, {9, 5, 11, 2}, {7, 3, 15, 3}, {8, 7, 14, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " k " << c.k);
+    RowRig rig(c.f, c.m, c.k, c.tasks);
+    const upL_t N = rig.words();
+    for (bool ones : {false, true}) {
+      const auto a = ones ? multest::ones_words<u32_t>(N) : multest::random_words<u32_t>(rng, N);
+      const auto b = ones ? a : multest::random_words<u32_t>(rng, N);
+      const auto prod = gmp_mul(a, b);
+      std::vector<u32_t> out(N);
+      u32_t flag;
+      rig.t.forward_c(rig.B, b.data(), N, rig.scratch);
+      rig.t.forward_c(rig.A, a.data(), N, rig.scratch);
+      rig.t.inverse_fmul_c(rig.A, rig.B, out.data(), rig.scratch);
+      EXPECT_EQ(out, c17test::fold(prod, N, 1, flag));
+      rig.t.forward_n(rig.B, b.data(), N, rig.scratch);
+      rig.t.forward_n(rig.A, a.data(), N, rig.scratch);
+      EXPECT_EQ(rig.t.inverse_fmul_n(rig.A, rig.B, out.data(), rig.scratch), 0u);
+      EXPECT_EQ(out, c17test::fold(prod, N, -1, flag));
+      rig.t.forward_n(rig.A, a.data(), N, rig.scratch);
+      EXPECT_EQ(rig.t.inverse_fsqr_n(rig.A, out.data(), rig.scratch), 0u);
+      EXPECT_EQ(out, c17test::fold(gmp_mul(a, a), N, -1, flag));
+    }
+    // W^(N/2) squared is W^N = -1 modulo W^N + 1: zero words and the top word 1.
+    std::vector<u32_t> h(N, 0), out(N, 7);
+    h[N / 2] = 1;
+    rig.t.forward_n(rig.A, h.data(), N, rig.scratch);
+    kzp_test::ScopedCapture quiet;  // "Wrap-Around Carryout: 1"
+    EXPECT_EQ(rig.t.inverse_fsqr_n(rig.A, out.data(), rig.scratch), 1u);
+    EXPECT_EQ(out, std::vector<u32_t>(N, 0));
+  }
+}
+
 // Every entry of the tuning vectors up to 4 Mbit: the entries of A through
 // the multipliers (the product size picks the entry), every entry of A and B
 // through a transform of its own, random operands and all ones.
@@ -234,6 +293,44 @@ TEST(C17RowMultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
   }
   EXPECT_GE(through_multiplier, 25u);
   EXPECT_GE(through_transform, 65u);
+}
+
+// Transforms of more rows than the in-table depth: the column levels of one
+// step (a = 8 .. 10) and of two (a = 12), through the multipliers with the
+// tables the product reserves, 1 and 3 tasks.
+TEST(C17RowMultiplierGmp, LongerTransformsRunTheColumnLevels) {
+  static const C17_RowMultiplier64 mul;
+  std::mt19937_64 rng(23);
+  struct Case {
+    s32_t f, m, k;
+  };
+  const Case cases[] = {{9, 1, 15}, {8, 3, 15}, {9, 7, 15}, {6, 5, 17}};
+  for (const Case& c : cases) {
+    const u64_t bits = vst_capacity(c.f, c.m, c.k);
+    const NTT_Parameters p = C17_row_parameters(bits);
+    SCOPED_TRACE(testing::Message() << "f " << p.f << " m " << p.m << " k " << p.k);
+    ASSERT_GE((u32_t)p.k, C17_row_shift(p.m) + 8);
+    const upL_t n = (upL_t)(bits / 128);
+    LookupTableEntry entry;
+    LookupTableSet set;
+    C17_RowEngine::reserve_table(set, bits);
+    LookupTableBuffer::allocate_and_build(entry, set);
+    const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n - 5);
+    const auto want = gmp_mul(a, b);
+    for (upL_t tasks : {1, 3}) {
+      Ctx run(std::max(mul.get_memory(2 * n, tasks), mul.get_memory_crt(2 * n, tasks)), tasks, &entry.tables);
+      std::vector<u64_t> out(a.size() + b.size());
+      mul.mul(run.ctx, out.data(), a.data(), a.size(), b.data(), b.size());
+      EXPECT_EQ(out, want) << tasks << " tasks";
+      mul.mul_crt(run.ctx, out.data(), 0, out.size(), a.data(), a.size(), b.data(), b.size());
+      EXPECT_EQ(out, want) << tasks << " tasks, CRT";
+    }
+    const std::vector<u64_t> ones(n, ~(u64_t)0);
+    Ctx run(mul.get_memory(2 * n, 1), 1, &entry.tables);
+    std::vector<u64_t> sq(2 * n);
+    mul.sqr(run.ctx, sq.data(), ones.data(), n);
+    EXPECT_EQ(sq, gmp_mul(ones, ones));
+  }
 }
 
 TEST(C17RowMultiplierGmp, ACorruptedResidueFailsTheRedundancyCheck) {

@@ -232,12 +232,14 @@ TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
       testing::ExitedWithCode(1), "Convolution length is too small.");
 }
 
-TEST(C17RowTransform, TheRedundancyBoundIsTwoToTheKPlusLog2M) {
+// A correct point's top reaches m*2^k (2^k for m = 1: the cyclic square of
+// all ones), so the words fail from the first power of two above it.
+TEST(C17RowTransform, TheRedundancyBoundIsThePowerOfTwoAboveMTimesTwoToTheK) {
   struct Case {
     s32_t f, m, k;
     u32_t shift;
   };
-  const Case cases[] = {{6, 1, 11, 11}, {7, 3, 12, 14}, {6, 5, 17, 20}, {8, 7, 17, 20}};
+  const Case cases[] = {{6, 1, 11, 12}, {7, 3, 12, 14}, {6, 5, 17, 20}, {8, 7, 17, 20}};
   for (const Case& c : cases) {
     const C17_RowTransform t(NTT_Parameters{c.f, c.m, c.k, vst_capacity(c.f, c.m, c.k)}, 1);
     EXPECT_NO_THROW(t.check_redundancy(((u64_t)1 << c.shift) - 1));
