@@ -119,14 +119,18 @@ C17_RowTransform::C17_RowTransform(u64_t bits, upL_t tasks) {
   length_bits = bits;
 }
 
+// Over a set's storage the entry must have its tables: a set reserved for
+// other rows lays out only the entries' records.
 C17_RowTransform::C17_RowTransform(void* storage, u64_t bits, BasicParallelizer* fw, upL_t tasks) {
   construct(storage, C17_row_parameters(bits), fw, tasks);
   length_bits = bits;
+  check_table_built(has_tables());
 }
 
 C17_RowTransform::C17_RowTransform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t tasks) {
   construct(storage, p, fw, tasks);
   length_bits = p.capacity;
+  check_table_built(has_tables());
 }
 
 void C17_RowTransform::construct(const void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t requested) {

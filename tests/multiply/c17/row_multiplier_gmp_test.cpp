@@ -371,6 +371,19 @@ TEST(C17RowMultiplierGmp, ASetWithoutTheTablesIsRefused) {
   } catch (const kz_exception& e) {
     EXPECT_STREQ(e.what(), "Lookup table is too small.");
   }
+  // A transform over a set whose (f, m) row was not built.
+  LookupTableEntry other;
+  LookupTableSet set;
+  C17_RowEngine::reserve_table(set, 64);
+  LookupTableBuffer::allocate_and_build(other, set);
+  run.ctx.tables = &other.tables;
+  try {
+    alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+    mul.make_transform(run.ctx, storage, 1 << 20);
+    ADD_FAILURE() << "no exception";
+  } catch (const kz_exception& e) {
+    EXPECT_STREQ(e.what(), "Lookup table is too small.");
+  }
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
 }
