@@ -41,6 +41,22 @@ TEST(C17RowLookupTable, TheVectorsAndTheDefaultDepth) {
   for (u32_t m : {1u, 3u, 5u, 7u}) EXPECT_EQ(C17_default_depth(m), 8u) << m;
 }
 
+// The program's entries: the rows the vectors name at depth 8, the others
+// without depths; none built.
+TEST(C17RowLookupTable, TheProgramsEntriesDescribeTheNamedRows) {
+  const std::set<std::pair<u32_t, u32_t>> named = {{6, 1}, {6, 3}, {6, 5}, {7, 1}, {7, 3}, {7, 5}, {8, 1},
+                                                   {8, 3}, {8, 5}, {8, 7}, {9, 1}, {9, 3}, {9, 5}, {9, 7}};
+  const void* storage = C17_global_table_storage();
+  for (u32_t f = 4; f <= 9; f++)
+    for (u32_t m : {1u, 3u, 5u, 7u}) {
+      const C17_TableEntry* e = c17_storage_entry(storage, f, m);
+      EXPECT_EQ(e->prime_count, f);
+      EXPECT_EQ(e->m, m);
+      EXPECT_EQ(e->depth_b, named.count({f, m}) ? 8u : 0u) << f << " " << m;
+      EXPECT_EQ(e->prime_blocks, nullptr);
+    }
+}
+
 TEST(C17RowLookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
   const u64_t first = 5 * 48 << 10;  // (6, 1, 11), first of both vectors
   using Rows = std::set<std::pair<u32_t, u32_t>>;
@@ -168,6 +184,11 @@ TEST(C17RowTransform, ParameterSearchesAndTheirEnds) {
   EXPECT_EQ(t.buffer_bytes, (u64_t)6 * 6 * 5 << 39);
   EXPECT_EQ(t.length_bits, C17_VECTORS_LIMIT_BITS);
   EXPECT_EQ(C17_RowEngine::limit_bits(), 633318697598976ull);
+  // Its work areas: the estimates reach them without overflowing.
+  EXPECT_GE(C17_RowEngine::memory(C17_VECTORS_LIMIT_BITS, 8), 2 * t.buffer_bytes + t.scratch_bytes);
+  const C17_RowTransform half(C17_RowEngine::ram_half(C17_VECTORS_LIMIT_BITS), 8);
+  EXPECT_EQ(half.buffer_bytes, t.buffer_bytes / 2);
+  EXPECT_GE(C17_RowEngine::memory_crt(C17_VECTORS_LIMIT_BITS, 8), half.buffer_bytes * 5 / 2 + half.scratch_bytes);
   // Past the vectors: code -4.
   for (bool crt : {false, true}) {
     kzp_test::ScopedCapture quiet;
