@@ -1,7 +1,7 @@
 #include "multiply/catalogue.h"
 #include "multiply/bkt_multiplier.h"
 #if defined(TARNEX_X64)
-#include "multiply/c17/c17_multiplier.h"
+#include "multiply/c17/c17_row_multiplier.h"
 #include "multiply/c17/c17_swap_multiplier.h"
 #endif
 #include "multiply/fft/fft_multiplier.h"
@@ -68,7 +68,7 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_Multiplier32 m;
+    static const C17_RowMultiplier32 m;
     return &m;
   }
 #endif
@@ -108,7 +108,7 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_Multiplier64 m;
+    static const C17_RowMultiplier64 m;
     return &m;
   }
 #endif

@@ -32,7 +32,7 @@ class LookupTable {
   char* build_at(char* address) const;
 };
 
-// The set of the five tables. An algorithm's table object is created in its slot
+// The set of the tables. An algorithm's table object is created in its slot
 // the first time the algorithm reserves it; an empty slot is an unconfigured
 // table (no memory, not built).
 class LookupTableSet {
@@ -50,7 +50,7 @@ class LookupTableSet {
     if (!tables_[slot]) tables_[slot] = std::make_unique<Table>();
     return *tables_[slot];
   }
-  // Bytes of the built tables: the sum of the five tables' memory.
+  // Bytes of the built tables: the sum of the tables' memory.
   u64_t get_memory() const;
 
  private:
@@ -58,7 +58,7 @@ class LookupTableSet {
 };
 
 // Builds a set's tables into one block. The result is a LookupTableEntry: the
-// built set (size and the five table addresses, null for unconfigured tables)
+// built set (size and the table addresses, null for unconfigured tables)
 // and the block that holds them.
 struct LookupTableBuffer {
   // Lays the tables out back to back from address; answers the address after the

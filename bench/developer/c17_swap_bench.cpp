@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   {
     LookupTableSet set;
     ram.reserve_table(set, L * 64);
+    swap.reserve_table(set, L * 64);
     LookupTableBuffer::allocate_and_build(entry, set);
   }
   const LookupTables* tables = &entry.tables;

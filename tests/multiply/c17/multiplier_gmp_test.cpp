@@ -1,7 +1,8 @@
 // The C17 multipliers against GMP: products, squares, windows and the CRT
 // products for every tuned (f, m) the sizes reach, 32- and 64-bit words,
 // all-ones operands and A = B = 2^(C/2); tasks 1, 2, 3 and 8 give the same
-// words; a table set not reserved through C17 is refused.
+// words; a table set not reserved through C17 is refused. The products and
+// the refusal also run on the program's "C17" (the catalogue's objects).
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "multiply/c17/c17_multiplier.h"
+#include "multiply/catalogue.h"
 #include "tests/multiply/c17/c17_test_util.h"
 #include "multiply/crt.h"
 #include "platform/exceptions.h"
@@ -46,6 +48,7 @@ struct Tables {
   Tables() {
     LookupTableSet set;
     get_multiplier_ram64_c17().reserve_table(set, RESERVED_BITS);
+    get_multiplier_ram64("C17")->reserve_table(set, RESERVED_BITS);
     LookupTableBuffer::allocate_and_build(entry, set);
   }
   static const C17_Multiplier64& get_multiplier_ram64_c17() {
@@ -74,8 +77,7 @@ struct Ctx {
 };
 
 template <typename W>
-void check_sizes() {
-  static const C17_Multiplier<W> mul;
+void check_sizes(const WordMultiplier<W>& mul) {
   constexpr u32_t BITS = 8 * sizeof(W);
   std::mt19937_64 rng(7 + BITS);
   std::set<std::pair<s32_t, s32_t>> pairs;
@@ -114,8 +116,14 @@ void check_sizes() {
   EXPECT_GE(pairs.size(), 4u);
 }
 
-TEST(C17MultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf64BitWords) { check_sizes<u64_t>(); }
-TEST(C17MultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf32BitWords) { check_sizes<u32_t>(); }
+TEST(C17MultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf64BitWords) {
+  check_sizes<u64_t>(C17_Multiplier<u64_t>());
+  check_sizes<u64_t>(*get_multiplier_ram64("C17"));
+}
+TEST(C17MultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf32BitWords) {
+  check_sizes<u32_t>(C17_Multiplier<u32_t>());
+  check_sizes<u32_t>(*get_multiplier_ram32("C17"));
+}
 
 // A = B = W^(N/2) for the half length N of a CRT transform: the product W^N
 // is -1 modulo W^N + 1, the negacyclic product whose top flag carries it.
@@ -195,22 +203,24 @@ TEST(C17MultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
 }
 
 TEST(C17MultiplierGmp, ASetWithoutTheC17TableIsRefused) {
-  static const C17_Multiplier64 mul;
-  LookupTables none;
-  none.size = ~(u64_t)0;
-  Ctx<u64_t> run(mul.get_memory(64, 1), 1);
-  run.ctx.tables = &none;
-  std::vector<u64_t> a(32, 5), out(64);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  try {
-    mul.mul(run.ctx, out.data(), a.data(), 32, a.data(), 32);
-    ADD_FAILURE() << "no exception";
-  } catch (const kz_exception& e) {
-    EXPECT_STREQ(e.what(), "Lookup table is too small.");
+  static const C17_Multiplier64 old_rows;
+  for (const Multiplier64* mul : {(const Multiplier64*)&old_rows, get_multiplier_ram64("C17")}) {
+    LookupTables none;
+    none.size = ~(u64_t)0;
+    Ctx<u64_t> run(mul->get_memory(64, 1), 1);
+    run.ctx.tables = &none;
+    std::vector<u64_t> a(32, 5), out(64);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+      mul->mul(run.ctx, out.data(), a.data(), 32, a.data(), 32);
+      ADD_FAILURE() << "no exception";
+    } catch (const kz_exception& e) {
+      EXPECT_STREQ(e.what(), "Lookup table is too small.");
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
   }
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

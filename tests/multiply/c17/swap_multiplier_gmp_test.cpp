@@ -47,6 +47,8 @@ const LookupTables* tables() {
   static bool built = [] {
     LookupTableSet set;
     get_multiplier_swap64("C17")->reserve_table(set, (u64_t)1 << 25);
+    // The in-memory C17 keeps its tables in a slot of its own.
+    get_multiplier_ram64("C17")->reserve_table(set, (u64_t)1 << 25);
     LookupTableBuffer::allocate_and_build(entry, set);
     return true;
   }();

@@ -1,0 +1,40 @@
+// "C17" over the per-prime-row tables: the in-memory Multiplier of each word
+// size (vesk only). Products up to C17_LIMIT_BITS bits; the tuning vectors
+// hold C17_VECTORS_LIMIT_BITS, and a product between the two finds no
+// parameters (code -4). Its tables live in their own slot of a set.
+#pragma once
+#include "multiply/c17/c17_row_transform.h"
+#include "multiply/c17/c17_tables.h"
+#include "multiply/engine_multiplier.h"
+
+namespace kzp {
+
+// The larger of the two vectors' estimates, and the half length of the CRT
+// products (code -4 past both vectors).
+struct C17_RowSizes {
+  static u64_t memory(u64_t bits, upL_t tasks) {
+    return std::max(C17_row_get_memory(C17_tuning_B, bits, tasks), C17_row_get_memory(C17_tuning_A, bits, tasks));
+  }
+  static u64_t memory_crt(u64_t bits, upL_t tasks) {
+    return std::max(C17_row_get_memory_crt(C17_tuning_B, bits, tasks),
+                    C17_row_get_memory_crt(C17_tuning_A, bits, tasks));
+  }
+  static NTT_Parameters ram_half(u64_t bits) {
+    NTT_Parameters half;
+    if (!C17_row_crt_parameters(half, bits)) ntt_no_parameters();
+    return half;
+  }
+};
+
+struct C17_RowEngine : SlotEngine<C17_RowTransform, C17_RowTableSlot, TABLE_C17_ROWS, C17_global_table_storage,
+                                  C17_LIMIT_BITS, C17_RowSizes> {
+  static constexpr const char* CODE = "C17";
+  static constexpr const char* NAME = "Code 17 Experiment";
+};
+
+template <typename W>
+using C17_RowMultiplier = EngineMultiplier<W, C17_RowEngine>;
+using C17_RowMultiplier32 = C17_RowMultiplier<u32_t>;
+using C17_RowMultiplier64 = C17_RowMultiplier<u64_t>;
+
+}  // namespace kzp
