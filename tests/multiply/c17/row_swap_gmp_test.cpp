@@ -341,6 +341,16 @@ TEST(C17RowSwapTransform, PlanEdgesAndRefusals) {
   const s32_t s = (s32_t)rows.entry->shift;
   EXPECT_THROW(C17_RowSwapTransform(E, NTT_Parameters{4, 1, s + 3, 0}, 0, 0, nullptr, 1),
                InvalidTransformParametersException);
+  {
+    kzp_test::ScopedCapture quiet;
+    int code = 0;
+    try {
+      C17_RowSwapTransform(E, ~(u64_t)0 >> 8, 0, 0, nullptr, 1);
+    } catch (const kz_exception& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, -4) << "no transform holds 2^56 bits";
+  }
   struct Plan {
     u32_t L;
     u64_t budget;
