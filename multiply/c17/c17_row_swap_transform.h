@@ -23,6 +23,7 @@
 // A transform image is 2^L rows, row after row, at its swap reference; the
 // rows hold the residues of the in-memory transform of the same entry.
 #pragma once
+#include "multiply/c17/c17_row_transform.h"
 #include "multiply/c17/c17_table_entry.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/ntt_tuning.h"
@@ -101,11 +102,6 @@ class C17_RowSwapTransform final : public ftp_t {
 
 static_assert(sizeof(C17_RowSwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
 
-// The parameters of a product of bits bits: the first entry of C17_tuning_A
-// that holds it, else of C17_tuning_B; code -4 when none does, or when the
-// pair it names gets no tables at the default depth or its length lies
-// beyond the prime set's roots.
-NTT_Parameters C17_row_parameters(u64_t bits);
 // The half-length transform of a CRT product of bits bits: the choice for
 // bits, one level shorter.
 NTT_Parameters C17_row_half_parameters(u64_t bits);

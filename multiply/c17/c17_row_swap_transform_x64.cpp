@@ -52,18 +52,6 @@ C17_RowPassScratch scratch_at(const C17_RowSwapTransform& t, char* p, u8_t cycli
 
 }  // namespace
 
-NTT_Parameters C17_row_parameters(u64_t bits) {
-  NTT_Parameters p;
-  if ((C17_tuning_A.count != 0 && VST_get_parameters(p, bits, C17_tuning_A)) ||
-      VST_get_parameters(p, bits, C17_tuning_B)) {
-    // Past the global limit a vector may name a pair that gets no tables, or
-    // a length beyond its prime set's roots: no transform serves those.
-    const C17_TableEntry& e = C17_global_table_entries()[c17_entry_index((u32_t)p.f, (u32_t)p.m)];
-    if (e.depth_b != 0 && (u32_t)p.k <= e.kmax) return p;
-  }
-  ntt_no_parameters();
-}
-
 NTT_Parameters C17_row_half_parameters(u64_t bits) {
   const NTT_Parameters p = C17_row_parameters(bits);
   return NTT_Parameters{p.f, p.m, p.k - 1, p.capacity / 2};

@@ -26,7 +26,9 @@ class InputStage;
 class C17_OutputStage;
 
 // The parameters of a product of bits bits: the first entry of C17_tuning_A
-// that holds it, else of C17_tuning_B; code -4 above both.
+// that holds it, else of C17_tuning_B; code -4 when none does, or when the
+// pair it names gets no tables at the default depth or its length lies
+// beyond the prime set's roots.
 NTT_Parameters C17_row_parameters(u64_t bits);
 // The half-length transform of a CRT product of bits bits: one level shorter
 // than the first entry (A, then B) that holds the product and whose half

@@ -92,8 +92,13 @@ class NegacyclicWeights {
 
 NTT_Parameters C17_row_parameters(u64_t bits) {
   NTT_Parameters p = {0, 0, 0, 0};
-  if (!C17_tuning_A.empty() && VST_get_parameters(p, bits, C17_tuning_A)) return p;
-  if (VST_get_parameters(p, bits, C17_tuning_B)) return p;
+  if ((!C17_tuning_A.empty() && VST_get_parameters(p, bits, C17_tuning_A)) ||
+      VST_get_parameters(p, bits, C17_tuning_B)) {
+    // Past the global limit a vector may name a pair that gets no tables, or
+    // a length beyond its prime set's roots: no transform serves those.
+    const C17_TableEntry& e = C17_global_table_entries()[c17_entry_index((u32_t)p.f, (u32_t)p.m)];
+    if (e.depth_b != 0 && (u32_t)p.k <= e.kmax) return p;
+  }
   ntt_no_parameters();
 }
 
