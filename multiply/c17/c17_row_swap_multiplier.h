@@ -11,17 +11,27 @@
 //   struct Entries { static const C17_TableEntry* of(const LookupTables*); };
 //
 // answering the set's 24 entries in entry order (c17_entry_index). The
-// in-memory side (the fast paths of small products, and the in-memory
-// transforms the multipliers hand out) is C17_Engine's.
+// program's policy is C17_SetEntries: the entry storage at the head of the
+// set's TABLE_C17_ROWS slot. The in-memory side (limit, table reservation, the
+// fast paths of small products, and the in-memory transforms the multipliers
+// hand out) is C17_RowEngine's, so both sides read the same slot.
 #pragma once
-#include "multiply/c17/c17_multiplier.h"
+#include "multiply/c17/c17_row_multiplier.h"
 #include "multiply/c17/c17_row_swap_transform.h"
 #include "multiply/swap_engine_multiplier.h"
 
 namespace kzp {
 
+// The entries of the set's C17 row slot, or the program's entries (sizes
+// only, no tables) when the set has none.
+struct C17_SetEntries {
+  static const C17_TableEntry* of(const LookupTables* tables) {
+    return (const C17_TableEntry*)C17_RowEngine::storage(tables);
+  }
+};
+
 template <class Entries>
-struct C17_RowSwapEngine : C17_Engine {
+struct C17_RowSwapEngine : C17_RowEngine {
   using Swap = C17_RowSwapTransform;
 
   static void get_memory(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks) {
@@ -58,7 +68,12 @@ struct C17_RowSwapEngine : C17_Engine {
   }
 };
 
-template <typename W, class Entries>
+template <typename W, class Entries = C17_SetEntries>
 using C17_RowSwapMultiplier = SwapEngineMultiplier<W, C17_RowSwapEngine<Entries>>;
+using C17_RowSwapMultiplier32 = C17_RowSwapMultiplier<u32_t>;
+using C17_RowSwapMultiplier64 = C17_RowSwapMultiplier<u64_t>;
+
+extern template class SwapEngineMultiplier<u32_t, C17_RowSwapEngine<C17_SetEntries>>;
+extern template class SwapEngineMultiplier<u64_t, C17_RowSwapEngine<C17_SetEntries>>;
 
 }  // namespace kzp
