@@ -229,9 +229,7 @@ int C17_RowSwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64
   C17_RowBlockPasses passes(entry);
   const u64_t top = passes.inverse_transform(out, 4 * lo, 4 * hi, U, O, row_levels, memory_levels, pass_levels,
                                              stride_levels, in, data, Z, (u64_t)1 << t, fw, slots, status, &s);
-  // What the in-memory product checks: a coefficient at 2^(k + ceil(log2 m))
-  // or above cannot be exact.
-  ntt_check_redundancy(top, (u64_t)1 << ((u32_t)params.k + ceil_log2_of((u64_t)params.m)));
+  C17_check_redundancy(top, (u32_t)params.k, (u32_t)params.m);
   // The carries between the regions, over the output file, with the pipeline
   // buffer as scratch.
   const SeamStreamWindow window{out, lo, hi};

@@ -177,15 +177,8 @@ s64_t* C17_RowTransform::seam_area(void* scratch) const {
   return (s64_t*)((char*)scratch + rows_bytes + stage_bytes + twiddle_bytes);
 }
 
-// A point of a cyclic or weighted product of full-length operands reaches
-// m*2^k*(2^w - 1)^2 in magnitude (w the bits of an input point), so its top
-// digit, 48*(f - 1) bits up and rounded to the nearest, reaches m*2^k; the
-// word ORs the points' tops, and only a bit above those of m*2^k tells a
-// wrong coefficient. For m = 1 that is bit k + 1: the top 2^k itself comes
-// out of an all-ones square.
 void C17_RowTransform::check_redundancy(u64_t word) const {
-  const u32_t m = (u32_t)params.m, bound_shift = (u32_t)params.k + (m >= 4 ? 3 : m >= 2 ? 2 : 1);
-  if (bound_shift < 64) ntt_check_redundancy(word, (u64_t)1 << bound_shift);
+  C17_check_redundancy(word, (u32_t)params.k, (u32_t)params.m);
 }
 
 void C17_RowTransform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch) {

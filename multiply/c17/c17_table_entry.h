@@ -189,6 +189,15 @@ u64_t C17_depth_table_bytes(u32_t f, u32_t m, u32_t D);
 // read their parameters and sizes.
 const C17_TableEntry* C17_global_table_entries();
 
+// The redundancy check of a product over m*2^k points, in memory and over
+// swap files alike. A point of a cyclic or weighted product of full-length
+// operands reaches m*2^k*(2^w - 1)^2 in magnitude (w the bits of an input
+// point), so its top digit, 48*(f - 1) bits up and rounded to the nearest,
+// reaches m*2^k; word ORs the points' tops, and only a bit above those of
+// m*2^k tells a wrong coefficient (code 1, "Coefficient is too large."). For
+// m = 1 that is bit k + 1: the top 2^k itself comes out of an all-ones square.
+void C17_check_redundancy(u64_t word, u32_t k, u32_t m);
+
 // The first R lanes of a row (R from the block), then a line break.
 void C17_print_block_row(const C17_PrimeBlock* block, const u64_t* values);
 

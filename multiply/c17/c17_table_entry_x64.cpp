@@ -7,6 +7,7 @@
 #include "multiply/c17/c17_diagnostics.h"
 #include "multiply/c17/c17_residue.h"
 #include "multiply/c17/c17_row_kernels.h"
+#include "multiply/ntt_tuning.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
@@ -286,6 +287,11 @@ OwnedBuffer C17_make_prime_block(const C17_PrimeSet& set, u32_t index, const C17
   set_row_fields(b);
   build_level_tables(b, (char*)(b + 1), s + depths.a, depths.b);
   return buffer;
+}
+
+void C17_check_redundancy(u64_t word, u32_t k, u32_t m) {
+  const u32_t bound_shift = k + (m >= 4 ? 3 : m >= 2 ? 2 : 1);
+  if (bound_shift < 64) ntt_check_redundancy(word, (u64_t)1 << bound_shift);
 }
 
 const C17_TableEntry* C17_global_table_entries() {

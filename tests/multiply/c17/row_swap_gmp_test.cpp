@@ -296,6 +296,42 @@ TEST(C17RowSwapTransform, CyclicAndNegacyclicProducts) {
   }
 }
 
+// The full-length cyclic square of all ones is exact, and its top digits
+// reach m*2^k exactly (2^k for m = 1): the redundancy check passes it for
+// every radix, as it does in memory, and the residue is GMP's.
+TEST(C17RowSwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
+  const u32_t f = 4, L = 8;
+  for (u32_t m : {1u, 3u, 5u, 7u}) {
+    SCOPED_TRACE(testing::Message() << "m " << m);
+    RowEntries rows(f, m, 4, 5);
+    C17_RowSwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0,
+                           nullptr, 1);
+    MemoryDescriptor d;
+    Buffer buffer(t.scratch_bytes);
+    const upL_t N = (upL_t)(t.convolution_bits / 32);
+    const std::vector<u32_t> ones(N, ~0u);
+    auto A = file_of(d, ones);
+    auto T = d.make_swapfile(t.transform_bytes), C = d.make_swapfile(4 * N);
+    t.forward_c({T.get(), 0}, {A.get(), 0}, N, buffer.data, buffer.bytes, nullptr);
+    t.pointwise_sqr({T.get(), 0}, {T.get(), 0}, buffer.data, buffer.bytes, nullptr);
+    kzp_test::ScopedCapture capture;
+    int code = 0;
+    try {
+      t.inverse_c({T.get(), 0}, {C.get(), 0}, buffer.data, buffer.bytes, nullptr);
+    } catch (const kz_exception& e) {
+      code = e.code;
+    }
+    ASSERT_EQ(code, 0) << capture.sink.text;
+    // (W^N - 1)^2 is 0 modulo W^N - 1, which the cyclic finish may give as
+    // W^N - 1 (all ones) as well.
+    auto want = fold(ones, ones, N, 1);
+    want.resize(N);
+    auto got = words_of<u32_t>(*C, N);
+    if (got == ones) got.assign(N, 0);
+    EXPECT_EQ(got, want);
+  }
+}
+
 // A transform file changed between the forward and the inverse fails the
 // redundancy check (text and code 1) instead of giving wrong words.
 TEST(C17RowSwapTransform, AFlippedBitFailsTheRedundancyCheck) {
