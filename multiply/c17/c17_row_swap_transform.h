@@ -102,16 +102,18 @@ class C17_RowSwapTransform final : public ftp_t {
 
 static_assert(sizeof(C17_RowSwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
 
-// The half-length transform of a CRT product of bits bits: the choice for
-// bits, one level shorter.
+// The half-length transform of a CRT product of bits bits: the in-memory
+// products' (C17_row_crt_parameters), which never has fewer than four rows;
+// code -4 above both vectors.
 NTT_Parameters C17_row_half_parameters(u64_t bits);
 
 // Raise disk and memory in place to cover the out-of-core products of up to
 // bits bits: every transform of the tuning vectors (B, then A) up to the first
 // that holds bits, each sized with the fewest in-memory levels (a budget of
 // 0), disk for two transform images; transforms too short to go out of core
-// are skipped. The CRT form sizes the half-length transforms and adds the half
-// product's bytes to the disk.
+// are skipped. The CRT form sizes the half-length transforms, the one
+// C17_row_half_parameters chooses among them, and adds the half product's
+// bytes to the disk.
 void C17_row_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
 void C17_row_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
 

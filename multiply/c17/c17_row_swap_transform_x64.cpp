@@ -53,8 +53,9 @@ C17_RowPassScratch scratch_at(const C17_RowSwapTransform& t, char* p, u8_t cycli
 }  // namespace
 
 NTT_Parameters C17_row_half_parameters(u64_t bits) {
-  const NTT_Parameters p = C17_row_parameters(bits);
-  return NTT_Parameters{p.f, p.m, p.k - 1, p.capacity / 2};
+  NTT_Parameters half;
+  if (!C17_row_crt_parameters(half, bits)) ntt_no_parameters();
+  return half;
 }
 
 C17_RowSwapTransform::C17_RowSwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget,
@@ -269,6 +270,14 @@ void C17_row_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t m
   for (const NTT_TuningList* v : {&C17_tuning_B, &C17_tuning_A})
     ntt_swap_list_memory_crt<C17_RowSwapTransform>(disk, memory, v->entries, v->count, bits, min_io, tasks,
                                                    vst_capacity);
+  // The half the products take may come from an entry past the first that
+  // holds bits (whose half would be shorter than four rows): sized as well.
+  NTT_Parameters half;
+  if (C17_row_crt_parameters(half, bits)) {
+    const C17_RowSwapTransform t(half, 0, min_io, tasks);
+    disk = std::max(disk, half.capacity / 8 + 2 * t.transform_bytes);
+    memory = std::max(memory, t.scratch_bytes);
+  }
 }
 
 }  // namespace kzp
