@@ -2,7 +2,7 @@
 #include "multiply/bkt_multiplier.h"
 #if defined(TARNEX_X64)
 #include "multiply/c17/c17_row_multiplier.h"
-#include "multiply/c17/c17_swap_multiplier.h"
+#include "multiply/c17/c17_row_swap_multiplier.h"
 #endif
 #include "multiply/fft/fft_multiplier.h"
 #include "multiply/fft/x87/x87_multiplier.h"
@@ -131,7 +131,7 @@ const SwapMultiplier* get_multiplier_swap32(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_SwapMultiplier32 m;
+    static const C17_RowSwapMultiplier32 m;
     return &m;
   }
 #endif
@@ -154,7 +154,7 @@ const SwapMultiplier* get_multiplier_swap64(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_SwapMultiplier64 m;
+    static const C17_RowSwapMultiplier64 m;
     return &m;
   }
 #endif

@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "multiply/c17/c17_swap_transform.h"
+#include "multiply/c17/c17_row_swap_transform.h"
 #include "multiply/catalogue.h"
 #include "multiply/swap_multiplier.h"
 #include "platform/parallel/frameworks.h"
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   const u64_t bytes = std::max(probe->transform_bytes / fraction, probe->scratch_bytes);
   Aligned buffer(bytes);
   const auto t = swap.new_transform(tables, L, bytes, d->min_io_logical, &fw, tasks);
-  const C17_SwapTransform& ct = dynamic_cast<const C17_SwapTransform&>(*t);
+  const C17_RowSwapTransform& ct = dynamic_cast<const C17_RowSwapTransform&>(*t);
   auto A = d->make_swapfile_u64(n, "A.sf");
   A->write(0, 8 * n, a.data());
   std::unique_ptr<SwapFile> C;
@@ -137,12 +137,12 @@ int main(int argc, char** argv) {
   C.reset();
   A.reset();
   const bool ok = got == sq;
-  const C17_SwapPlan& p = ct.plan;
-  std::printf("C17 square of %llu words (f = %u, m = %u, k = %u, %llu task(s)): transform %.1f MiB, buffer %.1f MiB\n",
+  const NTT_Parameters& p = ct.params;
+  std::printf("C17 square of %llu words (f = %d, m = %d, k = %d, %llu task(s)): transform %.1f MiB, buffer %.1f MiB\n",
               (unsigned long long)n, p.f, p.m, p.k, (unsigned long long)tasks, ct.transform_bytes / 1048576.0,
               bytes / 1048576.0);
-  std::printf("  a = %u of %u row levels, %u pass(es) of %u, strides of %u\n", p.memory_levels, p.row_levels,
-              p.pass_count, p.pass_levels, p.stride_levels);
+  std::printf("  a = %u of %u row levels, %u pass(es) of %u, strides of %u\n", ct.memory_levels, ct.row_levels,
+              ct.pass_count, ct.pass_levels, ct.stride_levels);
   std::printf("  in memory %.3f s   over swap %.3f s   ratio %.2f\n", t_ram, t_swap, t_swap / t_ram);
   std::printf(ok ? "all products agree\n" : "MISMATCH: the square over swap differs from the in-memory square\n");
   return ok ? 0 : 1;

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "multiply/c17/c17_swap_multiplier.h"
+#include "multiply/c17/c17_row_swap_multiplier.h"
 #include "multiply/catalogue.h"
 #include "platform/parallel/frameworks.h"
 #include "multiply/lookup_storage.h"
@@ -46,9 +46,9 @@ const LookupTables* tables() {
   static LookupTableEntry entry;
   static bool built = [] {
     LookupTableSet set;
+    // The swap multiplier's reservation is the in-memory one (the row slot):
+    // the in-memory product below runs over it too.
     get_multiplier_swap64("C17")->reserve_table(set, (u64_t)1 << 25);
-    // The in-memory C17 keeps its tables in a slot of its own.
-    get_multiplier_ram64("C17")->reserve_table(set, (u64_t)1 << 25);
     LookupTableBuffer::allocate_and_build(entry, set);
     return true;
   }();
@@ -164,11 +164,11 @@ TEST(C17SwapGmp, ProductsOverSwapFilesAndThroughHalfLengths) {
   products_over_swap<u32_t>(rng, 5000, 4999);
 }
 
-// From the least buffer (many passes) to one pass: the same words as the
-// in-memory C17 product.
+// From the least buffer (fewest levels in memory) to one pass: the same
+// words as the in-memory C17 product.
 TEST(C17SwapGmp, EveryBufferGivesTheInMemoryProduct) {
   std::mt19937_64 rng(25);
-  const upL_t na = 160000, nb = 100000, L = na + nb;
+  const upL_t na = 640000, nb = 400000, L = na + nb;
   auto a = multest::random_words<u64_t>(rng, na), b = multest::random_words<u64_t>(rng, nb);
   const auto want = gmp_mul(a, b);
   // The in-memory C17 product.
@@ -191,14 +191,17 @@ TEST(C17SwapGmp, EveryBufferGivesTheInMemoryProduct) {
   const SwapMultiplier& m = c17<u64_t>();
   const auto least = m.new_transform(tables(), L, 0, 262144, nullptr, 4);
   const auto most = m.new_transform(tables(), L, ~(u64_t)0, 262144, nullptr, 4);
-  const C17_SwapTransform& t0 = dynamic_cast<const C17_SwapTransform&>(*least);
-  const C17_SwapTransform& t1 = dynamic_cast<const C17_SwapTransform&>(*most);
-  ASSERT_GT(t0.plan.pass_count + (t0.plan.row_levels - t0.plan.memory_levels), 3u);
-  ASSERT_EQ(t1.plan.pass_count, 1u);
+  const C17_RowSwapTransform& t0 = dynamic_cast<const C17_RowSwapTransform&>(*least);
+  const C17_RowSwapTransform& t1 = dynamic_cast<const C17_RowSwapTransform&>(*most);
+  // The least buffer keeps the fewest levels in memory (the block depth) and
+  // leaves the rest to the passes over the files; the largest keeps all but
+  // the first pass's in one.
+  ASSERT_LT(t0.memory_levels, t1.memory_levels);
+  ASSERT_EQ(t1.pass_count, 1u);
   for (u64_t budget : {t0.scratch_bytes, (t0.scratch_bytes + t1.scratch_bytes) / 2, t1.scratch_bytes}) {
     SpawnParallelizer spawn;
     const auto t = m.new_transform(tables(), L, budget, 262144, &spawn, 4);
-    SCOPED_TRACE(testing::Message() << "a = " << dynamic_cast<const C17_SwapTransform&>(*t).plan.memory_levels);
+    SCOPED_TRACE(testing::Message() << "a = " << dynamic_cast<const C17_RowSwapTransform&>(*t).memory_levels);
     Buffer buffer(t->scratch_bytes);
     std::unique_ptr<SwapFile> out;
     t->multiply_to_swapfile<u64_t>(out, d, "C.sf", L, 0, L, {A.get(), 0}, na, {B.get(), 0}, nb, buffer.data,
