@@ -108,9 +108,6 @@ struct C17_Entry {
 // table pointers point into it).
 OwnedBuffer C17_make_group_block(const C17_PrimeSet& set, u32_t group);
 
-// The 32-bit operand words that n points of f primes carry: 24*(f - 1) bits
-// a point; 0 for a prime count outside 4..9.
-constexpr u64_t C17_input_words_per_row(u32_t f, u64_t n) { return f >= 4 && f <= 9 ? n * (f - 1) * 3 / 4 : 0; }
 // ceil(log2 a): the doublings of 1 that reach at least a (0 for a <= 1).
 constexpr u32_t C17_ceil_log2(u64_t a) {
   u32_t t = 0;

@@ -312,13 +312,6 @@ TEST(C17Tables, OwnedBlocksHoldTheSameTablesWithinTheirGuards) {
 }
 
 TEST(C17Tables, SizeFunctions) {
-  // Rows of 128 and 224 points; 24*(f - 1) bits a point.
-  const struct {
-    u32_t f;
-    u64_t n, words;
-  } rows[] = {{4, 128, 288}, {5, 128, 384},  {6, 128, 480}, {7, 192, 864},
-              {8, 160, 840}, {9, 224, 1344}, {3, 128, 0},   {10, 128, 0}};
-  for (const auto& r : rows) EXPECT_EQ(C17_input_words_per_row(r.f, r.n), r.words) << "f=" << r.f;
   const u32_t logs[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {5, 3}, {8, 3}, {9, 4}, {1u << 31, 31}};
   for (const auto& l : logs) EXPECT_EQ(C17_ceil_log2(l[0]), l[1]) << l[0];
 }
