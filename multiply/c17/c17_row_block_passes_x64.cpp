@@ -77,7 +77,7 @@ u64_t C17_RowBlockPasses::inverse_output(u32_t b, u64_t count, void* output, voi
   C17_OutputStage* stage = s.output->bind_rows((u32_t*)output, count << b, c0);
   const u64_t word = C17_inverse_outer(entry, s.cyclic, stage, 0, b, count, s.rows, (u64_t*)buffer, count, e, c0,
                                        s.twiddles, s.stage, &framework, tasks);
-  s.output->finish_chunk();
+  s.output->close_batch();
   fence();
   return word;
 }

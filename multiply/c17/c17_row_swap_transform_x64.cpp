@@ -124,7 +124,7 @@ void C17_RowSwapTransform::plan_passes() {
   stage_bytes = tasks * 32 * entry->stage_vectors;
   // The records and chunk summaries of every block, and the region summaries
   // of a window that starts above word 0.
-  seam_bytes = C17_RowSwapOutputStage::seam_bytes((u32_t)f, pass_levels, task_levels);
+  seam_bytes = SwapOutputRegions::seam_bytes((u32_t)f, pass_levels, task_levels);
   transform_bytes = row_bytes << L;
   scratch_bytes = block_buffer_bytes + rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + 4096;
 }
@@ -237,15 +237,15 @@ int C17_RowSwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64
   u32_t* scratch = (u32_t*)data;
   const upL_t words = (upL_t)(Z / 4);
   if (finish == 0) {
-    target.finish_linear_swap(window, scratch, words);
+    target.finish_linear_S(window, scratch, words);
     return 0;
   }
   if (lo != 0) fatal_error("ftp_t::inverse_t(): Cyclic convolution requires: s == 0");
   if (finish == 1) {
-    target.finish_cyclic_swap(window, scratch, words);
+    target.finish_cyclic_S(window, scratch, words);
     return 0;
   }
-  return target.finish_negacyclic_swap(window, scratch, words);
+  return target.finish_negacyclic_S(window, scratch, words);
 }
 
 void C17_RowSwapTransform::inverse_t(const SwapRef& in, const SwapRef& out, upL_t lo, upL_t hi, void* buffer,
