@@ -171,7 +171,7 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
   columns.W = 0;
   columns.area = area;
   columns.rows = rows;
-  run_in_parallel_2d(*framework, columns, 0, rows_of(L - g), 0, tasks);
+  run_dynamic_2d(*framework, columns, 0, rows_of(L - g), 0, tasks);
 
   VST_FwdSplitTask blocks;
   blocks.entry = e;
@@ -180,7 +180,7 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
   blocks.data = T;
   blocks.area = area;
   blocks.framework = framework;
-  run_in_parallel_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
+  run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
 }
 
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
@@ -288,7 +288,7 @@ u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
   blocks.area = area;
   blocks.framework = framework;
   blocks.inverse = true;
-  run_in_parallel_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
+  run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
   const u64_t C = rows_of(L - g);
   return VST_inverse_outer(e, flag, stage, 0, g, C, work, TA, C, 1, L, 0, 0, area, rows, framework, tasks);
 }

@@ -126,7 +126,7 @@ void VST_forward_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   outer.index = 0;
   outer.W = 0;
   outer.area = area;
-  run_in_parallel_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
+  run_dynamic_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
   VST_FwdSplitTask inner;
   inner.entry = e;
   inner.L = Q;
@@ -134,7 +134,7 @@ void VST_forward_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   inner.data = data;
   inner.area = area;
   inner.framework = framework;
-  run_in_parallel_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
+  run_dynamic_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
 }
 
 void VST_inverse_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t* TA, const u8_t* TB, void* area,
@@ -155,7 +155,7 @@ void VST_inverse_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   inner.area = area;
   inner.framework = framework;
   inner.inverse = true;
-  run_in_parallel_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
+  run_dynamic_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
   VST_InvLevelsTask outer;
   outer.entry = e;
   outer.L = P;
@@ -167,7 +167,7 @@ void VST_inverse_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   outer.index = 0;
   outer.W = 0;
   outer.area = area;
-  run_in_parallel_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
+  run_dynamic_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
 }
 
 }  // namespace kzp
