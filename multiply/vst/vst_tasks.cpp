@@ -106,6 +106,23 @@ void VST_InvOuterTask::run() {
   entry->kernel_set().fence();
 }
 
+void VST_InvColumnsTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
+  double* w = vst_slot_work(entry, work, slot);
+  void* row = vst_slot_row(entry, rows, slot);
+  u64_t value = 0;
+  for (u64_t q = lo; q < hi; q++) {
+    const u64_t b = q * width;
+    value |= VST_inverse_outer(entry, flag, stage, b, g, width, w, vst_row(entry, T, b), stride, 1, L, b, 0,
+                               states + slot * state_bytes, row, framework, 1);
+  }
+  result.fetch_or(value, std::memory_order_relaxed);
+  entry->kernel_set().fence();
+}
+
+// Only with fewer groups than slots, which VST_inverse_tasks never makes: the
+// group on one slot.
+void VST_InvColumnsTask::run_slots(u64_t q, u64_t tlo, u64_t) { run_indices(q, q + 1, tlo); }
+
 void VST_forward_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t* data, void* area,
                            BasicParallelizer* framework, u64_t slots) {
   const u32_t D = e->max_depth;
