@@ -301,12 +301,14 @@ u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
   const u64_t state_bytes = g <= e->outer_levels ? (u64_t)128 * e->f << g : e->scratch_points * 128;
   const u64_t room = tasks * e->scratch_points * 128;
   const u32_t B0 = stage->seams->seam_shift;
+  // The states start on a record boundary after the blocks.
+  const auto seam_room = [e](u32_t b) { return (vst_seam_area_bytes(e->f, b) + 127) & ~(u64_t)127; };
   u32_t B = B0 + VST_GROUP_BITS < L ? B0 + VST_GROUP_BITS : L;
-  while (B > B0 && vst_seam_area_bytes(e->f, B) + tasks * state_bytes > room) B--;
+  while (B > B0 && seam_room(B) + tasks * state_bytes > room) B--;
   char* states = (char*)area;
   if (B > B0) {
     stage->set_seams(stage->window, e->f, L, (s64_t*)area, B);
-    states += vst_seam_area_bytes(e->f, B);
+    states += seam_room(B);
   }
   VST_InvColumnsTask columns;
   columns.entry = e;

@@ -55,8 +55,8 @@ void VST_forward_serial(const VST_TableEntry* e, const VST_InputStage* stage, u3
                         void* rows);
 
 // ---- inverse (TB null: square) ----
-// Output blocks a task of VST_inverse_tasks' last levels, 2^VST_GROUP_BITS, as
-// far as its twiddle area holds them.
+// Column groups a task in the last levels of VST_inverse_tasks: 2^VST_GROUP_BITS,
+// as far as the twiddle area holds their finer output blocks.
 constexpr u32_t VST_GROUP_BITS = 2;
 
 u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,
