@@ -16,7 +16,7 @@ void split_run(const VST_TableEntry* e, u32_t L, u64_t count, u8_t* data, const 
   t.area = scratch[1];
   t.framework = fw;
   t.inverse = inverse;
-  run_in_parallel_2d(*fw, t, 0, count, 0, tasks);
+  run_dynamic_2d(*fw, t, 0, count, 0, tasks);
 }
 
 void square_block(const VST_TableEntry* e, u32_t L, u64_t count, u8_t* data, u8_t*, BasicParallelizer* fw, u64_t tasks,
@@ -46,7 +46,7 @@ void level_pass(const VST_TableEntry* e, u32_t a, u64_t count, u8_t* data, u32_t
   t.W = 0;
   t.area = scratch[1];
   t.inverse = inverse;
-  run_in_parallel_2d(*fw, t, 0, count, 0, tasks);
+  run_dynamic_2d(*fw, t, 0, count, 0, tasks);
 }
 
 void forward_pass(const VST_TableEntry* e, u32_t a, u64_t count, u8_t* data, u32_t level, u64_t index, u64_t,
@@ -76,7 +76,7 @@ void forward_input(const VST_TableEntry* e, u32_t a, u64_t count, u64_t position
   t.W = 0;
   t.area = r->B;
   t.rows = r->C;
-  run_in_parallel_2d(*fw, t, 0, count, 0, tasks);
+  run_dynamic_2d(*fw, t, 0, count, 0, tasks);
 }
 
 u64_t inverse_output(const VST_TableEntry* e, u32_t a, u64_t count, u64_t position, u8_t* data, u32_t level,

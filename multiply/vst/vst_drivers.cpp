@@ -171,7 +171,7 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
   columns.W = 0;
   columns.area = area;
   columns.rows = rows;
-  run_in_parallel_2d(*framework, columns, 0, rows_of(L - g), 0, tasks);
+  run_dynamic_2d(*framework, columns, 0, rows_of(L - g), 0, tasks);
 
   VST_FwdSplitTask blocks;
   blocks.entry = e;
@@ -180,7 +180,7 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
   blocks.data = T;
   blocks.area = area;
   blocks.framework = framework;
-  run_in_parallel_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
+  run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
 }
 
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
@@ -288,9 +288,44 @@ u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
   blocks.area = area;
   blocks.framework = framework;
   blocks.inverse = true;
-  run_in_parallel_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
+  run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
   const u64_t C = rows_of(L - g);
-  return VST_inverse_outer(e, flag, stage, 0, g, C, work, TA, C, 1, L, 0, 0, area, rows, framework, tasks);
+  // The last g levels: the output blocks cut the columns into groups whose rows
+  // must reach the stage in order (one group is one item), 2^(B - g) groups for
+  // 2^B blocks. The stage's own seam area has one group a task; a task that
+  // starts late or shares its core would then hold its group up. A task's tiles
+  // need only a state of 2^g records a prime, a small part of its twiddle slice
+  // (g <= the tile depth; deeper levels recurse through the whole slice), so the
+  // twiddle area takes up to 2^VST_GROUP_BITS times finer blocks first and the
+  // tasks' states after them.
+  const u64_t state_bytes = g <= e->outer_levels ? (u64_t)128 * e->f << g : e->scratch_points * 128;
+  const u64_t room = tasks * e->scratch_points * 128;
+  const u32_t B0 = stage->seams->seam_shift;
+  // The states start on a record boundary after the blocks.
+  const auto seam_room = [e](u32_t b) { return (vst_seam_area_bytes(e->f, b) + 127) & ~(u64_t)127; };
+  u32_t B = B0 + VST_GROUP_BITS < L ? B0 + VST_GROUP_BITS : L;
+  while (B > B0 && seam_room(B) + tasks * state_bytes > room) B--;
+  char* states = (char*)area;
+  if (B > B0) {
+    stage->set_seams(stage->window, e->f, L, (s64_t*)area, B);
+    states += seam_room(B);
+  }
+  VST_InvColumnsTask columns;
+  columns.entry = e;
+  columns.flag = flag;
+  columns.stage = stage;
+  columns.g = g;
+  columns.width = C >> (B - g);
+  columns.work = work;
+  columns.T = TA;
+  columns.stride = C;
+  columns.L = L;
+  columns.states = states;
+  columns.state_bytes = state_bytes;
+  columns.rows = rows;
+  columns.framework = framework;
+  run_dynamic_2d(*framework, columns, 0, rows_of(B - g), 0, tasks);
+  return columns.result.load();
 }
 
 u64_t VST_inverse_steps(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,

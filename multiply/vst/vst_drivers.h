@@ -55,6 +55,10 @@ void VST_forward_serial(const VST_TableEntry* e, const VST_InputStage* stage, u3
                         void* rows);
 
 // ---- inverse (TB null: square) ----
+// Column groups a task in the last levels of VST_inverse_tasks: 2^VST_GROUP_BITS,
+// as far as the twiddle area holds their finer output blocks.
+constexpr u32_t VST_GROUP_BITS = 2;
+
 u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,
                         u8_t* TA, const u8_t* TB, void* area, void* rows, BasicParallelizer* framework, u64_t tasks);
 u64_t VST_inverse_steps(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,

@@ -106,6 +106,23 @@ void VST_InvOuterTask::run() {
   entry->kernel_set().fence();
 }
 
+void VST_InvColumnsTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
+  double* w = vst_slot_work(entry, work, slot);
+  void* row = vst_slot_row(entry, rows, slot);
+  u64_t value = 0;
+  for (u64_t q = lo; q < hi; q++) {
+    const u64_t b = q * width;
+    value |= VST_inverse_outer(entry, flag, stage, b, g, width, w, vst_row(entry, T, b), stride, 1, L, b, 0,
+                               states + slot * state_bytes, row, framework, 1);
+  }
+  result.fetch_or(value, std::memory_order_relaxed);
+  entry->kernel_set().fence();
+}
+
+// Only with fewer groups than slots, which VST_inverse_tasks never makes: the
+// group on one slot.
+void VST_InvColumnsTask::run_slots(u64_t q, u64_t tlo, u64_t) { run_indices(q, q + 1, tlo); }
+
 void VST_forward_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t* data, void* area,
                            BasicParallelizer* framework, u64_t slots) {
   const u32_t D = e->max_depth;
@@ -126,7 +143,7 @@ void VST_forward_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   outer.index = 0;
   outer.W = 0;
   outer.area = area;
-  run_in_parallel_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
+  run_dynamic_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
   VST_FwdSplitTask inner;
   inner.entry = e;
   inner.L = Q;
@@ -134,7 +151,7 @@ void VST_forward_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   inner.data = data;
   inner.area = area;
   inner.framework = framework;
-  run_in_parallel_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
+  run_dynamic_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
 }
 
 void VST_inverse_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t* TA, const u8_t* TB, void* area,
@@ -155,7 +172,7 @@ void VST_inverse_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   inner.area = area;
   inner.framework = framework;
   inner.inverse = true;
-  run_in_parallel_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
+  run_dynamic_2d(*framework, inner, 0, (u64_t)1 << P, 0, slots);
   VST_InvLevelsTask outer;
   outer.entry = e;
   outer.L = P;
@@ -167,7 +184,7 @@ void VST_inverse_split_par(const VST_TableEntry* e, u32_t n, double* work, u8_t*
   outer.index = 0;
   outer.W = 0;
   outer.area = area;
-  run_in_parallel_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
+  run_dynamic_2d(*framework, outer, 0, (u64_t)1 << Q, 0, slots);
 }
 
 }  // namespace kzp

@@ -4,6 +4,7 @@
 // slices of the work, twiddle and row areas (vst_drivers.h). Every task fences
 // its streaming stores before it returns, so the tasks that follow see them.
 #pragma once
+#include <atomic>
 #include "multiply/vst/vst_drivers.h"
 #include "platform/parallel/range2d.h"
 
@@ -105,6 +106,32 @@ class VST_InvOuterTask : public BasicAction {
   u64_t result = 0;
 
   void run() override;
+};
+
+// The last g levels and the output over column groups: item q is the `width`
+// columns from column q*width (rows T + q*width, then every `stride` rows), one
+// group in column order within a call, as the group's output blocks need
+// (vst_stages.h). Slot s keeps its twiddle state at states + s*state_bytes;
+// result collects the OR of the rows' overflow words.
+class VST_InvColumnsTask : public RangeAction2D {
+ public:
+  const VST_TableEntry* entry = nullptr;
+  u8_t flag = 1;
+  VST_OutputStage* stage = nullptr;
+  u32_t g = 0;
+  u64_t width = 1;
+  double* work = nullptr;
+  u8_t* T = nullptr;
+  u64_t stride = 0;
+  u32_t L = 0;
+  char* states = nullptr;
+  u64_t state_bytes = 0;
+  void* rows = nullptr;
+  BasicParallelizer* framework = nullptr;
+  std::atomic<u64_t> result{0};
+
+  void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
+  void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
 };
 
 // The parallel forms of the splits (slots from the bases given).

@@ -1,5 +1,6 @@
 #include "platform/parallel/range2d.h"
 #include <algorithm>
+#include <atomic>
 #include "platform/errors.h"
 
 namespace kzp {
@@ -45,7 +46,46 @@ class PieceTask : public BasicAction {
   RangeAction2D& action_;
 };
 
+// Slot tlo + k takes chunks until the counter passes the end. The counter only
+// hands indices out; the framework's join makes the slots' stores visible.
+class DynamicTask : public BasicAction {
+ public:
+  DynamicTask(RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t chunk)
+      : action_(action), next_(lo), hi_(hi), tlo_(tlo), chunk_(chunk) {}
+  void run(u64_t k) override {
+    for (;;) {
+      const u64_t i = next_.fetch_add(chunk_, std::memory_order_relaxed);
+      if (i >= hi_) return;
+      action_.run_indices(i, std::min(i + chunk_, hi_), tlo_ + k);
+    }
+  }
+
+ private:
+  RangeAction2D& action_;
+  std::atomic<u64_t> next_;
+  const u64_t hi_, tlo_, chunk_;
+};
+
 }  // namespace
+
+u64_t dynamic_chunk_2d(u64_t I, u64_t T) {
+  const u64_t c = I / (8 * T);
+  return c == 0 ? 1 : c;
+}
+
+void run_dynamic_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi) {
+  if (tlo >= thi) assertion_failure("Invalid Function Parameters:   ", "", "");
+  if (lo >= hi) return;
+  const u64_t I = hi - lo, T = thi - tlo;
+  if (I < T || T == 1) {
+    run_in_parallel_2d(framework, action, lo, hi, tlo, thi);
+    return;
+  }
+  // The counter cannot wrap: hi + T*chunk stays far below 2^64 for any index range
+  // a transform has.
+  DynamicTask task(action, lo, hi, tlo, dynamic_chunk_2d(I, T));
+  framework.run_range(task, 0, T);
+}
 
 void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi) {
   if (tlo >= thi) assertion_failure("Invalid Function Parameters:   ", "", "");

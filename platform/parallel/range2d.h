@@ -22,6 +22,18 @@ class RangeAction2D {
 // An empty slot range is an assertion failure.
 void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi);
 
+// Runs the indices [lo, hi) with the slots [tlo, thi), handing the indices out
+// while the slots run: one task a slot, each taking the next chunk of
+// consecutive indices (about an eighth of a slot's share) until none are left,
+// with run_indices. A slot whose thread starts late or shares its core takes
+// fewer chunks instead of holding the others up, so the run ends when the work
+// does, not when the slowest slot's fixed share does. Two chunks of one slot are
+// two calls; no index runs twice and no slot runs twice at once. With fewer
+// indices than slots it is run_in_parallel_2d.
+void run_dynamic_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi);
+// The chunk of run_dynamic_2d for I indices over T slots (I >= T >= 1).
+u64_t dynamic_chunk_2d(u64_t I, u64_t T);
+
 // The cut of one level: the number of pieces K and the K + 1 starts of the index
 // and slot pieces (index_starts[0] = lo, index_starts[K] = hi, likewise slots).
 // Needs hi - lo >= 2 and thi - tlo >= 2.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -81,18 +82,61 @@ TEST(Range2D, EveryIndexOnceAndSlotsExclusiveInEveryFramework) {
   struct Shape {
     u64_t indices, slots;
   };
-  std::vector<Shape> shapes = {{1000, 7}, {37, 64}, {5, 300}, {513, 513}};
-  if (sizeof(void*) == 4) shapes = {{200, 7}, {37, 64}, {5, 30}, {65, 65}};  // under the emulator
+  std::vector<Shape> shapes = {{1000, 7}, {37, 64}, {5, 300}, {513, 513}, {64, 8}, {9, 8}};
+  if (sizeof(void*) == 4) shapes = {{200, 7}, {37, 64}, {5, 30}, {65, 65}, {64, 8}, {9, 8}};  // under the emulator
+  struct Runner {
+    const char* name;
+    void (*run)(BasicParallelizer&, RangeAction2D&, u64_t, u64_t, u64_t, u64_t);
+  } runners[] = {{"static", run_in_parallel_2d}, {"dynamic", run_dynamic_2d}};
+  for (const Runner& r : runners) {
+    for (const auto& record : parallelizer_registry()) {
+      auto f = record.factory();
+      for (const Shape& s : shapes) {
+        Checker c(s.indices + 3, s.slots + 2);
+        r.run(*f, c, 3, 3 + s.indices, 2, 2 + s.slots);
+        int wrong = 0;
+        for (u64_t i = 0; i < s.indices + 3; i++) wrong += c.hits[i].load() != (i >= 3 ? 1 : 0);
+        EXPECT_EQ(wrong, 0) << r.name << " " << record.key << " " << s.indices << "x" << s.slots;
+        EXPECT_EQ(c.clashes.load(), 0) << r.name << " " << record.key << " " << s.indices << "x" << s.slots;
+      }
+    }
+  }
+}
+
+// One slot is held up after its first chunk until the others have run every
+// other index (or 60 s pass). Handing the indices out as the slots run, the held
+// slot ends with at most that one chunk, far below the eighth of the indices a
+// fixed share would give it; in a framework that runs the slots one after the
+// other, it finds nothing left.
+struct HeldSlot : RangeAction2D {
+  HeldSlot(u64_t indices, u64_t held_slot) : hits(indices), held(held_slot) {}
+  void run_indices(u64_t lo, u64_t hi, u64_t slot) override {
+    if (slot == held && held_calls++ == 0) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (done.load() < hits.size() - (hi - lo) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (u64_t i = lo; i < hi; i++) hits[i]++;
+    if (slot == held) held_indices += hi - lo;
+    done += hi - lo;
+  }
+  void run_slots(u64_t index, u64_t, u64_t) override { hits[index]++, done++; }
+  std::vector<std::atomic<int>> hits;
+  const u64_t held;
+  std::atomic<u64_t> done{0}, held_indices{0}, held_calls{0};
+};
+
+TEST(Range2D, DynamicRunLeavesAHeldSlotsShareToTheOthers) {
+  const u64_t indices = 512, slots = 8;
   for (const auto& record : parallelizer_registry()) {
     auto f = record.factory();
-    for (const Shape& s : shapes) {
-      Checker c(s.indices + 3, s.slots + 2);
-      run_in_parallel_2d(*f, c, 3, 3 + s.indices, 2, 2 + s.slots);
-      int wrong = 0;
-      for (u64_t i = 0; i < s.indices + 3; i++) wrong += c.hits[i].load() != (i >= 3 ? 1 : 0);
-      EXPECT_EQ(wrong, 0) << record.key << " " << s.indices << "x" << s.slots;
-      EXPECT_EQ(c.clashes.load(), 0) << record.key << " " << s.indices << "x" << s.slots;
-    }
+    HeldSlot c(indices, slots - 1);
+    run_dynamic_2d(*f, c, 0, indices, 0, slots);
+    int wrong = 0;
+    for (u64_t i = 0; i < indices; i++) wrong += c.hits[i].load() != 1;
+    EXPECT_EQ(wrong, 0) << record.key;
+    EXPECT_LE(c.held_indices.load(), dynamic_chunk_2d(indices, slots)) << record.key;
+    EXPECT_LT(dynamic_chunk_2d(indices, slots), indices / slots);
   }
 }
 

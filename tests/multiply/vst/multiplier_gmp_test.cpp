@@ -101,7 +101,8 @@ TYPED_TEST(VstMultiplierGmp, WindowsEqualTheWholeProductsWords) {
   auto c = ones<W>(n), d = std::vector<W>(n, 0);
   d[0] = 1, d[n / 2] = (W)1 << 7;
   const auto full = gmp_product(a, b), square = gmp_product(a, a), runs = gmp_product(c, d);
-  for (upL_t tasks : {1, 2, 8}) {
+  // 6 tasks: a count that is no power of two, so that the shares differ.
+  for (upL_t tasks : {1, 2, 6, 8}) {
     ProductContext t((u64_t)2 * n * 8 * sizeof(W), m.get_memory(2 * n, tasks), tasks);
     struct Window {
       upL_t lo, hi;
