@@ -34,17 +34,36 @@ struct BlockLevels {
   }
   // Every row of the scratch (rows rw words apart) times its twiddle record,
   // the running twiddles advanced and stored back.
+  static F step_of(const C17_TwiddleRecord& rec) {
+    C17_VectorPair st;
+    for (int l = 0; l < 4; l++) st.w[l] = rec.step[l], st.c[l] = rec.step_c[l];
+    return O::factor(st);
+  }
+  // A row's running twiddle is a chain of dependent products, too slow to
+  // keep the units busy alone: two rows advance side by side.
   static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k,
                              u64_t rw) {
     const u64_t c = pb->vectors;
-    for (u64_t r = 0; r < n; r++) {
-      C17_VectorPair st;
-      for (int l = 0; l < 4; l++) st.w[l] = rec[r].step[l], st.c[l] = rec[r].step_c[l];
-      const F step = O::factor(st);
+    u64_t r = 0;
+    for (; r + 2 <= n; r += 2) {
+      const F step0 = step_of(rec[r]), step1 = step_of(rec[r + 1]);
+      V m0 = O::load(rec[r].running), m1 = O::load(rec[r + 1].running);
+      u64_t *x0 = rows + r * rw, *x1 = x0 + rw;
+      for (u64_t v = 0; v < 4 * c; v += 4) {
+        O::store(x0 + v, O::mulmod(O::load(x0 + v), O::factor_of(m0, k), k));
+        O::store(x1 + v, O::mulmod(O::load(x1 + v), O::factor_of(m1, k), k));
+        m0 = O::normalize(O::mulmod(m0, step0, k), k);
+        m1 = O::normalize(O::mulmod(m1, step1, k), k);
+      }
+      O::store(rec[r].running, m0);
+      O::store(rec[r + 1].running, m1);
+    }
+    for (; r < n; r++) {
+      const F step = step_of(rec[r]);
       V m = O::load(rec[r].running);
       u64_t* x = rows + r * rw;
-      for (u64_t v = 0; v < c; v++) {
-        O::store(x + 4 * v, O::mulmod(O::load(x + 4 * v), O::factor_of(m, k), k));
+      for (u64_t v = 0; v < 4 * c; v += 4) {
+        O::store(x + v, O::mulmod(O::load(x + v), O::factor_of(m, k), k));
         m = O::normalize(O::mulmod(m, step, k), k);
       }
       O::store(rec[r].running, m);
