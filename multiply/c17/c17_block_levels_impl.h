@@ -40,34 +40,25 @@ struct BlockLevels {
     return O::factor(st);
   }
   // A row's running twiddle is a chain of dependent products, too slow to
-  // keep the units busy alone: two rows advance side by side.
+  // keep the units busy alone: G rows advance side by side.
+  template <int G>
+  static void twiddle_rows(const C17_PrimeBlock* pb, u64_t* x, C17_TwiddleRecord* rec, const K& k, u64_t rw) {
+    const u64_t c = pb->vectors;
+    F step[G];
+    V m[G];
+    for (int g = 0; g < G; g++) step[g] = step_of(rec[g]), m[g] = O::load(rec[g].running);
+    for (u64_t v = 0; v < 4 * c; v += 4) {
+      for (int g = 0; g < G; g++)
+        O::store(x + g * rw + v, O::mulmod(O::load(x + g * rw + v), O::factor_of(m[g], k), k));
+      for (int g = 0; g < G; g++) m[g] = O::normalize(O::mulmod(m[g], step[g], k), k);
+    }
+    for (int g = 0; g < G; g++) O::store(rec[g].running, m[g]);
+  }
   static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k,
                              u64_t rw) {
-    const u64_t c = pb->vectors;
     u64_t r = 0;
-    for (; r + 2 <= n; r += 2) {
-      const F step0 = step_of(rec[r]), step1 = step_of(rec[r + 1]);
-      V m0 = O::load(rec[r].running), m1 = O::load(rec[r + 1].running);
-      u64_t *x0 = rows + r * rw, *x1 = x0 + rw;
-      for (u64_t v = 0; v < 4 * c; v += 4) {
-        O::store(x0 + v, O::mulmod(O::load(x0 + v), O::factor_of(m0, k), k));
-        O::store(x1 + v, O::mulmod(O::load(x1 + v), O::factor_of(m1, k), k));
-        m0 = O::normalize(O::mulmod(m0, step0, k), k);
-        m1 = O::normalize(O::mulmod(m1, step1, k), k);
-      }
-      O::store(rec[r].running, m0);
-      O::store(rec[r + 1].running, m1);
-    }
-    for (; r < n; r++) {
-      const F step = step_of(rec[r]);
-      V m = O::load(rec[r].running);
-      u64_t* x = rows + r * rw;
-      for (u64_t v = 0; v < 4 * c; v += 4) {
-        O::store(x + v, O::mulmod(O::load(x + v), O::factor_of(m, k), k));
-        m = O::normalize(O::mulmod(m, step, k), k);
-      }
-      O::store(rec[r].running, m);
-    }
+    for (; r + 4 <= n; r += 4) twiddle_rows<4>(pb, rows + r * rw, rec + r, k, rw);
+    for (; r < n; r++) twiddle_rows<1>(pb, rows + r * rw, rec + r, k, rw);
   }
   // A whole 2^L-row decimation in frequency.
   static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw) {
