@@ -179,8 +179,11 @@ void C17_row_forward(const C17_RowTransform& t, u8_t cyclic, const InputStage* s
 }
 
 // The pointwise square or product and the inner levels of each block of
-// contiguous rows, then the t outer levels down the columns into the stage
-// (the outer inverse halves the columns between the tasks).
+// contiguous rows, then the t outer levels down the columns into the stage.
+// The outer inverse halves the 2^(a-t) columns between the tasks, at most e
+// times (2^e >= tasks), so every task walks whole runs of 2^(a-t-e) columns in
+// increasing order; column j stores rows j, j + 2^(a-t), ..., so each of the
+// stage's 2^(t+e) seam blocks gets its rows from one task, in increasing order.
 u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
                       const u64_t* TB, void* scratch) {
   const C17_TableEntry* e = t.entry;
