@@ -1,8 +1,12 @@
 // The C17 member: every size of its 24 (f, m) pairs, each over a table of its
 // own pair.
+#include <algorithm>
+
 #include "bench/components/component_bench.h"
+#include "multiply/c17/c17_lookup_table.h"
+#include "multiply/c17/c17_prime_sets.h"
+#include "multiply/c17/c17_row_transform.h"
 #include "multiply/c17/c17_tables.h"
-#include "multiply/c17/c17_transform.h"
 #include "platform/console/console.h"
 #include "platform/memory/guarded_block.h"
 
@@ -12,11 +16,19 @@ using namespace kzp;
 
 namespace {
 
-// The longest k of the pair: the prime set's, while the recombination is
-// exact.
-u32_t top_level(const C17_Entry& e) {
-  u32_t k = e.kmax;
-  while (k > C17_MIN_K && !e.exact_for(k)) k--;
+// The (f, m) pairs in entry order, f = 4..9, m = 1, 3, 5, 7.
+struct Pair {
+  u32_t f, m;
+};
+Pair pair_of(u32_t i) { return {4 + i / 4, 1 + 2 * (i % 4)}; }
+
+// The shortest k of the pair (four row levels at least) and the longest: one
+// level below the prime set's top, so that the weighted transform has its
+// weights, within the multipliers' limit.
+u32_t first_level(const Pair& p) { return std::max<u32_t>(11, C17_row_shift(p.m) + 4); }
+u32_t top_level(const Pair& p) {
+  u32_t k = c17_prime_set(p.f, p.m)->kmax - 1;
+  while (k > first_level(p) && vst_capacity(p.f, p.m, k) > C17_LIMIT_BITS) k--;
   return k;
 }
 
@@ -24,10 +36,9 @@ u32_t top_level(const C17_Entry& e) {
 
 std::vector<TransformSize> list_c17_sizes() {
   std::vector<TransformSize> sizes;
-  const C17_Entry* entries = C17_global_entries();
   for (u32_t i = 0; i < 24; i++) {
-    const C17_Entry& e = entries[i];
-    for (u32_t k = 11; k <= top_level(e); k++) sizes.push_back({e.f, e.m, k, e.capacity(k)});
+    const Pair p = pair_of(i);
+    for (u32_t k = first_level(p); k <= top_level(p); k++) sizes.push_back({p.f, p.m, k, vst_capacity(p.f, p.m, k)});
   }
   sort_and_prune(sizes, 64);
   return sizes;
@@ -37,21 +48,21 @@ namespace {
 
 // The 24 entries with the tables of (f, m) built, in a guarded block.
 OwnedBuffer build_c17_pair_table(u32_t f, u32_t m) {
-  bool enabled[24] = {};
-  enabled[c17_entry_index(f, m)] = true;
-  const u64_t header = (24 * sizeof(C17_Entry) + 63) / 64 * 64;
-  const u64_t bytes = header + C17_data_bytes(enabled);
-  OwnedBuffer block(aligned_malloc(nullptr, (upL_t)bytes, 64));
-  C17_build_entries(block.get(), (char*)block.get() + header, enabled);
+  C17_LookupTable table;
+  table.limit_bits = 1;
+  table.rows[f][m / 2] = {C17_default_depth(m), true};
+  table.get_size();
+  OwnedBuffer block(aligned_malloc(nullptr, (upL_t)table.get_memory(), 64));
+  table.build_at((char*)block.get());
   return block;
 }
 
-bool benchmark_c17_size(BenchmarkSetup& setup, const TransformSize& size, const C17_Entry* entries) {
+bool benchmark_c17_size(BenchmarkSetup& setup, const TransformSize& size, void* storage) {
   const NTT_Parameters p{(s32_t)size.f, (s32_t)size.m, (s32_t)size.k, size.capacity};
   return benchmark_ntt_size(
-      setup, size, [&](u64_t tds) { return instance_bytes(C17_Transform(C17_global_entries(), p, nullptr, tds)); },
+      setup, size, [&](u64_t tds) { return instance_bytes(C17_RowTransform(p, tds)); },
       [&](u64_t tds, const std::function<void(BasicTransform&)>& run) {
-        C17_Transform t(entries, p, setup.framework.get(), tds);
+        C17_RowTransform t(storage, p, setup.framework.get(), tds);
         run(t);
       });
 }
@@ -64,13 +75,11 @@ void prompt_c17_benchmark() {
   BenchmarkSetup setup;
   read_setup(setup);
   setup.make();
-  const C17_Entry* globals = C17_global_entries();
   for (u32_t i = 0; i < 24; i++) {
-    const C17_Entry& e = globals[i];
-    OwnedBuffer table = build_c17_pair_table(e.f, e.m);
-    const C17_Entry* entries = (const C17_Entry*)table.get();
-    for (u32_t k = 11; k <= top_level(e); k++)
-      if (!benchmark_c17_size(setup, {e.f, e.m, k, e.capacity(k)}, entries)) break;
+    const Pair p = pair_of(i);
+    OwnedBuffer table = build_c17_pair_table(p.f, p.m);
+    for (u32_t k = first_level(p); k <= top_level(p); k++)
+      if (!benchmark_c17_size(setup, {p.f, p.m, k, vst_capacity(p.f, p.m, k)}, table.get())) break;
   }
 }
 

@@ -22,7 +22,8 @@
 // "hnt" and "hnt-all" are the hybrid NTT likewise, with tables of their own;
 // its tables give n64's time over hnt's and hnt's over hnt-all's. "c17" and
 // "c17-all" are the 48-bit-prime NTT likewise, compared with n64 and with each
-// other in the same way.
+// other in the same way; "c17-old" and "c17-old-all" its older in-memory form
+// over the group tables, beside it until that form goes.
 // For the NTT: mul_bench --algorithms n64,n64-all --min 16384 --max 16777216
 //              mul_bench --algorithms n32,n64,n32-all --min 16384 --max 16777216
 // For HNT:     mul_bench --algorithms n64,hnt,hnt-all --min 65536 --max 4194304
@@ -59,6 +60,7 @@
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/c17/c17_multiplier.h"
+#include "multiply/c17/c17_row_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "multiply/registry.h"
 #include "platform/parallel/frameworks.h"
@@ -256,35 +258,37 @@ void hnt_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   hnt_multiplier.sqr(hnt_context<ALL>(scratch, n), out, a, n);
 }
 
-// The 48-bit-prime NTT alone, on one task and on every hardware thread. No
-// registry row names it: its tables are its own, built for the longest product
-// of the run.
-const C17_Multiplier64 c17_multiplier;
+// The 48-bit-prime NTT alone, on one task and on every hardware thread, and its
+// older form likewise. No registry row names them: their tables are their own,
+// built for the longest product of the run.
+const C17_RowMultiplier64 c17_multiplier;
+const C17_Multiplier64 c17_old_multiplier;
 LookupTableEntry c17_tables;
 void build_c17_tables(upL_t n) {
   LookupTableSet set;
   c17_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
+  c17_old_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
   LookupTableBuffer::allocate_and_build(c17_tables, set);
 }
-template <bool ALL>
+template <const auto& M, bool ALL>
 upL_t c17_scratch(upL_t n, bool) {
-  return scratch_for_bytes(c17_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
+  return scratch_for_bytes(M.get_memory(2 * n, ALL ? all_threads() : 1));
 }
-template <bool ALL>
+template <const auto& M, bool ALL>
 MulContext& c17_context(Word* scratch, upL_t n) {
-  MulContext& ctx = bench_context(scratch, c17_scratch<ALL>(n, false));
+  MulContext& ctx = bench_context(scratch, c17_scratch<M, ALL>(n, false));
   ctx.tables = &c17_tables.tables;
   ctx.framework = &bench_pool();
   ctx.tasks = ALL ? all_threads() : 1;
   return ctx;
 }
-template <bool ALL>
+template <const auto& M, bool ALL>
 void c17_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
-  c17_multiplier.mul(c17_context<ALL>(scratch, n), out, a, n, b, n);
+  M.mul(c17_context<M, ALL>(scratch, n), out, a, n, b, n);
 }
-template <bool ALL>
+template <const auto& M, bool ALL>
 void c17_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
-  c17_multiplier.sqr(c17_context<ALL>(scratch, n), out, a, n);
+  M.sqr(c17_context<M, ALL>(scratch, n), out, a, n);
 }
 
 // VST alone, on one task and on every hardware thread (the same framework).
@@ -351,8 +355,14 @@ const Algorithm ALGORITHMS[] = {
     {"n32-all", n32_mul<true>, n32_sqr<true>, n32_scratch<true>, 0, 16384},
     {"hnt", hnt_mul<false>, hnt_sqr<false>, hnt_scratch<false>, 0, 16384},
     {"hnt-all", hnt_mul<true>, hnt_sqr<true>, hnt_scratch<true>, 0, 16384},
-    {"c17", c17_mul<false>, c17_sqr<false>, c17_scratch<false>, 0, 16384},
-    {"c17-all", c17_mul<true>, c17_sqr<true>, c17_scratch<true>, 0, 16384},
+    {"c17", c17_mul<c17_multiplier, false>, c17_sqr<c17_multiplier, false>, c17_scratch<c17_multiplier, false>, 0,
+     16384},
+    {"c17-all", c17_mul<c17_multiplier, true>, c17_sqr<c17_multiplier, true>, c17_scratch<c17_multiplier, true>, 0,
+     16384},
+    {"c17-old", c17_mul<c17_old_multiplier, false>, c17_sqr<c17_old_multiplier, false>,
+     c17_scratch<c17_old_multiplier, false>, 0, 16384},
+    {"c17-old-all", c17_mul<c17_old_multiplier, true>, c17_sqr<c17_old_multiplier, true>,
+     c17_scratch<c17_old_multiplier, true>, 0, 16384},
     {"vst", vst_mul<false>, vst_sqr<false>, vst_scratch<false>, 0, 16384},
     {"vst-all", vst_mul<true>, vst_sqr<true>, vst_scratch<true>, 0, 16384},
 };
@@ -800,7 +810,7 @@ int main(int argc, char** argv) {
     break;
   }
   for (const Algorithm* alg : opt.algorithms) {
-    if (alg->mul != c17_mul<false> && alg->mul != c17_mul<true>) continue;
+    if (std::strncmp(alg->name, "c17", 3) != 0) continue;
     build_c17_tables(opt.lengths.back());
     break;
   }

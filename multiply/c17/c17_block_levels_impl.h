@@ -34,21 +34,31 @@ struct BlockLevels {
   }
   // Every row of the scratch (rows rw words apart) times its twiddle record,
   // the running twiddles advanced and stored back.
+  static F step_of(const C17_TwiddleRecord& rec) {
+    C17_VectorPair st;
+    for (int l = 0; l < 4; l++) st.w[l] = rec.step[l], st.c[l] = rec.step_c[l];
+    return O::factor(st);
+  }
+  // A row's running twiddle is a chain of dependent products, too slow to
+  // keep the units busy alone: G rows advance side by side.
+  template <int G>
+  static void twiddle_rows(const C17_PrimeBlock* pb, u64_t* x, C17_TwiddleRecord* rec, const K& k, u64_t rw) {
+    const u64_t c = pb->vectors;
+    F step[G];
+    V m[G];
+    for (int g = 0; g < G; g++) step[g] = step_of(rec[g]), m[g] = O::load(rec[g].running);
+    for (u64_t v = 0; v < 4 * c; v += 4) {
+      for (int g = 0; g < G; g++)
+        O::store(x + g * rw + v, O::mulmod(O::load(x + g * rw + v), O::factor_of(m[g], k), k));
+      for (int g = 0; g < G; g++) m[g] = O::normalize(O::mulmod(m[g], step[g], k), k);
+    }
+    for (int g = 0; g < G; g++) O::store(rec[g].running, m[g]);
+  }
   static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k,
                              u64_t rw) {
-    const u64_t c = pb->vectors;
-    for (u64_t r = 0; r < n; r++) {
-      C17_VectorPair st;
-      for (int l = 0; l < 4; l++) st.w[l] = rec[r].step[l], st.c[l] = rec[r].step_c[l];
-      const F step = O::factor(st);
-      V m = O::load(rec[r].running);
-      u64_t* x = rows + r * rw;
-      for (u64_t v = 0; v < c; v++) {
-        O::store(x + 4 * v, O::mulmod(O::load(x + 4 * v), O::factor_of(m, k), k));
-        m = O::normalize(O::mulmod(m, step, k), k);
-      }
-      O::store(rec[r].running, m);
-    }
+    u64_t r = 0;
+    for (; r + 4 <= n; r += 4) twiddle_rows<4>(pb, rows + r * rw, rec + r, k, rw);
+    for (; r < n; r++) twiddle_rows<1>(pb, rows + r * rw, rec + r, k, rw);
   }
   // A whole 2^L-row decimation in frequency.
   static void dif(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw) {

@@ -111,13 +111,17 @@ class C17_RowTransform final : public CrtTransform32 {
 static_assert(sizeof(C17_RowTransform) <= TRANSFORM_STORAGE_BYTES);
 
 // The forward of the operand that stage reads into the packed rows at T
-// (cyclic 0: the weighted transform of the negacyclic products).
+// (cyclic 0: the weighted transform of the negacyclic products): the single
+// block when the cyclic transform fits one task's scratch and runs without
+// tasks, else the tiles and splits, in this thread or as the framework's
+// tasks.
 void C17_row_forward(const C17_RowTransform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch);
 // The pointwise square (product with TB when not null) of the rows at TA and
 // the inverse, its rows through the output stage; answers the OR of the
-// stage's redundancy words.
-u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, C17_OutputStage* stage, u64_t* TA, const u64_t* TB,
-                      void* scratch);
+// stage's redundancy words. single: the single block may serve (the linear
+// products; the CRT slots always take the block-wise passes).
+u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
+                      const u64_t* TB, void* scratch);
 
 // Work-area bytes over one tuning vector: two buffers and the scratch of the
 // entries up to the first that holds bits; for the CRT products 5/2 buffers

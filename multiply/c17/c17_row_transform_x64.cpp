@@ -4,6 +4,7 @@
 #include "multiply/c17/c17_forward_passes.h"
 #include "multiply/c17/c17_input_stage.h"
 #include "multiply/c17/c17_inverse_passes.h"
+#include "multiply/c17/c17_level_tasks.h"
 #include "multiply/c17/c17_output_stage.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/ntt_tuning.h"
@@ -21,72 +22,6 @@ u32_t ceil_log2(u64_t x) {
   while (((u64_t)1 << e) < x) e++;
   return e;
 }
-
-u64_t mulmod_wide(u64_t x, u64_t y, u64_t p) { return (u64_t)((unsigned __int128)x * y % p); }
-
-u64_t powmod(u64_t x, u64_t e, u64_t p) {
-  u64_t r = 1;
-  for (; e != 0; e >>= 1, x = mulmod_wide(x, x, p))
-    if (e & 1) r = mulmod_wide(r, x, p);
-  return r;
-}
-
-// A fixed factor w < p with its companion floor(w*2^64/p): x*w mod p for any
-// 64-bit x in two products, the quotient estimate off by at most one.
-struct Shoup {
-  u64_t w, c;
-  Shoup() = default;
-  Shoup(u64_t w_, u64_t p) : w(w_), c((u64_t)(((unsigned __int128)w_ << 64) / p)) {}
-  u64_t mul(u64_t x, u64_t p) const {
-    const u64_t q = (u64_t)(((unsigned __int128)x * c) >> 64);
-    const u64_t r = x * w - q * p;
-    return r >= p ? r - p : r;
-  }
-};
-
-// The weights of the negacyclic transform: point n = r*R + j of prime i
-// times psi_i^n (psi_i^-n after the inverse), psi_i of order 2*m*2^k, so that
-// the cyclic transform of the weighted points gives the product modulo
-// x^(m*2^k) + 1. Rows are weighted in increasing order: each row's base
-// psi^(rR) is the previous one's times psi^R.
-class NegacyclicWeights {
- public:
-  NegacyclicWeights(const C17_TableEntry& e, u32_t k, bool inverse) : e_(e), R_(e.points) {
-    const C17_PrimeSet& set = *e.prime_set;
-    if (k + 1 > set.kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
-    const u32_t f = e.prime_count;
-    powers_.resize((size_t)f * R_);
-    for (u32_t i = 0; i < f; i++) {
-      const u64_t p = set.primes[i];
-      u64_t psi = powmod(set.roots[i], (u64_t)1 << (set.kmax - k - 1), p);
-      if (inverse) psi = powmod(psi, ((u64_t)e.m << (k + 1)) - 1, p);
-      u64_t w = 1;
-      for (u64_t j = 0; j < R_; j++, w = mulmod_wide(w, psi, p)) powers_[i * R_ + j] = Shoup(w, p);
-      step_[i] = Shoup(w, p);  // psi^R
-      base_[i] = 1;
-    }
-  }
-
-  // Row r of f unpacked prime rows (c + 1 vectors apart), canonical in and out;
-  // rows in increasing order from 0.
-  void apply(u64_t* row) {
-    for (u32_t i = 0; i < e_.prime_count; i++) {
-      const u64_t p = e_.prime_set->primes[i];
-      const Shoup base(base_[i], p);
-      const Shoup* pw = &powers_[i * R_];
-      u64_t* x = row + 4 * i * e_.padded_vectors;
-      for (u64_t j = 0; j < R_; j++) x[j] = base.mul(pw[j].mul(x[j], p), p);
-      base_[i] = step_[i].mul(base_[i], p);
-    }
-  }
-
- private:
-  const C17_TableEntry& e_;
-  u64_t R_;
-  std::vector<Shoup> powers_;
-  Shoup step_[9];
-  u64_t base_[9];
-};
 
 }  // namespace
 
@@ -194,7 +129,8 @@ u32_t C17_RowTransform::run_inverse(void* TA, const void* TB, u32_t* out, upL_t 
   C17_OutputStageStorage place;
   C17_OutputStage* stage = make_C17_OutputStage(&place, entry, VST_Window{out, first, end}, (u32_t)params.k, row_levels,
                                                 seam_area(scratch), tile_levels + task_levels);
-  const u64_t word = C17_row_inverse(*this, finish == 2 ? 0 : 1, stage, (u64_t*)TA, (const u64_t*)TB, scratch);
+  const u64_t word =
+      C17_row_inverse(*this, finish == 2 ? 0 : 1, finish == 0, stage, (u64_t*)TA, (const u64_t*)TB, scratch);
   u32_t top = 0;
   if (finish == 0) {
     stage->finish_linear();
@@ -207,42 +143,67 @@ u32_t C17_RowTransform::run_inverse(void* TA, const void* TB, u32_t* out, upL_t 
   return top;
 }
 
-// Rows through the stages in this thread, the passes over all rows at once.
-void C17_row_forward(const C17_RowTransform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch) {
+namespace {
+
+// One task holds the whole transform in its scratch rows: the cyclic
+// transform within the in-table and tile depths, run without tasks.
+bool single_block(const C17_RowTransform& t, u8_t cyclic) {
   const C17_TableEntry& e = *t.entry;
-  const C17_TableKernels& K = c17_table_kernels();
-  u64_t* row = t.task_stage(scratch, 0);
-  u64_t* work = t.task_rows(scratch, 0);
-  const u64_t rows = (u64_t)1 << t.row_levels, stride = 4 * e.packed_stride;
-  std::unique_ptr<NegacyclicWeights> weights;
-  if (!cyclic) weights = std::make_unique<NegacyclicWeights>(e, (u32_t)t.params.k, false);
-  for (u64_t r = 0; r < rows; r++) {
-    stage->load(row, r, work);
-    if (weights) weights->apply(row);
-    for (u32_t i = 0; i < e.prime_count; i++)
-      K.pack_row(&e.prime_blocks[i], row + 4 * i * e.padded_vectors, T + r * stride + 4 * i * e.packed_vectors);
-  }
-  C17_forward_split(K, &e, t.row_levels, work, T, (C17_TwiddleRecord*)t.task_twiddles(scratch, 0));
+  return cyclic && t.tasks <= 1 && t.row_levels <= e.tile_depth && t.row_levels <= e.depth_a;
 }
 
-u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, C17_OutputStage* stage, u64_t* TA, const u64_t* TB,
-                      void* scratch) {
-  const C17_TableEntry& e = *t.entry;
-  const C17_TableKernels& K = c17_table_kernels();
-  u64_t* row = t.task_stage(scratch, 0);
-  u64_t* work = t.task_rows(scratch, 0);
-  C17_inverse_split(K, &e, t.row_levels, work, TA, TB, (C17_TwiddleRecord*)t.task_twiddles(scratch, 0));
-  const u64_t rows = (u64_t)1 << t.row_levels, stride = 4 * e.packed_stride, W = c17_row_words(&e);
-  std::unique_ptr<NegacyclicWeights> weights;
-  if (!cyclic) weights = std::make_unique<NegacyclicWeights>(e, (u32_t)t.params.k, true);
-  u64_t word = 0;
-  for (u64_t r = 0; r < rows && r * W < stage->window.hi; r++) {
-    for (u32_t i = 0; i < e.prime_count; i++)
-      K.unpack_row(&e.prime_blocks[i], TA + r * stride + 4 * i * e.packed_vectors, row + 4 * i * e.padded_vectors);
-    if (weights) weights->apply(row);
-    word |= stage->store_row(row, r, work);
+// Below two tasks (or without a framework) every pass runs in this thread.
+bool serial(const C17_RowTransform& t) { return t.tasks <= 1 || t.framework == nullptr; }
+
+}  // namespace
+
+// The t outer levels fused with the input stage down the 2^(a-t) columns,
+// then the split of each of the 2^t blocks of contiguous rows; the blocks
+// start only once every column is done. Each task uses the scratch, stage
+// work area and twiddles of its thread slot.
+void C17_row_forward(const C17_RowTransform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch) {
+  const C17_TableEntry* e = t.entry;
+  const u32_t a = t.row_levels, tl = t.tile_levels;
+  u64_t* rows = t.task_rows(scratch, 0);
+  void* work = t.task_stage(scratch, 0);
+  C17_TwiddleRecord* twiddles = (C17_TwiddleRecord*)t.task_twiddles(scratch, 0);
+  if (single_block(t, cyclic)) return C17_forward_single(e, stage, a, rows, T, work);
+  if (serial(t)) return C17_forward_serial(e, cyclic, stage, a, tl, rows, T, twiddles, work);
+  const u64_t count = (u64_t)1 << (a - tl);
+  C17_fwd_column_task columns(e, cyclic, stage, 0, tl, rows, T, count, 1, a, 0, 0, twiddles, work);
+  run_in_parallel_2d(*t.framework, columns, 0, count, 0, t.tasks);
+  C17_fwd_block_task blocks(e, a - tl, rows, T, twiddles, t.framework);
+  run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
+}
+
+// The pointwise square or product and the inner levels of each block of
+// contiguous rows, then the t outer levels down the columns into the stage.
+// The outer inverse halves the 2^(a-t) columns between the tasks, at most e
+// times (2^e >= tasks), so every task walks whole runs of 2^(a-t-e) columns in
+// increasing order; column j stores rows j, j + 2^(a-t), ..., so each of the
+// stage's 2^(t+e) seam blocks gets its rows from one task, in increasing order.
+u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
+                      const u64_t* TB, void* scratch) {
+  const C17_TableEntry* e = t.entry;
+  const u32_t a = t.row_levels, tl = t.tile_levels;
+  u64_t* rows = t.task_rows(scratch, 0);
+  void* work = t.task_stage(scratch, 0);
+  C17_TwiddleRecord* twiddles = (C17_TwiddleRecord*)t.task_twiddles(scratch, 0);
+  if (single && single_block(t, cyclic))
+    return TB ? C17_inverse_fmul_single(e, stage, a, rows, TA, TB, work)
+              : C17_inverse_fsqr_single(e, stage, a, rows, TA, work);
+  if (serial(t))
+    return TB ? C17_inverse_fmul_serial(e, cyclic, stage, a, tl, rows, TA, TB, twiddles, work)
+              : C17_inverse_fsqr_serial(e, cyclic, stage, a, tl, rows, TA, twiddles, work);
+  const u64_t count = (u64_t)1 << (a - tl);
+  if (TB) {
+    C17_mul_block_task blocks(e, a - tl, rows, TA, TB, twiddles, t.framework);
+    run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
+  } else {
+    C17_sqr_block_task blocks(e, a - tl, rows, TA, twiddles, t.framework);
+    run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
   }
-  return word;
+  return C17_inverse_outer(e, cyclic, stage, 0, tl, count, rows, TA, count, a, 0, twiddles, work, t.framework, t.tasks);
 }
 
 u64_t C17_row_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {

@@ -186,6 +186,44 @@ struct RowRig {
   upL_t words() const { return (upL_t)(t.capacity_bits / 32); }
 };
 
+// Transforms one task holds whole (the single block: at most the in-table and
+// the tile depth of row levels) against GMP and against the block-wise passes
+// of three tasks: products, squares and a window inside the product.
+TEST(C17RowMultiplierGmp, TheSingleBlockAndTheBlockwisePassesGiveTheSameWords) {
+  std::mt19937_64 rng(17);
+  struct Case {
+    s32_t f, m, k;
+  };
+  const Case cases[] = {{4, 1, 13}, {6, 3, 11}, {9, 5, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " k " << c.k);
+    RowRig one(c.f, c.m, c.k, 1), three(c.f, c.m, c.k, 3);
+    ASSERT_LE(one.t.row_levels, std::min(one.t.entry->depth_a, one.t.entry->tile_depth));
+    ASSERT_EQ(three.t.tasks, 3u);
+    const upL_t N = one.words(), n = N / 2;
+    const auto a = multest::random_words<u32_t>(rng, n), b = multest::random_words<u32_t>(rng, n - 3);
+    auto prod = gmp_mul(a, b);
+    prod.resize(N);
+    const auto square = gmp_mul(a, a);
+    const upL_t first = N / 3, end = N - 5;
+    for (RowRig* rig : {&one, &three}) {
+      SCOPED_TRACE(testing::Message() << rig->t.tasks << " tasks");
+      std::vector<u32_t> out(N);
+      rig->t.forward(rig->B, b.data(), b.size(), rig->scratch);
+      rig->t.forward(rig->A, a.data(), a.size(), rig->scratch);
+      rig->t.inverse_fmul(rig->A, rig->B, out.data(), 0, N, rig->scratch);
+      EXPECT_EQ(out, prod);
+      rig->t.forward(rig->A, a.data(), a.size(), rig->scratch);
+      rig->t.inverse_fmul(rig->A, rig->B, out.data(), first, end, rig->scratch);
+      EXPECT_EQ(std::vector<u32_t>(out.begin(), out.begin() + (end - first)),
+                std::vector<u32_t>(prod.begin() + first, prod.begin() + end));
+      rig->t.forward(rig->A, a.data(), a.size(), rig->scratch);
+      rig->t.inverse_fsqr(rig->A, out.data(), 0, N, rig->scratch);
+      EXPECT_EQ(out, square);
+    }
+  }
+}
+
 // The cyclic and weighted forms against the product folded modulo W^N - 1
 // and W^N + 1 (N the capacity in words), random and all-ones operands.
 TEST(C17RowMultiplierGmp, CyclicAndNegacyclicProductsMatchTheFoldedProduct) {
