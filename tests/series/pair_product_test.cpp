@@ -123,15 +123,21 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
     upL_t tasks;
     bool short_scratch;  // room for one pair only: the pairs run one after the other
     bool apart;          // with two tasks: the pairs must run one after the other
+    bool together;       // with two tasks: the pairs must run side by side
   };
-  const Case cases[] = {{{40, 50, 30, 45, 55, 35}, 1, false, false},
-                        {{40, 50, 30, 45, 55, 35}, 2, false, false},
-                        {{300, 340, 260, 310, 350, 250}, 2, false, false},
-                        {{300, 340, 260, 310, 350, 250}, 3, false, false},
-                        {{300, 340, 260, 310, 350, 250}, 8, false, false},
-                        // Factors too unlike to share a transform, or a short scratch.
-                        {{200, 30, 500, 20, 420, 90}, 2, false, true},
-                        {{300, 340, 260, 310, 350, 250}, 2, true, true}};
+  const Case cases[] = {{{40, 50, 30, 45, 55, 35}, 1, false, false, false},
+                        {{40, 50, 30, 45, 55, 35}, 2, false, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 2, false, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 3, false, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 8, false, false, false},
+                        // The second pair's factors too unlike to share a transform, or a short scratch.
+                        {{200, 30, 500, 20, 420, 90}, 2, false, true, false},
+                        {{300, 340, 260, 310, 350, 250}, 2, true, true, false},
+                        // The first pair's products far apart in length (D = P2 R1 a third of R = R1 R2)
+                        // while the second's are equal: the first pair forms each product with a
+                        // transform of its own and still runs beside the second.
+                        {{300, 300, 200, 30, 320, 500}, 2, false, false, true},
+                        {{1200, 1200, 800, 100, 1300, 2000}, 4, false, false, false}};
   // With two tasks, pairs side by side run each on one task: the two rounds
   // are then the only forks, and one after the other there are none. Which
   // lengths share a transform depends on the program's engines; at least one of
@@ -163,6 +169,7 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
     if (c.tasks == 2) {
       const int forks = counting.forks.load();
       EXPECT_TRUE(forks == 0 || (forks == 2 && !c.apart)) << forks << " forks";
+      if (c.together) EXPECT_EQ(forks, 2);
       side_by_side += forks == 2 ? 1 : 0;
     }
     EXPECT_EQ(value_of(D), schoolbook(p2, r1));
