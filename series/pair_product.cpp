@@ -7,6 +7,7 @@
 #include "multiply/registry.h"
 #include "numbers/transform_products.h"
 #include "platform/parallel/parallel.h"
+#include "series/series.h"
 
 namespace tarnex {
 
@@ -275,7 +276,40 @@ struct FloatProductTask : BasicAction {
   void run() override { Z.set_fmul(ctx, D, E, pz); }
 };
 
+template <typename W>
+struct ExactProductTask : BasicAction {
+  const MulContext& ctx;
+  ExactFloat<W>& Z;
+  const ExactFloat<W>& D;
+  const ExactFloat<W>& E;
+  ExactProductTask(const MulContext& ctx, ExactFloat<W>& Z, const ExactFloat<W>& D, const ExactFloat<W>& E)
+      : ctx(ctx), Z(Z), D(D), E(E) {}
+  void run() override { Z.set_mul(ctx, D, E); }
+};
+
 }  // namespace
+
+template <typename W>
+void exact_mul_beside(const MulContext& ctx, ExactFloat<W>& X, const ExactFloat<W>& A, const ExactFloat<W>& B,
+                      ExactFloat<W>& Y, const ExactFloat<W>& C, const ExactFloat<W>& D, upL_t min_words) {
+  const upL_t nx = A.L + B.L, ny = C.L + D.L;
+  MulContext cx = ctx, cy = ctx;
+  bool apart = ctx.tasks < 2 || ctx.framework == nullptr || std::max(nx, ny) < min_words;
+  if (!apart) {
+    // Each side's scratch is what the registry asks of its product with its
+    // tasks, as every product of the series is sized.
+    cx.tasks = ctx.tasks - ctx.tasks / 2;
+    cy.tasks = ctx.tasks / 2;
+    apart = !split_scratch(ctx, series_mul_memory<W>(nx, cx.tasks), series_mul_memory<W>(ny, cy.tasks), cx, cy);
+  }
+  if (apart) {
+    X.set_mul(ctx, A, B);
+    Y.set_mul(ctx, C, D);
+    return;
+  }
+  ExactProductTask<W> x(cx, X, A, B), y(cy, Y, C, D);
+  ctx.framework->run_two(x, y);
+}
 
 template <typename W>
 void exact_mul_pair(const MulContext& ctx, ExactFloat<W>& X, ExactFloat<W>& Y, const ExactFloat<W>& A,
@@ -427,6 +461,8 @@ void float_mul_pair_beside(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigF
 }
 
 #define TARNEX_TWO_PAIRS(W)                                                                                            \
+  template void exact_mul_beside<W>(const MulContext&, ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&,     \
+                                    ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&, upL_t);                \
   template void exact_mul_two_pairs<W>(const MulContext&, ExactFloat<W>&, ExactFloat<W>&, const ExactFloat<W>&,        \
                                        const ExactFloat<W>&, const ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,     \
                                        const ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&, const s64_t*, \
