@@ -20,6 +20,7 @@
 #include "platform/console/log_file.h"
 #include "platform/console/status_line.h"
 #include "series/modular_check.h"
+#include "series/pair_product.h"
 #include "series/views.h"
 
 namespace tarnex {
@@ -229,9 +230,8 @@ void EulerGamma_BM_AB_BSR_merge(const MulContext& ctx, ExactFloat<W>& Pl, ExactF
     U4.set_inverse_fmul(hp.extra, F1, F2);  // Pl Qr
     U6.set_inverse_fsqr(hp.extra, F2);      // Qr^2
   }
-  U1.set_mul(ctx, Rr, U4);  // 7
-  U3.set_mul(ctx, Rl, U6);
-  ExactFloat<W> Rcopy = whole_buffer(Tr);  // 8: Tr is consumed
+  exact_mul_beside(ctx, U1, Rr, U4, U3, Rl, U6);  // 7
+  ExactFloat<W> Rcopy = whole_buffer(Tr);         // 8: Tr is consumed
   Rcopy.set_efp(Rr);
   Rl = whole_buffer(Rl);  // 9
   Rl.set_add(U3, Rcopy);

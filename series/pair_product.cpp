@@ -7,6 +7,7 @@
 #include "multiply/registry.h"
 #include "numbers/transform_products.h"
 #include "platform/parallel/parallel.h"
+#include "series/series.h"
 
 namespace tarnex {
 
@@ -83,15 +84,18 @@ inline bool split_scratch(const MulContext& ctx, u64_t a, u64_t b, MulContext& f
 }
 
 // Contexts c1 and c2 for two pairs at once over ctx: the tasks halved (c1
-// takes the odd one), c1 the scratch its pair takes, c2 the rest. False when
-// ctx has one task, the second pair is under min_words, either pair does not fit, or a
-// pair cannot share its transform (a held pair keeps its shared factor
-// transformed between its two products); with truncated products also when a
-// pair would not share over the whole context, where it would take other words
-// of its operands.
+// takes the odd one), c1 the scratch its pair takes, c2 the rest; shared1 tells
+// whether the first pair shares its transform. False when ctx has one task,
+// the second pair is under min_words, either pair does not fit, or the second
+// pair cannot share its transform (Y2 may lie over B2, so B2 stays transformed
+// from Y2's round to X2's). The first pair reads its operands again in each
+// round, so exact products may form it with a transform of their own each
+// (the pair then takes the scratch of the larger); truncated products keep the
+// first pair shared too, and also refuse when a pair would not share over the
+// whole context, where it would take other words of its operands.
 template <typename W>
 bool two_pair_contexts(const MulContext& ctx, upL_t n1x, upL_t n1y, upL_t n2x, upL_t n2y, bool truncated,
-                       upL_t min_words, MulContext& c1, MulContext& c2) {
+                       upL_t min_words, MulContext& c1, MulContext& c2, bool& shared1) {
   if (ctx.tasks < 2 || ctx.framework == nullptr || ctx.tables == nullptr) return false;
   if (std::max(n2x, n2y) < min_words) return false;
   c1 = ctx;
@@ -100,8 +104,10 @@ bool two_pair_contexts(const MulContext& ctx, upL_t n1x, upL_t n1y, upL_t n2x, u
   c2.tasks = ctx.tasks / 2;
   const PairShape p1 = pair_shape<W>(c1, n1x, n1y);
   const PairShape p2 = pair_shape<W>(c2, n2x, n2y);
-  if (p1.bytes == 0 || p2.bytes == 0 || !p1.shared || !p2.shared) return false;
+  if (p1.bytes == 0 || p2.bytes == 0 || !p2.shared) return false;
+  if (truncated && !p1.shared) return false;
   if (truncated && !(pair_shape<W>(ctx, n1x, n1y).shared && pair_shape<W>(ctx, n2x, n2y).shared)) return false;
+  shared1 = p1.shared;
   return split_scratch(ctx, p1.bytes, p2.bytes, c1, c2);
 }
 
@@ -155,6 +161,10 @@ struct HeldExactPair : HeldPair<W, typename ExactFloat<W>::Transform> {
       : ctx(ctx), X(X), Y(Y), A(A), B(B), C(C), x_exp(x_exp) {}
 
   void run() override {
+    if (!shared) {
+      run_own();
+      return;
+    }
     if (this->t == nullptr) {
       void* buffer1 = this->open(ctx, std::max(A.L, C.L) + B.L);
       this->b = Transform(this->t, buffer1, B, this->extra);
@@ -165,6 +175,26 @@ struct HeldExactPair : HeldPair<W, typename ExactFloat<W>::Transform> {
     else
       finish<W>(Y, this->extra, f, this->b, nullptr);
   }
+
+  // The step's product with a transform of its own size, B transformed anew:
+  // the words are the same as the shared transform's, exact products being
+  // exact.
+  void run_own() {
+    const ExactFloat<W>& F = this->form_x ? A : C;
+    alignas(64) unsigned char s[TRANSFORM_STORAGE_BYTES];
+    BasicTransform* own = prepare_transform<W>(ctx, F.L + B.L, s);
+    TransformHelper h(ctx, *own);
+    Transform b(own, h.buffer1, B, h.extra);
+    Transform f(own, h.buffer0, F, h.extra);
+    if (this->form_x)
+      finish(X, h.extra, f, b, x_exp);
+    else
+      finish<W>(Y, h.extra, f, b, nullptr);
+  }
+
+  // false: each product transforms B itself (B is not written before the
+  // pair's last product has read it).
+  bool shared = true;
 };
 
 template <typename W>
@@ -246,7 +276,40 @@ struct FloatProductTask : BasicAction {
   void run() override { Z.set_fmul(ctx, D, E, pz); }
 };
 
+template <typename W>
+struct ExactProductTask : BasicAction {
+  const MulContext& ctx;
+  ExactFloat<W>& Z;
+  const ExactFloat<W>& D;
+  const ExactFloat<W>& E;
+  ExactProductTask(const MulContext& ctx, ExactFloat<W>& Z, const ExactFloat<W>& D, const ExactFloat<W>& E)
+      : ctx(ctx), Z(Z), D(D), E(E) {}
+  void run() override { Z.set_mul(ctx, D, E); }
+};
+
 }  // namespace
+
+template <typename W>
+void exact_mul_beside(const MulContext& ctx, ExactFloat<W>& X, const ExactFloat<W>& A, const ExactFloat<W>& B,
+                      ExactFloat<W>& Y, const ExactFloat<W>& C, const ExactFloat<W>& D, upL_t min_words) {
+  const upL_t nx = A.L + B.L, ny = C.L + D.L;
+  MulContext cx = ctx, cy = ctx;
+  bool apart = ctx.tasks < 2 || ctx.framework == nullptr || std::max(nx, ny) < min_words;
+  if (!apart) {
+    // Each side's scratch is what the registry asks of its product with its
+    // tasks, as every product of the series is sized.
+    cx.tasks = ctx.tasks - ctx.tasks / 2;
+    cy.tasks = ctx.tasks / 2;
+    apart = !split_scratch(ctx, series_mul_memory<W>(nx, cx.tasks), series_mul_memory<W>(ny, cy.tasks), cx, cy);
+  }
+  if (apart) {
+    X.set_mul(ctx, A, B);
+    Y.set_mul(ctx, C, D);
+    return;
+  }
+  ExactProductTask<W> x(cx, X, A, B), y(cy, Y, C, D);
+  ctx.framework->run_two(x, y);
+}
 
 template <typename W>
 void exact_mul_pair(const MulContext& ctx, ExactFloat<W>& X, ExactFloat<W>& Y, const ExactFloat<W>& A,
@@ -321,12 +384,15 @@ void exact_mul_two_pairs(const MulContext& ctx, ExactFloat<W>& X1, ExactFloat<W>
                          const ExactFloat<W>& A2, const ExactFloat<W>& B2, const ExactFloat<W>& C2, const s64_t* x2_exp,
                          upL_t min_words) {
   MulContext c1, c2;
-  if (!two_pair_contexts<W>(ctx, A1.L + B1.L, B1.L + C1.L, A2.L + B2.L, B2.L + C2.L, false, min_words, c1, c2)) {
+  bool shared1 = true;
+  if (!two_pair_contexts<W>(ctx, A1.L + B1.L, B1.L + C1.L, A2.L + B2.L, B2.L + C2.L, false, min_words, c1, c2,
+                            shared1)) {
     exact_mul_pair(ctx, X1, Y1, A1, B1, C1);
     exact_mul_pair(ctx, X2, Y2, A2, B2, C2, x2_exp);
     return;
   }
   HeldExactPair<W> first(c1, X1, Y1, A1, B1, C1, nullptr);
+  first.shared = shared1;
   HeldExactPair<W> second(c2, X2, Y2, A2, B2, C2, x2_exp);
   run_two_rounds(*ctx.framework, first, second);
 }
@@ -342,7 +408,8 @@ void float_mul_two_pairs(const MulContext& ctx, BigFloat<W>& X1, upL_t p1x, BigF
   float_pair_lengths(A2, B2, C2, p2x, p2y, n2x, n2y);
   // A zero operand has no transform: float_mul_pair forms its pair another way.
   const bool zero = A1.L == 0 || B1.L == 0 || C1.L == 0 || A2.L == 0 || B2.L == 0 || C2.L == 0;
-  if (zero || !two_pair_contexts<W>(ctx, n1x, n1y, n2x, n2y, true, min_words, c1, c2)) {
+  bool shared1 = true;
+  if (zero || !two_pair_contexts<W>(ctx, n1x, n1y, n2x, n2y, true, min_words, c1, c2, shared1)) {
     float_mul_pair(ctx, X1, p1x, Y1, p1y, A1, B1, C1);
     float_mul_pair(ctx, X2, p2x, Y2, p2y, A2, B2, C2);
     return;
@@ -394,6 +461,8 @@ void float_mul_pair_beside(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigF
 }
 
 #define TARNEX_TWO_PAIRS(W)                                                                                            \
+  template void exact_mul_beside<W>(const MulContext&, ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&,     \
+                                    ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&, upL_t);                \
   template void exact_mul_two_pairs<W>(const MulContext&, ExactFloat<W>&, ExactFloat<W>&, const ExactFloat<W>&,        \
                                        const ExactFloat<W>&, const ExactFloat<W>&, ExactFloat<W>&, ExactFloat<W>&,     \
                                        const ExactFloat<W>&, const ExactFloat<W>&, const ExactFloat<W>&, const s64_t*, \

@@ -1,6 +1,7 @@
 // Two exact products that share a factor, X = A B and Y = B C, with B's forward
 // transform made once whenever one transform serving both costs less than two
-// of their own sizes.
+// of their own sizes; and products that run side by side, each on part of the
+// tasks and of the scratch, where the scratch holds them at once.
 #pragma once
 #include "numbers/records.h"
 #include "multiply/mul_context.h"
@@ -38,6 +39,17 @@ void exact_mul_two_pairs(const MulContext& ctx, ExactFloat<W>& X1, ExactFloat<W>
                          const ExactFloat<W>& B1, const ExactFloat<W>& C1, ExactFloat<W>& X2, ExactFloat<W>& Y2,
                          const ExactFloat<W>& A2, const ExactFloat<W>& B2, const ExactFloat<W>& C2, const s64_t* x2_exp,
                          upL_t min_words = TWO_PAIR_WORDS);
+
+// X = A B beside Y = C D, two exact products that share nothing: with two tasks
+// or more and a scratch that holds both products at once, each runs on half
+// the tasks and its own part of the scratch; otherwise X, then Y. Either way
+// the words are the same. Neither output may lie over an operand of the other
+// product. The products run side by side only when the longer has min_words
+// words or more.
+template <typename W>
+void exact_mul_beside(const MulContext& ctx, ExactFloat<W>& X, const ExactFloat<W>& A, const ExactFloat<W>& B,
+                      ExactFloat<W>& Y, const ExactFloat<W>& C, const ExactFloat<W>& D,
+                      upL_t min_words = TWO_PAIR_WORDS);
 
 // The same for truncated products: X1 to p1x words, Y1 to p1y, X2 to p2x, Y2 to
 // p2y, each as float_mul_pair forms it.

@@ -1,7 +1,8 @@
 // Two pair products side by side, laid out as a merge lays them out: the
 // outputs over the operands they replace, exact products against schoolbook
 // products, truncated products word for word as the pairs give them one after
-// the other, for one task, several, and a scratch too short for both pairs.
+// the other, for one task, several, and a scratch too short for both pairs;
+// and two products that share nothing, side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,15 +124,21 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
     upL_t tasks;
     bool short_scratch;  // room for one pair only: the pairs run one after the other
     bool apart;          // with two tasks: the pairs must run one after the other
+    bool together;       // with two tasks: the pairs must run side by side
   };
-  const Case cases[] = {{{40, 50, 30, 45, 55, 35}, 1, false, false},
-                        {{40, 50, 30, 45, 55, 35}, 2, false, false},
-                        {{300, 340, 260, 310, 350, 250}, 2, false, false},
-                        {{300, 340, 260, 310, 350, 250}, 3, false, false},
-                        {{300, 340, 260, 310, 350, 250}, 8, false, false},
-                        // Factors too unlike to share a transform, or a short scratch.
-                        {{200, 30, 500, 20, 420, 90}, 2, false, true},
-                        {{300, 340, 260, 310, 350, 250}, 2, true, true}};
+  const Case cases[] = {{{40, 50, 30, 45, 55, 35}, 1, false, false, false},
+                        {{40, 50, 30, 45, 55, 35}, 2, false, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 2, false, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 3, false, false, false},
+                        {{300, 340, 260, 310, 350, 250}, 8, false, false, false},
+                        // The second pair's factors too unlike to share a transform, or a short scratch.
+                        {{200, 30, 500, 20, 420, 90}, 2, false, true, false},
+                        {{300, 340, 260, 310, 350, 250}, 2, true, true, false},
+                        // The first pair's products far apart in length (D = P2 R1 a third of R = R1 R2)
+                        // while the second's are equal: the first pair forms each product with a
+                        // transform of its own and still runs beside the second.
+                        {{300, 300, 200, 30, 320, 500}, 2, false, false, true},
+                        {{1200, 1200, 800, 100, 1300, 2000}, 4, false, false, false}};
   // With two tasks, pairs side by side run each on one task: the two rounds
   // are then the only forks, and one after the other there are none. Which
   // lengths share a transform depends on the program's engines; at least one of
@@ -163,6 +170,7 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
     if (c.tasks == 2) {
       const int forks = counting.forks.load();
       EXPECT_TRUE(forks == 0 || (forks == 2 && !c.apart)) << forks << " forks";
+      if (c.together) EXPECT_EQ(forks, 2);
       side_by_side += forks == 2 ? 1 : 0;
     }
     EXPECT_EQ(value_of(D), schoolbook(p2, r1));
@@ -173,6 +181,56 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
     for (const ExactFloat<W>* x : {&D, &R, &P, &Q}) EXPECT_EQ(x->check_hash(), 0u);
   }
   EXPECT_GE(side_by_side, 1);
+}
+
+// X = A B beside Y = C D against schoolbook products; the operands stay as they
+// were. With two tasks side by side means one fork (each product on one task);
+// with a scratch for the larger product only, the products run one after the
+// other and fork nowhere.
+TYPED_TEST(TwoPairs, ExactProductsBesideEachOther) {
+  using W = TypeParam;
+  struct Case {
+    upL_t a, b, c, d;
+    upL_t tasks;
+    bool short_scratch;
+  };
+  const Case cases[] = {{300, 250, 40, 500, 1, false},
+                        {300, 250, 40, 500, 2, false},
+                        {300, 250, 40, 500, 2, true},
+                        {1200, 900, 700, 1500, 8, false}};
+  std::mt19937_64 g(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("tasks " + std::to_string(c.tasks) + " A " + std::to_string(c.a) + " short " +
+                 std::to_string(c.short_scratch));
+    Runner<W> run(c.tasks);
+    CountingFramework counting(*run.framework);
+    std::vector<W> a(c.a), b(c.b), cc(c.c), d(c.d), x(c.a + c.b + 8), y(c.c + c.d + 8);
+    auto number = [&](std::vector<W>& v) {
+      fill(v.data(), v.size(), g);
+      ExactFloat<W> r(v.data(), v.size());
+      r.L = v.size();
+      r.hash = hash61_words<W>(r.T, r.L, 0);
+      return r;
+    };
+    const ExactFloat<W> A = number(a), B = number(b), C = number(cc), D = number(d);
+    const std::vector<W> a0 = a, b0 = b, c0 = cc, d0 = d;
+    ExactFloat<W> X(x.data(), x.size()), Y(y.data(), y.size());
+    std::vector<u64_t> scratch(1 << 17);
+    upL_t bytes = scratch.size() * 8;
+    if (c.short_scratch) {
+      const u64_t nx = series_mul_memory<W>(c.a + c.b, 1), ny = series_mul_memory<W>(c.c + c.d, 1);
+      ASSERT_GT(std::min(nx, ny), 64u);  // else both would fit in the larger one's scratch
+      bytes = (upL_t)std::max(nx, ny);
+    }
+    MulContext ctx = run.rc.mul_context(scratch.data(), bytes);
+    ctx.framework = &counting;
+    exact_mul_beside(ctx, X, A, B, Y, C, D, 0);
+    if (c.tasks == 2) EXPECT_EQ(counting.forks.load(), c.short_scratch ? 0 : 1);
+    EXPECT_EQ(value_of(X), schoolbook(a0, b0));
+    EXPECT_EQ(value_of(Y), schoolbook(c0, d0));
+    EXPECT_TRUE(a == a0 && b == b0 && cc == c0 && d == d0);
+    for (const ExactFloat<W>* z : {&X, &Y}) EXPECT_EQ(z->check_hash(), 0u);
+  }
 }
 
 // An exact float's words as a float with the given exponent and sign.
