@@ -29,7 +29,7 @@
 //   | the stage's records and chunk summaries (vst_seam_area_bytes) | region summaries: 2^E x (S + 1) |
 #pragma once
 #include "multiply/seam_stream.h"
-#include "multiply/vst/vst_stages.h"
+#include "multiply/output_seams.h"
 #include "platform/types.h"
 
 namespace kzp {
