@@ -99,28 +99,23 @@ function(tarnex_check_folders out)
   set(${out} "${problems}" PARENT_SCOPE)
 endfunction()
 
-# tarnex_engine_of(<var> <path>): the engine folder (multiply/vst) of a file or
-# header path, empty outside an engine's folder.
-function(tarnex_engine_of out path)
-  set(result "")
-  foreach(root ${TARNEX_ENGINE_ROOTS})
-    if(path MATCHES "^${root}/([^/]+)/")
-      set(result "${root}/${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
-  set(${out} "${result}" PARENT_SCOPE)
-endfunction()
-
-# tarnex_engine_root_of(<var> <path>): the engine root (multiply) that holds a
-# file, itself or in an engine's folder; empty elsewhere.
-function(tarnex_engine_root_of out path)
-  set(result "")
+# tarnex_engine_of(<engine var> <root var> <path>): the engine folder
+# (multiply/vst) of a file or header path, empty outside an engine's folder, and
+# the engine root (multiply) that holds the path, itself or in an engine's
+# folder, empty elsewhere.
+function(tarnex_engine_of out_engine out_root path)
+  set(engine "")
+  set(engine_root "")
   foreach(root ${TARNEX_ENGINE_ROOTS})
     if(path MATCHES "^${root}/")
-      set(result "${root}")
+      set(engine_root "${root}")
+    endif()
+    if(path MATCHES "^${root}/([^/]+)/")
+      set(engine "${root}/${CMAKE_MATCH_1}")
     endif()
   endforeach()
-  set(${out} "${result}" PARENT_SCOPE)
+  set(${out_engine} "${engine}" PARENT_SCOPE)
+  set(${out_root} "${engine_root}" PARENT_SCOPE)
 endfunction()
 
 # tarnex_check_includes(<var> <root> <checked var>): every file of a layer
@@ -145,7 +140,7 @@ function(tarnex_check_includes out root checked_out)
       continue()
     endif()
     math(EXPR checked "${checked} + 1")
-    tarnex_engine_of(engine "${f}")
+    tarnex_engine_of(engine file_root "${f}")
     file(STRINGS ${root}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
       if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
@@ -166,9 +161,8 @@ function(tarnex_check_includes out root checked_out)
       if(other GREATER layer)
         string(APPEND problems "  ${f} (layer ${name}) includes ${header} (layer ${other_name})\n")
       endif()
-      tarnex_engine_of(header_engine "${header}")
-      tarnex_engine_root_of(file_root "${f}")
-      if(header_engine AND file_root AND header_engine MATCHES "^${file_root}/" AND NOT header_engine STREQUAL engine
+      tarnex_engine_of(header_engine header_root "${header}")
+      if(header_engine AND header_root STREQUAL file_root AND NOT header_engine STREQUAL engine
          AND NOT f IN_LIST TARNEX_ENGINE_CATALOGUES AND NOT "${engine}:${header_engine}" IN_LIST TARNEX_ENGINE_USES)
         string(APPEND problems "  ${f} includes ${header}, inside the engine folder ${header_engine}/: "
                                "what engines share stands in the folder above them\n")
