@@ -1,9 +1,5 @@
 #include "multiply/vst/vst_stages.h"
-#include <algorithm>
-#include <cstring>
 #include <new>
-#include "multiply/carry.h"
-#include "multiply/seam_window.h"
 #include "multiply/vst/vst_arith.h"
 #include "multiply/vst/vst_kernels.h"
 #include "platform/errors.h"

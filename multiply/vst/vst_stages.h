@@ -13,7 +13,8 @@
 // apart, the carry through the row's block record, and the digits packed into
 // the row's W words of the window. Rows form 2^B output blocks of 2^(L-B) rows;
 // rows of one block arrive in increasing order, blocks in parallel. Record b
-// (S signed limbs on the 48-bit grid) carries the running carry of block b.
+// (S signed limbs on the 48-bit grid) carries the running carry of block b; the
+// window and the seams are the shared output seams (output_seams.h).
 #pragma once
 #include "multiply/input_stage.h"
 #include "multiply/output_seams.h"
