@@ -24,6 +24,17 @@ set(TARNEX_LAYERS
     "bench"
     "app")
 
+# Folders whose subfolders are engines (multiply/fft, multiply/vst, ...): a file
+# in one engine's folder never includes a header of another engine's folder, and
+# the files of the folder itself (the shared engine parts) include none; what
+# two engines share moves up into the folder. Only the files that list the
+# engines (TARNEX_ENGINE_CATALOGUES) reach into every engine's folder, and an
+# engine built on another one's transforms says so in TARNEX_ENGINE_USES
+# ("user:used"). Higher layers (bench, app) may include any engine.
+set(TARNEX_ENGINE_ROOTS multiply)
+set(TARNEX_ENGINE_CATALOGUES multiply/catalogue.cpp)
+set(TARNEX_ENGINE_USES "multiply/hnt:multiply/fft")  # HNT's products run on FFT transforms
+
 # Folders whose code is not part of any layer.
 set(TARNEX_UNLAYERED tests examples cmake scripts build)
 
@@ -88,9 +99,30 @@ function(tarnex_check_folders out)
   set(${out} "${problems}" PARENT_SCOPE)
 endfunction()
 
+# tarnex_engine_of(<engine var> <root var> <path>): the engine folder
+# (multiply/vst) of a file or header path, empty outside an engine's folder, and
+# the engine root (multiply) that holds the path, itself or in an engine's
+# folder, empty elsewhere.
+function(tarnex_engine_of out_engine out_root path)
+  set(engine "")
+  set(engine_root "")
+  foreach(root ${TARNEX_ENGINE_ROOTS})
+    if(path MATCHES "^${root}/")
+      set(engine_root "${root}")
+    endif()
+    if(path MATCHES "^${root}/([^/]+)/")
+      set(engine "${root}/${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${out_engine} "${engine}" PARENT_SCOPE)
+  set(${out_root} "${engine_root}" PARENT_SCOPE)
+endfunction()
+
 # tarnex_check_includes(<var> <root> <checked var>): every file of a layer
-# includes headers of its own layer and below only, and every folder with
-# sources stands in a layer. Answers the problems (empty when none) and the
+# includes headers of its own layer and below only, no engine's folder
+# (tarnex_engine_of) is included from the rest of its root but by the
+# catalogues and the declared uses, and
+# every folder with sources stands in a layer. Answers the problems (empty when none) and the
 # number of files checked.
 function(tarnex_check_includes out root checked_out)
   file(GLOB_RECURSE files RELATIVE ${root} ${root}/*.h ${root}/*.cpp ${root}/*.c)
@@ -108,6 +140,7 @@ function(tarnex_check_includes out root checked_out)
       continue()
     endif()
     math(EXPR checked "${checked} + 1")
+    tarnex_engine_of(engine file_root "${f}")
     file(STRINGS ${root}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
       if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
@@ -127,6 +160,12 @@ function(tarnex_check_includes out root checked_out)
       endif()
       if(other GREATER layer)
         string(APPEND problems "  ${f} (layer ${name}) includes ${header} (layer ${other_name})\n")
+      endif()
+      tarnex_engine_of(header_engine header_root "${header}")
+      if(header_engine AND header_root STREQUAL file_root AND NOT header_engine STREQUAL engine
+         AND NOT f IN_LIST TARNEX_ENGINE_CATALOGUES AND NOT "${engine}:${header_engine}" IN_LIST TARNEX_ENGINE_USES)
+        string(APPEND problems "  ${f} includes ${header}, inside the engine folder ${header_engine}/: "
+                               "what engines share stands in the folder above them\n")
       endif()
     endforeach()
   endforeach()
@@ -202,6 +241,13 @@ function(tarnex_check_layers)
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
   set_tests_properties(layers_refuse_upward_include PROPERTIES PASS_REGULAR_EXPRESSION
                        "words/reaches_up.h \\(layer words\\) includes app/main_menu.h \\(layer app\\)")
+  # ... and an engine's header included by another engine and by a shared part.
+  add_test(NAME layers_refuse_engine_include
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/tests/support/layer_fixture
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
+  set_tests_properties(layers_refuse_engine_include PROPERTIES PASS_REGULAR_EXPRESSION
+                       "multiply/b/b_stage.h includes multiply/a/a_window.h, inside the engine folder multiply/a/.*multiply/shared_part.h includes multiply/a/a_window.h, inside"
+                       FAIL_REGULAR_EXPRESSION "multiply/(catalogue.cpp|a/a_stage.h) includes")
   # vesk: the objects of the libraries, for kernel code that baseline code may run.
   if(TARNEX_PROGRAM STREQUAL "vesk")
     set(objects "")

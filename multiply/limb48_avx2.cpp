@@ -3,6 +3,7 @@
 // that do not split into quarters of an even length take the 128-bit carry.
 #include "multiply/limb48.h"
 #include "multiply/limb48_avx2.h"
+#include "multiply/limb48_kernels.h"
 
 namespace kzp {
 
@@ -84,5 +85,10 @@ LIMB48_KERNELS(8)
 LIMB48_KERNELS(9)
 
 #undef LIMB48_KERNELS
+
+const Limb48_Kernels& limb48_kernels_avx2() {
+  static constexpr Limb48_Kernels table = limb48_table_avx2();
+  return table;
+}
 
 }  // namespace kzp

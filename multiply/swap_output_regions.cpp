@@ -4,6 +4,7 @@
 #include <cstring>
 #include "multiply/carry.h"
 #include "multiply/seam_window.h"
+#include "platform/errors.h"
 
 namespace kzp {
 
@@ -137,6 +138,19 @@ s32_t SwapOutputRegions::finish_negacyclic_S(const SeamStreamWindow& window, u32
   s32_t h = NTT_add_seam_S(2 * S, window, 0, window.hi, words, -d, nullptr, scratch, n);
   if (h != 0) h = add_wrap_carry_S(window.ref, window.hi, h, scratch, n);
   return h;
+}
+
+s32_t SwapOutputRegions::finish_inverse_S(int kind, const SeamStreamWindow& window, u32_t* scratch, upL_t n) {
+  if (kind == 0) {
+    finish_linear_S(window, scratch, n);
+    return 0;
+  }
+  if (window.lo != 0) fatal_error("ftp_t::inverse_t(): Cyclic convolution requires: s == 0");
+  if (kind == 1) {
+    finish_cyclic_S(window, scratch, n);
+    return 0;
+  }
+  return finish_negacyclic_S(window, scratch, n);
 }
 
 }  // namespace kzp

@@ -29,7 +29,7 @@
 //   | the stage's records and chunk summaries (vst_seam_area_bytes) | region summaries: 2^E x (S + 1) |
 #pragma once
 #include "multiply/seam_stream.h"
-#include "multiply/vst/vst_stages.h"
+#include "multiply/output_seams.h"
 #include "platform/types.h"
 
 namespace kzp {
@@ -67,6 +67,10 @@ class SwapOutputRegions {
   s32_t finish_linear_S(const SeamStreamWindow& window, u32_t* scratch, upL_t n);
   s32_t finish_cyclic_S(const SeamStreamWindow& window, u32_t* scratch, upL_t n);
   s32_t finish_negacyclic_S(const SeamStreamWindow& window, u32_t* scratch, upL_t n);
+  // The finish of an inverse by its kind (0 linear, 1 cyclic, 2 negacyclic),
+  // as the inverse answers it: 0, but the wrap flag of a negacyclic one. A
+  // cyclic or negacyclic window must start at word 0 (a fatal error else).
+  s32_t finish_inverse_S(int kind, const SeamStreamWindow& window, u32_t* scratch, upL_t n);
 
  private:
   s64_t* record(u64_t chunk) const { return seams->seams->seam_buffer + chunk * seams->S; }

@@ -16,9 +16,7 @@ const VST_Kernels& vst_bench_scaled_kernels() {
   static const VST_Kernels table = [] {
     VST_Kernels k = vst_impl::vst_kernel_table<VST_ScaledOps>("f64v0: x87 scaled doubles");
     // the 48-bit limb kernels are integer code: the library's
-    const VST_Kernels& lib = vst_kernels_scaled();
-    for (int f = 0; f < 6; f++)
-      k.unpack_fields[f] = lib.unpack_fields[f], k.carry[f] = lib.carry[f], k.pack_words[f] = lib.pack_words[f];
+    k.limb48 = vst_kernels_scaled().limb48;
     return k;
   }();
   return table;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "multiply/c17/c17_table_kernels.h"
-#include "multiply/vst/vst_kernels.h"
+#include "multiply/limb48_kernels.h"
 
 namespace kzp {
 
@@ -15,7 +15,7 @@ void C17_InputStage::reduce(void* destination, const void* work) const {
 }
 
 void C17_InputStage::unpack(void* work, const u32_t* source) const {
-  vst_kernels().unpack_fields[entry->prime_count - 4](entry->points, (s64_t*)work, (const u64_t*)source);
+  limb48_kernels().unpack[entry->prime_count - 4](entry->points, (s64_t*)work, (const u64_t*)source);
 }
 
 namespace {

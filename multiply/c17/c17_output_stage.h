@@ -7,14 +7,14 @@
 // of every point into f signed digits (c17_table_kernels().crt), the carry
 // through the seam record of the row's block (S = f/2 + 1 limbs 48 bits
 // apart), and the W words packed into the window. The carry and pack are the
-// 48-bit limb kernels of the VST stages, and the seams, blocks, windows above
-// word 0 and the three finishes are the VST output stage's (VST_OutputSeams,
-// vst_stages.h): rows form 2^B blocks of 2^(L-B) rows, the rows of a block in
+// 48-bit limb kernels (limb48_kernels.h), and the seams, blocks, windows above
+// word 0 and the three finishes are the shared output seams (VST_OutputSeams,
+// output_seams.h): rows form 2^B blocks of 2^(L-B) rows, the rows of a block in
 // increasing order, blocks in parallel; the seam area is
 // vst_seam_area_bytes(f, B).
 #pragma once
 #include "multiply/c17/c17_input_stage.h"
-#include "multiply/vst/vst_stages.h"
+#include "multiply/output_seams.h"
 #include "platform/types.h"
 
 namespace kzp {

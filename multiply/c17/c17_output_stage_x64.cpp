@@ -3,7 +3,7 @@
 #include <new>
 
 #include "multiply/c17/c17_table_kernels.h"
-#include "multiply/vst/vst_kernels.h"
+#include "multiply/limb48_kernels.h"
 #include "platform/errors.h"
 
 namespace kzp {
@@ -31,7 +31,7 @@ u64_t C17_OutputStage::store_row(u64_t* residues, u64_t r, void* work) {
   c17_table_kernels().scale_row(entry, scale_index, residues);
   s64_t* digits = (s64_t*)work;
   const u64_t word = crt(residues, digits);
-  store_limbs(vst_kernels(), entry->prime_count, entry->points, r, digits, (u32_t*)residues);
+  store_limbs(limb48_kernels(), entry->prime_count, entry->points, r, digits, (u32_t*)residues);
   return word;
 }
 

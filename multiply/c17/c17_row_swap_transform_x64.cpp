@@ -6,6 +6,7 @@
 #include "multiply/c17/c17_row_swap_stages.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/multiplier.h"
+#include "multiply/swap_operation_buffer.h"
 #include "platform/console/status_line.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
@@ -15,29 +16,10 @@ namespace kzp {
 
 namespace {
 
-// The buffer below an operation's need: code 0x10000000, before anything moves.
-[[noreturn]] void buffer_failure() {
-  kz_exception e(std::string(), 0x10000000);
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
-}
-
-char* aligned_4096(char* p) { return (char*)(((uintptr_t)p + 4095) & ~(uintptr_t)4095); }
-
 u32_t ceil_log2_of(u64_t n) {
   u32_t b = 0;
   while (((u64_t)1 << b) < n) b++;
   return b;
-}
-
-// "C17", "-", the pass count and "F: " or "I: ".
-void push_pass_labels(StatusScope& scope, u32_t passes, const char* tail) {
-  scope.push("C17", 'R', 0);
-  scope.push("-", 'R', 0);
-  append_progress_number(scope, passes, 'R', 0);
-  scope.push(tail, 'R', 1);
 }
 
 // The scratch record of an operation over the caller's buffer at p.
@@ -138,7 +120,7 @@ bool C17_RowSwapTransform::same_class_parameters(const ftp_t& other) const {
 
 void C17_RowSwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t n, u8_t cyclic, void* buffer,
                                        u64_t bytes, StatusLine* status) {
-  if (bytes < rows_bytes + twiddle_bytes + stage_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < rows_bytes + twiddle_bytes + stage_bytes + block_buffer_bytes) swap_buffer_failure();
   // An operand longer than the transform holds would be cut without a word.
   if ((u64_t)n * 32 > convolution_bits) fatal_ConvolutionTooSmall("C17", (u64_t)n * 32, convolution_bits);
   C17_RowSwapInputStage input;
@@ -146,11 +128,11 @@ void C17_RowSwapTransform::run_forward(const SwapRef& out, const SwapRef& in, up
   char* p = (char*)buffer;
   C17_RowPassScratch s = scratch_at(*this, p, cyclic);
   s.input = &input;
-  char* data = aligned_4096(p + rows_bytes + twiddle_bytes + stage_bytes);
+  char* data = swap_align_4096(p + rows_bytes + twiddle_bytes + stage_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
-  push_pass_labels(scope, pass_count, "F: ");
+  push_swap_pass_labels(scope, "C17", pass_count, "F: ");
   C17_RowBlockPasses passes(entry);
   passes.forward_transform(in, 4 * (u64_t)n, row_bytes, input.bytes_per_row, row_levels, memory_levels, pass_levels,
                            stride_levels, out, data, bytes - (u64_t)(data - p), fw, tasks, status, &s);
@@ -171,10 +153,10 @@ void C17_RowSwapTransform::forward_n(const SwapRef& out, const SwapRef& in, upL_
 
 void C17_RowSwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, void* buffer, u64_t bytes,
                                          StatusLine* status) {
-  if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
   C17_RowPassScratch s = scratch_at(*this, p, 1);
-  char* data = aligned_4096(p + rows_bytes + twiddle_bytes);
+  char* data = swap_align_4096(p + rows_bytes + twiddle_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
@@ -187,10 +169,10 @@ void C17_RowSwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, 
 
 void C17_RowSwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* buffer, u64_t bytes,
                                          StatusLine* status) {
-  if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
   C17_RowPassScratch s = scratch_at(*this, p, 1);
-  char* data = aligned_4096(p + rows_bytes + twiddle_bytes);
+  char* data = swap_align_4096(p + rows_bytes + twiddle_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
@@ -204,21 +186,15 @@ void C17_RowSwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, voi
 int C17_RowSwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t lo, u64_t hi, int finish,
                                       void* buffer, u64_t bytes, StatusLine* status) {
   const u64_t slots = std::min<u64_t>(tasks, (u64_t)1 << task_levels);
-  if (bytes < rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + block_buffer_bytes) swap_buffer_failure();
   if (hi * 32 > convolution_bits) fatal_ConvolutionTooSmall("C17", hi * 32, convolution_bits);
   char* p = (char*)buffer;
   C17_RowPassScratch s = scratch_at(*this, p, finish == 2 ? 0 : 1);
   s64_t* seams = (s64_t*)(p + rows_bytes + twiddle_bytes + stage_bytes);
-  char* data = aligned_4096((char*)seams + seam_bytes);
+  char* data = swap_align_4096((char*)seams + seam_bytes);
   const u64_t Z = bytes - (u64_t)(data - p);
   const u64_t U = row_bytes, O = word_row_bytes();
-  // Two batches of 2^t rows, each with its residues and its words, fit the
-  // pipeline buffer.
-  u32_t t = 0;
-  while (t + 1 <= row_levels - 1 && (2 * (U + O) << (t + 1)) < Z) t++;
-  if (2 * (U + O) >= Z) t = 0;
-  if (t < pass_levels) fatal_error("fpb_t::get_buffer_k(): Buffer is not large enough.");
-  if (t < memory_levels) fatal_error("ftp_t::inverse_t(): top_bk < bk");
+  const u32_t t = swap_inverse_batch_levels(U, O, Z, row_levels, pass_levels, memory_levels);
 
   C17_RowSwapOutputStage target;
   make_C17_RowSwapOutputStage(&target, entry, (u32_t)params.k, t, seams, pass_levels, task_levels, row_levels, lo);
@@ -226,7 +202,7 @@ int C17_RowSwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
-  push_pass_labels(scope, pass_count, "I: ");
+  push_swap_pass_labels(scope, "C17", pass_count, "I: ");
   C17_RowBlockPasses passes(entry);
   const u64_t top = passes.inverse_transform(out, 4 * lo, 4 * hi, U, O, row_levels, memory_levels, pass_levels,
                                              stride_levels, in, data, Z, (u64_t)1 << t, fw, slots, status, &s);
@@ -236,16 +212,7 @@ int C17_RowSwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64
   const SeamStreamWindow window{out, lo, hi};
   u32_t* scratch = (u32_t*)data;
   const upL_t words = (upL_t)(Z / 4);
-  if (finish == 0) {
-    target.finish_linear_S(window, scratch, words);
-    return 0;
-  }
-  if (lo != 0) fatal_error("ftp_t::inverse_t(): Cyclic convolution requires: s == 0");
-  if (finish == 1) {
-    target.finish_cyclic_S(window, scratch, words);
-    return 0;
-  }
-  return target.finish_negacyclic_S(window, scratch, words);
+  return target.finish_inverse_S(finish, window, scratch, words);
 }
 
 void C17_RowSwapTransform::inverse_t(const SwapRef& in, const SwapRef& out, upL_t lo, upL_t hi, void* buffer,

@@ -16,6 +16,7 @@
 // Positions and strides of work rows count rows of the kind the kernel takes;
 // those of packed rows count packed rows of all f primes.
 #pragma once
+#include "multiply/limb48_kernels.h"
 #include "multiply/vst/vst_table.h"
 #include "platform/types.h"
 
@@ -100,12 +101,9 @@ struct VST_Kernels {
   void (*scale)(const VST_TableEntry* t, double* work_row, const double* factors);
   u64_t (*crt[6])(const VST_TableEntry* t, const double* work_row, s64_t* limbs);
 
-  // The 48-bit limb kernels of the stages, by f - 4: operand words to field
-  // planes, limb arrays normalised into digits with the seam record, digits to
-  // product words.
-  void (*unpack_fields[6])(u64_t R, s64_t* planes, const u64_t* words);
-  void (*carry[6])(u64_t R, s64_t* limbs, s64_t* record);
-  void (*pack_words[6])(u64_t R, const s64_t* limbs, u64_t* words);
+  // The 48-bit limb kernels of the stages (operand words to field planes, limb
+  // arrays normalised into digits with the seam record, digits to product words).
+  Limb48_Kernels limb48;
 
   // One prime row reduced and packed (streaming stores), and unpacked.
   void (*pack_row)(const VST_PrimeBlock* b, const double* row, u8_t* packed);

@@ -8,6 +8,7 @@
 #include "multiply/vst/vst_kernels.h"
 #include "multiply/vst/vst_swap_stages.h"
 #include "multiply/vst/vst_transform.h"
+#include "multiply/swap_operation_buffer.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/parallel/frameworks.h"
@@ -16,17 +17,6 @@
 namespace kzp {
 
 namespace {
-
-// The buffer below an operation's need: code 0x10000000, before anything moves.
-[[noreturn]] void buffer_failure() {
-  kz_exception e(std::string(), 0x10000000);
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  e.fire();
-  throw e;  // not reached: the action throws
-}
-
-char* aligned_4096(char* p) { return (char*)(((uintptr_t)p + 4095) & ~(uintptr_t)4095); }
 
 // What the pipeline hands back to every block operation.
 struct VST_SwapContext {
@@ -88,14 +78,6 @@ class VST_EntryPasses final : public fpb_t {
   const VST_TableEntry* e;
   const VST_BlockPasses* passes;
 };
-
-// "VST", "-", the pass count and "F: " or "I: ".
-void push_pass_labels(StatusScope& scope, u32_t passes, const char* tail) {
-  scope.push("VST", 'R', 0);
-  scope.push("-", 'R', 0);
-  append_progress_number(scope, passes, 'R', 0);
-  scope.push(tail, 'R', 1);
-}
 
 }  // namespace
 
@@ -191,7 +173,7 @@ void VST_SwapTransform::check_redundancy(u64_t value) const { VST_check_redundan
 
 void VST_SwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t n, u8_t flag, void* buffer,
                                     u64_t bytes, StatusLine* status) {
-  if (bytes < work_bytes + twiddle_bytes + row_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < work_bytes + twiddle_bytes + row_bytes + block_buffer_bytes) swap_buffer_failure();
   // An operand longer than the transform holds would be cut without a word.
   if ((u64_t)n * 32 > convolution_bits) fatal_ConvolutionTooSmall("VST", (u64_t)n * 32, convolution_bits);
   VST_SwapInputStage source;
@@ -203,12 +185,12 @@ void VST_SwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t
   context.scratch[1] = record.B;
   context.forward = &record;
   context.source = &source;
-  char* data = aligned_4096(p + work_bytes + twiddle_bytes + row_bytes);
+  char* data = swap_align_4096(p + work_bytes + twiddle_bytes + row_bytes);
   const u64_t data_bytes = bytes - (u64_t)(data - p);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
-  push_pass_labels(scope, pass_count, "F: ");
+  push_swap_pass_labels(scope, "VST", pass_count, "F: ");
   VST_EntryPasses passes(entry);
   passes.forward_transform(in, 4 * (u64_t)n, unit_bytes(), source.input_bytes_per_row, row_levels, memory_levels,
                            pass_levels, block_levels, out, data, data_bytes, fw, tasks, status, &context);
@@ -229,12 +211,12 @@ void VST_SwapTransform::forward_n(const SwapRef& out, const SwapRef& in, upL_t n
 
 void VST_SwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, void* buffer, u64_t bytes,
                                       StatusLine* status) {
-  if (bytes < work_bytes + twiddle_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < work_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
   VST_SwapContext context;
   context.scratch[0] = p;
   context.scratch[1] = p + work_bytes;
-  char* data = aligned_4096(p + work_bytes + twiddle_bytes);
+  char* data = swap_align_4096(p + work_bytes + twiddle_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
@@ -247,12 +229,12 @@ void VST_SwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, voi
 
 void VST_SwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* buffer, u64_t bytes,
                                       StatusLine* status) {
-  if (bytes < work_bytes + twiddle_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < work_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
   VST_SwapContext context;
   context.scratch[0] = p;
   context.scratch[1] = p + work_bytes;
-  char* data = aligned_4096(p + work_bytes + twiddle_bytes);
+  char* data = swap_align_4096(p + work_bytes + twiddle_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
@@ -266,20 +248,14 @@ void VST_SwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* 
 int VST_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t lo, u64_t hi, int finish, void* buffer,
                                    u64_t bytes, StatusLine* status) {
   const u64_t slots = std::min<u64_t>(tasks, (u64_t)1 << split);
-  if (bytes < work_bytes + twiddle_bytes + row_bytes + seam_bytes + block_buffer_bytes) buffer_failure();
+  if (bytes < work_bytes + twiddle_bytes + row_bytes + seam_bytes + block_buffer_bytes) swap_buffer_failure();
   if (hi * 32 > convolution_bits) fatal_ConvolutionTooSmall("VST", hi * 32, convolution_bits);
   char* p = (char*)buffer;
   s64_t* seams = (s64_t*)(p + work_bytes + twiddle_bytes + row_bytes);
-  char* data = aligned_4096((char*)seams + seam_bytes);
+  char* data = swap_align_4096((char*)seams + seam_bytes);
   const u64_t Z = bytes - (u64_t)(data - p);
   const u64_t U = unit_bytes(), O = output_row_bytes();
-  // Two batches of 2^t rows, each with its residues and its words, fit the
-  // pipeline buffer.
-  u32_t t = 0;
-  while (t + 1 <= row_levels - 1 && (2 * (U + O) << (t + 1)) < Z) t++;
-  if (2 * (U + O) >= Z) t = 0;
-  if (t < pass_levels) fatal_error("fpb_t::get_buffer_k(): Buffer is not large enough.");
-  if (t < memory_levels) fatal_error("ftp_t::inverse_t(): top_bk < bk");
+  const u32_t t = swap_inverse_batch_levels(U, O, Z, row_levels, pass_levels, memory_levels);
 
   VST_SwapOutputStage target;
   make_VST_SwapOutputStage(&target, entry, (u32_t)params.k, t, seams, pass_levels, split, row_levels, lo);
@@ -293,7 +269,7 @@ int VST_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t 
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
-  push_pass_labels(scope, pass_count, "I: ");
+  push_swap_pass_labels(scope, "VST", pass_count, "I: ");
   VST_EntryPasses passes(entry);
   const u64_t top = passes.inverse_transform(out, 4 * lo, 4 * hi, U, O, row_levels, memory_levels, pass_levels,
                                              block_levels, in, data, Z, (u64_t)1 << t, fw, slots, status, &context);
@@ -303,16 +279,7 @@ int VST_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t 
   const SeamStreamWindow window{out, lo, hi};
   u32_t* scratch = (u32_t*)data;
   const upL_t words = (upL_t)(Z / 4);
-  if (finish == 0) {
-    target.finish_linear_S(window, scratch, words);
-    return 0;
-  }
-  if (lo != 0) fatal_error("ftp_t::inverse_t(): Cyclic convolution requires: s == 0");
-  if (finish == 1) {
-    target.finish_cyclic_S(window, scratch, words);
-    return 0;
-  }
-  return target.finish_negacyclic_S(window, scratch, words);
+  return target.finish_inverse_S(finish, window, scratch, words);
 }
 
 void VST_SwapTransform::inverse_t(const SwapRef& in, const SwapRef& out, upL_t lo, upL_t hi, void* buffer, u64_t bytes,
