@@ -19,9 +19,7 @@ template <typename W>
 void composed_mul(BasicTransform& t, W* out, upL_t start, upL_t end, const W* a, upL_t na, const W* b, upL_t nb,
                   void* T) {
   const u64_t B = t.buffer_bytes;
-  // Operand b first, into the second buffer.
-  t.forward(at(T, B), b, nb, at(T, 2 * B));
-  t.forward(T, a, na, at(T, 2 * B));
+  t.forward_pair(T, a, na, at(T, B), b, nb, at(T, 2 * B));
   t.inverse_fmul(T, at(T, B), out, start, end, at(T, 2 * B));
 }
 }  // namespace

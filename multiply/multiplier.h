@@ -45,6 +45,18 @@ class BasicTransform {
   // Transforms the n-word operand into buf.
   virtual void forward(void* buf, const u64_t* in, upL_t n, void* scratch) = 0;
   virtual void forward(void* buf, const u32_t* in, upL_t n, void* scratch) = 0;
+  // Transforms operand a into bufA and b into bufB with the one scratch, as two
+  // forward calls do; a transform on several tasks may run both in one loop.
+  virtual void forward_pair(void* bufA, const u64_t* a, upL_t na, void* bufB, const u64_t* b, upL_t nb,
+                            void* scratch) {
+    forward(bufB, b, nb, scratch);
+    forward(bufA, a, na, scratch);
+  }
+  virtual void forward_pair(void* bufA, const u32_t* a, upL_t na, void* bufB, const u32_t* b, upL_t nb,
+                            void* scratch) {
+    forward(bufB, b, nb, scratch);
+    forward(bufA, a, na, scratch);
+  }
   // Squares the transformed operand in buf (in place), transforms back and writes
   // the window [start, end) of the square.
   virtual void inverse_fsqr(void* buf, u64_t* out, upL_t start, upL_t end, void* scratch) = 0;
@@ -67,10 +79,16 @@ class BasicTransform {
 class BasicTransform32 : public BasicTransform {
  public:
   using BasicTransform::forward;
+  using BasicTransform::forward_pair;
   using BasicTransform::inverse_fmul;
   using BasicTransform::inverse_fsqr;
   void forward(void* buf, const u64_t* in, upL_t n, void* scratch) override {
     forward(buf, reinterpret_cast<const u32_t*>(in), 2 * n, scratch);
+  }
+  void forward_pair(void* bufA, const u64_t* a, upL_t na, void* bufB, const u64_t* b, upL_t nb,
+                    void* scratch) override {
+    forward_pair(bufA, reinterpret_cast<const u32_t*>(a), 2 * na, bufB, reinterpret_cast<const u32_t*>(b), 2 * nb,
+                 scratch);
   }
   void inverse_fsqr(void* buf, u64_t* out, upL_t start, upL_t end, void* scratch) override {
     inverse_fsqr(buf, reinterpret_cast<u32_t*>(out), 2 * start, 2 * end, scratch);
@@ -108,6 +126,7 @@ class CrtTransform32 : public CrtTransform {
   using CrtTransform::forward;
   using CrtTransform::forward_c;
   using CrtTransform::forward_n;
+  using CrtTransform::forward_pair;
   using CrtTransform::inverse_fmul;
   using CrtTransform::inverse_fmul_c;
   using CrtTransform::inverse_fmul_n;
@@ -117,6 +136,10 @@ class CrtTransform32 : public CrtTransform {
 
   void forward(void* T, const u64_t* in, upL_t n, void* scratch) override {
     forward(T, reinterpret_cast<const u32_t*>(in), 2 * n, scratch);
+  }
+  void forward_pair(void* TA, const u64_t* a, upL_t na, void* TB, const u64_t* b, upL_t nb, void* scratch) override {
+    forward_pair(TA, reinterpret_cast<const u32_t*>(a), 2 * na, TB, reinterpret_cast<const u32_t*>(b), 2 * nb,
+                 scratch);
   }
   void inverse_fsqr(void* T, u64_t* out, upL_t start, upL_t end, void* scratch) override {
     inverse_fsqr(T, reinterpret_cast<u32_t*>(out), 2 * start, 2 * end, scratch);

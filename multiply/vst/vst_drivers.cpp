@@ -183,6 +183,46 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
   run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
 }
 
+void VST_forward_pair_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage_a, u8_t* TA,
+                            const VST_InputStage* stage_b, u8_t* TB, u32_t L, u32_t g, double* work, void* area,
+                            void* rows, BasicParallelizer* framework, u64_t tasks) {
+  VST_FwdRecurseTask columns[2];
+  const VST_InputStage* stages[2] = {stage_a, stage_b};
+  u8_t* data[2] = {TA, TB};
+  for (int i = 0; i < 2; i++) {
+    VST_FwdRecurseTask& c = columns[i];
+    c.entry = e;
+    c.flag = flag;
+    c.stage = stages[i];
+    c.position = 0;
+    c.n = g;
+    c.work = work;
+    c.data = data[i];
+    c.stride = rows_of(L - g);
+    c.step = 1;
+    c.level = L;
+    c.index = 0;
+    c.W = 0;
+    c.area = area;
+    c.rows = rows;
+  }
+  JoinedRange2D both_columns(columns[0], rows_of(L - g), columns[1]);
+  run_dynamic_2d(*framework, both_columns, 0, 2 * rows_of(L - g), 0, tasks);
+
+  VST_FwdSplitTask blocks[2];
+  for (int i = 0; i < 2; i++) {
+    VST_FwdSplitTask& b = blocks[i];
+    b.entry = e;
+    b.L = L - g;
+    b.work = work;
+    b.data = data[i];
+    b.area = area;
+    b.framework = framework;
+  }
+  JoinedRange2D both_blocks(blocks[0], rows_of(g), blocks[1]);
+  run_dynamic_2d(*framework, both_blocks, 0, 2 * rows_of(g), 0, tasks);
+}
+
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
                        u8_t* T, void* area, void* rows) {
   const VST_Kernels& K = e->kernel_set();

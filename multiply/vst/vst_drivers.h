@@ -43,6 +43,12 @@ u64_t VST_inv_recurse(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage
 // ---- forward ----
 void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
                        u8_t* T, void* area, void* rows, BasicParallelizer* framework, u64_t tasks);
+// VST_forward_tasks of two operands (tasks >= 2) over the same work, twiddle
+// and row areas: the column stages of both in one loop, then the block stages
+// of both in one loop.
+void VST_forward_pair_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage_a, u8_t* TA,
+                            const VST_InputStage* stage_b, u8_t* TB, u32_t L, u32_t g, double* work, void* area,
+                            void* rows, BasicParallelizer* framework, u64_t tasks);
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
                        u8_t* T, void* area, void* rows);
 void VST_forward_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, void* area);

@@ -61,6 +61,9 @@ class VST_Transform final : public CrtTransform32 {
   s64_t* seam_area(void* scratch) const { return (s64_t*)(twiddle_area(scratch) + twiddle_bytes); }
 
   void forward(void* T, const u32_t* in, upL_t n, void* scratch) override;
+  // On several tasks both operands' column stages run in one loop, then both
+  // operands' block stages: two joins where two forward calls pay four.
+  void forward_pair(void* TA, const u32_t* a, upL_t na, void* TB, const u32_t* b, upL_t nb, void* scratch) override;
   void inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* scratch) override;
   void inverse_fmul(void* TA, const void* TB, u32_t* out, upL_t start, upL_t end, void* scratch) override;
 

@@ -24,6 +24,22 @@ void VST_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t flag, vo
 }
 
 void VST_Transform::forward(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 1, scratch); }
+
+void VST_Transform::forward_pair(void* TA, const u32_t* a, upL_t na, void* TB, const u32_t* b, upL_t nb,
+                                 void* scratch) {
+  if (tasks <= 1) {
+    run_forward(TB, b, nb, 1, scratch);
+    run_forward(TA, a, na, 1, scratch);
+    return;
+  }
+  const upL_t n = na > nb ? na : nb;
+  if ((u64_t)n * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)n * 32, capacity_bits);
+  VST_InputStageStorage storage_a, storage_b;
+  const VST_InputStage* stage_a = make_VST_InputStage(&storage_a, entry, a, na);
+  const VST_InputStage* stage_b = make_VST_InputStage(&storage_b, entry, b, nb);
+  VST_forward_pair_tasks(entry, 1, stage_a, (u8_t*)TA, stage_b, (u8_t*)TB, levels, (u32_t)outer,
+                         (double*)work_area(scratch), twiddle_area(scratch), row_buffers(scratch), framework, tasks);
+}
 void VST_Transform::forward_n(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 0, scratch); }
 
 u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch) {

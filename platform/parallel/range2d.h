@@ -15,6 +15,31 @@ class RangeAction2D {
   virtual void run_slots(u64_t index, u64_t tlo, u64_t thi) = 0;
 };
 
+// Two actions run as one: indices [0, first_count) are the first action's,
+// [first_count, first_count + second's count) the second's, from 0 again. One
+// loop over both pays one start and one join where two loops pay two; a chunk
+// across the boundary is one call to each, on the same slot.
+class JoinedRange2D : public RangeAction2D {
+ public:
+  JoinedRange2D(RangeAction2D& first, u64_t first_count, RangeAction2D& second)
+      : first_(first), second_(second), first_count_(first_count) {}
+  void run_indices(u64_t lo, u64_t hi, u64_t slot) override {
+    if (lo < first_count_) first_.run_indices(lo, hi < first_count_ ? hi : first_count_, slot);
+    if (hi > first_count_) second_.run_indices((lo > first_count_ ? lo : first_count_) - first_count_, hi - first_count_, slot);
+  }
+  void run_slots(u64_t index, u64_t tlo, u64_t thi) override {
+    if (index < first_count_)
+      first_.run_slots(index, tlo, thi);
+    else
+      second_.run_slots(index - first_count_, tlo, thi);
+  }
+
+ private:
+  RangeAction2D& first_;
+  RangeAction2D& second_;
+  u64_t first_count_;
+};
+
 // Runs the indices [lo, hi) with the slots [tlo, thi): both ranges are cut into
 // the same number of consecutive pieces (at most 16 a level), paired, and the
 // pairs run in parallel through the framework, recursing until a piece has one

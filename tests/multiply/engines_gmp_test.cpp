@@ -72,6 +72,29 @@ TEST_P(EngineGmp, TaskCountsGiveTheSameWords) {
   }
 }
 
+// Operands of different lengths, either one the longer: both are transformed
+// together on several tasks, and each must keep its own length and buffer.
+TEST_P(EngineGmp, UnequalOperandsOnSeveralTasks) {
+  const Engine& e = GetParam();
+  const WordMultiplier<u64_t>& m = e.multiplier();
+  std::mt19937_64 rng(e.seed + 1);
+  const upL_t n = e.lengths.back(), short_n = n / 3 + 5;
+  const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, short_n);
+  const auto ref = numtest::gmp_product(a, b);
+  const u64_t bits = e.table_bits != 0 ? e.table_bits : (u64_t)2 * n * 64;
+  for (upL_t tasks : {3, 8}) {
+    SCOPED_TRACE(testing::Message() << n << "x" << short_n << " words, " << tasks << " tasks");
+    multest::ProductContext t(e.reserve_table, bits, m.get_memory(n + short_n, tasks), tasks);
+    std::vector<u64_t> out(n + short_n);
+    m.mul(t.ctx, out.data(), a.data(), n, b.data(), short_n);
+    EXPECT_EQ(out, ref);
+    std::fill(out.begin(), out.end(), 0);
+    m.mul(t.ctx, out.data(), b.data(), short_n, a.data(), n);
+    EXPECT_EQ(out, ref);
+    EXPECT_TRUE(t.tail_intact());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, EngineGmp, ::testing::ValuesIn(engines),
                          [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.code); });
 

@@ -103,6 +103,36 @@ TEST(Range2D, EveryIndexOnceAndSlotsExclusiveInEveryFramework) {
   }
 }
 
+// Two halves of one index space through a joined loop: each half shifts its
+// indices into one shared Checker, so a chunk cut wrong at the boundary (lost,
+// doubled or shifted) or a slot lent to both halves at once shows there.
+struct Shifted : RangeAction2D {
+  Shifted(Checker& c, u64_t shift) : checker(c), shift(shift) {}
+  void run_indices(u64_t lo, u64_t hi, u64_t slot) override { checker.run_indices(lo + shift, hi + shift, slot); }
+  void run_slots(u64_t index, u64_t tlo, u64_t thi) override { checker.run_slots(index + shift, tlo, thi); }
+  Checker& checker;
+  u64_t shift;
+};
+
+TEST(Range2D, JoinedLoopRunsBothActionsOnceOnExclusiveSlots) {
+  struct Shape {
+    u64_t first, second, slots;
+  } shapes[] = {{64, 64, 8}, {13, 50, 8}, {1, 1, 8}, {3, 2, 16}, {100, 7, 3}, {9, 0, 4}};
+  for (const auto& record : parallelizer_registry()) {
+    auto f = record.factory();
+    for (const Shape& s : shapes) {
+      Checker c(s.first + s.second, s.slots);
+      Shifted a(c, 0), b(c, s.first);
+      JoinedRange2D both(a, s.first, b);
+      run_dynamic_2d(*f, both, 0, s.first + s.second, 0, s.slots);
+      int wrong = 0;
+      for (u64_t i = 0; i < s.first + s.second; i++) wrong += c.hits[i].load() != 1;
+      EXPECT_EQ(wrong, 0) << record.key << " " << s.first << "+" << s.second << "x" << s.slots;
+      EXPECT_EQ(c.clashes.load(), 0) << record.key << " " << s.first << "+" << s.second << "x" << s.slots;
+    }
+  }
+}
+
 // One slot is held up after its first chunk until the others have run every
 // other index (or 60 s pass). Handing the indices out as the slots run, the held
 // slot ends with at most that one chunk, far below the eighth of the indices a
