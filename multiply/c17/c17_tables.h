@@ -162,26 +162,4 @@ void C17_each_choice(u64_t bits, const Choose& choose, const Fn& fn) {
   if (choose(p, bits)) fn(p);
 }
 
-// The C17 member of a lookup-table set: 24 entries (the header) and the
-// tables of the enabled entries (the data). An entry's tables serve every k,
-// so configuring enables the pairs (f, m) that the vectors name up to the
-// first entry of each that holds the limit (all 24 for a limit of all ones).
-class C17_TableSlot final : public LookupTable {
- public:
-  bool enabled[24] = {};
-
-  C17_TableSlot();
-  void configure(u64_t bits) override;
-  // Enables the pairs of the vector's entries up to the first whose capacity
-  // reaches `configured` (that one included).
-  void enable_rows(const NTT_TuningList& vector);
-  void build(void* header, void* data) const override;
-  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
-};
-// Builds the 24 entries at header and the tables of the enabled entries (24
-// flags in entry order) at data (64-byte aligned); answers the end of the data.
-char* C17_build_entries(void* header, void* data, const bool* enabled);
-// Bytes of the data part for the enabled entries.
-u64_t C17_data_bytes(const bool* enabled);
-
 }  // namespace kzp

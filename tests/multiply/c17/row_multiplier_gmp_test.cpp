@@ -72,21 +72,7 @@ struct Ctx {
   }
 };
 
-// One (f, m) row of a table built on its own, as the component benchmark
-// builds it: every entry described, the tables of that row only.
-struct RowTables {
-  C17_LookupTable table;
-  std::vector<u64_t> memory;
-  char* storage;
-  RowTables(u32_t f, u32_t m) {
-    table.limit_bits = 1;
-    table.rows[f][m / 2] = {C17_default_depth(m), true};
-    table.get_size();
-    memory.resize(table.get_memory() / 8 + 16);
-    storage = align64(memory.data());
-    EXPECT_EQ(table.build_at(storage), storage + table.get_memory());
-  }
-};
+using c17test::RowTables;
 
 template <typename W>
 void check_sizes() {
