@@ -58,7 +58,7 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
-#include "multiply/c17/c17_row_multiplier.h"
+#include "multiply/c17/c17_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "multiply/registry.h"
 #include "platform/parallel/frameworks.h"
@@ -259,7 +259,7 @@ void hnt_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
 // The 48-bit-prime NTT alone, on one task and on every hardware thread, and its
 // older form likewise. No registry row names them: their tables are their own,
 // built for the longest product of the run.
-const C17_RowMultiplier64 c17_multiplier;
+const C17_Multiplier64 c17_multiplier;
 LookupTableEntry c17_tables;
 void build_c17_tables(upL_t n) {
   LookupTableSet set;

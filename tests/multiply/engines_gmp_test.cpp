@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "multiply/c17/c17_row_multiplier.h"
+#include "multiply/c17/c17_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "tests/multiply/mul_test_util.h"
@@ -42,7 +42,7 @@ const WordMultiplier<u64_t>& engine() {
 const Engine engines[] = {
     {"N64", &engine<N64_Engine>, &N64_Engine::reserve_table, {9000, 70000}, 8, true, 0},
     {"VST", &engine<VST_Engine>, &VST_Engine::reserve_table, {9000, 70000, 300000}, 8, true, 0},
-    {"C17", &engine<C17_RowEngine>, &C17_RowEngine::reserve_table, {40000}, 31, false, (u64_t)1 << 24},
+    {"C17", &engine<C17_Engine>, &C17_Engine::reserve_table, {40000}, 31, false, (u64_t)1 << 24},
 };
 
 class EngineGmp : public ::testing::TestWithParam<Engine> {};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "multiply/c17/c17_lookup_table.h"
-#include "multiply/c17/c17_row_transform.h"
+#include "multiply/c17/c17_transform.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/ntt_tuning.h"
 #include "platform/exceptions.h"
@@ -63,14 +63,14 @@ struct RowTables {
 struct Rig {
   RowTables tables;
   SpawnParallelizer spawn;
-  std::unique_ptr<C17_RowTransform> t;
+  std::unique_ptr<C17_Transform> t;
   std::vector<u64_t> area;
   char* A = nullptr;
   char* B = nullptr;
   char* scratch = nullptr;
 
   Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1) : tables(f, m) {
-    t = std::make_unique<C17_RowTransform>(
+    t = std::make_unique<C17_Transform>(
         tables.storage, NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)},
         tasks > 1 ? &spawn : nullptr, tasks);
     area.resize((2 * t->buffer_bytes + t->scratch_bytes) / 8 + 16);

@@ -3,7 +3,7 @@
 // hold C17_VECTORS_LIMIT_BITS, and a product between the two finds no
 // parameters (code -4). Its tables live in their own slot of a set.
 #pragma once
-#include "multiply/c17/c17_row_transform.h"
+#include "multiply/c17/c17_transform.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/engine_multiplier.h"
 
@@ -11,13 +11,13 @@ namespace kzp {
 
 // The larger of the two vectors' estimates, and the half length of the CRT
 // products (code -4 past both vectors).
-struct C17_RowSizes {
+struct C17_Sizes {
   static u64_t memory(u64_t bits, upL_t tasks) {
-    return std::max(C17_row_get_memory(C17_tuning_B, bits, tasks), C17_row_get_memory(C17_tuning_A, bits, tasks));
+    return std::max(C17_get_memory(C17_tuning_B, bits, tasks), C17_get_memory(C17_tuning_A, bits, tasks));
   }
   static u64_t memory_crt(u64_t bits, upL_t tasks) {
-    return std::max(C17_row_get_memory_crt(C17_tuning_B, bits, tasks),
-                    C17_row_get_memory_crt(C17_tuning_A, bits, tasks));
+    return std::max(C17_get_memory_crt(C17_tuning_B, bits, tasks),
+                    C17_get_memory_crt(C17_tuning_A, bits, tasks));
   }
   static NTT_Parameters ram_half(u64_t bits) {
     NTT_Parameters half;
@@ -26,15 +26,15 @@ struct C17_RowSizes {
   }
 };
 
-struct C17_RowEngine : SlotEngine<C17_RowTransform, C17_RowTableSlot, TABLE_C17_ROWS, C17_global_table_storage,
-                                  C17_LIMIT_BITS, C17_RowSizes> {
+struct C17_Engine : SlotEngine<C17_Transform, C17_TableSlot, TABLE_C17, C17_global_table_storage,
+                                  C17_LIMIT_BITS, C17_Sizes> {
   static constexpr const char* CODE = "C17";
   static constexpr const char* NAME = "Code 17 Experiment";
 };
 
 template <typename W>
-using C17_RowMultiplier = EngineMultiplier<W, C17_RowEngine>;
-using C17_RowMultiplier32 = C17_RowMultiplier<u32_t>;
-using C17_RowMultiplier64 = C17_RowMultiplier<u64_t>;
+using C17_Multiplier = EngineMultiplier<W, C17_Engine>;
+using C17_Multiplier32 = C17_Multiplier<u32_t>;
+using C17_Multiplier64 = C17_Multiplier<u64_t>;
 
 }  // namespace kzp

@@ -29,13 +29,13 @@ class C17_OutputStage;
 // that holds it, else of C17_tuning_B; code -4 when none does, or when the
 // pair it names gets no tables at the default depth or its length lies
 // beyond the prime set's roots.
-NTT_Parameters C17_row_parameters(u64_t bits);
+NTT_Parameters C17_parameters(u64_t bits);
 // The half-length transform of a CRT product of bits bits: one level shorter
 // than the first entry (A, then B) that holds the product and whose half
 // still has 4 row levels; false above both vectors.
 bool C17_row_crt_parameters(NTT_Parameters& half, u64_t bits);
 
-class C17_RowTransform final : public CrtTransform32 {
+class C17_Transform final : public CrtTransform32 {
  public:
   u64_t capacity_bits = 0;
   NTT_Parameters params = {0, 0, 0, 0};
@@ -48,11 +48,11 @@ class C17_RowTransform final : public CrtTransform32 {
   u64_t rows_bytes = 0, stage_bytes = 0, twiddle_bytes = 0, seam_bytes = 0;
 
   // Over the program's entries (sizes only), from parameters or a bit length.
-  C17_RowTransform(const NTT_Parameters& p, upL_t tasks);
-  C17_RowTransform(u64_t bits, upL_t tasks);
+  C17_Transform(const NTT_Parameters& p, upL_t tasks);
+  C17_Transform(u64_t bits, upL_t tasks);
   // Over an entry storage of a built table set.
-  C17_RowTransform(void* storage, u64_t bits, BasicParallelizer* fw, upL_t tasks);
-  C17_RowTransform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t tasks);
+  C17_Transform(void* storage, u64_t bits, BasicParallelizer* fw, upL_t tasks);
+  C17_Transform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t tasks);
 
   const char* get_name() const override { return "C17"; }
   bool same_parameters(const BasicTransform& other) const override;
@@ -108,25 +108,25 @@ class C17_RowTransform final : public CrtTransform32 {
   u32_t run_inverse(void* TA, const void* TB, u32_t* out, upL_t first, upL_t end, int finish, void* scratch);
 };
 
-static_assert(sizeof(C17_RowTransform) <= TRANSFORM_STORAGE_BYTES);
+static_assert(sizeof(C17_Transform) <= TRANSFORM_STORAGE_BYTES);
 
 // The forward of the operand that stage reads into the packed rows at T
 // (cyclic 0: the weighted transform of the negacyclic products): the single
 // block when the cyclic transform fits one task's scratch and runs without
 // tasks, else the tiles and splits, in this thread or as the framework's
 // tasks.
-void C17_row_forward(const C17_RowTransform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch);
+void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch);
 // The pointwise square (product with TB when not null) of the rows at TA and
 // the inverse, its rows through the output stage; answers the OR of the
 // stage's redundancy words. single: the single block may serve (the linear
 // products; the CRT slots always take the block-wise passes).
-u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
+u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
                       const u64_t* TB, void* scratch);
 
 // Work-area bytes over one tuning vector: two buffers and the scratch of the
 // entries up to the first that holds bits; for the CRT products 5/2 buffers
 // and the scratch of their half-length transforms.
-u64_t C17_row_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
-u64_t C17_row_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
+u64_t C17_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
+u64_t C17_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
 
 }  // namespace kzp

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "multiply/c17/c17_row_multiplier.h"
+#include "multiply/c17/c17_multiplier.h"
 #include "multiply/vst/vst_stages.h"
 #include "platform/exceptions.h"
 #include "tests/platform/console_capture.h"
@@ -92,7 +92,7 @@ TEST(C17RowLookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
 }
 
 TEST(C17RowLookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
-  C17_RowTableSlot fresh;
+  C17_TableSlot fresh;
   EXPECT_EQ(enabled_rows(fresh.table), (std::set<std::pair<u32_t, u32_t>>{{6, 1}}));
   EXPECT_EQ(fresh.get_memory(), 0u);
   EXPECT_EQ(fresh.table.get_memory(), 0u);
@@ -100,14 +100,13 @@ TEST(C17RowLookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
   EXPECT_EQ(fresh.table.build_at(&c), &c);
 
   LookupTableSet set;
-  C17_RowEngine::reserve_table(set, 1 << 20);
-  ASSERT_NE(set.table(TABLE_C17_ROWS), nullptr);
-  EXPECT_EQ(set.table(TABLE_C17_ROWS)->configured, 1u << 20);
-  C17_RowEngine::reserve_table(set, 1 << 12);
-  EXPECT_EQ(set.table(TABLE_C17_ROWS)->configured, 1u << 20);
-  C17_RowEngine::reserve_table(set, 1 << 22);
-  EXPECT_EQ(set.table(TABLE_C17_ROWS)->configured, 1u << 22);
-  EXPECT_EQ(set.table(TABLE_C17), nullptr);  // the other engine's slot stays empty
+  C17_Engine::reserve_table(set, 1 << 20);
+  ASSERT_NE(set.table(TABLE_C17), nullptr);
+  EXPECT_EQ(set.table(TABLE_C17)->configured, 1u << 20);
+  C17_Engine::reserve_table(set, 1 << 12);
+  EXPECT_EQ(set.table(TABLE_C17)->configured, 1u << 20);
+  C17_Engine::reserve_table(set, 1 << 22);
+  EXPECT_EQ(set.table(TABLE_C17)->configured, 1u << 22);
 }
 
 TEST(C17RowLookupTable, TheBuildConsumesTheRowsBytesAndLeavesOtherEntriesUnbuilt) {
@@ -152,7 +151,7 @@ TEST(C17RowTransform, BufferScratchAndTaskFigures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.f << " " << c.m << " " << c.k << " tasks " << c.requested);
     const NTT_Parameters p{c.f, c.m, c.k, vst_capacity(c.f, c.m, c.k)};
-    const C17_RowTransform t(p, c.requested);
+    const C17_Transform t(p, c.requested);
     EXPECT_EQ(t.row_levels, c.a);
     EXPECT_EQ(t.tile_levels, c.t);
     EXPECT_EQ(t.task_levels, c.e);
@@ -173,30 +172,30 @@ TEST(C17RowTransform, BufferScratchAndTaskFigures) {
 TEST(C17RowTransform, ParameterSearchesAndTheirEnds) {
   const NTT_TuningEntry& lastA = C17_tuning_A.entries[C17_tuning_A.count - 1];
   const u64_t endA = vst_capacity(lastA.f, lastA.m, lastA.k);
-  NTT_Parameters p = C17_row_parameters(endA);
+  NTT_Parameters p = C17_parameters(endA);
   EXPECT_EQ(p.capacity, endA);
-  p = C17_row_parameters(endA + 1);  // from B
+  p = C17_parameters(endA + 1);  // from B
   EXPECT_GT(p.capacity, endA);
-  p = C17_row_parameters(C17_VECTORS_LIMIT_BITS);
+  p = C17_parameters(C17_VECTORS_LIMIT_BITS);
   EXPECT_TRUE(p.f == 6 && p.m == 5 && p.k == 39);
   // The largest transform, by its figures only.
-  const C17_RowTransform t(C17_VECTORS_LIMIT_BITS, 8);
+  const C17_Transform t(C17_VECTORS_LIMIT_BITS, 8);
   EXPECT_EQ(t.buffer_bytes, (u64_t)6 * 6 * 5 << 39);
   EXPECT_EQ(t.length_bits, C17_VECTORS_LIMIT_BITS);
-  EXPECT_EQ(C17_RowEngine::limit_bits(), 633318697598976ull);
+  EXPECT_EQ(C17_Engine::limit_bits(), 633318697598976ull);
   // Its work areas: the estimates reach them without overflowing.
-  EXPECT_GE(C17_RowEngine::memory(C17_VECTORS_LIMIT_BITS, 8), 2 * t.buffer_bytes + t.scratch_bytes);
-  const C17_RowTransform half(C17_RowEngine::ram_half(C17_VECTORS_LIMIT_BITS), 8);
+  EXPECT_GE(C17_Engine::memory(C17_VECTORS_LIMIT_BITS, 8), 2 * t.buffer_bytes + t.scratch_bytes);
+  const C17_Transform half(C17_Engine::ram_half(C17_VECTORS_LIMIT_BITS), 8);
   EXPECT_EQ(half.buffer_bytes, t.buffer_bytes / 2);
-  EXPECT_GE(C17_RowEngine::memory_crt(C17_VECTORS_LIMIT_BITS, 8), half.buffer_bytes * 5 / 2 + half.scratch_bytes);
+  EXPECT_GE(C17_Engine::memory_crt(C17_VECTORS_LIMIT_BITS, 8), half.buffer_bytes * 5 / 2 + half.scratch_bytes);
   // Past the vectors: code -4.
   for (bool crt : {false, true}) {
     kzp_test::ScopedCapture quiet;
     try {
       if (crt)
-        C17_RowEngine::ram_half(C17_VECTORS_LIMIT_BITS + 1);
+        C17_Engine::ram_half(C17_VECTORS_LIMIT_BITS + 1);
       else
-        C17_row_parameters(C17_VECTORS_LIMIT_BITS + 1);
+        C17_parameters(C17_VECTORS_LIMIT_BITS + 1);
       ADD_FAILURE() << "no exception";
     } catch (const kz_exception& e) {
       EXPECT_EQ(e.code, -4);
@@ -209,26 +208,26 @@ TEST(C17RowTransform, ParameterSearchesAndTheirEnds) {
     ASSERT_TRUE(C17_row_crt_parameters(h, bits));
     EXPECT_GE((u32_t)h.k, C17_row_shift(h.m) + 4) << bits;
     EXPECT_GE(2 * h.capacity, bits);
-    EXPECT_NO_THROW(C17_RowTransform(h, 1));
+    EXPECT_NO_THROW(C17_Transform(h, 1));
   }
   kzp_test::ScopedCapture quiet;
-  EXPECT_THROW(C17_RowTransform(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 1),
+  EXPECT_THROW(C17_Transform(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 1),
                InvalidTransformParametersException);
 }
 
 TEST(C17RowTransform, MemoryEstimates) {
   // One word: both vectors stop at their first entry, (6, 1, 11).
-  const C17_RowTransform first(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1);
-  EXPECT_EQ(C17_RowEngine::memory(64, 1), 2 * first.buffer_bytes + first.scratch_bytes);
+  const C17_Transform first(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1);
+  EXPECT_EQ(C17_Engine::memory(64, 1), 2 * first.buffer_bytes + first.scratch_bytes);
   // The CRT estimate skips the entries whose half is too short and takes the
   // transform the CRT product then uses.
   for (u64_t bits : {(u64_t)64, (u64_t)1 << 16, (u64_t)3 << 20}) {
     NTT_Parameters h;
     ASSERT_TRUE(C17_row_crt_parameters(h, bits));
-    const C17_RowTransform half(h, 2);
-    EXPECT_GE(C17_RowEngine::memory_crt(bits, 2), half.buffer_bytes * 5 / 2 + half.scratch_bytes) << bits;
-    const C17_RowTransform full(C17_row_parameters(bits), 2);
-    EXPECT_GE(C17_RowEngine::memory(bits, 2), 2 * full.buffer_bytes + full.scratch_bytes) << bits;
+    const C17_Transform half(h, 2);
+    EXPECT_GE(C17_Engine::memory_crt(bits, 2), half.buffer_bytes * 5 / 2 + half.scratch_bytes) << bits;
+    const C17_Transform full(C17_parameters(bits), 2);
+    EXPECT_GE(C17_Engine::memory(bits, 2), 2 * full.buffer_bytes + full.scratch_bytes) << bits;
   }
 }
 
@@ -238,7 +237,7 @@ TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
   EXPECT_EXIT(
       {
         kzp_test::prepare_fatal_child();
-        C17_RowTransform t(p, 1);
+        C17_Transform t(p, 1);
         std::vector<u32_t> in(W + 1, 1);
         t.forward(nullptr, in.data(), W + 1, nullptr);
       },
@@ -246,7 +245,7 @@ TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
   EXPECT_EXIT(
       {
         kzp_test::prepare_fatal_child();
-        C17_RowTransform t(p, 1);
+        C17_Transform t(p, 1);
         std::vector<u32_t> out(2);
         t.inverse_fsqr(nullptr, out.data(), W - 1, W + 1, nullptr);
       },
@@ -262,7 +261,7 @@ TEST(C17RowTransform, TheRedundancyBoundIsThePowerOfTwoAboveMTimesTwoToTheK) {
   };
   const Case cases[] = {{6, 1, 11, 12}, {7, 3, 12, 14}, {6, 5, 17, 20}, {8, 7, 17, 20}};
   for (const Case& c : cases) {
-    const C17_RowTransform t(NTT_Parameters{c.f, c.m, c.k, vst_capacity(c.f, c.m, c.k)}, 1);
+    const C17_Transform t(NTT_Parameters{c.f, c.m, c.k, vst_capacity(c.f, c.m, c.k)}, 1);
     EXPECT_NO_THROW(t.check_redundancy(((u64_t)1 << c.shift) - 1));
     kzp_test::ScopedCapture quiet;
     try {

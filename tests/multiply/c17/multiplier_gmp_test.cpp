@@ -11,7 +11,7 @@
 #include <memory>
 #include <set>
 
-#include "multiply/c17/c17_row_multiplier.h"
+#include "multiply/c17/c17_multiplier.h"
 #include "multiply/crt.h"
 #include "multiply/mul_context.h"
 #include "platform/exceptions.h"
@@ -52,7 +52,7 @@ const LookupTables* tables() {
   static LookupTableEntry* entry = [] {
     auto* e = new LookupTableEntry;
     LookupTableSet set;
-    C17_RowEngine::reserve_table(set, RESERVED_BITS);
+    C17_Engine::reserve_table(set, RESERVED_BITS);
     LookupTableBuffer::allocate_and_build(*e, set);
     return e;
   }();
@@ -76,13 +76,13 @@ using c17test::RowTables;
 
 template <typename W>
 void check_sizes() {
-  static const C17_RowMultiplier<W> mul;
+  static const C17_Multiplier<W> mul;
   constexpr u32_t BITS = 8 * sizeof(W);
   std::mt19937_64 rng(7 + BITS);
   std::set<std::pair<s32_t, s32_t>> pairs;
   std::set<std::tuple<s32_t, s32_t, s32_t>> seen;
   for (upL_t n = 2; n <= ((upL_t)1 << 20) / BITS; n = n * 9 / 8 + 1) {
-    const NTT_Parameters p = C17_row_parameters(2 * (u64_t)n * BITS);
+    const NTT_Parameters p = C17_parameters(2 * (u64_t)n * BITS);
     if (!seen.insert({p.f, p.m, p.k}).second) continue;
     pairs.insert({p.f, p.m});
     SCOPED_TRACE("n=" + std::to_string(n) + " f=" + std::to_string(p.f) + " m=" + std::to_string(p.m) +
@@ -118,7 +118,7 @@ TEST(C17RowMultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf64BitWords) { ch
 TEST(C17RowMultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf32BitWords) { check_sizes<u32_t>(); }
 
 TEST(C17RowMultiplierGmp, TasksOneTwoThreeAndEightGiveTheSameWords) {
-  static const C17_RowMultiplier64 mul;
+  static const C17_Multiplier64 mul;
   std::mt19937_64 rng(9);
   for (upL_t n : {(upL_t)700, (upL_t)9000}) {
     const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n);
@@ -141,7 +141,7 @@ TEST(C17RowMultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
     NTT_Parameters h;
     ASSERT_TRUE(C17_row_crt_parameters(h, bits));
     RowTables rt((u32_t)h.f, (u32_t)h.m);
-    C17_RowTransform t(rt.storage, h, nullptr, 1);
+    C17_Transform t(rt.storage, h, nullptr, 1);
     const upL_t N = (upL_t)(h.capacity / 64);
     std::vector<u64_t> a(N / 2 + 1, 0);
     a[N / 2] = 1;
@@ -159,7 +159,7 @@ TEST(C17RowMultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
 struct RowRig {
   RowTables tables;
   SpawnParallelizer spawn;
-  C17_RowTransform t;
+  C17_Transform t;
   std::vector<u64_t> area;
   char *A, *B, *scratch;
   RowRig(s32_t f, s32_t m, s32_t k, upL_t tasks)
@@ -256,14 +256,14 @@ TEST(C17RowMultiplierGmp, CyclicAndNegacyclicProductsMatchTheFoldedProduct) {
 // through a transform of its own, random operands and all ones.
 template <typename W>
 void check_entry(const NTT_TuningEntry& e, std::mt19937_64& rng) {
-  static const C17_RowMultiplier<W> mul;
+  static const C17_Multiplier<W> mul;
   constexpr u32_t BITS = 8 * sizeof(W);
   const upL_t n = (upL_t)(vst_capacity(e.f, e.m, e.k) / (2 * BITS));
-  const NTT_Parameters p = C17_row_parameters(2 * (u64_t)n * BITS);
+  const NTT_Parameters p = C17_parameters(2 * (u64_t)n * BITS);
   ASSERT_TRUE(p.f == e.f && p.m == e.m && p.k == e.k);
   LookupTableEntry entry;
   LookupTableSet set;
-  C17_RowEngine::reserve_table(set, 2 * (u64_t)n * BITS);
+  C17_Engine::reserve_table(set, 2 * (u64_t)n * BITS);
   LookupTableBuffer::allocate_and_build(entry, set);
   const auto a = multest::random_words<W>(rng, n), b = multest::random_words<W>(rng, n);
   Ctx run(std::max(mul.get_memory(2 * n, 1), mul.get_memory_crt(2 * n, 1)), 1, &entry.tables);
@@ -294,7 +294,7 @@ TEST(C17RowMultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
       }
       auto& rt = built[{e.f, e.m}];
       if (!rt) rt = std::make_unique<RowTables>(e.f, e.m);
-      C17_RowTransform t(rt->storage, NTT_Parameters{e.f, e.m, e.k, capacity}, nullptr, 1);
+      C17_Transform t(rt->storage, NTT_Parameters{e.f, e.m, e.k, capacity}, nullptr, 1);
       std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 16);
       char* A = align64(area.data());
       char* B = A + t.buffer_bytes;
@@ -323,7 +323,7 @@ TEST(C17RowMultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
 // step (a = 8 .. 10) and of two (a = 12), through the multipliers with the
 // tables the product reserves, 1 and 3 tasks.
 TEST(C17RowMultiplierGmp, LongerTransformsRunTheColumnLevels) {
-  static const C17_RowMultiplier64 mul;
+  static const C17_Multiplier64 mul;
   std::mt19937_64 rng(23);
   struct Case {
     s32_t f, m, k;
@@ -331,13 +331,13 @@ TEST(C17RowMultiplierGmp, LongerTransformsRunTheColumnLevels) {
   const Case cases[] = {{9, 1, 15}, {8, 3, 15}, {9, 7, 15}, {6, 5, 17}};
   for (const Case& c : cases) {
     const u64_t bits = vst_capacity(c.f, c.m, c.k);
-    const NTT_Parameters p = C17_row_parameters(bits);
+    const NTT_Parameters p = C17_parameters(bits);
     SCOPED_TRACE(testing::Message() << "f " << p.f << " m " << p.m << " k " << p.k);
     ASSERT_GE((u32_t)p.k, C17_row_shift(p.m) + 8);
     const upL_t n = (upL_t)(bits / 128);
     LookupTableEntry entry;
     LookupTableSet set;
-    C17_RowEngine::reserve_table(set, bits);
+    C17_Engine::reserve_table(set, bits);
     LookupTableBuffer::allocate_and_build(entry, set);
     const auto a = multest::random_words<u64_t>(rng, n), b = multest::random_words<u64_t>(rng, n - 5);
     const auto want = gmp_mul(a, b);
@@ -360,7 +360,7 @@ TEST(C17RowMultiplierGmp, LongerTransformsRunTheColumnLevels) {
 TEST(C17RowMultiplierGmp, ACorruptedResidueFailsTheRedundancyCheck) {
   std::mt19937_64 rng(22);
   RowTables rt(6, 3);
-  C17_RowTransform t(rt.storage, NTT_Parameters{6, 3, 12, vst_capacity(6, 3, 12)}, nullptr, 1);
+  C17_Transform t(rt.storage, NTT_Parameters{6, 3, 12, vst_capacity(6, 3, 12)}, nullptr, 1);
   std::vector<u64_t> area((t.buffer_bytes + t.scratch_bytes) / 8 + 16);
   char* A = align64(area.data());
   char* scratch = A + t.buffer_bytes;
@@ -382,7 +382,7 @@ TEST(C17RowMultiplierGmp, ACorruptedResidueFailsTheRedundancyCheck) {
 }
 
 TEST(C17RowMultiplierGmp, ASetWithoutTheTablesIsRefused) {
-  static const C17_RowMultiplier64 mul;
+  static const C17_Multiplier64 mul;
   LookupTables none;
   none.size = ~(u64_t)0;
   Ctx run(mul.get_memory(64, 1), 1, &none);
@@ -398,7 +398,7 @@ TEST(C17RowMultiplierGmp, ASetWithoutTheTablesIsRefused) {
   // A transform over a set whose (f, m) row was not built.
   LookupTableEntry other;
   LookupTableSet set;
-  C17_RowEngine::reserve_table(set, 64);
+  C17_Engine::reserve_table(set, 64);
   LookupTableBuffer::allocate_and_build(other, set);
   run.ctx.tables = &other.tables;
   try {

@@ -1,4 +1,4 @@
-#include "multiply/c17/c17_row_transform.h"
+#include "multiply/c17/c17_transform.h"
 #include <algorithm>
 #include <vector>
 #include "multiply/c17/c17_forward_passes.h"
@@ -25,7 +25,7 @@ u32_t ceil_log2(u64_t x) {
 
 }  // namespace
 
-NTT_Parameters C17_row_parameters(u64_t bits) {
+NTT_Parameters C17_parameters(u64_t bits) {
   NTT_Parameters p = {0, 0, 0, 0};
   if ((!C17_tuning_A.empty() && VST_get_parameters(p, bits, C17_tuning_A)) ||
       VST_get_parameters(p, bits, C17_tuning_B)) {
@@ -49,31 +49,31 @@ bool C17_row_crt_parameters(NTT_Parameters& half, u64_t bits) {
   return false;
 }
 
-C17_RowTransform::C17_RowTransform(const NTT_Parameters& p, upL_t tasks) {
+C17_Transform::C17_Transform(const NTT_Parameters& p, upL_t tasks) {
   construct(C17_global_table_storage(), p, nullptr, tasks);
   length_bits = p.capacity;
 }
 
-C17_RowTransform::C17_RowTransform(u64_t bits, upL_t tasks) {
-  construct(C17_global_table_storage(), C17_row_parameters(bits), nullptr, tasks);
+C17_Transform::C17_Transform(u64_t bits, upL_t tasks) {
+  construct(C17_global_table_storage(), C17_parameters(bits), nullptr, tasks);
   length_bits = bits;
 }
 
 // Over a set's storage the entry must have its tables: a set reserved for
 // other rows lays out only the entries' records.
-C17_RowTransform::C17_RowTransform(void* storage, u64_t bits, BasicParallelizer* fw, upL_t tasks) {
-  construct(storage, C17_row_parameters(bits), fw, tasks);
+C17_Transform::C17_Transform(void* storage, u64_t bits, BasicParallelizer* fw, upL_t tasks) {
+  construct(storage, C17_parameters(bits), fw, tasks);
   length_bits = bits;
   check_table_built(has_tables());
 }
 
-C17_RowTransform::C17_RowTransform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t tasks) {
+C17_Transform::C17_Transform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t tasks) {
   construct(storage, p, fw, tasks);
   length_bits = p.capacity;
   check_table_built(has_tables());
 }
 
-void C17_RowTransform::construct(const void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t requested) {
+void C17_Transform::construct(const void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t requested) {
   params = p;
   capacity_bits = p.capacity;
   framework = fw;
@@ -94,43 +94,43 @@ void C17_RowTransform::construct(const void* storage, const NTT_Parameters& p, B
   buffer_bytes = ((u64_t)f * entry->packed_vectors * 32) << row_levels;
 }
 
-bool C17_RowTransform::same_parameters(const BasicTransform& other) const {
-  const C17_RowTransform* o = dynamic_cast<const C17_RowTransform*>(&other);
+bool C17_Transform::same_parameters(const BasicTransform& other) const {
+  const C17_Transform* o = dynamic_cast<const C17_Transform*>(&other);
   return o != nullptr && o->params.f == params.f && o->params.m == params.m && o->params.k == params.k;
 }
 
-u64_t* C17_RowTransform::task_rows(void* scratch, u64_t i) const {
+u64_t* C17_Transform::task_rows(void* scratch, u64_t i) const {
   return (u64_t*)((char*)scratch + i * (rows_bytes / tasks));
 }
-u64_t* C17_RowTransform::task_stage(void* scratch, u64_t i) const {
+u64_t* C17_Transform::task_stage(void* scratch, u64_t i) const {
   return (u64_t*)((char*)scratch + rows_bytes + i * (stage_bytes / tasks));
 }
-void* C17_RowTransform::task_twiddles(void* scratch, u64_t i) const {
+void* C17_Transform::task_twiddles(void* scratch, u64_t i) const {
   return (char*)scratch + rows_bytes + stage_bytes + i * (twiddle_bytes / tasks);
 }
-s64_t* C17_RowTransform::seam_area(void* scratch) const {
+s64_t* C17_Transform::seam_area(void* scratch) const {
   return (s64_t*)((char*)scratch + rows_bytes + stage_bytes + twiddle_bytes);
 }
 
-void C17_RowTransform::check_redundancy(u64_t word) const {
+void C17_Transform::check_redundancy(u64_t word) const {
   C17_check_redundancy(word, (u32_t)params.k, (u32_t)params.m);
 }
 
-void C17_RowTransform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch) {
+void C17_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch) {
   if ((u64_t)n * 32 > capacity_bits) fatal_ConvolutionTooSmall("C17", (u64_t)n * 32, capacity_bits);
   C17_InputStageStorage place;
   const InputStage* stage = make_C17_InputStage(&place, entry, in, n);
-  C17_row_forward(*this, cyclic, stage, (u64_t*)T, scratch);
+  C17_forward(*this, cyclic, stage, (u64_t*)T, scratch);
 }
 
-u32_t C17_RowTransform::run_inverse(void* TA, const void* TB, u32_t* out, upL_t first, upL_t end, int finish,
+u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, upL_t first, upL_t end, int finish,
                                     void* scratch) {
   if (finish == 0 && (u64_t)end * 32 > capacity_bits) fatal_ConvolutionTooSmall("C17", (u64_t)end * 32, capacity_bits);
   C17_OutputStageStorage place;
   C17_OutputStage* stage = make_C17_OutputStage(&place, entry, VST_Window{out, first, end}, (u32_t)params.k, row_levels,
                                                 seam_area(scratch), tile_levels + task_levels);
   const u64_t word =
-      C17_row_inverse(*this, finish == 2 ? 0 : 1, finish == 0, stage, (u64_t*)TA, (const u64_t*)TB, scratch);
+      C17_inverse(*this, finish == 2 ? 0 : 1, finish == 0, stage, (u64_t*)TA, (const u64_t*)TB, scratch);
   u32_t top = 0;
   if (finish == 0) {
     stage->finish_linear();
@@ -147,13 +147,13 @@ namespace {
 
 // One task holds the whole transform in its scratch rows: the cyclic
 // transform within the in-table and tile depths, run without tasks.
-bool single_block(const C17_RowTransform& t, u8_t cyclic) {
+bool single_block(const C17_Transform& t, u8_t cyclic) {
   const C17_TableEntry& e = *t.entry;
   return cyclic && t.tasks <= 1 && t.row_levels <= e.tile_depth && t.row_levels <= e.depth_a;
 }
 
 // Below two tasks (or without a framework) every pass runs in this thread.
-bool serial(const C17_RowTransform& t) { return t.tasks <= 1 || t.framework == nullptr; }
+bool serial(const C17_Transform& t) { return t.tasks <= 1 || t.framework == nullptr; }
 
 }  // namespace
 
@@ -161,7 +161,7 @@ bool serial(const C17_RowTransform& t) { return t.tasks <= 1 || t.framework == n
 // then the split of each of the 2^t blocks of contiguous rows; the blocks
 // start only once every column is done. Each task uses the scratch, stage
 // work area and twiddles of its thread slot.
-void C17_row_forward(const C17_RowTransform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch) {
+void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch) {
   const C17_TableEntry* e = t.entry;
   const u32_t a = t.row_levels, tl = t.tile_levels;
   u64_t* rows = t.task_rows(scratch, 0);
@@ -182,7 +182,7 @@ void C17_row_forward(const C17_RowTransform& t, u8_t cyclic, const InputStage* s
 // times (2^e >= tasks), so every task walks whole runs of 2^(a-t-e) columns in
 // increasing order; column j stores rows j, j + 2^(a-t), ..., so each of the
 // stage's 2^(t+e) seam blocks gets its rows from one task, in increasing order.
-u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
+u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
                       const u64_t* TB, void* scratch) {
   const C17_TableEntry* e = t.entry;
   const u32_t a = t.row_levels, tl = t.tile_levels;
@@ -206,12 +206,12 @@ u64_t C17_row_inverse(const C17_RowTransform& t, u8_t cyclic, bool single, C17_O
   return C17_inverse_outer(e, cyclic, stage, 0, tl, count, rows, TA, count, a, 0, twiddles, work, t.framework, t.tasks);
 }
 
-u64_t C17_row_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
-  return ntt_list_memory<C17_RowTransform>(vector.entries, vector.count, bits, tasks, vst_capacity);
+u64_t C17_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
+  return ntt_list_memory<C17_Transform>(vector.entries, vector.count, bits, tasks, vst_capacity);
 }
 
-u64_t C17_row_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
-  return ntt_list_memory_crt<C17_RowTransform>(vector.entries, vector.count, bits, tasks, vst_capacity);
+u64_t C17_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
+  return ntt_list_memory_crt<C17_Transform>(vector.entries, vector.count, bits, tasks, vst_capacity);
 }
 
 }  // namespace kzp
