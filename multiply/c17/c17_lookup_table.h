@@ -72,8 +72,9 @@ class C17_TableSlot final : public LookupTable {
   std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
 };
 
-// The program's entry storage (C17_global_table_entries()): never built;
-// transforms over it give parameters and memory sizes only.
+// The program's entry storage, whose entries C17_global_table_entries()
+// answers: never built; transforms over it give parameters and memory sizes
+// only.
 void* C17_global_table_storage();
 
 }  // namespace kzp

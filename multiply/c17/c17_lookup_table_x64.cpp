@@ -96,4 +96,6 @@ void* C17_global_table_storage() {
   return storage;
 }
 
+const C17_TableEntry* C17_global_table_entries() { return (const C17_TableEntry*)C17_global_table_storage(); }
+
 }  // namespace kzp

@@ -33,7 +33,7 @@ u64_t bytes_of(const std::set<std::pair<u32_t, u32_t>>& rows) {
   return total;
 }
 
-TEST(C17RowLookupTable, TheVectorsAndTheDefaultDepth) {
+TEST(C17LookupTable, TheVectorsAndTheDefaultDepth) {
   EXPECT_EQ(C17_tuning_A.count, 123u);
   EXPECT_EQ(C17_tuning_B.count, 302u);
   const NTT_TuningEntry& last = C17_tuning_B.entries[C17_tuning_B.count - 1];
@@ -43,7 +43,7 @@ TEST(C17RowLookupTable, TheVectorsAndTheDefaultDepth) {
 
 // The program's entries: the rows the vectors name at depth 8, the others
 // without depths; none built.
-TEST(C17RowLookupTable, TheProgramsEntriesDescribeTheNamedRows) {
+TEST(C17LookupTable, TheProgramsEntriesDescribeTheNamedRows) {
   const std::set<std::pair<u32_t, u32_t>> named = {{6, 1}, {6, 3}, {6, 5}, {7, 1}, {7, 3}, {7, 5}, {8, 1},
                                                    {8, 3}, {8, 5}, {8, 7}, {9, 1}, {9, 3}, {9, 5}, {9, 7}};
   const void* storage = C17_global_table_storage();
@@ -57,7 +57,7 @@ TEST(C17RowLookupTable, TheProgramsEntriesDescribeTheNamedRows) {
     }
 }
 
-TEST(C17RowLookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
+TEST(C17LookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
   const u64_t first = 5 * 48 << 10;  // (6, 1, 11), first of both vectors
   using Rows = std::set<std::pair<u32_t, u32_t>>;
   const Rows named = {{6, 1}, {6, 3}, {6, 5}, {7, 1}, {7, 3}, {7, 5}, {8, 1},
@@ -91,7 +91,7 @@ TEST(C17RowLookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
   EXPECT_EQ(enabled_rows(t), Rows({{6, 1}}));
 }
 
-TEST(C17RowLookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
+TEST(C17LookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
   C17_TableSlot fresh;
   EXPECT_EQ(enabled_rows(fresh.table), (std::set<std::pair<u32_t, u32_t>>{{6, 1}}));
   EXPECT_EQ(fresh.get_memory(), 0u);
@@ -109,7 +109,7 @@ TEST(C17RowLookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
   EXPECT_EQ(set.table(TABLE_C17)->configured, 1u << 22);
 }
 
-TEST(C17RowLookupTable, TheBuildConsumesTheRowsBytesAndLeavesOtherEntriesUnbuilt) {
+TEST(C17LookupTable, TheBuildConsumesTheRowsBytesAndLeavesOtherEntriesUnbuilt) {
   C17_LookupTable t;
   t.limit_bits = 1;
   t.rows[9][3] = {8, true};
@@ -139,7 +139,7 @@ TEST(C17RowLookupTable, TheBuildConsumesTheRowsBytesAndLeavesOtherEntriesUnbuilt
 
 // Sizes of one transform: buffer 6*f*m*2^k; per task the scratch rows, the
 // stage row and the twiddle buffer; the seam area of 2^(t + e) blocks.
-TEST(C17RowTransform, BufferScratchAndTaskFigures) {
+TEST(C17Transform, BufferScratchAndTaskFigures) {
   struct Case {
     s32_t f, m, k;
     upL_t requested;
@@ -169,7 +169,7 @@ TEST(C17RowTransform, BufferScratchAndTaskFigures) {
   }
 }
 
-TEST(C17RowTransform, ParameterSearchesAndTheirEnds) {
+TEST(C17Transform, ParameterSearchesAndTheirEnds) {
   const NTT_TuningEntry& lastA = C17_tuning_A.entries[C17_tuning_A.count - 1];
   const u64_t endA = vst_capacity(lastA.f, lastA.m, lastA.k);
   NTT_Parameters p = C17_parameters(endA);
@@ -215,7 +215,7 @@ TEST(C17RowTransform, ParameterSearchesAndTheirEnds) {
                InvalidTransformParametersException);
 }
 
-TEST(C17RowTransform, MemoryEstimates) {
+TEST(C17Transform, MemoryEstimates) {
   // One word: both vectors stop at their first entry, (6, 1, 11).
   const C17_Transform first(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1);
   EXPECT_EQ(C17_Engine::memory(64, 1), 2 * first.buffer_bytes + first.scratch_bytes);
@@ -231,7 +231,7 @@ TEST(C17RowTransform, MemoryEstimates) {
   }
 }
 
-TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
+TEST(C17TransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
   const NTT_Parameters p{6, 1, 11, vst_capacity(6, 1, 11)};
   const upL_t W = (upL_t)(p.capacity / 32);
   EXPECT_EXIT(
@@ -254,7 +254,7 @@ TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
 
 // A correct point's top reaches m*2^k (2^k for m = 1: the cyclic square of
 // all ones), so the words fail from the first power of two above it.
-TEST(C17RowTransform, TheRedundancyBoundIsThePowerOfTwoAboveMTimesTwoToTheK) {
+TEST(C17Transform, TheRedundancyBoundIsThePowerOfTwoAboveMTimesTwoToTheK) {
   struct Case {
     s32_t f, m, k;
     u32_t shift;

@@ -114,10 +114,10 @@ void check_sizes() {
   EXPECT_GE(pairs.size(), 4u);
 }
 
-TEST(C17RowMultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf64BitWords) { check_sizes<u64_t>(); }
-TEST(C17RowMultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf32BitWords) { check_sizes<u32_t>(); }
+TEST(C17MultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf64BitWords) { check_sizes<u64_t>(); }
+TEST(C17MultiplierGmp, ProductsSquaresWindowsAndCrtProductsOf32BitWords) { check_sizes<u32_t>(); }
 
-TEST(C17RowMultiplierGmp, TasksOneTwoThreeAndEightGiveTheSameWords) {
+TEST(C17MultiplierGmp, TasksOneTwoThreeAndEightGiveTheSameWords) {
   static const C17_Multiplier64 mul;
   std::mt19937_64 rng(9);
   for (upL_t n : {(upL_t)700, (upL_t)9000}) {
@@ -136,7 +136,7 @@ TEST(C17RowMultiplierGmp, TasksOneTwoThreeAndEightGiveTheSameWords) {
 
 // A = B = W^(N/2) for the half length N of a CRT transform: the product W^N
 // is -1 modulo W^N + 1, the negacyclic product whose top word carries it.
-TEST(C17RowMultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
+TEST(C17MultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
   for (u64_t bits : {(u64_t)40000, (u64_t)700000}) {
     NTT_Parameters h;
     ASSERT_TRUE(C17_row_crt_parameters(h, bits));
@@ -175,7 +175,7 @@ struct RowRig {
 // Transforms one task holds whole (the single block: at most the in-table and
 // the tile depth of row levels) against GMP and against the block-wise passes
 // of three tasks: products, squares and a window inside the product.
-TEST(C17RowMultiplierGmp, TheSingleBlockAndTheBlockwisePassesGiveTheSameWords) {
+TEST(C17MultiplierGmp, TheSingleBlockAndTheBlockwisePassesGiveTheSameWords) {
   std::mt19937_64 rng(17);
   struct Case {
     s32_t f, m, k;
@@ -212,7 +212,7 @@ TEST(C17RowMultiplierGmp, TheSingleBlockAndTheBlockwisePassesGiveTheSameWords) {
 
 // The cyclic and weighted forms against the product folded modulo W^N - 1
 // and W^N + 1 (N the capacity in words), random and all-ones operands.
-TEST(C17RowMultiplierGmp, CyclicAndNegacyclicProductsMatchTheFoldedProduct) {
+TEST(C17MultiplierGmp, CyclicAndNegacyclicProductsMatchTheFoldedProduct) {
   std::mt19937_64 rng(19);
   struct Case {
     s32_t f, m, k;
@@ -277,7 +277,7 @@ void check_entry(const NTT_TuningEntry& e, std::mt19937_64& rng) {
   EXPECT_EQ(out, gmp_mul(a, b)) << BITS << "-bit words, CRT";
 }
 
-TEST(C17RowMultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
+TEST(C17MultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
   std::mt19937_64 rng(21);
   std::map<std::pair<u32_t, u32_t>, std::unique_ptr<RowTables>> built;
   u32_t through_multiplier = 0, through_transform = 0;
@@ -322,7 +322,7 @@ TEST(C17RowMultiplierGmp, EveryTuningEntryUpTo4MBitsGivesGmpsProduct) {
 // Transforms of more rows than the in-table depth: the column levels of one
 // step (a = 8 .. 10) and of two (a = 12), through the multipliers with the
 // tables the product reserves, 1 and 3 tasks.
-TEST(C17RowMultiplierGmp, LongerTransformsRunTheColumnLevels) {
+TEST(C17MultiplierGmp, LongerTransformsRunTheColumnLevels) {
   static const C17_Multiplier64 mul;
   std::mt19937_64 rng(23);
   struct Case {
@@ -357,7 +357,7 @@ TEST(C17RowMultiplierGmp, LongerTransformsRunTheColumnLevels) {
   }
 }
 
-TEST(C17RowMultiplierGmp, ACorruptedResidueFailsTheRedundancyCheck) {
+TEST(C17MultiplierGmp, ACorruptedResidueFailsTheRedundancyCheck) {
   std::mt19937_64 rng(22);
   RowTables rt(6, 3);
   C17_Transform t(rt.storage, NTT_Parameters{6, 3, 12, vst_capacity(6, 3, 12)}, nullptr, 1);
@@ -381,7 +381,7 @@ TEST(C17RowMultiplierGmp, ACorruptedResidueFailsTheRedundancyCheck) {
   EXPECT_NE(text.find("Redundancy Check Failed:  Coefficient is too large."), std::string::npos) << text;
 }
 
-TEST(C17RowMultiplierGmp, ASetWithoutTheTablesIsRefused) {
+TEST(C17MultiplierGmp, ASetWithoutTheTablesIsRefused) {
   static const C17_Multiplier64 mul;
   LookupTables none;
   none.size = ~(u64_t)0;

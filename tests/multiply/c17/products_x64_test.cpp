@@ -1,6 +1,7 @@
 // Products of the 48-bit NTT against the schoolbook product: every prime set
-// at the shortest length, the cache-block split, the tasks, the weighted
-// transforms and the redundancy check.
+// at the shortest lengths, the longest the schoolbook product checks over
+// several tasks, the cyclic and negacyclic products, windows and the
+// redundancy check.
 #include <gtest/gtest.h>
 
 #include "tests/multiply/c17/c17_test_util.h"

@@ -110,7 +110,7 @@ void products(std::mt19937_64& rng, upL_t na, upL_t nb) {
   }
 }
 
-TEST(C17RowSwapMultiplier, ProductsAndHalfLengthProductsAgainstGmp) {
+TEST(C17SwapMultiplier, ProductsAndHalfLengthProductsAgainstGmp) {
   std::mt19937_64 rng(31);
   products<u64_t>(rng, 60000, 20000);
   products<u32_t>(rng, 90000, 90000);
@@ -119,7 +119,7 @@ TEST(C17RowSwapMultiplier, ProductsAndHalfLengthProductsAgainstGmp) {
 
 // A pair whose tables the set did not build is refused before a transform is
 // placed.
-TEST(C17RowSwapMultiplier, AnUnbuiltPairIsRefused) {
+TEST(C17SwapMultiplier, AnUnbuiltPairIsRefused) {
   struct NoEntries {
     static const C17_TableEntry* of(const LookupTables*) { return C17_global_table_entries(); }
   };

@@ -12,7 +12,7 @@ using namespace kzp;
 
 constexpr u64_t ALL = ~(u64_t)0;
 
-TEST(C17RowSwapGetMemory, CoversTheChosenTransforms) {
+TEST(C17SwapGetMemory, CoversTheChosenTransforms) {
   for (u64_t bits : {u64_t(1) << 20, u64_t(1) << 26, u64_t(3) << 28}) {
     SCOPED_TRACE(bits);
     const NTT_Parameters p = C17_parameters(bits), half = C17_half_parameters(bits);
@@ -38,7 +38,7 @@ TEST(C17RowSwapGetMemory, CoversTheChosenTransforms) {
 // The smallest products: the half the products take is the in-memory one,
 // four rows at least, and the CRT estimate covers it; larger values
 // already there stay.
-TEST(C17RowSwapGetMemory, SmallestProductsAndRaisingInPlace) {
+TEST(C17SwapGetMemory, SmallestProductsAndRaisingInPlace) {
   NTT_Parameters in_memory;
   ASSERT_TRUE(C17_row_crt_parameters(in_memory, 1000));
   const NTT_Parameters half = C17_half_parameters(1000);

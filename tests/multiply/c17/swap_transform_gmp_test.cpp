@@ -87,7 +87,7 @@ const Case cases[] = {
     {9, 5, 8, ~0ull, false}, {5, 7, 10, 0, false},
 };
 
-TEST(C17RowSwapTransform, ProductsAgainstGmpForEveryPrimeCountAndRadix) {
+TEST(C17SwapTransform, ProductsAgainstGmpForEveryPrimeCountAndRadix) {
   std::mt19937_64 rng(21);
   for (const Case& c : cases) {
     const u32_t B = least_depth(c.f);
@@ -175,7 +175,7 @@ struct InMemory {
 // The forward image over swap files, with the levels the pointwise step runs
 // done on the whole image in memory, is the in-memory transform row for row,
 // plain and weighted; the product is the in-memory product word for word.
-TEST(C17RowSwapTransform, ImageAndProductAreTheInMemoryOnes) {
+TEST(C17SwapTransform, ImageAndProductAreTheInMemoryOnes) {
   struct Shape {
     u32_t f, m, L;
     u64_t tasks;
@@ -243,7 +243,7 @@ std::vector<u32_t> fold(const std::vector<u32_t>& a, const std::vector<u32_t>& b
 // Residues modulo W^N - 1 and W^N + 1 over swap files, N the capacity in
 // words: the carry out of the top folds back until none is left, and the
 // negacyclic residue W^N comes back as the flag with every word zero.
-TEST(C17RowSwapTransform, CyclicAndNegacyclicProducts) {
+TEST(C17SwapTransform, CyclicAndNegacyclicProducts) {
   const u32_t f = 6, m = 3, L = 10;
   RowEntries rows(f, m, 5, 6);
   C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
@@ -299,7 +299,7 @@ TEST(C17RowSwapTransform, CyclicAndNegacyclicProducts) {
 // The full-length cyclic square of all ones is exact, and its top digits
 // reach m*2^k exactly (2^k for m = 1): the redundancy check passes it for
 // every radix, as it does in memory, and the residue is GMP's.
-TEST(C17RowSwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
+TEST(C17SwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
   const u32_t f = 4, L = 8;
   for (u32_t m : {1u, 3u, 5u, 7u}) {
     SCOPED_TRACE(testing::Message() << "m " << m);
@@ -334,7 +334,7 @@ TEST(C17RowSwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
 
 // A transform file changed between the forward and the inverse fails the
 // redundancy check (text and code 1) instead of giving wrong words.
-TEST(C17RowSwapTransform, AFlippedBitFailsTheRedundancyCheck) {
+TEST(C17SwapTransform, AFlippedBitFailsTheRedundancyCheck) {
   const u32_t f = 8, m = 1, L = 10;
   RowEntries rows(f, m, 5, 6);
   C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
@@ -371,7 +371,7 @@ TEST(C17RowSwapTransform, AFlippedBitFailsTheRedundancyCheck) {
 // (never below the block depth, or L - 2 when that is smaller), one pass for
 // L = 4; an operation given less than its plan's memory is refused with code
 // 2^28 before anything moves.
-TEST(C17RowSwapTransform, PlanEdgesAndRefusals) {
+TEST(C17SwapTransform, PlanEdgesAndRefusals) {
   RowEntries rows(4, 1, 4, 5);
   const C17_TableEntry* E = rows.entries.data();
   const s32_t s = (s32_t)rows.entry->shift;
