@@ -19,7 +19,7 @@ TEST(C17Products, EverySetAtTheShortestLengthsMatchesTheSchoolbookProduct) {
   std::mt19937_64 rng(17);
   for (u32_t f = 4; f <= 9; f++) {
     for (u32_t m = 1; m <= 7; m += 2) {
-      for (u32_t k : {C17_row_shift(m) + 4, C17_row_shift(m) + 6}) {
+      for (u32_t k : {C17_row_shift(m) + 4, C17_row_shift(m) + 5}) {
         Rig rig(f, m, k);
         const u64_t W = rig.words();
         const size_t na = W / 2, nb = W - na;
