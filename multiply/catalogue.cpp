@@ -1,8 +1,8 @@
 #include "multiply/catalogue.h"
 #include "multiply/bkt_multiplier.h"
 #if defined(TARNEX_X64)
-#include "multiply/c17/c17_row_multiplier.h"
-#include "multiply/c17/c17_row_swap_multiplier.h"
+#include "multiply/c17/c17_multiplier.h"
+#include "multiply/c17/c17_swap_multiplier.h"
 #endif
 #include "multiply/fft/fft_multiplier.h"
 #include "multiply/fft/x87/x87_multiplier.h"
@@ -68,7 +68,7 @@ const Multiplier32* get_multiplier_ram32(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_RowMultiplier32 m;
+    static const C17_Multiplier32 m;
     return &m;
   }
 #endif
@@ -108,7 +108,7 @@ const Multiplier64* get_multiplier_ram64(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_RowMultiplier64 m;
+    static const C17_Multiplier64 m;
     return &m;
   }
 #endif
@@ -131,7 +131,7 @@ const SwapMultiplier* get_multiplier_swap32(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_RowSwapMultiplier32 m;
+    static const C17_SwapMultiplier32 m;
     return &m;
   }
 #endif
@@ -154,7 +154,7 @@ const SwapMultiplier* get_multiplier_swap64(std::string code) {
   }
 #if defined(TARNEX_X64)
   if (code == "C17") {
-    static const C17_RowSwapMultiplier64 m;
+    static const C17_SwapMultiplier64 m;
     return &m;
   }
 #endif

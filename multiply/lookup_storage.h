@@ -11,7 +11,7 @@ namespace kzp {
 
 // The place of each algorithm's table in a set, which is also the order in which
 // they are built.
-enum LookupTableSlot : int { TABLE_FFT = 0, TABLE_N32, TABLE_N64, TABLE_VST, TABLE_C17, TABLE_C17_ROWS, TABLE_SLOTS };
+enum LookupTableSlot : int { TABLE_FFT = 0, TABLE_N32, TABLE_N64, TABLE_VST, TABLE_C17, TABLE_SLOTS };
 
 // One set of per-algorithm lookup tables: the longest transform length in bits it
 // serves (all bits set until sized) and its tables, one per slot.

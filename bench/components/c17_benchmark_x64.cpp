@@ -5,7 +5,7 @@
 #include "bench/components/component_bench.h"
 #include "multiply/c17/c17_lookup_table.h"
 #include "multiply/c17/c17_prime_sets.h"
-#include "multiply/c17/c17_row_transform.h"
+#include "multiply/c17/c17_transform.h"
 #include "multiply/c17/c17_tables.h"
 #include "platform/console/console.h"
 #include "platform/memory/guarded_block.h"
@@ -60,9 +60,9 @@ OwnedBuffer build_c17_pair_table(u32_t f, u32_t m) {
 bool benchmark_c17_size(BenchmarkSetup& setup, const TransformSize& size, void* storage) {
   const NTT_Parameters p{(s32_t)size.f, (s32_t)size.m, (s32_t)size.k, size.capacity};
   return benchmark_ntt_size(
-      setup, size, [&](u64_t tds) { return instance_bytes(C17_RowTransform(p, tds)); },
+      setup, size, [&](u64_t tds) { return instance_bytes(C17_Transform(p, tds)); },
       [&](u64_t tds, const std::function<void(BasicTransform&)>& run) {
-        C17_RowTransform t(storage, p, setup.framework.get(), tds);
+        C17_Transform t(storage, p, setup.framework.get(), tds);
         run(t);
       });
 }

@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "multiply/c17/c17_row_swap_transform.h"
+#include "multiply/c17/c17_swap_transform.h"
 #include "multiply/catalogue.h"
 #include "multiply/swap_multiplier.h"
 #include "platform/parallel/frameworks.h"
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   const u64_t bytes = std::max(probe->transform_bytes / fraction, probe->scratch_bytes);
   Aligned buffer(bytes);
   const auto t = swap.new_transform(tables, L, bytes, d->min_io_logical, &fw, tasks);
-  const C17_RowSwapTransform& ct = dynamic_cast<const C17_RowSwapTransform&>(*t);
+  const C17_SwapTransform& ct = dynamic_cast<const C17_SwapTransform&>(*t);
   auto A = d->make_swapfile_u64(n, "A.sf");
   A->write(0, 8 * n, a.data());
   std::unique_ptr<SwapFile> C;

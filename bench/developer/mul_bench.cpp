@@ -22,8 +22,7 @@
 // "hnt" and "hnt-all" are the hybrid NTT likewise, with tables of their own;
 // its tables give n64's time over hnt's and hnt's over hnt-all's. "c17" and
 // "c17-all" are the 48-bit-prime NTT likewise, compared with n64 and with each
-// other in the same way; "c17-old" and "c17-old-all" its older in-memory form
-// over the group tables, beside it until that form goes.
+// other in the same way.
 // For the NTT: mul_bench --algorithms n64,n64-all --min 16384 --max 16777216
 //              mul_bench --algorithms n32,n64,n32-all --min 16384 --max 16777216
 // For HNT:     mul_bench --algorithms n64,hnt,hnt-all --min 65536 --max 4194304
@@ -60,7 +59,6 @@
 #include "multiply/ntt32/n32_multiplier.h"
 #include "multiply/ntt64/n64_multiplier.h"
 #include "multiply/c17/c17_multiplier.h"
-#include "multiply/c17/c17_row_multiplier.h"
 #include "multiply/vst/vst_multiplier.h"
 #include "multiply/registry.h"
 #include "platform/parallel/frameworks.h"
@@ -261,13 +259,11 @@ void hnt_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
 // The 48-bit-prime NTT alone, on one task and on every hardware thread, and its
 // older form likewise. No registry row names them: their tables are their own,
 // built for the longest product of the run.
-const C17_RowMultiplier64 c17_multiplier;
-const C17_Multiplier64 c17_old_multiplier;
+const C17_Multiplier64 c17_multiplier;
 LookupTableEntry c17_tables;
 void build_c17_tables(upL_t n) {
   LookupTableSet set;
   c17_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
-  c17_old_multiplier.reserve_table(set, 2 * 64 * (u64_t)n);
   LookupTableBuffer::allocate_and_build(c17_tables, set);
 }
 template <const auto& M, bool ALL>
@@ -359,10 +355,6 @@ const Algorithm ALGORITHMS[] = {
      16384},
     {"c17-all", c17_mul<c17_multiplier, true>, c17_sqr<c17_multiplier, true>, c17_scratch<c17_multiplier, true>, 0,
      16384},
-    {"c17-old", c17_mul<c17_old_multiplier, false>, c17_sqr<c17_old_multiplier, false>,
-     c17_scratch<c17_old_multiplier, false>, 0, 16384},
-    {"c17-old-all", c17_mul<c17_old_multiplier, true>, c17_sqr<c17_old_multiplier, true>,
-     c17_scratch<c17_old_multiplier, true>, 0, 16384},
     {"vst", vst_mul<false>, vst_sqr<false>, vst_scratch<false>, 0, 16384},
     {"vst-all", vst_mul<true>, vst_sqr<true>, vst_scratch<true>, 0, 16384},
 };

@@ -62,18 +62,19 @@ class C17_LookupTable {
 };
 
 // The member of a lookup-table set.
-class C17_RowTableSlot final : public LookupTable {
+class C17_TableSlot final : public LookupTable {
  public:
   C17_LookupTable table;
 
-  C17_RowTableSlot();
+  C17_TableSlot();
   void configure(u64_t bits) override;
   void build(void* header, void* data) const override { table.build((char*)header, (char*)data); }
-  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_RowTableSlot>(*this); }
+  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
 };
 
-// The program's entry storage (C17_global_table_entries()): never built;
-// transforms over it give parameters and memory sizes only.
+// The program's entry storage, whose entries C17_global_table_entries()
+// answers: never built; transforms over it give parameters and memory sizes
+// only.
 void* C17_global_table_storage();
 
 }  // namespace kzp

@@ -62,7 +62,7 @@ void C17_LookupTable::build(char* storage, char* memory) const {
     }
 }
 
-C17_RowTableSlot::C17_RowTableSlot() {
+C17_TableSlot::C17_TableSlot() {
   header_bytes = table.storage_bytes;
   // A fresh set: each vector's first entry, (6, 1), described but nothing
   // reserved until the set is configured for a size.
@@ -71,7 +71,7 @@ C17_RowTableSlot::C17_RowTableSlot() {
   table.get_size();
 }
 
-void C17_RowTableSlot::configure(u64_t bits) {
+void C17_TableSlot::configure(u64_t bits) {
   configured = bits;
   table.configure(bits);
   header_bytes = table.storage_bytes;
@@ -95,5 +95,7 @@ void* C17_global_table_storage() {
   });
   return storage;
 }
+
+const C17_TableEntry* C17_global_table_entries() { return (const C17_TableEntry*)C17_global_table_storage(); }
 
 }  // namespace kzp

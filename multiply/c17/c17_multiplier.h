@@ -1,36 +1,35 @@
-// "C17": the 48-bit-prime NTT as an in-memory Multiplier for each word size
-// (vesk only). No registry row names it; the stress tester and the benchmarks
-// reach it by its code.
+// "C17" over the per-prime-row tables: the in-memory Multiplier of each word
+// size (vesk only). Products up to C17_LIMIT_BITS bits; the tuning vectors
+// hold C17_VECTORS_LIMIT_BITS, and a product between the two finds no
+// parameters (code -4). Its tables live in their own slot of a set.
 #pragma once
 #include "multiply/c17/c17_transform.h"
+#include "multiply/c17/c17_tables.h"
 #include "multiply/engine_multiplier.h"
-#include "multiply/multiplier.h"
 
 namespace kzp {
 
-// The entries of the set's C17 table, or the global entries (sizes only) when
-// the set has none.
-const C17_Entry* C17_table_entries(const LookupTables* tables);
-// The same, refused ("Lookup table is too small.") unless the tables of (f, m)
-// were built: a set reserved through C17 for that pair, nothing else.
-const C17_Entry* C17_built_entries(const LookupTables* tables, u32_t f, u32_t m);
+// The larger of the two vectors' estimates, and the half length of the CRT
+// products (code -4 past both vectors).
+struct C17_Sizes {
+  static u64_t memory(u64_t bits, upL_t tasks) {
+    return std::max(C17_get_memory(C17_tuning_B, bits, tasks), C17_get_memory(C17_tuning_A, bits, tasks));
+  }
+  static u64_t memory_crt(u64_t bits, upL_t tasks) {
+    return std::max(C17_get_memory_crt(C17_tuning_B, bits, tasks),
+                    C17_get_memory_crt(C17_tuning_A, bits, tasks));
+  }
+  static NTT_Parameters ram_half(u64_t bits) {
+    NTT_Parameters half;
+    if (!C17_row_crt_parameters(half, bits)) ntt_no_parameters();
+    return half;
+  }
+};
 
-// What the C17 multipliers add to the shared body. The transforms over a built
-// set take the entries of their (f, m) pair, refused ("Lookup table is too
-// small.") when that pair's tables were not built.
-struct C17_Engine {
-  using Ram = C17_Transform;
+struct C17_Engine : SlotEngine<C17_Transform, C17_TableSlot, TABLE_C17, C17_global_table_storage,
+                                  C17_LIMIT_BITS, C17_Sizes> {
   static constexpr const char* CODE = "C17";
   static constexpr const char* NAME = "Code 17 Experiment";
-
-  static u64_t limit_bits() { return C17_limit_bits(); }
-  static void reserve_table(LookupTableSet& set, u64_t bits);
-  static u64_t memory(u64_t bits, upL_t tasks) { return C17_get_memory(bits, tasks); }
-  static u64_t memory_crt(u64_t bits, upL_t tasks) { return C17_get_memory_crt(bits, tasks); }
-  static NTT_Parameters ram_half(u64_t bits);
-  static Ram* ram(Place<Ram> place, u64_t bits, upL_t tasks);
-  static Ram* ram(Place<Ram> place, const MulContext& ctx, u64_t bits);
-  static Ram* ram(Place<Ram> place, const MulContext& ctx, const NTT_Parameters& half);
 };
 
 template <typename W>

@@ -294,27 +294,6 @@ void C17_check_redundancy(u64_t word, u32_t k, u32_t m) {
   if (bound_shift < 64) ntt_check_redundancy(word, (u64_t)1 << bound_shift);
 }
 
-const C17_TableEntry* C17_global_table_entries() {
-  static const C17_TableEntry* entries = [] {
-    bool enabled[24] = {};
-    const u64_t limit = C17_global_limit();
-    for (const NTT_TuningList* v : {&C17_tuning_A, &C17_tuning_B})
-      for (upL_t i = 0; i < v->count; i++) {
-        const NTT_TuningEntry& t = v->entries[i];
-        enabled[c17_entry_index(t.f, t.m)] = true;
-        if (vst_capacity(t.f, t.m, t.k) >= limit) break;
-      }
-    static C17_TableEntry e[24];
-    for (u32_t i = 0; i < 24; i++) {
-      const C17_PrimeSet& set = *C17_prime_sets[i];
-      const u32_t D = enabled[i] ? C17_default_depth(set.m) : 0;
-      e[i].init(set, {D - 1, D});
-    }
-    return e;
-  }();
-  return entries;
-}
-
 void C17_EntryGeometry::print_row(const u64_t* values) const {
   print_s52_vector(values, points);
   Console::newline();

@@ -45,14 +45,8 @@ struct alignas(32) C17_VectorPair {
 };
 
 constexpr u32_t C17_LEVELS = 48;
-// log2 of the twiddle tables' length: the column levels of a transform and
-// the levels inside one cache block both stay within it.
+// log2 of the group tables' twiddle tables' length.
 constexpr u32_t C17_TABLE_DEPTH = 12;
-// The longest transform finished by column levels and cache blocks alone
-// (m*2^24 points); a longer one first runs outer passes of at most
-// C17_TABLE_DEPTH levels that twist its sub-regions into cyclic transforms of
-// their own.
-constexpr u32_t C17_DIRECT_K = 2 * C17_TABLE_DEPTH;
 // The multipliers' limit in bits, 9*2^46 (the tuning vectors themselves end
 // at C17_global_limit()).
 constexpr u64_t C17_LIMIT_BITS = 633318697598976ull;
@@ -145,43 +139,5 @@ u64_t C17_limit_bits();
 // The largest product the runnable entries hold, in bits: 329853488332800.
 u64_t C17_global_limit();
 [[noreturn]] void C17_no_parameters();
-
-// Calls fn(p) for every parameter choice `choose` makes for products of up to
-// bits bits, smallest first: the choice changes only just above the capacity
-// of a runnable entry, so those sizes and bits itself are all there is to ask.
-template <class Choose, class Fn>
-void C17_each_choice(u64_t bits, const Choose& choose, const Fn& fn) {
-  NTT_Parameters p;
-  for (const NTT_TuningList* v : {&C17_runnable_A(), &C17_runnable_B()})
-    for (upL_t i = 0; i < v->count; i++) {
-      const NTT_TuningEntry& e = v->entries[i];
-      const u64_t b = vst_capacity(e.f, e.m, e.k) + 1;
-      if (b > bits) break;
-      if (choose(p, b)) fn(p);
-    }
-  if (choose(p, bits)) fn(p);
-}
-
-// The C17 member of a lookup-table set: 24 entries (the header) and the
-// tables of the enabled entries (the data). An entry's tables serve every k,
-// so configuring enables the pairs (f, m) that the vectors name up to the
-// first entry of each that holds the limit (all 24 for a limit of all ones).
-class C17_TableSlot final : public LookupTable {
- public:
-  bool enabled[24] = {};
-
-  C17_TableSlot();
-  void configure(u64_t bits) override;
-  // Enables the pairs of the vector's entries up to the first whose capacity
-  // reaches `configured` (that one included).
-  void enable_rows(const NTT_TuningList& vector);
-  void build(void* header, void* data) const override;
-  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
-};
-// Builds the 24 entries at header and the tables of the enabled entries (24
-// flags in entry order) at data (64-byte aligned); answers the end of the data.
-char* C17_build_entries(void* header, void* data, const bool* enabled);
-// Bytes of the data part for the enabled entries.
-u64_t C17_data_bytes(const bool* enabled);
 
 }  // namespace kzp

@@ -174,44 +174,4 @@ const C17_Entry* C17_global_entries() {
   return entries;
 }
 
-u64_t C17_data_bytes(const bool* enabled) {
-  u64_t bytes = 0;
-  const C17_Entry* entries = C17_global_entries();
-  for (u32_t i = 0; i < 24; i++)
-    if (enabled[i]) bytes += entries[i].table_bytes();
-  return bytes;
-}
-
-char* C17_build_entries(void* header, void* data, const bool* enabled) {
-  C17_Entry* e = (C17_Entry*)header;
-  char* X = (char*)data;
-  for (u32_t i = 0; i < 24; i++) {
-    new (e + i) C17_Entry();
-    e[i].init(*C17_prime_sets[i]);
-    if (enabled[i]) X = e[i].build(X);
-  }
-  return X;
-}
-
-C17_TableSlot::C17_TableSlot() { header_bytes = 24 * sizeof(C17_Entry); }
-
-void C17_TableSlot::configure(u64_t bits) {
-  configured = bits;
-  for (bool& e : enabled) e = bits == ~(u64_t)0;
-  enable_rows(C17_tuning_A);
-  enable_rows(C17_tuning_B);
-  header_bytes = 24 * sizeof(C17_Entry);
-  data_bytes = C17_data_bytes(enabled);
-}
-
-void C17_TableSlot::enable_rows(const NTT_TuningList& vector) {
-  for (upL_t i = 0; i < vector.count; i++) {
-    const NTT_TuningEntry& e = vector.entries[i];
-    enabled[c17_entry_index(e.f, e.m)] = true;
-    if (vst_capacity(e.f, e.m, e.k) >= configured) break;
-  }
-}
-
-void C17_TableSlot::build(void* header, void* data) const { C17_build_entries(header, data, enabled); }
-
 }  // namespace kzp

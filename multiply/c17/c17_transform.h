@@ -1,134 +1,132 @@
-// The in-memory transform of the 48-bit NTT: f primes below 2^48 (f = 4..9),
-// N = m*2^k points (m = 1, 3, 5, 7), every point carrying w = 24*(f-1) bits
-// of an operand; capacity N*w bits. The object owns nothing: it refers to one
-// table entry and (optionally) a parallel framework; buffers and scratch come
-// from the caller.
+// The in-memory transform over the per-prime-row tables of the 48-bit NTT:
+// f primes (4..9), m*2^k points (m = 1, 3, 5, 7), every point carrying
+// 24*(f-1) bits of an operand; capacity (f-1)*48*m*2^(k-1) bits, also the
+// length of the cyclic and negacyclic convolutions of the CRT operations. The
+// object owns nothing: it refers to one table entry (c17_lookup_table.h) and
+// a parallel framework; buffers and scratch come from the caller.
 //
-// Transform buffer (buffer_bytes = 6*f*N): every residue canonical in 48
-// bits (c17_packed.h); the kernels unpack what they work on into their task's
-// area and pack it back.
+// Transform buffer (buffer_bytes = 6*f*m*2^k, every residue in 48 bits):
+// 2^a rows (a = k - s) of R = m*2^s points, the row layout of
+// c17_table_kernels.h. 32-byte aligned, as is the scratch.
 //
-// Shape. A region of m*2^K points with K above `direct` (C17_DIRECT_K unless
-// a test lowers it) first runs an outer pass: g = min(K - direct, 12) levels
-// down the columns of its 2^g rows, which leaves every row twisted into a
-// cyclic transform of its own (c17_block_kernels.h); each row is then a
-// region of K - g levels. A region of at most `direct` levels runs its top
-// A = max(0, K - 12) levels over the columns of a matrix of 2^A rows; each
-// row (a block of S = m*2^(K-A) points, at most 128 KiB per group and m) is
-// twisted into a cyclic transform of K - A levels and finished in cache.
-// Product words come out in blocks of P points (P*w/32 words each):
-// recombined, carried and packed block by block in parallel, then the
-// blocks' carries are added at the block starts in order.
-//
-// Scratch: [task areas: tasks x task_bytes][block carries: 8*R per block]
-// [window words: 4*words when a window starts above word 0].
+// Scratch, tasks x each area:
+//   | rows: 32*(c+1)*(2^B+1) | stage rows: 32*(c+1)*f | twiddles: 160*f*2^B | seams |
+// The seam area is the output stage's (vst_seam_area_bytes) for 2^(t + e)
+// blocks, t the tile levels and e = ceil(log2 tasks).
 #pragma once
-#include "multiply/c17/c17_block_kernels.h"
-#include "multiply/c17/c17_kernels.h"
-#include "multiply/c17/c17_tables.h"
+#include "multiply/c17/c17_lookup_table.h"
 #include "multiply/multiplier.h"
+#include "multiply/ntt_parameters.h"
 #include "platform/parallel/parallel.h"
 #include "platform/types.h"
 
 namespace kzp {
 
+class InputStage;
+class C17_OutputStage;
+
+// The parameters of a product of bits bits: the first entry of C17_tuning_A
+// that holds it, else of C17_tuning_B; code -4 when none does, or when the
+// pair it names gets no tables at the default depth or its length lies
+// beyond the prime set's roots.
+NTT_Parameters C17_parameters(u64_t bits);
+// The half-length transform of a CRT product of bits bits: one level shorter
+// than the first entry (A, then B) that holds the product and whose half
+// still has 4 row levels; false above both vectors.
+bool C17_row_crt_parameters(NTT_Parameters& half, u64_t bits);
+
 class C17_Transform final : public CrtTransform32 {
  public:
+  u64_t capacity_bits = 0;
   NTT_Parameters params = {0, 0, 0, 0};
-  const C17_Entry* entry = nullptr;
+  const C17_TableEntry* entry = nullptr;
   BasicParallelizer* framework = nullptr;
-  const C17_Kernels* kernels = nullptr;
-  const C17_BlockKernels* outer_kernels = nullptr;
-  u64_t tasks = 1;
-  u32_t f = 0, m = 0, k = 0, groups = 0;
-  u32_t direct = C17_DIRECT_K;  // the longest region without an outer pass
-  u64_t N = 0, P = 0, io_blocks = 0;
-  u64_t words = 0;        // N*w/32: the transform's length in 32-bit words
-  u64_t block_words = 0;  // P*w/32
-  u64_t task_bytes = 0;
+  u32_t row_levels = 0;   // a = k - s
+  u32_t tile_levels = 0;  // t = min(tile depth, a - 2)
+  u32_t task_levels = 0;  // ceil(log2 tasks)
+  u64_t tasks = 1;        // min(max(requested, 1), 2^(a - t))
+  u64_t rows_bytes = 0, stage_bytes = 0, twiddle_bytes = 0, seam_bytes = 0;
 
-  // Over the 24 entries at `entries` (C17_global_entries() for sizes only),
-  // from parameters or a bit length (code -4 when none holds it). The tests
-  // lower direct_levels (at least C17_MIN_K) to reach the outer passes at
-  // small lengths.
-  C17_Transform(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks,
-                u32_t direct_levels = C17_DIRECT_K);
-  C17_Transform(const C17_Entry* entries, u64_t bits, BasicParallelizer* fw, u64_t tasks);
+  // Over the program's entries (sizes only), from parameters or a bit length.
+  C17_Transform(const NTT_Parameters& p, upL_t tasks);
+  C17_Transform(u64_t bits, upL_t tasks);
+  // Over an entry storage of a built table set.
+  C17_Transform(void* storage, u64_t bits, BasicParallelizer* fw, upL_t tasks);
+  C17_Transform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t tasks);
 
   const char* get_name() const override { return "C17"; }
   bool same_parameters(const BasicTransform& other) const override;
+  bool has_tables() const override { return entry->prime_blocks != nullptr; }
 
-  void forward(void* T, const u32_t* in, upL_t n, void* scratch) override { run_forward(T, in, n, false, scratch); }
-  void inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* scratch) override {
-    run_inverse(T, nullptr, out, start, end, 0, scratch);
-  }
-  void inverse_fmul(void* TA, const void* TB, u32_t* out, upL_t start, upL_t end, void* scratch) override {
-    run_inverse(TA, TB, out, start, end, 0, scratch);
-  }
+  using CrtTransform32::forward;
+  using CrtTransform32::forward_n;
+  using CrtTransform32::inverse_fmul;
+  using CrtTransform32::inverse_fmul_c;
+  using CrtTransform32::inverse_fmul_n;
+  using CrtTransform32::inverse_fsqr;
+  using CrtTransform32::inverse_fsqr_c;
+  using CrtTransform32::inverse_fsqr_n;
 
+  void forward(void* T, const u32_t* in, upL_t n, void* scratch) override { run_forward(T, in, n, 1, scratch); }
+  void inverse_fsqr(void* T, u32_t* out, upL_t first, upL_t end, void* scratch) override {
+    run_inverse(T, nullptr, out, first, end, 0, scratch);
+  }
+  void inverse_fmul(void* TA, const void* TB, u32_t* out, upL_t first, upL_t end, void* scratch) override {
+    run_inverse(TA, TB, out, first, end, 0, scratch);
+  }
   void inverse_fsqr_c(void* T, u32_t* out, void* scratch) override {
-    run_inverse(T, nullptr, out, 0, words, 1, scratch);
+    run_inverse(T, nullptr, out, 0, capacity_bits / 32, 1, scratch);
   }
   void inverse_fmul_c(void* TA, const void* TB, u32_t* out, void* scratch) override {
-    run_inverse(TA, TB, out, 0, words, 1, scratch);
+    run_inverse(TA, TB, out, 0, capacity_bits / 32, 1, scratch);
   }
-  void forward_n(void* T, const u32_t* in, upL_t n, void* scratch) override { run_forward(T, in, n, true, scratch); }
+  void forward_n(void* T, const u32_t* in, upL_t n, void* scratch) override { run_forward(T, in, n, 0, scratch); }
+  // The product modulo 2^capacity + 1; answers its top bit (1 when the words
+  // are all zero and the value is 2^capacity, the residue -1).
   u32_t inverse_fsqr_n(void* T, u32_t* out, void* scratch) override {
-    return run_inverse(T, nullptr, out, 0, words, 2, scratch);
+    return run_inverse(T, nullptr, out, 0, capacity_bits / 32, 2, scratch);
   }
   u32_t inverse_fmul_n(void* TA, const void* TB, u32_t* out, void* scratch) override {
-    return run_inverse(TA, TB, out, 0, words, 2, scratch);
+    return run_inverse(TA, TB, out, 0, capacity_bits / 32, 2, scratch);
   }
 
-  // The parts of the operations, public for the tests: the forward transform
-  // of the residues in T (nega: the weighted transform modulo x^N + 1), and the
-  // pointwise product with U (square when null) and inverse transform.
-  void transform_forward(void* T, bool nega, void* scratch);
-  void transform_inverse(void* T, const void* U, bool nega, void* scratch);
-  // The residues of the operand (n 32-bit words) into T.
-  void load_operand(void* T, const u32_t* in, upL_t n, void* scratch);
+  // Raises the redundancy check's report (code 1) for a word with a bit above
+  // those of m*2^k, the largest top a correct point has: at or above
+  // 2^(k + floor(log2 m) + 1).
+  void check_redundancy(u64_t word) const;
 
-  // The residue of point j for prime i in the transform buffer T.
-  u64_t residue(const void* T, u64_t j, u32_t prime) const;
-  // Prints "Redundancy Check Failed:  Coefficient is too large." and raises
-  // code 1 when a recombined point left its bound (top != 0).
-  void check_redundancy(u64_t top) const;
-  // The tasks' scratch areas (the operations' scratch from its start).
-  char* task_area(void* scratch, u64_t t) const { return (char*)scratch + t * task_bytes; }
+  // The scratch areas of task i.
+  u64_t* task_rows(void* scratch, u64_t i) const;
+  u64_t* task_stage(void* scratch, u64_t i) const;
+  void* task_twiddles(void* scratch, u64_t i) const;
+  s64_t* seam_area(void* scratch) const;
 
  private:
-  void construct(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t tasks,
-                 u32_t direct_levels);
-  void run_forward(void* T, const u32_t* in, upL_t n, bool nega, void* scratch);
-  // mode 0 linear window [lo, hi), 1 cyclic, 2 negacyclic; answers the
-  // negacyclic wrap flag.
-  u32_t run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int mode, void* scratch);
-  // Runs fn(item, task area) for items [0, count) over the tasks.
-  template <class Fn>
-  void parallel(u64_t count, void* scratch, const Fn& fn) const;
-  // The region of m*2^K points from point j0 of T: forward, and pointwise
-  // with U (square when null) and inverse. Only the whole transform (K = k)
-  // may be negacyclic.
-  void forward_region(void* T, u64_t j0, u32_t K, bool nega, void* scratch);
-  void inverse_region(void* T, const void* U, u64_t j0, u32_t K, bool nega, void* scratch);
-  // g levels of a region of K levels down its columns, with the twists of its
-  // rows (before the levels when inverse).
-  void outer_pass(bool inverse, void* T, u64_t j0, u32_t K, u32_t g, bool nega, void* scratch);
-  // The top A levels of a region of 2^A rows of S points, over its columns.
-  void column_levels_pass(bool inverse, void* T, u64_t j0, u32_t A, u64_t S, bool nega, void* scratch);
-  // Group g's part of the transform buffer T.
-  u8_t* group_part(const void* T, u32_t g) const;
-  // The twist of block B of a region of K levels whose top A levels ran over
-  // columns: tau^j (inverse: tau^-j) at lo[0..64), (tau^64)^i at hi.
-  void twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64_t B, bool nega, bool inverse, C17_VectorPair* lo,
-                    C17_VectorPair* hi) const;
+  void construct(const void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t requested);
+  void run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch);
+  // finish 0: the window [first, end) of the product; 1 cyclic, 2 negacyclic.
+  u32_t run_inverse(void* TA, const void* TB, u32_t* out, upL_t first, upL_t end, int finish, void* scratch);
 };
 
 static_assert(sizeof(C17_Transform) <= TRANSFORM_STORAGE_BYTES);
 
-// Work-area bytes of the products of bits bits: two buffers and scratch; the
-// CRT form: 5/2 buffers of the half-length transform and its scratch.
-u64_t C17_get_memory(u64_t bits, u64_t tasks);
-u64_t C17_get_memory_crt(u64_t bits, u64_t tasks);
+// The forward of the operand that stage reads into the packed rows at T
+// (cyclic 0: the weighted transform of the negacyclic products): the single
+// block when the cyclic transform fits one task's scratch and runs without
+// tasks, else the tiles and splits, in this thread or as the framework's
+// tasks.
+void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch);
+// The pointwise square (product with TB when not null) of the rows at TA and
+// the inverse, its rows through the output stage; answers the OR of the
+// stage's redundancy words. single: the single block may serve (the linear
+// products; the CRT slots always take the block-wise passes).
+u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
+                      const u64_t* TB, void* scratch);
+
+// Work-area bytes over one tuning vector: two buffers and the scratch of the
+// entries up to the first that holds bits; for the CRT products 5/2 buffers
+// and the scratch of their half-length transforms.
+u64_t C17_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
+u64_t C17_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks);
 
 }  // namespace kzp

@@ -1,416 +1,217 @@
-// The drivers of the 48-bit NTT: input, the two halves of the transform over
-// the tasks, recombination of the points, carries, windows and finishes.
 #include "multiply/c17/c17_transform.h"
-#include <immintrin.h>
 #include <algorithm>
-#include <atomic>
-#include <functional>
-#include <cmath>
-#include <cstring>
-#include <string>
-#include "multiply/c17/c17_packed.h"
-#include "multiply/c17/c17_recombine.h"
-#include "multiply/c17/c17_residue.h"
-#include "multiply/carry.h"
-#include "multiply/limb48.h"
+#include <vector>
+#include "multiply/c17/c17_forward_passes.h"
+#include "multiply/c17/c17_input_stage.h"
+#include "multiply/c17/c17_inverse_passes.h"
+#include "multiply/c17/c17_level_tasks.h"
+#include "multiply/c17/c17_output_stage.h"
+#include "multiply/c17/c17_tables.h"
+#include "multiply/ntt_tuning.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 
 namespace kzp {
 
+static_assert(sizeof(C17_TwiddleRecord) == 160, "the scratch layout counts 160 bytes a twiddle record");
+
 namespace {
 
-using Unpack = void (*)(u64_t, s64_t*, const u64_t*);
-using Pack = void (*)(u64_t, const s64_t*, u64_t*);
-using Carry = void (*)(u64_t, s64_t*, s64_t*);
-constexpr Unpack UNPACK[6] = {limb48_unpack_f4_avx2, limb48_unpack_f5_avx2, limb48_unpack_f6_avx2,
-                              limb48_unpack_f7_avx2, limb48_unpack_f8_avx2, limb48_unpack_f9_avx2};
-constexpr Pack PACK[6] = {limb48_pack_f4_avx2, limb48_pack_f5_avx2, limb48_pack_f6_avx2,
-                          limb48_pack_f7_avx2, limb48_pack_f8_avx2, limb48_pack_f9_avx2};
-constexpr Carry CARRY[6] = {limb48_carry_f4_avx2, limb48_carry_f5_avx2, limb48_carry_f6_avx2,
-                            limb48_carry_f7_avx2, limb48_carry_f8_avx2, limb48_carry_f9_avx2};
-
-u64_t round64(u64_t x) { return (x + 63) & ~(u64_t)63; }
-
-u64_t brev(u64_t j, u32_t bits) {
-  u64_t r = 0;
-  for (u32_t i = 0; i < bits; i++) r |= ((j >> i) & 1) << (bits - 1 - i);
-  return r;
-}
-
-class FnAction final : public BasicAction {
- public:
-  explicit FnAction(const std::function<void(u64_t)>& f) : fn(f) {}
-  void run(u64_t i) override { fn(i); }
-  const std::function<void(u64_t)>& fn;
-};
-
-// Adds the record (R signed slots, slot t worth 2^(48t)) times sign at word
-// pos of w, carrying up to word limit - 1; the part of the record at or above
-// limit is dropped. Answers the carry that leaves word limit - 1.
-s64_t add_record(u32_t* w, u64_t pos, u64_t limit, const s64_t* rec, u32_t R, s64_t sign) {
-  if (pos >= limit) return 0;
-  // The record in 16-bit digits, the top one signed.
-  s64_t d[3 * 5 + 8] = {};
-  const u32_t len = (3 * R + 7) & ~1u;  // whole 32-bit words
-  for (u32_t t = 0; t < R; t++) d[3 * t] += sign * rec[t];
-  for (u32_t i = 0; i + 1 < len; i++) {
-    const s64_t c = d[i] >> 16;
-    d[i] -= c * 65536;
-    d[i + 1] += c;
-  }
-  s64_t carry = 0;
-  const u64_t words = len / 2;
-  u64_t j = 0;
-  for (; j < words && pos + j < limit; j++) {
-    const s64_t s = (s64_t)w[pos + j] + d[2 * j] + d[2 * j + 1] * 65536 + carry;
-    w[pos + j] = (u32_t)s;
-    carry = s >> 32;
-  }
-  if (pos + j >= limit) return carry;
-  return carry_propagate_u32(w + pos + j, limit - pos - j, carry);
+u32_t ceil_log2(u64_t x) {
+  u32_t e = 0;
+  while (((u64_t)1 << e) < x) e++;
+  return e;
 }
 
 }  // namespace
 
-template <class Fn>
-void C17_Transform::parallel(u64_t count, void* scratch, const Fn& fn) const {
-  const u64_t T = std::min<u64_t>(tasks, count);
-  if (T <= 1 || framework == nullptr) {
-    for (u64_t i = 0; i < count; i++) fn(i, task_area(scratch, 0));
-    return;
+NTT_Parameters C17_parameters(u64_t bits) {
+  NTT_Parameters p = {0, 0, 0, 0};
+  if ((!C17_tuning_A.empty() && VST_get_parameters(p, bits, C17_tuning_A)) ||
+      VST_get_parameters(p, bits, C17_tuning_B)) {
+    // Past the global limit a vector may name a pair that gets no tables, or
+    // a length beyond its prime set's roots: no transform serves those.
+    const C17_TableEntry& e = C17_global_table_entries()[c17_entry_index((u32_t)p.f, (u32_t)p.m)];
+    if (e.depth_b != 0 && (u32_t)p.k <= e.kmax) return p;
   }
-  const std::function<void(u64_t)> body = [&](u64_t t) {
-    char* area = task_area(scratch, t);
-    for (u64_t i = t * count / T; i < (t + 1) * count / T; i++) fn(i, area);
-  };
-  FnAction action(body);
-  framework->run_range(action, 0, T);
+  ntt_no_parameters();
 }
 
-C17_Transform::C17_Transform(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t,
-                             u32_t direct_levels) {
-  construct(entries, p, fw, t, direct_levels);
+bool C17_row_crt_parameters(NTT_Parameters& half, u64_t bits) {
+  for (const NTT_TuningList* v : {&C17_tuning_A, &C17_tuning_B})
+    for (upL_t i = 0; i < v->count; i++) {
+      const NTT_TuningEntry& e = v->entries[i];
+      const u64_t full = vst_capacity(e.f, e.m, e.k);
+      if (full < bits || (u32_t)e.k - 1 < C17_row_shift(e.m) + 4) continue;
+      half = {e.f, e.m, e.k - 1, full / 2};
+      return true;
+    }
+  return false;
 }
 
-C17_Transform::C17_Transform(const C17_Entry* entries, u64_t bits, BasicParallelizer* fw, u64_t t) {
-  NTT_Parameters p;
-  if (!C17_get_parameters(p, bits)) C17_no_parameters();
-  construct(entries, p, fw, t, C17_DIRECT_K);
+C17_Transform::C17_Transform(const NTT_Parameters& p, upL_t tasks) {
+  construct(C17_global_table_storage(), p, nullptr, tasks);
+  length_bits = p.capacity;
 }
 
-namespace {
+C17_Transform::C17_Transform(u64_t bits, upL_t tasks) {
+  construct(C17_global_table_storage(), C17_parameters(bits), nullptr, tasks);
+  length_bits = bits;
+}
 
-// The column levels and the block of a region of K <= C17_DIRECT_K levels.
-u32_t column_levels(u32_t K) { return K > C17_TABLE_DEPTH ? K - C17_TABLE_DEPTH : 0; }
-// The levels of the next outer pass of a region of K > direct levels.
-u32_t outer_levels(u32_t K, u32_t direct) { return std::min(K - direct, C17_TABLE_DEPTH); }
-// The twist tables of a block of S points (lo, then hi).
-u64_t twist_bytes(u64_t S) { return round64(2 * sizeof(C17_VectorPair) * (64 + S / 64 + 1)); }
-// Column passes and outer passes hand out columns in runs of 16 (a chunk of
-// every packed group).
-constexpr u64_t COLS = 16;
+// Over a set's storage the entry must have its tables: a set reserved for
+// other rows lays out only the entries' records.
+C17_Transform::C17_Transform(void* storage, u64_t bits, BasicParallelizer* fw, upL_t tasks) {
+  construct(storage, C17_parameters(bits), fw, tasks);
+  length_bits = bits;
+  check_table_built(has_tables());
+}
 
-}  // namespace
+C17_Transform::C17_Transform(void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t tasks) {
+  construct(storage, p, fw, tasks);
+  length_bits = p.capacity;
+  check_table_built(has_tables());
+}
 
-void C17_Transform::construct(const C17_Entry* entries, const NTT_Parameters& p, BasicParallelizer* fw, u64_t t,
-                              u32_t direct_levels) {
-  if (p.f < 4 || p.f > 9 || p.m < 1 || p.m > 7 || (p.m & 1) == 0 || p.k < (s32_t)C17_MIN_K ||
-      direct_levels < C17_MIN_K || direct_levels > C17_DIRECT_K)
-    assertion_failure("Invalid Function Parameters:   ", "", "");
+void C17_Transform::construct(const void* storage, const NTT_Parameters& p, BasicParallelizer* fw, upL_t requested) {
   params = p;
-  f = (u32_t)p.f, m = (u32_t)p.m, k = (u32_t)p.k;
-  entry = entries + c17_entry_index(f, m);
-  if (k > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
+  capacity_bits = p.capacity;
   framework = fw;
-  kernels = &c17_kernels();
-  outer_kernels = &c17_block_kernels();
-  tasks = t < 1 ? 1 : t;
-  groups = entry->groups;
-  direct = direct_levels;
-  N = (u64_t)m << k;
-  P = (u64_t)m << (k < 10 ? k : 10);
-  io_blocks = N / P;
-  const u32_t w = entry->point_bits();
-  words = N * w / 32;
-  block_words = P * w / 32;
-  length_bits = N * w;
-  params.capacity = length_bits;
-  buffer_bytes = 6 * (u64_t)f * N;
-  // The largest region without an outer pass, and the largest outer pass.
-  const u32_t K = std::min(k, direct), A = column_levels(K);
-  const u64_t S = (u64_t)m << (K - A);
-  const u32_t g = k > direct ? outer_levels(k, direct) : 0;
-  const u64_t stream = round64(8 * (P * w / 64 + 2));
-  const u64_t io = std::max<u64_t>(round64(8 * limb48_limbs(f) * P) + stream,
-                                   round64(32 * groups * P) + round64(8 * f * P) + stream);
-  // The widest column run of any group, unpacked.
-  u64_t cw = 0, ow = 0;
-  for (u32_t gr = 0; gr < groups; gr++) {
-    const u32_t L = c17_group_lanes(f, gr);
-    cw = std::max<u64_t>(cw, std::max<u64_t>(c17_chunk_points(L), A <= 9 ? 8 : 4));
-    ow = std::max<u64_t>(ow, c17_packed_width(L));
-  }
-  const u64_t blocks = twist_bytes(S) + 32 * S;
-  const u64_t columns = A > 0 ? (u64_t)32 * cw << A : 0;
-  const u64_t outer = g > 0 ? round64(sizeof(C17_TwistRow) << g) + ((u64_t)32 * ow << g) : 0;
-  task_bytes = round64(std::max({io, blocks, columns, outer}));
-  const u64_t seams = round64(8 * limb48_seam_slots(f) * io_blocks);
-  scratch_bytes = tasks * task_bytes + seams + round64(4 * words);
+  entry = c17_storage_entry(storage, (u32_t)p.f, (u32_t)p.m);
+  const u32_t s = entry->shift;
+  if ((u32_t)p.k < s + 4) InvalidTransformParametersException().fire();
+  const u32_t f = (u32_t)p.f, B = entry->depth_b;
+  row_levels = (u32_t)p.k - s;
+  tile_levels = std::min(entry->tile_depth, row_levels - 2);
+  tasks = std::min<u64_t>(std::max<u64_t>(requested, 1), (u64_t)1 << (row_levels - tile_levels));
+  task_levels = ceil_log2(tasks);
+  const u64_t c1 = entry->padded_vectors;
+  rows_bytes = tasks * 32 * c1 * (((u64_t)1 << B) + 1);
+  stage_bytes = tasks * 32 * c1 * f;
+  twiddle_bytes = (tasks * 160 * f) << B;
+  seam_bytes = vst_seam_area_bytes(f, tile_levels + task_levels);
+  scratch_bytes = rows_bytes + stage_bytes + twiddle_bytes + seam_bytes;
+  buffer_bytes = ((u64_t)f * entry->packed_vectors * 32) << row_levels;
 }
 
 bool C17_Transform::same_parameters(const BasicTransform& other) const {
   const C17_Transform* o = dynamic_cast<const C17_Transform*>(&other);
-  return o != nullptr && o->f == f && o->m == m && o->k == k;
+  return o != nullptr && o->params.f == params.f && o->params.m == params.m && o->params.k == params.k;
 }
 
-void C17_Transform::twist_tables(const C17_GroupTables* t, u32_t K, u32_t A, u64_t B, bool nega, bool inverse,
-                                 C17_VectorPair* lo, C17_VectorPair* hi) const {
-  // Block B of the cyclic tree is x^S - z_A^brev(B): tau = xi_K^brev(B); of
-  // the negacyclic one, node 2^A + B of the tree of twice the length:
-  // tau = xi_(K+1)^(1 + 2 brev(B)).
-  const u64_t e = nega ? 1 + 2 * brev(B, A) : brev(B, A);
-  const C17_VectorPair& root = inverse ? t->root_inv[nega ? K + 1 : K] : t->root[nega ? K + 1 : K];
-  alignas(32) u64_t tau[4], tau64[4];
-  for (int l = 0; l < 4; l++) {
-    const u64_t p = t->k.prime[l];
-    tau[l] = c17_pow_exact(root.w[l], e, p);
-    tau64[l] = c17_pow_exact(tau[l], 64, p);
+u64_t* C17_Transform::task_rows(void* scratch, u64_t i) const {
+  return (u64_t*)((char*)scratch + i * (rows_bytes / tasks));
+}
+u64_t* C17_Transform::task_stage(void* scratch, u64_t i) const {
+  return (u64_t*)((char*)scratch + rows_bytes + i * (stage_bytes / tasks));
+}
+void* C17_Transform::task_twiddles(void* scratch, u64_t i) const {
+  return (char*)scratch + rows_bytes + stage_bytes + i * (twiddle_bytes / tasks);
+}
+s64_t* C17_Transform::seam_area(void* scratch) const {
+  return (s64_t*)((char*)scratch + rows_bytes + stage_bytes + twiddle_bytes);
+}
+
+void C17_Transform::check_redundancy(u64_t word) const {
+  C17_check_redundancy(word, (u32_t)params.k, (u32_t)params.m);
+}
+
+void C17_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch) {
+  if ((u64_t)n * 32 > capacity_bits) fatal_ConvolutionTooSmall("C17", (u64_t)n * 32, capacity_bits);
+  C17_InputStageStorage place;
+  const InputStage* stage = make_C17_InputStage(&place, entry, in, n);
+  C17_forward(*this, cyclic, stage, (u64_t*)T, scratch);
+}
+
+u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, upL_t first, upL_t end, int finish,
+                                    void* scratch) {
+  if (finish == 0 && (u64_t)end * 32 > capacity_bits) fatal_ConvolutionTooSmall("C17", (u64_t)end * 32, capacity_bits);
+  C17_OutputStageStorage place;
+  C17_OutputStage* stage = make_C17_OutputStage(&place, entry, VST_Window{out, first, end}, (u32_t)params.k, row_levels,
+                                                seam_area(scratch), tile_levels + task_levels);
+  const u64_t word =
+      C17_inverse(*this, finish == 2 ? 0 : 1, finish == 0, stage, (u64_t*)TA, (const u64_t*)TB, scratch);
+  u32_t top = 0;
+  if (finish == 0) {
+    stage->finish_linear();
+  } else if (finish == 1) {
+    stage->finish_cyclic();
+  } else {
+    top = (u32_t)stage->finish_negacyclic();
   }
-  const u64_t S = ((u64_t)m << K) >> A;
-  kernels->powers(t, tau, 64, lo);
-  kernels->powers(t, tau64, (S + 63) / 64, hi);
+  check_redundancy(word);
+  return top;
 }
-
-u8_t* C17_Transform::group_part(const void* T, u32_t g) const { return (u8_t*)T + c17_packed_group(g, N); }
-
-u64_t C17_Transform::residue(const void* T, u64_t j, u32_t prime) const {
-  const u32_t g = prime / 4;
-  return c17_packed_residue(group_part(T, g), c17_group_lanes(f, g), j, prime % 4);
-}
-
-void C17_Transform::load_operand(void* T, const u32_t* in, upL_t nw, void* scratch) {
-  const u32_t U = limb48_limbs(f);
-  parallel(io_blocks, scratch, [&](u64_t b, char* area) {
-    const u64_t first = b * block_words;
-    if (first >= nw) {
-      for (u32_t g = 0; g < groups; g++) {
-        const u32_t L = c17_group_lanes(f, g);
-        std::memset(group_part(T, g) + c17_packed_offset(L, b * P), 0, c17_packed_offset(L, P));
-      }
-      return;
-    }
-    s64_t* limbs = (s64_t*)area;
-    const u64_t* from = (const u64_t*)(in + first);
-    if (first + block_words > nw) {
-      u64_t* pad = (u64_t*)(area + round64(8 * U * P));
-      std::memset(pad, 0, 4 * block_words + 16);
-      std::memcpy(pad, in + first, 4 * (nw - first));
-      from = pad;
-    }
-    UNPACK[f - 4](P, limbs, from);
-    kernels->input_packed(entry->tables, f, N, U, P, limbs, T, b * P);
-  });
-}
-
-void C17_Transform::outer_pass(bool inverse, void* T, u64_t j0, u32_t K, u32_t g, bool nega, void* scratch) {
-  // The region is 2^g rows of `row` points; a task takes a run of whole
-  // column chunks of one group, its rows' twists starting at the run's first
-  // column.
-  const u64_t row = (u64_t)m << (K - g);
-  const u64_t chunks = std::min<u64_t>(tasks, row / COLS);
-  const u32_t level = K + (nega ? 1 : 0);
-  const u64_t order = (u64_t)m << level;
-  const u64_t rows_bytes = round64(sizeof(C17_TwistRow) << g);
-  parallel(groups * chunks, scratch, [&](u64_t item, char* area) {
-    const u32_t gr = (u32_t)(item / chunks);
-    const u64_t h = item % chunks;
-    const u64_t lo = h * (row / COLS) / chunks * COLS, hi = (h + 1) * (row / COLS) / chunks * COLS;
-    if (lo == hi) return;
-    const C17_GroupTables* t = entry->tables + gr;
-    const u32_t L = c17_group_lanes(f, gr);
-    C17_TwistRow* tw = (C17_TwistRow*)area;
-    u64_t* work = (u64_t*)(area + rows_bytes);
-    outer_kernels->twist_rows(t, g, inverse ? t->root_inv[level] : t->root[level], order, nega, lo, tw);
-    u8_t* x = group_part(T, gr) + c17_packed_offset(L, j0 + lo);
-    if (inverse)
-      outer_kernels->inverse_packed(t, L, x, row, g, hi - lo, nega, tw, work);
-    else
-      outer_kernels->forward_packed(t, L, x, row, g, hi - lo, nega, tw, work);
-  });
-}
-
-void C17_Transform::column_levels_pass(bool inverse, void* T, u64_t j0, u32_t A, u64_t S, bool nega, void* scratch) {
-  // Column chunk c of group g: COLS columns of the 2^A rows of S points.
-  const u64_t chunks = S / COLS;
-  parallel(groups * chunks, scratch, [&](u64_t i, char* area) {
-    const u32_t g = (u32_t)(i / chunks);
-    const u32_t L = c17_group_lanes(f, g);
-    const u64_t c = (i % chunks) * COLS;
-    u8_t* x = group_part(T, g) + c17_packed_offset(L, j0);
-    if (inverse)
-      kernels->inv_columns(entry->tables + g, L, x, A, S, c, c + COLS, nega, (u64_t*)area);
-    else
-      kernels->fwd_columns(entry->tables + g, L, x, A, S, c, c + COLS, nega, (u64_t*)area);
-  });
-}
-
-void C17_Transform::forward_region(void* T, u64_t j0, u32_t K, bool nega, void* scratch) {
-  if (K > direct) {
-    const u32_t g = outer_levels(K, direct);
-    outer_pass(false, T, j0, K, g, nega, scratch);
-    const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
-    for (u64_t r = 0; r < rows; r++) forward_region(T, j0 + r * L, K - g, false, scratch);
-    return;
-  }
-  const C17_GroupTables* tab = entry->tables;
-  const u32_t A = column_levels(K), n = K - A;
-  const u64_t S = (u64_t)m << n;
-  if (A > 0) column_levels_pass(false, T, j0, A, S, nega, scratch);
-  const u64_t blocks = (u64_t)1 << A;
-  parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
-    const u32_t g = (u32_t)(i >> A);
-    const u32_t L = c17_group_lanes(f, g);
-    const u64_t B = i & (blocks - 1);
-    C17_VectorPair* lo = nullptr;
-    C17_VectorPair* hi = nullptr;
-    if (nega || B != 0) {
-      lo = (C17_VectorPair*)area;
-      hi = lo + 64;
-      twist_tables(tab + g, K, A, B, nega, false, lo, hi);
-    }
-    u8_t* x = group_part(T, g) + c17_packed_offset(L, j0 + B * S);
-    kernels->fwd_block_packed(tab + g, L, m, n, x, (u64_t*)(area + twist_bytes(S)), lo, hi);
-  });
-}
-
-void C17_Transform::inverse_region(void* T, const void* U, u64_t j0, u32_t K, bool nega, void* scratch) {
-  if (K > direct) {
-    const u32_t g = outer_levels(K, direct);
-    const u64_t rows = (u64_t)1 << g, L = (u64_t)m << (K - g);
-    for (u64_t r = 0; r < rows; r++) inverse_region(T, U, j0 + r * L, K - g, false, scratch);
-    outer_pass(true, T, j0, K, g, nega, scratch);
-    return;
-  }
-  const C17_GroupTables* tab = entry->tables;
-  const u32_t A = column_levels(K), n = K - A;
-  const u64_t S = (u64_t)m << n;
-  const u64_t blocks = (u64_t)1 << A;
-  parallel(groups * blocks, scratch, [&](u64_t i, char* area) {
-    const u32_t g = (u32_t)(i >> A);
-    const u32_t L = c17_group_lanes(f, g);
-    const u64_t B = i & (blocks - 1);
-    C17_VectorPair* lo = nullptr;
-    C17_VectorPair* hi = nullptr;
-    if (nega || B != 0) {
-      lo = (C17_VectorPair*)area;
-      hi = lo + 64;
-      twist_tables(tab + g, K, A, B, nega, true, lo, hi);
-    }
-    const u64_t at = c17_packed_group(g, N) + c17_packed_offset(L, j0 + B * S);
-    kernels->inv_block_packed(tab + g, L, m, n, (u8_t*)T + at, U != nullptr ? (const u8_t*)U + at : nullptr,
-                              (u64_t*)(area + twist_bytes(S)), lo, hi);
-  });
-  if (A > 0) column_levels_pass(true, T, j0, A, S, nega, scratch);
-}
-
-void C17_Transform::transform_forward(void* T, bool nega, void* scratch) { forward_region(T, 0, k, nega, scratch); }
-
-void C17_Transform::transform_inverse(void* T, const void* U, bool nega, void* scratch) {
-  inverse_region(T, U, 0, k, nega, scratch);
-}
-
-void C17_Transform::run_forward(void* T, const u32_t* in, upL_t nw, bool nega, void* scratch) {
-  if ((u64_t)nw * 32 > length_bits) fatal_ConvolutionTooSmall("C17", (u64_t)nw * 32, length_bits);
-  // The weighted transform reads the root of twice the length.
-  if (nega && k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
-  load_operand(T, in, nw, scratch);
-  transform_forward(T, nega, scratch);
-}
-
-u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int mode, void* scratch) {
-  if (hi > words) fatal_ConvolutionTooSmall("C17", hi * 32, length_bits);
-  if (lo >= hi) return 0;
-  const bool nega = mode == 2;
-  if (nega && k + 1 > entry->kmax) assertion_failure("Invalid Function Parameters:   ", "", "");
-  transform_inverse(TA, TB, nega, scratch);
-
-  const u32_t R = limb48_seam_slots(f);
-  const u64_t points = round64(32 * groups * P);
-  s64_t* seams = (s64_t*)((char*)scratch + tasks * task_bytes);
-  u32_t* temp = (u32_t*)((char*)seams + round64(8 * R * io_blocks));
-  u32_t* dst = lo == 0 ? out : temp;
-  const u64_t limit = hi;
-  const u64_t used = std::min<u64_t>(io_blocks, (limit + block_words - 1) / block_words);
-  const u32_t kb = k + entry->log2_m;
-  std::atomic<u64_t> tops{0};
-  parallel(used, scratch, [&](u64_t b, char* area) {
-    // | res: points | coefs: 8*f*P | stream |
-    u64_t* res = (u64_t*)area;
-    s64_t* coefs = (s64_t*)(area + points);
-    u64_t* stream = (u64_t*)((char*)coefs + round64(8 * f * P));
-    kernels->output_packed(entry->tables, f, N, k, P, TA, b * P, res);
-    const u64_t top = kernels->recombine(entry, kb, P, res, coefs);
-    if (top != 0) tops.fetch_or(top, std::memory_order_relaxed);
-    s64_t* rec = seams + R * b;
-    for (u32_t t = 0; t < R; t++) rec[t] = 0;
-    CARRY[f - 4](P, coefs, rec);
-    const u64_t first = b * block_words;
-    if (first + block_words <= limit) {
-      PACK[f - 4](P, coefs, (u64_t*)(dst + first));
-    } else {
-      PACK[f - 4](P, coefs, stream);
-      std::memcpy(dst + first, stream, 4 * (limit - first));
-    }
-  });
-  check_redundancy(tops.load());
-
-  // The blocks' carries at the block starts, in order.
-  s64_t over = 0;
-  for (u64_t b = 0; b + 1 < used; b++) over += add_record(dst, (b + 1) * block_words, limit, seams + R * b, R, 1);
-  u32_t flag = 0;
-  if (mode == 1) {
-    // Modulo W^words - 1: the carry out of the top is worth 1 at word 0.
-    over += add_record(dst, 0, limit, seams + R * (used - 1), R, 1);
-    while (over != 0) over = carry_propagate_u32(dst, limit, over);
-  } else if (mode == 2) {
-    // Modulo W^words + 1: worth -1 at word 0.
-    over += add_record(dst, 0, limit, seams + R * (used - 1), R, -1);
-    if (over != 0) flag = (u32_t)add_wrap_carry(dst, limit, (s32_t)over);
-  }
-  if (lo > 0) std::memcpy(out, temp + lo, 4 * (hi - lo));
-  return flag;
-}
-
-void C17_Transform::check_redundancy(u64_t top) const { C17_check_redundancy(top); }
 
 namespace {
 
-// The largest work area of the transforms chosen for any product of at most
-// bits bits; above the vectors' reach, of every transform they hold.
-template <class Choose, class Bytes>
-u64_t largest_memory(u64_t bits, const Choose& choose, const Bytes& bytes) {
-  NTT_Parameters top;
-  if (!choose(top, bits)) bits = C17_global_limit();
-  u64_t most = 0;
-  C17_each_choice(bits, choose, [&](const NTT_Parameters& p) { most = std::max(most, bytes(p)); });
-  return most;
+// One task holds the whole transform in its scratch rows: the cyclic
+// transform within the in-table and tile depths, run without tasks.
+bool single_block(const C17_Transform& t, u8_t cyclic) {
+  const C17_TableEntry& e = *t.entry;
+  return cyclic && t.tasks <= 1 && t.row_levels <= e.tile_depth && t.row_levels <= e.depth_a;
 }
+
+// Below two tasks (or without a framework) every pass runs in this thread.
+bool serial(const C17_Transform& t) { return t.tasks <= 1 || t.framework == nullptr; }
 
 }  // namespace
 
-u64_t C17_get_memory(u64_t bits, u64_t tasks) {
-  return largest_memory(bits, C17_get_parameters, [&](const NTT_Parameters& p) {
-    const C17_Transform t(C17_global_entries(), p, nullptr, tasks);
-    return 2 * t.buffer_bytes + t.scratch_bytes;
-  });
+// The t outer levels fused with the input stage down the 2^(a-t) columns,
+// then the split of each of the 2^t blocks of contiguous rows; the blocks
+// start only once every column is done. Each task uses the scratch, stage
+// work area and twiddles of its thread slot.
+void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch) {
+  const C17_TableEntry* e = t.entry;
+  const u32_t a = t.row_levels, tl = t.tile_levels;
+  u64_t* rows = t.task_rows(scratch, 0);
+  void* work = t.task_stage(scratch, 0);
+  C17_TwiddleRecord* twiddles = (C17_TwiddleRecord*)t.task_twiddles(scratch, 0);
+  if (single_block(t, cyclic)) return C17_forward_single(e, stage, a, rows, T, work);
+  if (serial(t)) return C17_forward_serial(e, cyclic, stage, a, tl, rows, T, twiddles, work);
+  const u64_t count = (u64_t)1 << (a - tl);
+  C17_fwd_column_task columns(e, cyclic, stage, 0, tl, rows, T, count, 1, a, 0, 0, twiddles, work);
+  run_in_parallel_2d(*t.framework, columns, 0, count, 0, t.tasks);
+  C17_fwd_block_task blocks(e, a - tl, rows, T, twiddles, t.framework);
+  run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
 }
 
-u64_t C17_get_memory_crt(u64_t bits, u64_t tasks) {
-  return largest_memory(bits, C17_crt_parameters, [&](const NTT_Parameters& p) {
-    const C17_Transform t(C17_global_entries(), p, nullptr, tasks);
-    return t.buffer_bytes * 5 / 2 + t.scratch_bytes;
-  });
+// The pointwise square or product and the inner levels of each block of
+// contiguous rows, then the t outer levels down the columns into the stage.
+// The outer inverse halves the 2^(a-t) columns between the tasks, at most e
+// times (2^e >= tasks), so every task walks whole runs of 2^(a-t-e) columns in
+// increasing order; column j stores rows j, j + 2^(a-t), ..., so each of the
+// stage's 2^(t+e) seam blocks gets its rows from one task, in increasing order.
+u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
+                      const u64_t* TB, void* scratch) {
+  const C17_TableEntry* e = t.entry;
+  const u32_t a = t.row_levels, tl = t.tile_levels;
+  u64_t* rows = t.task_rows(scratch, 0);
+  void* work = t.task_stage(scratch, 0);
+  C17_TwiddleRecord* twiddles = (C17_TwiddleRecord*)t.task_twiddles(scratch, 0);
+  if (single && single_block(t, cyclic))
+    return TB ? C17_inverse_fmul_single(e, stage, a, rows, TA, TB, work)
+              : C17_inverse_fsqr_single(e, stage, a, rows, TA, work);
+  if (serial(t))
+    return TB ? C17_inverse_fmul_serial(e, cyclic, stage, a, tl, rows, TA, TB, twiddles, work)
+              : C17_inverse_fsqr_serial(e, cyclic, stage, a, tl, rows, TA, twiddles, work);
+  const u64_t count = (u64_t)1 << (a - tl);
+  if (TB) {
+    C17_mul_block_task blocks(e, a - tl, rows, TA, TB, twiddles, t.framework);
+    run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
+  } else {
+    C17_sqr_block_task blocks(e, a - tl, rows, TA, twiddles, t.framework);
+    run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
+  }
+  return C17_inverse_outer(e, cyclic, stage, 0, tl, count, rows, TA, count, a, 0, twiddles, work, t.framework, t.tasks);
+}
+
+u64_t C17_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
+  return ntt_list_memory<C17_Transform>(vector.entries, vector.count, bits, tasks, vst_capacity);
+}
+
+u64_t C17_get_memory_crt(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {
+  return ntt_list_memory_crt<C17_Transform>(vector.entries, vector.count, bits, tasks, vst_capacity);
 }
 
 }  // namespace kzp

@@ -1,6 +1,6 @@
 // Shared by the 48-bit NTT tests: one entry's tables built in a test-owned
-// block, a transform over them with its work area, and products run through
-// the transform's parts.
+// block, one row of a lookup table, a transform over it with its work area,
+// and products run through the transform's parts.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,7 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "multiply/c17/c17_lookup_table.h"
 #include "multiply/c17/c17_transform.h"
+#include "multiply/c17/c17_tables.h"
+#include "multiply/ntt_tuning.h"
 #include "platform/exceptions.h"
 #include "platform/parallel/frameworks.h"
 #include "tests/multiply/mul_test_util.h"
@@ -39,10 +42,26 @@ struct Entries {
   }
 };
 
-// A transform of (f, m, k) over its own tables, framework and work area
-// (two buffers, then the scratch).
+// One (f, m) row of a lookup table built on its own, as the component
+// benchmark builds it: every entry described, the tables of that row only.
+struct RowTables {
+  C17_LookupTable table;
+  std::vector<u64_t> memory;
+  char* storage;
+  RowTables(u32_t f, u32_t m) {
+    table.limit_bits = 1;
+    table.rows[f][m / 2] = {C17_default_depth(m), true};
+    table.get_size();
+    memory.resize(table.get_memory() / 8 + 16);
+    storage = (char*)Entries::align(memory.data());
+    EXPECT_EQ(table.build_at(storage), storage + table.get_memory());
+  }
+};
+
+// A transform of (f, m, k) over its own row of tables, framework and work
+// area (two buffers, then the scratch).
 struct Rig {
-  Entries tables;
+  RowTables tables;
   SpawnParallelizer spawn;
   std::unique_ptr<C17_Transform> t;
   std::vector<u64_t> area;
@@ -50,9 +69,10 @@ struct Rig {
   char* B = nullptr;
   char* scratch = nullptr;
 
-  Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1, u32_t direct = C17_DIRECT_K) : tables(f, m) {
-    t = std::make_unique<C17_Transform>(tables.entries, NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, 0},
-                                        tasks > 1 ? &spawn : nullptr, tasks, direct);
+  Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1) : tables(f, m) {
+    t = std::make_unique<C17_Transform>(
+        tables.storage, NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)},
+        tasks > 1 ? &spawn : nullptr, tasks);
     area.resize((2 * t->buffer_bytes + t->scratch_bytes) / 8 + 16);
     A = (char*)Entries::align(area.data());
     B = A + t->buffer_bytes;
@@ -72,14 +92,8 @@ struct Rig {
     t->inverse_fsqr(A, out.data(), 0, out.size(), scratch);
     return out;
   }
-  u64_t words() const { return t->words; }
+  u64_t words() const { return t->capacity_bits / 32; }
 };
-
-// Lane l of point j of group g of the transform buffer T (0 in the lanes of
-// absent primes, which the buffer does not keep).
-inline u64_t lane_of(const C17_Transform& t, const void* T, u32_t g, u64_t j, u32_t l) {
-  return 4 * g + l < t.f ? t.residue(T, j, 4 * g + l) : 0;
-}
 
 // a*b reduced modulo W^N - 1 (sign +1) or W^N + 1 (sign -1), W = 2^32, as N
 // words and a top flag (the value W^N of the negacyclic residue).

@@ -9,7 +9,7 @@
 #include <map>
 #include <random>
 
-#include "multiply/c17/c17_row_swap_multiplier.h"
+#include "multiply/c17/c17_swap_multiplier.h"
 #include "platform/parallel/frameworks.h"
 #include "tests/multiply/swap_test_util.h"
 #include "tests/storage/memory_swap.h"
@@ -52,7 +52,7 @@ struct TestEntries {
   }
   static void build_for(u64_t bits) {
     static std::map<u32_t, OwnedBuffer> built;
-    for (const NTT_Parameters& p : {C17_row_parameters(bits), C17_row_half_parameters(bits)}) {
+    for (const NTT_Parameters& p : {C17_parameters(bits), C17_half_parameters(bits)}) {
       const u32_t i = c17_entry_index((u32_t)p.f, (u32_t)p.m);
       if (built.count(i)) continue;
       const u32_t D = C17_default_depth((u32_t)p.m);
@@ -66,7 +66,7 @@ struct TestEntries {
 };
 
 template <typename W>
-using Multiplier = C17_RowSwapMultiplier<W, TestEntries>;
+using Multiplier = C17_SwapMultiplier<W, TestEntries>;
 
 template <typename W>
 void products(std::mt19937_64& rng, upL_t na, upL_t nb) {
@@ -110,7 +110,7 @@ void products(std::mt19937_64& rng, upL_t na, upL_t nb) {
   }
 }
 
-TEST(C17RowSwapMultiplier, ProductsAndHalfLengthProductsAgainstGmp) {
+TEST(C17SwapMultiplier, ProductsAndHalfLengthProductsAgainstGmp) {
   std::mt19937_64 rng(31);
   products<u64_t>(rng, 60000, 20000);
   products<u32_t>(rng, 90000, 90000);
@@ -119,11 +119,11 @@ TEST(C17RowSwapMultiplier, ProductsAndHalfLengthProductsAgainstGmp) {
 
 // A pair whose tables the set did not build is refused before a transform is
 // placed.
-TEST(C17RowSwapMultiplier, AnUnbuiltPairIsRefused) {
+TEST(C17SwapMultiplier, AnUnbuiltPairIsRefused) {
   struct NoEntries {
     static const C17_TableEntry* of(const LookupTables*) { return C17_global_table_entries(); }
   };
-  const C17_RowSwapMultiplier<u64_t, NoEntries> m;
+  const C17_SwapMultiplier<u64_t, NoEntries> m;
   SpawnParallelizer spawn;
   EXPECT_THROW(m.new_transform(nullptr, 100000, 0, 4096, &spawn, 1), kz_exception);
 }

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "multiply/c17/c17_row_swap_multiplier.h"
+#include "multiply/c17/c17_swap_multiplier.h"
 #include "multiply/catalogue.h"
 #include "platform/parallel/frameworks.h"
 #include "multiply/lookup_storage.h"
@@ -191,8 +191,8 @@ TEST(C17SwapGmp, EveryBufferGivesTheInMemoryProduct) {
   const SwapMultiplier& m = c17<u64_t>();
   const auto least = m.new_transform(tables(), L, 0, 262144, nullptr, 4);
   const auto most = m.new_transform(tables(), L, ~(u64_t)0, 262144, nullptr, 4);
-  const C17_RowSwapTransform& t0 = dynamic_cast<const C17_RowSwapTransform&>(*least);
-  const C17_RowSwapTransform& t1 = dynamic_cast<const C17_RowSwapTransform&>(*most);
+  const C17_SwapTransform& t0 = dynamic_cast<const C17_SwapTransform&>(*least);
+  const C17_SwapTransform& t1 = dynamic_cast<const C17_SwapTransform&>(*most);
   // The least buffer keeps the fewest levels in memory (the block depth) and
   // leaves the rest to the passes over the files; the largest keeps all but
   // the first pass's in one.
@@ -201,7 +201,7 @@ TEST(C17SwapGmp, EveryBufferGivesTheInMemoryProduct) {
   for (u64_t budget : {t0.scratch_bytes, (t0.scratch_bytes + t1.scratch_bytes) / 2, t1.scratch_bytes}) {
     SpawnParallelizer spawn;
     const auto t = m.new_transform(tables(), L, budget, 262144, &spawn, 4);
-    SCOPED_TRACE(testing::Message() << "a = " << dynamic_cast<const C17_RowSwapTransform&>(*t).memory_levels);
+    SCOPED_TRACE(testing::Message() << "a = " << dynamic_cast<const C17_SwapTransform&>(*t).memory_levels);
     Buffer buffer(t->scratch_bytes);
     std::unique_ptr<SwapFile> out;
     t->multiply_to_swapfile<u64_t>(out, d, "C.sf", L, 0, L, {A.get(), 0}, na, {B.get(), 0}, nb, buffer.data,

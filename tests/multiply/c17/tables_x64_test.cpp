@@ -188,36 +188,6 @@ TEST(C17Tuning, ChoiceIsTheFirstEntryThatHoldsTheProduct) {
   EXPECT_FALSE(C17_get_parameters(p, limit + 1));
 }
 
-// Configuring a table set enables the pairs both vectors walk through up to
-// the limit; all ones enables all 24.
-TEST(C17Tuning, ConfiguringEnablesThePairsUpToTheLimit) {
-  using Pairs = std::set<std::pair<u32_t, u32_t>>;
-  const struct {
-    u64_t bits;
-    Pairs want;
-  } cases[] = {{5 * 48 << 10, {{6, 1}}},
-               {(5 * 48 << 10) + 1, {{6, 1}, {7, 1}}},
-               {(6 * 48 << 10) + 1, {{6, 1}, {7, 1}, {8, 1}, {6, 5}}}};
-  for (const auto& c : cases) {
-    C17_TableSlot slot;
-    slot.configure(c.bits);
-    Pairs on;
-    for (u32_t i = 0; i < 24; i++)
-      if (slot.enabled[i]) on.insert({C17_prime_sets[i]->f, C17_prime_sets[i]->m});
-    EXPECT_EQ(on, c.want) << c.bits;
-    EXPECT_EQ(slot.get_memory(), 24 * sizeof(C17_Entry) + C17_data_bytes(slot.enabled));
-  }
-  C17_TableSlot all;
-  all.configure(~(u64_t)0);
-  for (u32_t i = 0; i < 24; i++) EXPECT_TRUE(all.enabled[i]) << i;
-  // The 14 pairs the vectors name, whatever the limit above their last.
-  C17_TableSlot most;
-  most.configure((u64_t)1 << 60);
-  u32_t count = 0;
-  for (u32_t i = 0; i < 24; i++) count += most.enabled[i];
-  EXPECT_EQ(count, 14u);
-}
-
 TEST(C17Tables, FactorsAreCanonicalWithExactCompanionsAndTheirRootOrders) {
   for (u32_t f : {5u, 8u}) {
     for (u32_t m : {1u, 7u}) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "multiply/c17/c17_level_tasks.h"
-#include "multiply/c17/c17_row_block_passes.h"
-#include "multiply/c17/c17_row_swap_transform.h"
+#include "multiply/c17/c17_block_passes.h"
+#include "multiply/c17/c17_swap_transform.h"
 #include "multiply/c17/c17_tables.h"
 #include "platform/exceptions.h"
 #include "platform/parallel/frameworks.h"
@@ -87,7 +87,7 @@ const Case cases[] = {
     {9, 5, 8, ~0ull, false}, {5, 7, 10, 0, false},
 };
 
-TEST(C17RowSwapTransform, ProductsAgainstGmpForEveryPrimeCountAndRadix) {
+TEST(C17SwapTransform, ProductsAgainstGmpForEveryPrimeCountAndRadix) {
   std::mt19937_64 rng(21);
   for (const Case& c : cases) {
     const u32_t B = least_depth(c.f);
@@ -95,8 +95,8 @@ TEST(C17RowSwapTransform, ProductsAgainstGmpForEveryPrimeCountAndRadix) {
     const u32_t k = c.L + rows.entry->shift;
     SpawnParallelizer spawn;
     const NTT_Parameters p{(s32_t)c.f, (s32_t)c.m, (s32_t)k, 0};
-    C17_RowSwapTransform one(rows.entries.data(), p, c.budget, 1 << 12, nullptr, 1);
-    C17_RowSwapTransform three(rows.entries.data(), p, c.budget, 1 << 12, &spawn, 3);
+    C17_SwapTransform one(rows.entries.data(), p, c.budget, 1 << 12, nullptr, 1);
+    C17_SwapTransform three(rows.entries.data(), p, c.budget, 1 << 12, &spawn, 3);
     SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " L " << c.L << " a=" << one.memory_levels
                                     << " p=" << one.pass_levels << " passes=" << one.pass_count);
     if (c.budget == 0) {
@@ -117,7 +117,7 @@ TEST(C17RowSwapTransform, ProductsAgainstGmpForEveryPrimeCountAndRadix) {
       for (const Window& w : windows) {
         std::vector<u32_t> got[2];
         for (int which = 0; which < 2; which++) {
-          C17_RowSwapTransform& t = which ? three : one;
+          C17_SwapTransform& t = which ? three : one;
           Buffer buffer(t.scratch_bytes);
           std::unique_ptr<SwapFile> C;
           if (c.square)
@@ -175,7 +175,7 @@ struct InMemory {
 // The forward image over swap files, with the levels the pointwise step runs
 // done on the whole image in memory, is the in-memory transform row for row,
 // plain and weighted; the product is the in-memory product word for word.
-TEST(C17RowSwapTransform, ImageAndProductAreTheInMemoryOnes) {
+TEST(C17SwapTransform, ImageAndProductAreTheInMemoryOnes) {
   struct Shape {
     u32_t f, m, L;
     u64_t tasks;
@@ -186,7 +186,7 @@ TEST(C17RowSwapTransform, ImageAndProductAreTheInMemoryOnes) {
     RowEntries rows(s.f, s.m, B - 1, B);
     const C17_TableEntry& e = *rows.entry;
     SpawnParallelizer spawn;
-    C17_RowSwapTransform t(rows.entries.data(), {(s32_t)s.f, (s32_t)s.m, (s32_t)(s.L + e.shift), 0}, 0, 0, &spawn,
+    C17_SwapTransform t(rows.entries.data(), {(s32_t)s.f, (s32_t)s.m, (s32_t)(s.L + e.shift), 0}, 0, 0, &spawn,
                            s.tasks);
     SCOPED_TRACE(testing::Message() << "f " << s.f << " m " << s.m << " L " << s.L << " passes " << t.pass_count);
     MemoryDescriptor d;
@@ -203,11 +203,11 @@ TEST(C17RowSwapTransform, ImageAndProductAreTheInMemoryOnes) {
         t.forward_n({T.get(), 0}, {X.get(), 0}, x.size(), buffer.data, buffer.bytes, nullptr);
       c17test::Aligned image(t.transform_bytes / 8);
       T->read(0, t.transform_bytes, image.p);
-      C17_RowPassScratch ps;
+      C17_PassScratch ps;
       c17test::Aligned area(t.rows_bytes / 8 + t.twiddle_bytes / 8);
       ps.rows = area.p;
       ps.twiddles = (C17_TwiddleRecord*)(area.p + t.rows_bytes / 8);
-      C17_RowBlockPasses(&e).forward_blocks(t.memory_levels, (u64_t)1 << (t.row_levels - t.memory_levels), image.p,
+      C17_BlockPasses(&e).forward_blocks(t.memory_levels, (u64_t)1 << (t.row_levels - t.memory_levels), image.p,
                                             spawn, t.tasks, ps);
       mem.forward(cyclic, x, mem.X.p);
       EXPECT_TRUE(std::equal(image.p, image.p + t.transform_bytes / 8, mem.X.p)) << (cyclic ? "plain" : "weighted");
@@ -243,10 +243,10 @@ std::vector<u32_t> fold(const std::vector<u32_t>& a, const std::vector<u32_t>& b
 // Residues modulo W^N - 1 and W^N + 1 over swap files, N the capacity in
 // words: the carry out of the top folds back until none is left, and the
 // negacyclic residue W^N comes back as the flag with every word zero.
-TEST(C17RowSwapTransform, CyclicAndNegacyclicProducts) {
+TEST(C17SwapTransform, CyclicAndNegacyclicProducts) {
   const u32_t f = 6, m = 3, L = 10;
   RowEntries rows(f, m, 5, 6);
-  C17_RowSwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
+  C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
                          2);
   ASSERT_GE(t.pass_count, 2u);
   MemoryDescriptor d;
@@ -299,12 +299,12 @@ TEST(C17RowSwapTransform, CyclicAndNegacyclicProducts) {
 // The full-length cyclic square of all ones is exact, and its top digits
 // reach m*2^k exactly (2^k for m = 1): the redundancy check passes it for
 // every radix, as it does in memory, and the residue is GMP's.
-TEST(C17RowSwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
+TEST(C17SwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
   const u32_t f = 4, L = 8;
   for (u32_t m : {1u, 3u, 5u, 7u}) {
     SCOPED_TRACE(testing::Message() << "m " << m);
     RowEntries rows(f, m, 4, 5);
-    C17_RowSwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0,
+    C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0,
                            nullptr, 1);
     MemoryDescriptor d;
     Buffer buffer(t.scratch_bytes);
@@ -334,10 +334,10 @@ TEST(C17RowSwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
 
 // A transform file changed between the forward and the inverse fails the
 // redundancy check (text and code 1) instead of giving wrong words.
-TEST(C17RowSwapTransform, AFlippedBitFailsTheRedundancyCheck) {
+TEST(C17SwapTransform, AFlippedBitFailsTheRedundancyCheck) {
   const u32_t f = 8, m = 1, L = 10;
   RowEntries rows(f, m, 5, 6);
-  C17_RowSwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
+  C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
                          1);
   MemoryDescriptor d;
   Buffer buffer(t.scratch_bytes);
@@ -371,17 +371,17 @@ TEST(C17RowSwapTransform, AFlippedBitFailsTheRedundancyCheck) {
 // (never below the block depth, or L - 2 when that is smaller), one pass for
 // L = 4; an operation given less than its plan's memory is refused with code
 // 2^28 before anything moves.
-TEST(C17RowSwapTransform, PlanEdgesAndRefusals) {
+TEST(C17SwapTransform, PlanEdgesAndRefusals) {
   RowEntries rows(4, 1, 4, 5);
   const C17_TableEntry* E = rows.entries.data();
   const s32_t s = (s32_t)rows.entry->shift;
-  EXPECT_THROW(C17_RowSwapTransform(E, NTT_Parameters{4, 1, s + 3, 0}, 0, 0, nullptr, 1),
+  EXPECT_THROW(C17_SwapTransform(E, NTT_Parameters{4, 1, s + 3, 0}, 0, 0, nullptr, 1),
                InvalidTransformParametersException);
   {
     kzp_test::ScopedCapture quiet;
     int code = 0;
     try {
-      C17_RowSwapTransform(E, ~(u64_t)0 >> 8, 0, 0, nullptr, 1);
+      C17_SwapTransform(E, ~(u64_t)0 >> 8, 0, 0, nullptr, 1);
     } catch (const kz_exception& e) {
       code = e.code;
     }
@@ -393,14 +393,14 @@ TEST(C17RowSwapTransform, PlanEdgesAndRefusals) {
     u32_t a, p, passes;
   } plans[] = {{4, 0, 2, 2, 1}, {8, 0, 5, 3, 1}, {12, 0, 5, 2, 3}, {12, ~0ull, 10, 2, 1}};
   for (const Plan& q : plans) {
-    C17_RowSwapTransform t(E, NTT_Parameters{4, 1, s + (s32_t)q.L, 0}, q.budget, 0, nullptr, 1);
+    C17_SwapTransform t(E, NTT_Parameters{4, 1, s + (s32_t)q.L, 0}, q.budget, 0, nullptr, 1);
     EXPECT_EQ(t.memory_levels, q.a) << q.L;
     EXPECT_EQ(t.pass_levels, q.p) << q.L;
     EXPECT_EQ(t.pass_count, q.passes) << q.L;
     EXPECT_EQ(t.transform_bytes, t.row_bytes << q.L);
     EXPECT_EQ(t.convolution_bits, vst_capacity(4, 1, s + q.L));
   }
-  C17_RowSwapTransform t(E, NTT_Parameters{4, 1, s + 8, 0}, 0, 0, nullptr, 1);
+  C17_SwapTransform t(E, NTT_Parameters{4, 1, s + 8, 0}, 0, 0, nullptr, 1);
   MemoryDescriptor d;
   Buffer small(t.rows_bytes + t.twiddle_bytes + t.block_buffer_bytes - 1);
   auto A = file_of(d, std::vector<u32_t>(16, 1));

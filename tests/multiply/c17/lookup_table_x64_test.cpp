@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "multiply/c17/c17_row_multiplier.h"
+#include "multiply/c17/c17_multiplier.h"
 #include "multiply/vst/vst_stages.h"
 #include "platform/exceptions.h"
 #include "tests/platform/console_capture.h"
@@ -33,7 +33,7 @@ u64_t bytes_of(const std::set<std::pair<u32_t, u32_t>>& rows) {
   return total;
 }
 
-TEST(C17RowLookupTable, TheVectorsAndTheDefaultDepth) {
+TEST(C17LookupTable, TheVectorsAndTheDefaultDepth) {
   EXPECT_EQ(C17_tuning_A.count, 123u);
   EXPECT_EQ(C17_tuning_B.count, 302u);
   const NTT_TuningEntry& last = C17_tuning_B.entries[C17_tuning_B.count - 1];
@@ -43,7 +43,7 @@ TEST(C17RowLookupTable, TheVectorsAndTheDefaultDepth) {
 
 // The program's entries: the rows the vectors name at depth 8, the others
 // without depths; none built.
-TEST(C17RowLookupTable, TheProgramsEntriesDescribeTheNamedRows) {
+TEST(C17LookupTable, TheProgramsEntriesDescribeTheNamedRows) {
   const std::set<std::pair<u32_t, u32_t>> named = {{6, 1}, {6, 3}, {6, 5}, {7, 1}, {7, 3}, {7, 5}, {8, 1},
                                                    {8, 3}, {8, 5}, {8, 7}, {9, 1}, {9, 3}, {9, 5}, {9, 7}};
   const void* storage = C17_global_table_storage();
@@ -57,7 +57,7 @@ TEST(C17RowLookupTable, TheProgramsEntriesDescribeTheNamedRows) {
     }
 }
 
-TEST(C17RowLookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
+TEST(C17LookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
   const u64_t first = 5 * 48 << 10;  // (6, 1, 11), first of both vectors
   using Rows = std::set<std::pair<u32_t, u32_t>>;
   const Rows named = {{6, 1}, {6, 3}, {6, 5}, {7, 1}, {7, 3}, {7, 5}, {8, 1},
@@ -91,8 +91,8 @@ TEST(C17RowLookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
   EXPECT_EQ(enabled_rows(t), Rows({{6, 1}}));
 }
 
-TEST(C17RowLookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
-  C17_RowTableSlot fresh;
+TEST(C17LookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
+  C17_TableSlot fresh;
   EXPECT_EQ(enabled_rows(fresh.table), (std::set<std::pair<u32_t, u32_t>>{{6, 1}}));
   EXPECT_EQ(fresh.get_memory(), 0u);
   EXPECT_EQ(fresh.table.get_memory(), 0u);
@@ -100,17 +100,16 @@ TEST(C17RowLookupTable, AFreshSlotReservesNothingAndTheMultipliersOnlyGrowIt) {
   EXPECT_EQ(fresh.table.build_at(&c), &c);
 
   LookupTableSet set;
-  C17_RowEngine::reserve_table(set, 1 << 20);
-  ASSERT_NE(set.table(TABLE_C17_ROWS), nullptr);
-  EXPECT_EQ(set.table(TABLE_C17_ROWS)->configured, 1u << 20);
-  C17_RowEngine::reserve_table(set, 1 << 12);
-  EXPECT_EQ(set.table(TABLE_C17_ROWS)->configured, 1u << 20);
-  C17_RowEngine::reserve_table(set, 1 << 22);
-  EXPECT_EQ(set.table(TABLE_C17_ROWS)->configured, 1u << 22);
-  EXPECT_EQ(set.table(TABLE_C17), nullptr);  // the other engine's slot stays empty
+  C17_Engine::reserve_table(set, 1 << 20);
+  ASSERT_NE(set.table(TABLE_C17), nullptr);
+  EXPECT_EQ(set.table(TABLE_C17)->configured, 1u << 20);
+  C17_Engine::reserve_table(set, 1 << 12);
+  EXPECT_EQ(set.table(TABLE_C17)->configured, 1u << 20);
+  C17_Engine::reserve_table(set, 1 << 22);
+  EXPECT_EQ(set.table(TABLE_C17)->configured, 1u << 22);
 }
 
-TEST(C17RowLookupTable, TheBuildConsumesTheRowsBytesAndLeavesOtherEntriesUnbuilt) {
+TEST(C17LookupTable, TheBuildConsumesTheRowsBytesAndLeavesOtherEntriesUnbuilt) {
   C17_LookupTable t;
   t.limit_bits = 1;
   t.rows[9][3] = {8, true};
@@ -140,7 +139,7 @@ TEST(C17RowLookupTable, TheBuildConsumesTheRowsBytesAndLeavesOtherEntriesUnbuilt
 
 // Sizes of one transform: buffer 6*f*m*2^k; per task the scratch rows, the
 // stage row and the twiddle buffer; the seam area of 2^(t + e) blocks.
-TEST(C17RowTransform, BufferScratchAndTaskFigures) {
+TEST(C17Transform, BufferScratchAndTaskFigures) {
   struct Case {
     s32_t f, m, k;
     upL_t requested;
@@ -152,7 +151,7 @@ TEST(C17RowTransform, BufferScratchAndTaskFigures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.f << " " << c.m << " " << c.k << " tasks " << c.requested);
     const NTT_Parameters p{c.f, c.m, c.k, vst_capacity(c.f, c.m, c.k)};
-    const C17_RowTransform t(p, c.requested);
+    const C17_Transform t(p, c.requested);
     EXPECT_EQ(t.row_levels, c.a);
     EXPECT_EQ(t.tile_levels, c.t);
     EXPECT_EQ(t.task_levels, c.e);
@@ -170,33 +169,33 @@ TEST(C17RowTransform, BufferScratchAndTaskFigures) {
   }
 }
 
-TEST(C17RowTransform, ParameterSearchesAndTheirEnds) {
+TEST(C17Transform, ParameterSearchesAndTheirEnds) {
   const NTT_TuningEntry& lastA = C17_tuning_A.entries[C17_tuning_A.count - 1];
   const u64_t endA = vst_capacity(lastA.f, lastA.m, lastA.k);
-  NTT_Parameters p = C17_row_parameters(endA);
+  NTT_Parameters p = C17_parameters(endA);
   EXPECT_EQ(p.capacity, endA);
-  p = C17_row_parameters(endA + 1);  // from B
+  p = C17_parameters(endA + 1);  // from B
   EXPECT_GT(p.capacity, endA);
-  p = C17_row_parameters(C17_VECTORS_LIMIT_BITS);
+  p = C17_parameters(C17_VECTORS_LIMIT_BITS);
   EXPECT_TRUE(p.f == 6 && p.m == 5 && p.k == 39);
   // The largest transform, by its figures only.
-  const C17_RowTransform t(C17_VECTORS_LIMIT_BITS, 8);
+  const C17_Transform t(C17_VECTORS_LIMIT_BITS, 8);
   EXPECT_EQ(t.buffer_bytes, (u64_t)6 * 6 * 5 << 39);
   EXPECT_EQ(t.length_bits, C17_VECTORS_LIMIT_BITS);
-  EXPECT_EQ(C17_RowEngine::limit_bits(), 633318697598976ull);
+  EXPECT_EQ(C17_Engine::limit_bits(), 633318697598976ull);
   // Its work areas: the estimates reach them without overflowing.
-  EXPECT_GE(C17_RowEngine::memory(C17_VECTORS_LIMIT_BITS, 8), 2 * t.buffer_bytes + t.scratch_bytes);
-  const C17_RowTransform half(C17_RowEngine::ram_half(C17_VECTORS_LIMIT_BITS), 8);
+  EXPECT_GE(C17_Engine::memory(C17_VECTORS_LIMIT_BITS, 8), 2 * t.buffer_bytes + t.scratch_bytes);
+  const C17_Transform half(C17_Engine::ram_half(C17_VECTORS_LIMIT_BITS), 8);
   EXPECT_EQ(half.buffer_bytes, t.buffer_bytes / 2);
-  EXPECT_GE(C17_RowEngine::memory_crt(C17_VECTORS_LIMIT_BITS, 8), half.buffer_bytes * 5 / 2 + half.scratch_bytes);
+  EXPECT_GE(C17_Engine::memory_crt(C17_VECTORS_LIMIT_BITS, 8), half.buffer_bytes * 5 / 2 + half.scratch_bytes);
   // Past the vectors: code -4.
   for (bool crt : {false, true}) {
     kzp_test::ScopedCapture quiet;
     try {
       if (crt)
-        C17_RowEngine::ram_half(C17_VECTORS_LIMIT_BITS + 1);
+        C17_Engine::ram_half(C17_VECTORS_LIMIT_BITS + 1);
       else
-        C17_row_parameters(C17_VECTORS_LIMIT_BITS + 1);
+        C17_parameters(C17_VECTORS_LIMIT_BITS + 1);
       ADD_FAILURE() << "no exception";
     } catch (const kz_exception& e) {
       EXPECT_EQ(e.code, -4);
@@ -209,36 +208,36 @@ TEST(C17RowTransform, ParameterSearchesAndTheirEnds) {
     ASSERT_TRUE(C17_row_crt_parameters(h, bits));
     EXPECT_GE((u32_t)h.k, C17_row_shift(h.m) + 4) << bits;
     EXPECT_GE(2 * h.capacity, bits);
-    EXPECT_NO_THROW(C17_RowTransform(h, 1));
+    EXPECT_NO_THROW(C17_Transform(h, 1));
   }
   kzp_test::ScopedCapture quiet;
-  EXPECT_THROW(C17_RowTransform(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 1),
+  EXPECT_THROW(C17_Transform(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 1),
                InvalidTransformParametersException);
 }
 
-TEST(C17RowTransform, MemoryEstimates) {
+TEST(C17Transform, MemoryEstimates) {
   // One word: both vectors stop at their first entry, (6, 1, 11).
-  const C17_RowTransform first(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1);
-  EXPECT_EQ(C17_RowEngine::memory(64, 1), 2 * first.buffer_bytes + first.scratch_bytes);
+  const C17_Transform first(NTT_Parameters{6, 1, 11, vst_capacity(6, 1, 11)}, 1);
+  EXPECT_EQ(C17_Engine::memory(64, 1), 2 * first.buffer_bytes + first.scratch_bytes);
   // The CRT estimate skips the entries whose half is too short and takes the
   // transform the CRT product then uses.
   for (u64_t bits : {(u64_t)64, (u64_t)1 << 16, (u64_t)3 << 20}) {
     NTT_Parameters h;
     ASSERT_TRUE(C17_row_crt_parameters(h, bits));
-    const C17_RowTransform half(h, 2);
-    EXPECT_GE(C17_RowEngine::memory_crt(bits, 2), half.buffer_bytes * 5 / 2 + half.scratch_bytes) << bits;
-    const C17_RowTransform full(C17_row_parameters(bits), 2);
-    EXPECT_GE(C17_RowEngine::memory(bits, 2), 2 * full.buffer_bytes + full.scratch_bytes) << bits;
+    const C17_Transform half(h, 2);
+    EXPECT_GE(C17_Engine::memory_crt(bits, 2), half.buffer_bytes * 5 / 2 + half.scratch_bytes) << bits;
+    const C17_Transform full(C17_parameters(bits), 2);
+    EXPECT_GE(C17_Engine::memory(bits, 2), 2 * full.buffer_bytes + full.scratch_bytes) << bits;
   }
 }
 
-TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
+TEST(C17TransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
   const NTT_Parameters p{6, 1, 11, vst_capacity(6, 1, 11)};
   const upL_t W = (upL_t)(p.capacity / 32);
   EXPECT_EXIT(
       {
         kzp_test::prepare_fatal_child();
-        C17_RowTransform t(p, 1);
+        C17_Transform t(p, 1);
         std::vector<u32_t> in(W + 1, 1);
         t.forward(nullptr, in.data(), W + 1, nullptr);
       },
@@ -246,7 +245,7 @@ TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
   EXPECT_EXIT(
       {
         kzp_test::prepare_fatal_child();
-        C17_RowTransform t(p, 1);
+        C17_Transform t(p, 1);
         std::vector<u32_t> out(2);
         t.inverse_fsqr(nullptr, out.data(), W - 1, W + 1, nullptr);
       },
@@ -255,14 +254,14 @@ TEST(C17RowTransformDeathTest, AnOperandOrWindowPastTheCapacityIsFatal) {
 
 // A correct point's top reaches m*2^k (2^k for m = 1: the cyclic square of
 // all ones), so the words fail from the first power of two above it.
-TEST(C17RowTransform, TheRedundancyBoundIsThePowerOfTwoAboveMTimesTwoToTheK) {
+TEST(C17Transform, TheRedundancyBoundIsThePowerOfTwoAboveMTimesTwoToTheK) {
   struct Case {
     s32_t f, m, k;
     u32_t shift;
   };
   const Case cases[] = {{6, 1, 11, 12}, {7, 3, 12, 14}, {6, 5, 17, 20}, {8, 7, 17, 20}};
   for (const Case& c : cases) {
-    const C17_RowTransform t(NTT_Parameters{c.f, c.m, c.k, vst_capacity(c.f, c.m, c.k)}, 1);
+    const C17_Transform t(NTT_Parameters{c.f, c.m, c.k, vst_capacity(c.f, c.m, c.k)}, 1);
     EXPECT_NO_THROW(t.check_redundancy(((u64_t)1 << c.shift) - 1));
     kzp_test::ScopedCapture quiet;
     try {

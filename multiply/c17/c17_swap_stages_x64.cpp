@@ -1,13 +1,13 @@
 // The stages of the out-of-core 48-bit NTT over packed transform rows.
-#include "multiply/c17/c17_row_swap_stages.h"
+#include "multiply/c17/c17_swap_stages.h"
 
 namespace kzp {
 
-const C17_InputStage* C17_RowSwapInputStage::bind_rows(const u32_t* source, u64_t rows) {
+const C17_InputStage* C17_SwapInputStage::bind_rows(const u32_t* source, u64_t rows) {
   return make_C17_InputStage(&storage, entry, source, rows * words_per_row);
 }
 
-C17_RowSwapInputStage* make_C17_RowSwapInputStage(C17_RowSwapInputStage* place, const C17_TableEntry* entry) {
+C17_SwapInputStage* make_C17_SwapInputStage(C17_SwapInputStage* place, const C17_TableEntry* entry) {
   if (place == nullptr || entry->prime_count < 4 || entry->prime_count > 9) return nullptr;
   place->entry = entry;
   place->words_per_row = c17_row_words(entry);
@@ -15,7 +15,7 @@ C17_RowSwapInputStage* make_C17_RowSwapInputStage(C17_RowSwapInputStage* place, 
   return place;
 }
 
-C17_RowSwapOutputStage* make_C17_RowSwapOutputStage(C17_RowSwapOutputStage* s, const C17_TableEntry* entry, u32_t k,
+C17_SwapOutputStage* make_C17_SwapOutputStage(C17_SwapOutputStage* s, const C17_TableEntry* entry, u32_t k,
                                                     u32_t t, s64_t* seam_area, u32_t E, u32_t split, u32_t L,
                                                     u64_t window_lo) {
   if (s == nullptr || entry->prime_count < 4 || entry->prime_count > 9) return nullptr;
@@ -27,7 +27,7 @@ C17_RowSwapOutputStage* make_C17_RowSwapOutputStage(C17_RowSwapOutputStage* s, c
   return s;
 }
 
-C17_OutputStage* C17_RowSwapOutputStage::bind_rows(u32_t* words, u64_t rows, u64_t first_column) {
+C17_OutputStage* C17_SwapOutputStage::bind_rows(u32_t* words, u64_t rows, u64_t first_column) {
   batch = words;
   batch_first_column = first_column;
   bind_batch(rows);

@@ -3,7 +3,7 @@
 // products live in swap files; every operation moves them through the
 // caller's buffer with the block pipeline (swap_pipeline.h), a unit being one
 // transform row of all f primes (row bytes f*d*32), whose arithmetic is the
-// entry's block passes (c17_row_block_passes.h).
+// entry's block passes (c17_block_passes.h).
 //
 // A transform of m*2^k points is 2^L rows, L = k - s (s the row shift). Its
 // levels split three ways:
@@ -23,7 +23,7 @@
 // A transform image is 2^L rows, row after row, at its swap reference; the
 // rows hold the residues of the in-memory transform of the same entry.
 #pragma once
-#include "multiply/c17/c17_row_transform.h"
+#include "multiply/c17/c17_transform.h"
 #include "multiply/c17/c17_table_entry.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/ntt_tuning.h"
@@ -32,7 +32,7 @@
 
 namespace kzp {
 
-class C17_RowSwapTransform final : public ftp_t {
+class C17_SwapTransform final : public ftp_t {
  public:
   NTT_Parameters params = {0, 0, 0, 0};
   const C17_TableEntry* entry = nullptr;
@@ -56,13 +56,13 @@ class C17_RowSwapTransform final : public ftp_t {
   // ("Transform length is too small."). The plan takes the most in-memory
   // levels, from L - 2 down but never below the entry's block depth, whose
   // memory fits the budget.
-  C17_RowSwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget, u64_t min_io,
+  C17_SwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget, u64_t min_io,
                        BasicParallelizer* framework, u64_t tasks);
-  C17_RowSwapTransform(const C17_TableEntry* entries, u64_t bits, u64_t budget, u64_t min_io,
+  C17_SwapTransform(const C17_TableEntry* entries, u64_t bits, u64_t budget, u64_t min_io,
                        BasicParallelizer* framework, u64_t tasks);
   // Over the global entries: for sizes (the memory functions) only.
-  C17_RowSwapTransform(const NTT_Parameters& p, u64_t budget, u64_t min_io, u64_t tasks)
-      : C17_RowSwapTransform(C17_global_table_entries(), p, budget, min_io, nullptr, tasks) {}
+  C17_SwapTransform(const NTT_Parameters& p, u64_t budget, u64_t min_io, u64_t tasks)
+      : C17_SwapTransform(C17_global_table_entries(), p, budget, min_io, nullptr, tasks) {}
 
   const char* get_name() const override { return "C17"; }
   // Operand or product bytes of one row: 4W.
@@ -100,21 +100,21 @@ class C17_RowSwapTransform final : public ftp_t {
                   StatusLine* status);
 };
 
-static_assert(sizeof(C17_RowSwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
+static_assert(sizeof(C17_SwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
 
 // The half-length transform of a CRT product of bits bits: the in-memory
 // products' (C17_row_crt_parameters), which never has fewer than four rows;
 // code -4 above both vectors.
-NTT_Parameters C17_row_half_parameters(u64_t bits);
+NTT_Parameters C17_half_parameters(u64_t bits);
 
 // Raise disk and memory in place to cover the out-of-core products of up to
 // bits bits: every transform of the tuning vectors (B, then A) up to the first
 // that holds bits, each sized with the fewest in-memory levels (a budget of
 // 0), disk for two transform images; transforms too short to go out of core
 // are skipped. The CRT form sizes the half-length transforms, the one
-// C17_row_half_parameters chooses among them, and adds the half product's
+// C17_half_parameters chooses among them, and adds the half product's
 // bytes to the disk.
-void C17_row_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
-void C17_row_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
+void C17_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
+void C17_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks);
 
 }  // namespace kzp

@@ -14,7 +14,7 @@
 
 namespace kzp {
 
-class C17_RowSwapInputStage {
+class C17_SwapInputStage {
  public:
   C17_InputStageStorage storage;
   const C17_TableEntry* entry = nullptr;
@@ -27,9 +27,9 @@ class C17_RowSwapInputStage {
 };
 
 // Null for a null place or an f outside 4..9.
-C17_RowSwapInputStage* make_C17_RowSwapInputStage(C17_RowSwapInputStage* place, const C17_TableEntry* entry);
+C17_SwapInputStage* make_C17_SwapInputStage(C17_SwapInputStage* place, const C17_TableEntry* entry);
 
-class C17_RowSwapOutputStage : public SwapOutputRegions {
+class C17_SwapOutputStage : public SwapOutputRegions {
  public:
   C17_OutputStageStorage storage;
   C17_OutputStage* stage = nullptr;  // the in-memory stage, one for all batches
@@ -44,7 +44,7 @@ class C17_RowSwapOutputStage : public SwapOutputRegions {
 // batch levels of the last pass (2^t rows a batch), the seam area of
 // SwapOutputRegions::seam_bytes (zeroed here), E, split, L and the first word of the output
 // window. Null for a null place or an f outside 4..9.
-C17_RowSwapOutputStage* make_C17_RowSwapOutputStage(C17_RowSwapOutputStage* place, const C17_TableEntry* entry, u32_t k,
+C17_SwapOutputStage* make_C17_SwapOutputStage(C17_SwapOutputStage* place, const C17_TableEntry* entry, u32_t k,
                                                     u32_t t, s64_t* seam_area, u32_t E, u32_t split, u32_t L,
                                                     u64_t window_lo);
 

@@ -1,9 +1,9 @@
 // The out-of-core 48-bit NTT over packed transform rows: the plan, the memory
 // estimates, and the operations over the block pipeline.
-#include "multiply/c17/c17_row_swap_transform.h"
+#include "multiply/c17/c17_swap_transform.h"
 #include <algorithm>
-#include "multiply/c17/c17_row_block_passes.h"
-#include "multiply/c17/c17_row_swap_stages.h"
+#include "multiply/c17/c17_block_passes.h"
+#include "multiply/c17/c17_swap_stages.h"
 #include "multiply/c17/c17_tables.h"
 #include "multiply/multiplier.h"
 #include "multiply/swap_operation_buffer.h"
@@ -23,8 +23,8 @@ u32_t ceil_log2_of(u64_t n) {
 }
 
 // The scratch record of an operation over the caller's buffer at p.
-C17_RowPassScratch scratch_at(const C17_RowSwapTransform& t, char* p, u8_t cyclic) {
-  C17_RowPassScratch s;
+C17_PassScratch scratch_at(const C17_SwapTransform& t, char* p, u8_t cyclic) {
+  C17_PassScratch s;
   s.rows = (u64_t*)p;
   s.twiddles = (C17_TwiddleRecord*)(p + t.rows_bytes);
   s.cyclic = cyclic;
@@ -34,25 +34,25 @@ C17_RowPassScratch scratch_at(const C17_RowSwapTransform& t, char* p, u8_t cycli
 
 }  // namespace
 
-NTT_Parameters C17_row_half_parameters(u64_t bits) {
+NTT_Parameters C17_half_parameters(u64_t bits) {
   NTT_Parameters half;
   if (!C17_row_crt_parameters(half, bits)) ntt_no_parameters();
   return half;
 }
 
-C17_RowSwapTransform::C17_RowSwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget,
+C17_SwapTransform::C17_SwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget,
                                            u64_t x, BasicParallelizer* fw, u64_t t) {
   construct(entries, p, budget, x, fw, t);
   length_bits = convolution_bits;
 }
 
-C17_RowSwapTransform::C17_RowSwapTransform(const C17_TableEntry* entries, u64_t bits, u64_t budget, u64_t x,
+C17_SwapTransform::C17_SwapTransform(const C17_TableEntry* entries, u64_t bits, u64_t budget, u64_t x,
                                            BasicParallelizer* fw, u64_t t) {
-  construct(entries, C17_row_parameters(bits), budget, x, fw, t);
+  construct(entries, C17_parameters(bits), budget, x, fw, t);
   length_bits = bits;
 }
 
-void C17_RowSwapTransform::construct(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget, u64_t x,
+void C17_SwapTransform::construct(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget, u64_t x,
                                      BasicParallelizer* fw, u64_t t) {
   if (entries == nullptr || p.f < 4 || p.f > 9 || p.m < 1 || p.m > 7 || (p.m & 1) == 0)
     assertion_failure("Invalid Function Parameters:   ", "", "");
@@ -77,7 +77,7 @@ void C17_RowSwapTransform::construct(const C17_TableEntry* entries, const NTT_Pa
   }
 }
 
-void C17_RowSwapTransform::plan_passes() {
+void C17_SwapTransform::plan_passes() {
   if (tasks == 0) tasks = 1;
   const u32_t a = memory_levels, L = row_levels;
   // Strided passes of at most n levels, lowered (not below 3) until the
@@ -111,99 +111,99 @@ void C17_RowSwapTransform::plan_passes() {
   scratch_bytes = block_buffer_bytes + rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + 4096;
 }
 
-u64_t C17_RowSwapTransform::word_row_bytes() const { return 4 * c17_row_words(entry); }
+u64_t C17_SwapTransform::word_row_bytes() const { return 4 * c17_row_words(entry); }
 
-bool C17_RowSwapTransform::same_class_parameters(const ftp_t& other) const {
-  const C17_RowSwapTransform& o = static_cast<const C17_RowSwapTransform&>(other);
+bool C17_SwapTransform::same_class_parameters(const ftp_t& other) const {
+  const C17_SwapTransform& o = static_cast<const C17_SwapTransform&>(other);
   return params.f == o.params.f && params.m == o.params.m && params.k == o.params.k;
 }
 
-void C17_RowSwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t n, u8_t cyclic, void* buffer,
+void C17_SwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t n, u8_t cyclic, void* buffer,
                                        u64_t bytes, StatusLine* status) {
   if (bytes < rows_bytes + twiddle_bytes + stage_bytes + block_buffer_bytes) swap_buffer_failure();
   // An operand longer than the transform holds would be cut without a word.
   if ((u64_t)n * 32 > convolution_bits) fatal_ConvolutionTooSmall("C17", (u64_t)n * 32, convolution_bits);
-  C17_RowSwapInputStage input;
-  make_C17_RowSwapInputStage(&input, entry);
+  C17_SwapInputStage input;
+  make_C17_SwapInputStage(&input, entry);
   char* p = (char*)buffer;
-  C17_RowPassScratch s = scratch_at(*this, p, cyclic);
+  C17_PassScratch s = scratch_at(*this, p, cyclic);
   s.input = &input;
   char* data = swap_align_4096(p + rows_bytes + twiddle_bytes + stage_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
   push_swap_pass_labels(scope, "C17", pass_count, "F: ");
-  C17_RowBlockPasses passes(entry);
+  C17_BlockPasses passes(entry);
   passes.forward_transform(in, 4 * (u64_t)n, row_bytes, input.bytes_per_row, row_levels, memory_levels, pass_levels,
                            stride_levels, out, data, bytes - (u64_t)(data - p), fw, tasks, status, &s);
 }
 
-void C17_RowSwapTransform::forward(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
+void C17_SwapTransform::forward(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
                                    StatusLine* status) {
   run_forward(out, in, n, 1, buffer, bytes, status);
 }
-void C17_RowSwapTransform::forward_c(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
+void C17_SwapTransform::forward_c(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
                                      StatusLine* status) {
   run_forward(out, in, n, 1, buffer, bytes, status);
 }
-void C17_RowSwapTransform::forward_n(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
+void C17_SwapTransform::forward_n(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
                                      StatusLine* status) {
   run_forward(out, in, n, 0, buffer, bytes, status);
 }
 
-void C17_RowSwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, void* buffer, u64_t bytes,
+void C17_SwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, void* buffer, u64_t bytes,
                                          StatusLine* status) {
   if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
-  C17_RowPassScratch s = scratch_at(*this, p, 1);
+  C17_PassScratch s = scratch_at(*this, p, 1);
   char* data = swap_align_4096(p + rows_bytes + twiddle_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
   scope.push("C17", 'R', 0);
   scope.push("-PS: ", 'R', 1);
-  C17_RowBlockPasses passes(entry);
+  C17_BlockPasses passes(entry);
   passes.me_fsqr(row_bytes, memory_levels, (u64_t)1 << (row_levels - memory_levels), out, in, data,
                  bytes - (u64_t)(data - p), fw, tasks, status, &s);
 }
 
-void C17_RowSwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* buffer, u64_t bytes,
+void C17_SwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* buffer, u64_t bytes,
                                          StatusLine* status) {
   if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
-  C17_RowPassScratch s = scratch_at(*this, p, 1);
+  C17_PassScratch s = scratch_at(*this, p, 1);
   char* data = swap_align_4096(p + rows_bytes + twiddle_bytes);
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
   scope.push("C17", 'R', 0);
   scope.push("-PM: ", 'R', 1);
-  C17_RowBlockPasses passes(entry);
+  C17_BlockPasses passes(entry);
   passes.me_fmul(row_bytes, memory_levels, (u64_t)1 << (row_levels - memory_levels), a, b, data,
                  bytes - (u64_t)(data - p), fw, tasks, status, &s);
 }
 
-int C17_RowSwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t lo, u64_t hi, int finish,
+int C17_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t lo, u64_t hi, int finish,
                                       void* buffer, u64_t bytes, StatusLine* status) {
   const u64_t slots = std::min<u64_t>(tasks, (u64_t)1 << task_levels);
   if (bytes < rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + block_buffer_bytes) swap_buffer_failure();
   if (hi * 32 > convolution_bits) fatal_ConvolutionTooSmall("C17", hi * 32, convolution_bits);
   char* p = (char*)buffer;
-  C17_RowPassScratch s = scratch_at(*this, p, finish == 2 ? 0 : 1);
+  C17_PassScratch s = scratch_at(*this, p, finish == 2 ? 0 : 1);
   s64_t* seams = (s64_t*)(p + rows_bytes + twiddle_bytes + stage_bytes);
   char* data = swap_align_4096((char*)seams + seam_bytes);
   const u64_t Z = bytes - (u64_t)(data - p);
   const u64_t U = row_bytes, O = word_row_bytes();
   const u32_t t = swap_inverse_batch_levels(U, O, Z, row_levels, pass_levels, memory_levels);
 
-  C17_RowSwapOutputStage target;
-  make_C17_RowSwapOutputStage(&target, entry, (u32_t)params.k, t, seams, pass_levels, task_levels, row_levels, lo);
+  C17_SwapOutputStage target;
+  make_C17_SwapOutputStage(&target, entry, (u32_t)params.k, t, seams, pass_levels, task_levels, row_levels, lo);
   s.output = &target;
   NoParallelizer serial;
   BasicParallelizer& fw = framework != nullptr ? *framework : serial;
   StatusScope scope(status);
   push_swap_pass_labels(scope, "C17", pass_count, "I: ");
-  C17_RowBlockPasses passes(entry);
+  C17_BlockPasses passes(entry);
   const u64_t top = passes.inverse_transform(out, 4 * lo, 4 * hi, U, O, row_levels, memory_levels, pass_levels,
                                              stride_levels, in, data, Z, (u64_t)1 << t, fw, slots, status, &s);
   C17_check_redundancy(top, (u32_t)params.k, (u32_t)params.m);
@@ -215,33 +215,33 @@ int C17_RowSwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64
   return target.finish_inverse_S(finish, window, scratch, words);
 }
 
-void C17_RowSwapTransform::inverse_t(const SwapRef& in, const SwapRef& out, upL_t lo, upL_t hi, void* buffer,
+void C17_SwapTransform::inverse_t(const SwapRef& in, const SwapRef& out, upL_t lo, upL_t hi, void* buffer,
                                      u64_t bytes, StatusLine* status) {
   run_inverse(in, out, lo, hi, 0, buffer, bytes, status);
 }
-void C17_RowSwapTransform::inverse_c(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes,
+void C17_SwapTransform::inverse_c(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes,
                                      StatusLine* status) {
   run_inverse(in, out, 0, convolution_bits / 32, 1, buffer, bytes, status);
 }
-int C17_RowSwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes,
+int C17_SwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes,
                                     StatusLine* status) {
   return run_inverse(in, out, 0, convolution_bits / 32, 2, buffer, bytes, status);
 }
 
-void C17_row_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
+void C17_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
   for (const NTT_TuningList* v : {&C17_tuning_B, &C17_tuning_A})
-    ntt_swap_list_memory<C17_RowSwapTransform>(disk, memory, v->entries, v->count, bits, min_io, tasks, vst_capacity);
+    ntt_swap_list_memory<C17_SwapTransform>(disk, memory, v->entries, v->count, bits, min_io, tasks, vst_capacity);
 }
 
-void C17_row_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
+void C17_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
   for (const NTT_TuningList* v : {&C17_tuning_B, &C17_tuning_A})
-    ntt_swap_list_memory_crt<C17_RowSwapTransform>(disk, memory, v->entries, v->count, bits, min_io, tasks,
+    ntt_swap_list_memory_crt<C17_SwapTransform>(disk, memory, v->entries, v->count, bits, min_io, tasks,
                                                    vst_capacity);
   // The half the products take may come from an entry past the first that
   // holds bits (whose half would be shorter than four rows): sized as well.
   NTT_Parameters half;
   if (C17_row_crt_parameters(half, bits)) {
-    const C17_RowSwapTransform t(half, 0, min_io, tasks);
+    const C17_SwapTransform t(half, 0, min_io, tasks);
     disk = std::max(disk, half.capacity / 8 + 2 * t.transform_bytes);
     memory = std::max(memory, t.scratch_bytes);
   }

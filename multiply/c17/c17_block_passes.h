@@ -23,7 +23,7 @@
 // before it returns.
 #pragma once
 #include "multiply/c17/c17_level_tasks.h"
-#include "multiply/c17/c17_row_swap_stages.h"
+#include "multiply/c17/c17_swap_stages.h"
 #include "multiply/swap_pipeline.h"
 
 namespace kzp {
@@ -31,19 +31,19 @@ namespace kzp {
 // The per-operation scratch the out-of-core transform builds; slot s uses
 // share s of each area (the entry's per-task sizes: rows_vectors_b vectors of
 // rows, prime_rows_b twiddle records, stage_vectors vectors of stage work).
-struct C17_RowPassScratch {
+struct C17_PassScratch {
   u64_t* rows = nullptr;
   C17_TwiddleRecord* twiddles = nullptr;
   u8_t cyclic = 1;  // 0: the weighted transform of the negacyclic products
   void* stage = nullptr;
-  C17_RowSwapInputStage* input = nullptr;    // forward only
-  C17_RowSwapOutputStage* output = nullptr;  // inverse only
+  C17_SwapInputStage* input = nullptr;    // forward only
+  C17_SwapOutputStage* output = nullptr;  // inverse only
 };
 
-class C17_RowBlockPasses final : public fpb_t {
+class C17_BlockPasses final : public fpb_t {
  public:
   // The passes over a built entry's tables.
-  explicit C17_RowBlockPasses(const C17_TableEntry* entry);
+  explicit C17_BlockPasses(const C17_TableEntry* entry);
 
   void square_block(u32_t b, u64_t count, void* buffer, void* end, BasicParallelizer& framework, u64_t tasks,
                     void* context) override;
@@ -61,7 +61,7 @@ class C17_RowBlockPasses final : public fpb_t {
   // The forward half of square_block alone (for the tests, which hold the
   // image against the in-memory transform).
   void forward_blocks(u32_t b, u64_t count, void* buffer, BasicParallelizer& framework, u64_t tasks,
-                      const C17_RowPassScratch& s);
+                      const C17_PassScratch& s);
 
  private:
   const C17_TableEntry* entry;

@@ -1,8 +1,0 @@
-#include "multiply/c17/c17_row_swap_multiplier.h"
-
-namespace kzp {
-
-template class SwapEngineMultiplier<u32_t, C17_RowSwapEngine<C17_SetEntries>>;
-template class SwapEngineMultiplier<u64_t, C17_RowSwapEngine<C17_SetEntries>>;
-
-}  // namespace kzp
