@@ -105,7 +105,9 @@ TEST(C17Crt, RowsRecombineToTheValuesModuloP) {
           want_red |= (u64_t)(top ^ (top >> 63));
         }
         EXPECT_EQ(red, want_red);
-        if (kind == ZERO || kind == MINUS_ONE || kind == SMALL) EXPECT_EQ(red, 0u);
+        if (kind == ZERO || kind == MINUS_ONE || kind == SMALL) {
+          EXPECT_EQ(red, 0u);
+        }
       }
       gmp_randclear(rs);
     }

@@ -84,8 +84,9 @@ TEST(C17InputStage, RowsAreThePointsResiduesUpToTheOperandsEnd) {
             const u64_t want = zero_row ? 0 : point_mod(seen, b * (r * R + n), (u32_t)b, p);
             ASSERT_EQ(run[n], want) << "prime " << i << " point " << n;
           }
-          if (!cut)
+          if (!cut) {
             for (u32_t l = 0; l < 4; l++) ASSERT_EQ(run[R + l], zero_row ? 0 : PAD) << "pad of prime " << i;
+          }
         }
       }
     }

@@ -363,7 +363,9 @@ TEST(C17SwapTransform, AFlippedBitFailsTheRedundancyCheck) {
     }
     EXPECT_EQ(code, flip ? 1 : 0);
     EXPECT_EQ(capture.sink.text.find("Redundancy Check Failed:  Coefficient is too large.") != std::string::npos, flip);
-    if (!flip) EXPECT_EQ(words_of<u32_t>(*C, 2 * a.size()), gmp_mul(a, a));
+    if (!flip) {
+      EXPECT_EQ(words_of<u32_t>(*C, 2 * a.size()), gmp_mul(a, a));
+    }
   }
 }
 

@@ -199,7 +199,9 @@ void check_entry(u32_t f, u32_t m, C17_DepthPair d) {
     // The set's root has order exactly m*2^kmax.
     ASSERT_EQ(nv::pow(set.roots[i], N, p), 1u);
     ASSERT_EQ(nv::pow(set.roots[i], N / 2, p), p - 1);
-    if (m > 1) ASSERT_NE(nv::pow(set.roots[i], N / m, p), 1u);
+    if (m > 1) {
+      ASSERT_NE(nv::pow(set.roots[i], N / m, p), 1u);
+    }
     EXPECT_EQ((nv::u128)B.constants.inv104_high[0] << 52 | B.constants.inv104_low[0], ((nv::u128)1 << 104) / p);
     EXPECT_EQ(B.constants.bias[3], 8 * p);
     EXPECT_EQ(B.pow48.w[2], ((u64_t)1 << 48) % p);
@@ -234,7 +236,9 @@ void check_entry(u32_t f, u32_t m, C17_DepthPair d) {
     EXPECT_EQ(nv::mul(quarter, quarter, p), p - 1);
     EXPECT_EQ(nv::pow(zeta, 4, p), p - 1);
     EXPECT_EQ(nv::pow(omega, m, p), 1u);
-    if (m == 3) EXPECT_EQ(B.root_fwd[1].w, B.root_fwd[0].w + 1);  // 1 + omega, a sixth root
+    if (m == 3) {  // 1 + omega, a sixth root
+      EXPECT_EQ(B.root_fwd[1].w, B.root_fwd[0].w + 1);
+    }
     EXPECT_EQ(B.root2_fwd[1].w, p - 1);
     EXPECT_EQ(B.root2_fwd[0].w, 1u);
     const u64_t qf[4] = {1, quarter, 1, quarter}, qi[4] = {1, nv::inv(quarter, p), 1, nv::inv(quarter, p)};

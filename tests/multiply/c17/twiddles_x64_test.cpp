@@ -123,7 +123,9 @@ TEST(C17Twiddles, StatesHoldTheirClosedForms) {
           ASSERT_EQ(nv::mul(I.step[l], S, p), 1u);
           ASSERT_EQ(I.step_c[l] & ((1ull << 52) - 1), nv::companion(I.step[l], p));
           ASSERT_EQ(nv::mul(I.running[l], V, p), 1u);
-          if (c.W != 0) ASSERT_EQ(nv::mul(I.jump[l], Y, p), 1u);
+          if (c.W != 0) {
+            ASSERT_EQ(nv::mul(I.jump[l], Y, p), 1u);
+          }
         }
       }
     }
