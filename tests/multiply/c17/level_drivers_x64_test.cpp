@@ -13,6 +13,7 @@
 #include "multiply/c17/c17_level_tasks.h"
 #include "multiply/c17/c17_tile_driver.h"
 #include "tests/multiply/c17/packed_block.h"
+#include "tests/multiply/c17/residue_stage.h"
 
 namespace {
 
@@ -135,24 +136,8 @@ TEST(C17LevelDrivers, AboveTheBlockDepthTheyAreTheFirstLevelsOfThePassAndTheInve
   }
 }
 
-s64_t value(u64_t p, u64_t row, u32_t j, u64_t q) {
-  std::mt19937_64 r(row * 1000003 + j * 7919 + q);
-  const u64_t h = (p + 1) / 2;
-  return (s64_t)(r() % (2 * h + 1)) - (s64_t)h;
-}
-
-// Balanced residues that depend on the row's position, the prime and the point.
-struct Stage : InputStage {
-  const C17_TableEntry& e;
-  explicit Stage(const C17_TableEntry& e_) : e(e_) {}
-  void load(void* destination, u64_t row, void*) const override {
-    u64_t* d = (u64_t*)destination;
-    for (u32_t j = 0; j < e.prime_count; j++)
-      for (u64_t q = 0; q < e.points; q++) d[4 * j * e.padded_vectors + q] = (u64_t)value(prime_of(e, j), row, j, q);
-  }
-  void reduce(void*, const void*) const override {}
-  void unpack(void*, const u32_t*) const override {}
-};
+using Stage = c17test::ResidueStage;
+using c17test::stage_value;
 
 TEST(C17TileRecursion, AnyDepthFromTheInputStageIsTheFormulaOfItsLevels) {
   // Tile depth 3 under block depth 5 (tiles of 3 levels, blocks or level
@@ -184,7 +169,7 @@ TEST(C17TileRecursion, AnyDepthFromTheInputStageIsTheFormulaOfItsLevels) {
             const u64_t k = nv::rev((u32_t)r, c.L), o = cyclic ? k : 2 * k + 1;
             u64_t sum = 0;
             for (u64_t t = 0; t < X.rows; t++)
-              sum = (sum + nv::mul(mod(value(p, pos + t, j, q), p), nv::pow(u, t * o, p), p)) % p;
+              sum = (sum + nv::mul(mod(stage_value(p, pos + t, j, q), p), nv::pow(u, t * o, p), p)) % p;
             ASSERT_EQ(X.get(j, r, q), nv::mul(sum, nv::pow(w, (c.D * X.R + q) * o, p), p))
                 << "prime " << j << " row " << r << " point " << q;
           }

@@ -13,6 +13,7 @@
 #include "multiply/c17/c17_level_tasks.h"
 #include "platform/parallel/frameworks.h"
 #include "tests/multiply/c17/packed_block.h"
+#include "tests/multiply/mul_test_util.h"
 #include "tests/platform/console_capture.h"
 
 namespace {
@@ -22,19 +23,8 @@ using c17test::Aligned;
 using c17test::Block;
 using c17test::Entry;
 
-std::vector<u32_t> schoolbook(const std::vector<u32_t>& x, const std::vector<u32_t>& y) {
-  std::vector<u32_t> z(x.size() + y.size(), 0);
-  for (size_t i = 0; i < x.size(); i++) {
-    u64_t carry = 0;
-    for (size_t j = 0; j < y.size(); j++) {
-      const u64_t t = (u64_t)x[i] * y[j] + z[i + j] + carry;
-      z[i + j] = (u32_t)t;
-      carry = t >> 32;
-    }
-    z[i + y.size()] = (u32_t)carry;
-  }
-  return z;
-}
+// The words of x * y, the naive way.
+constexpr auto schoolbook = &multest::naive_mul<u32_t>;
 
 // The value of the words modulo 2^61 - 1.
 u64_t mod61(const std::vector<u32_t>& x) {

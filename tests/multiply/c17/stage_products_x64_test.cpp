@@ -12,6 +12,7 @@
 #include "multiply/c17/c17_inverse_passes.h"
 #include "multiply/c17/c17_output_stage.h"
 #include "tests/multiply/c17/packed_block.h"
+#include "tests/multiply/mul_test_util.h"
 
 namespace {
 
@@ -20,23 +21,8 @@ using c17test::Aligned;
 using c17test::Block;
 using c17test::Entry;
 
-std::vector<u32_t> schoolbook(const std::vector<u32_t>& x, const std::vector<u32_t>& y) {
-  std::vector<u32_t> z(x.size() + y.size(), 0);
-  for (size_t i = 0; i < x.size(); i++) {
-    u64_t carry = 0;
-    for (size_t j = 0; j < y.size(); j++) {
-      const u64_t t = (u64_t)x[i] * y[j] + z[i + j] + carry;
-      z[i + j] = (u32_t)t;
-      carry = t >> 32;
-    }
-    for (size_t j = i + y.size(); carry != 0; j++) {
-      const u64_t t = (u64_t)z[j] + carry;
-      z[j] = (u32_t)t;
-      carry = t >> 32;
-    }
-  }
-  return z;
-}
+// The words of x * y, the naive way.
+constexpr auto schoolbook = &multest::naive_mul<u32_t>;
 
 void to_rows(const C17_TableEntry& e, const std::vector<u32_t>& x, Block& b, u64_t* row, u64_t* work) {
   C17_InputStageStorage place;

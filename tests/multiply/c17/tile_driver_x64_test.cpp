@@ -8,6 +8,7 @@
 
 #include "multiply/c17/c17_tile_driver.h"
 #include "tests/multiply/c17/packed_block.h"
+#include "tests/multiply/c17/residue_stage.h"
 
 namespace {
 
@@ -17,23 +18,8 @@ using c17test::Aligned;
 using c17test::Entry;
 using c17test::prime_of;
 
-s64_t value(u64_t p, u64_t row, u32_t j, u64_t q) {
-  std::mt19937_64 r(row * 1000003 + j * 7919 + q);
-  const u64_t h = (p + 1) / 2;
-  return (s64_t)(r() % (2 * h + 1)) - (s64_t)h;
-}
-
-struct Stage : InputStage {
-  const C17_TableEntry& e;
-  explicit Stage(const C17_TableEntry& e_) : e(e_) {}
-  void load(void* destination, u64_t row, void*) const override {
-    u64_t* d = (u64_t*)destination;
-    for (u32_t j = 0; j < e.prime_count; j++)
-      for (u64_t q = 0; q < e.points; q++) d[4 * j * e.padded_vectors + q] = (u64_t)value(prime_of(e, j), row, j, q);
-  }
-  void reduce(void*, const void*) const override {}
-  void unpack(void*, const u32_t*) const override {}
-};
+using Stage = c17test::ResidueStage;
+using c17test::stage_value;
 
 u64_t mod(s64_t x, u64_t p) {
   const s64_t r = x % (s64_t)p;
@@ -78,7 +64,7 @@ TEST(C17Tiles, ForwardTileIsTheFirstLevelsWithTheBlockTwiddlesAndTheInverseUndoe
               for (u64_t q = 0; q < R; q += (q % 7 == 0 ? 1 : 5)) {
                 u64_t sum = 0;
                 for (u64_t n = 0; n < D; n++)
-                  sum = (sum + nv::mul(mod(value(p, 11 + n * stride, j, q), p), nv::pow(u, n * o, p), p)) % p;
+                  sum = (sum + nv::mul(mod(stage_value(p, 11 + n * stride, j, q), p), nv::pow(u, n * o, p), p)) % p;
                 const u64_t want = nv::mul(sum, nv::pow(w, o * q, p), p);
                 ASSERT_EQ(c17_packed_residue(data.p + r * stride * trw + 4 * j * e.packed_vectors, 1, q, 0), want)
                     << "prime " << j << " row " << r << " point " << q;
@@ -102,7 +88,7 @@ TEST(C17Tiles, ForwardTileIsTheFirstLevelsWithTheBlockTwiddlesAndTheInverseUndoe
           for (u64_t n = 0; n < D; n++)
             for (u64_t q = 0; q < R; q++)
               ASSERT_EQ(nv::residue(scratch.p[n * 4 * e.padded_vectors_all + 4 * j * e.padded_vectors + q], p),
-                        nv::mul(mod(value(p, 11 + n * stride, j, q), p), D % p, p))
+                        nv::mul(mod(stage_value(p, 11 + n * stride, j, q), p), D % p, p))
                   << "prime " << j << " row " << n << " point " << q;
         }
       }
