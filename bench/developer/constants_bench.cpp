@@ -14,6 +14,8 @@
 // Usage: constants_bench [--quick] [--digits d1,d2,...] [--threads t1,t2,...]
 //                        [--constants pi,e,...] [--runs n] [--peer path]
 //                        [--no-check] [--verbose]
+// The peer is shared/peers/flint3 beside the source tree unless --peer or
+// TARNEX_FLINT3 names another.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
   const upL_t all = (upL_t)std::max<kzp::u64_t>(1, kzp::Threads::active_processors());
   std::vector<u64_t> thread_counts = {1, all};
   std::vector<std::string> names;
-  std::string peer = "../shared/peers/flint3";
+  std::string peer = TARNEX_FLINT3_DEFAULT;
   int runs = 2;
   bool check = true;
   for (int i = 1; i < argc; i++) {

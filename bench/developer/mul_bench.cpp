@@ -29,7 +29,7 @@
 // For C17:     mul_bench --algorithms n64,c17,c17-all --min 16384 --max 4194304
 // "vst" and "vst-all" are the VST transform likewise, with the registry's tables.
 //
-// Beside them the FLINT 3 peer (../shared/peers/flint3, or the program named by
+// Beside them the FLINT 3 peer (shared/peers/flint3 beside the source tree, or the program named by
 // TARNEX_FLINT3 or with --flint; none when it is missing) multiplies the same
 // lengths on the same thread counts in the same run: its best time, and FLINT
 // time / our time for the product (above 1: we are faster). --flint path.
@@ -312,7 +312,7 @@ void vst_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
 
 // The FLINT 3 peer: "mul WORDS THREADS" prints
 // "mul W words, T threads: flint X s, gmp Y s, gmp/flint Z ok".
-std::string flint_path = "../shared/peers/flint3";
+std::string flint_path = TARNEX_FLINT3_DEFAULT;
 bool flint_named = false;
 // FLINT's product time for n words on t threads, 0 when the peer is missing or
 // fails; each length and thread count runs once unless fresh.
@@ -911,6 +911,8 @@ int main(int argc, char** argv) {
   }
   for (const Target& t : targets) {
     if (t.at == 0 || opt.quick) continue;
+    // The all-threads goal is set for eight tasks; fewer make it meaningless.
+    if (std::strstr(t.name, "-all") != nullptr && all_threads() < 8) continue;
     std::printf(
         "\nTarget: %s ratio (GMP time / %s time) at least %.1f from %llu words: %s (worst ratio %.2f at %llu words).\n",
         t.name, t.name, t.goal, (unsigned long long)t.from, t.worst >= t.goal ? "met" : "NOT met", t.worst,

@@ -50,7 +50,7 @@ using namespace kzp;
 
 namespace {
 
-const char* const PEER = "/work/shared/peers/flint3";
+const char* const PEER = TARNEX_FLINT3_DEFAULT;
 constexpr double DIGITS_PER_WORD = 19.265919722494797;
 constexpr u64_t R = DecimalRadix<u64_t>::R;
 

@@ -47,7 +47,7 @@ using namespace tarnex;
 namespace {
 
 using Word = u64_t;
-const char* const PEER = "/work/shared/peers/flint3";
+const char* const PEER = TARNEX_FLINT3_DEFAULT;
 
 SeriesModel chudnovsky_model() {
   SeriesModel m;

@@ -194,12 +194,15 @@ TEST(CpuFeatures, HardwareMatchesProcCpuinfo) {
   // program's own tier must agree both ways.
   const std::set<std::string> tier = {"avx", "fma", "avx2", "bmi1", "bmi2", "adx"};
   for (const auto& c : cases) {
-    if (tier.count(c.first))
+    if (tier.count(c.first)) {
       EXPECT_EQ(flags.count(c.first) != 0, c.second) << c.first;
-    else if (flags.count(c.first))
+    } else if (flags.count(c.first)) {
       EXPECT_TRUE(c.second) << c.first;
+    }
   }
-  if (flags.count("xsave") != 0 && flags.count("avx") != 0) EXPECT_TRUE(f.OS_AVX);
+  if (flags.count("xsave") != 0 && flags.count("avx") != 0) {
+    EXPECT_TRUE(f.OS_AVX);
+  }
 
   EXPECT_EQ(cpuinfo_field("vendor_id"), cpu_vendor_string());
 }

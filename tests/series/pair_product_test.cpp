@@ -170,7 +170,9 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
     if (c.tasks == 2) {
       const int forks = counting.forks.load();
       EXPECT_TRUE(forks == 0 || (forks == 2 && !c.apart)) << forks << " forks";
-      if (c.together) EXPECT_EQ(forks, 2);
+      if (c.together) {
+        EXPECT_EQ(forks, 2);
+      }
       side_by_side += forks == 2 ? 1 : 0;
     }
     EXPECT_EQ(value_of(D), schoolbook(p2, r1));
@@ -225,7 +227,9 @@ TYPED_TEST(TwoPairs, ExactProductsBesideEachOther) {
     MulContext ctx = run.rc.mul_context(scratch.data(), bytes);
     ctx.framework = &counting;
     exact_mul_beside(ctx, X, A, B, Y, C, D, 0);
-    if (c.tasks == 2) EXPECT_EQ(counting.forks.load(), c.short_scratch ? 0 : 1);
+    if (c.tasks == 2) {
+      EXPECT_EQ(counting.forks.load(), c.short_scratch ? 0 : 1);
+    }
     EXPECT_EQ(value_of(X), schoolbook(a0, b0));
     EXPECT_EQ(value_of(Y), schoolbook(c0, d0));
     EXPECT_TRUE(a == a0 && b == b0 && cc == c0 && d == d0);

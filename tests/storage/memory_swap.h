@@ -43,8 +43,14 @@ class MemorySwapFile : public kzp::SwapFile {
     check_write_strided(offset, stride, count, block);
     descriptor->add_bytes_written(count * block);
     transfers++;
+    // The checks above refuse every transfer past the end (the tests make such
+    // transfers on purpose); the compiler cannot see that the copy is then
+    // never reached.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     for (kzp::u64_t k = 0; k < count; k++)
       std::memcpy(bytes.data() + offset + k * stride, (const char*)buffer + k * block, size_t(block));
+#pragma GCC diagnostic pop
   }
 };
 
