@@ -139,8 +139,11 @@ void VST_SwapTransform::plan_passes() {
   const u32_t L = memory_levels, K = row_levels;
   const u64_t U = unit_bytes();
   // Strided passes of at most n levels, lowered (not below 3) until the
-  // contiguous piece of 2^(L - n) rows reaches the minimum transfer.
-  u32_t n = std::max<u32_t>(L / 2, 2);
+  // contiguous piece of 2^(L - n) rows reaches the minimum transfer. Never
+  // fewer than 3: the pipeline cuts the levels between the first pass and the
+  // blocks into groups of at least 2, so groups of at most 2 over three levels
+  // would leave a group of one, rounded up to 2 past the blocks' edges.
+  u32_t n = std::max<u32_t>(L / 2, 3);
   while (n > 3 && min_io > (U << (L - n))) n--;
   const u32_t O = K - L;
   u32_t P = 1, E = O;
