@@ -32,6 +32,29 @@ class LookupTable {
   char* build_at(char* address) const;
 };
 
+// An engine's member of a lookup-table set over its lookup table Table, which
+// has configure(bits), storage_bytes (the entry storage, the header), table_bytes
+// (the tables, the data) and build(header, data). An engine whose fresh slot
+// describes its tuning rows before any size (fresh_rows) configures it for 0.
+template <class Table, bool fresh_rows = false>
+class TableSlot final : public LookupTable {
+ public:
+  Table table;
+
+  TableSlot() {
+    if constexpr (fresh_rows) table.configure(0);
+    header_bytes = table.storage_bytes;
+  }
+  void configure(u64_t bits) override {
+    configured = bits;
+    table.configure(bits);
+    header_bytes = table.storage_bytes;
+    data_bytes = table.table_bytes;
+  }
+  void build(void* header, void* data) const override { table.build((char*)header, (char*)data); }
+  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<TableSlot>(*this); }
+};
+
 // The set of the tables. An algorithm's table object is created in its slot
 // the first time the algorithm reserves it; an empty slot is an unconfigured
 // table (no memory, not built).

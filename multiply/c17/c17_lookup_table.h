@@ -61,16 +61,9 @@ class C17_LookupTable {
   void build(char* storage, char* memory) const;
 };
 
-// The member of a lookup-table set.
-class C17_TableSlot final : public LookupTable {
- public:
-  C17_LookupTable table;
-
-  C17_TableSlot();
-  void configure(u64_t bits) override;
-  void build(void* header, void* data) const override { table.build((char*)header, (char*)data); }
-  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<C17_TableSlot>(*this); }
-};
+// The member of a lookup-table set. A fresh set describes each vector's
+// first entry, (6, 1), but reserves nothing until it is configured for a size.
+using C17_TableSlot = TableSlot<C17_LookupTable, true>;
 
 // The program's entry storage, whose entries C17_global_table_entries()
 // answers: never built; transforms over it give parameters and memory sizes

@@ -62,22 +62,6 @@ void C17_LookupTable::build(char* storage, char* memory) const {
     }
 }
 
-C17_TableSlot::C17_TableSlot() {
-  header_bytes = table.storage_bytes;
-  // A fresh set: each vector's first entry, (6, 1), described but nothing
-  // reserved until the set is configured for a size.
-  table.enable_rows(C17_tuning_A);
-  table.enable_rows(C17_tuning_B);
-  table.get_size();
-}
-
-void C17_TableSlot::configure(u64_t bits) {
-  configured = bits;
-  table.configure(bits);
-  header_bytes = table.storage_bytes;
-  data_bytes = table.table_bytes;
-}
-
 void* C17_global_table_storage() {
   alignas(64) static char storage[C17_ENTRY_STORAGE_BYTES];
   static std::once_flag once;

@@ -9,15 +9,7 @@
 namespace kzp {
 
 // The N32 member of a lookup-table set.
-class N32_TableSlot final : public LookupTable {
- public:
-  N32_LookupTable table;
-
-  N32_TableSlot() { header_bytes = table.storage_bytes; }
-  void configure(u64_t bits) override;
-  void build(void* header, void* data) const override;
-  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<N32_TableSlot>(*this); }
-};
+using N32_TableSlot = TableSlot<N32_LookupTable>;
 
 // What the N32 multipliers add to the shared body. Transforms over the global
 // storage (no tables built) are refused by the products.

@@ -435,11 +435,12 @@ u64_t N32_LookupTable::get_size() {
 
 char* N32_LookupTable::build_at(char* buffer) const {
   if (limit == 0) return buffer;
-  build((N32_TableEntry*)buffer, buffer + storage_bytes);
+  build(buffer, buffer + storage_bytes);
   return buffer + get_memory();
 }
 
-void N32_LookupTable::build(N32_TableEntry* storage, char* cursor) const {
+void N32_LookupTable::build(char* header, char* cursor) const {
+  N32_TableEntry* storage = (N32_TableEntry*)header;
   std::memset((void*)storage, 0, ENTRIES * sizeof(N32_TableEntry));
   for (u32_t f = 3; f <= 9; f++)
     for (u32_t m = 1; m <= 7; m += 2) {

@@ -250,7 +250,7 @@ class N32_LookupTable {
   // Builds at buffer (32-byte aligned) unless limit is 0; returns the end.
   char* build_at(char* buffer) const;
   // Initialises the 28 entries in storage and builds the enabled ones from cursor.
-  void build(N32_TableEntry* storage, char* cursor) const;
+  void build(char* storage, char* cursor) const;
   void enable_rows(const NTT_TuningList& list);
   u64_t get_size();
 

@@ -31,18 +31,6 @@ bool N64_crt_parameters(NTT_Parameters& p, u64_t bits) {
   return false;
 }
 
-void N64_TableSlot::configure(u64_t bits) {
-  configured = bits;
-  table.configure(bits);
-  header_bytes = table.entry_storage_bytes;
-  data_bytes = table.table_bytes;
-}
-
-void N64_TableSlot::build(void* header, void* data) const {
-  N64_LookupTable copy = table;
-  copy.build((char*)header, (char*)data);
-}
-
 template class EngineMultiplier<u32_t, N64_Engine>;
 template class EngineMultiplier<u64_t, N64_Engine>;
 

@@ -7,15 +7,7 @@
 namespace kzp {
 
 // The N64 member of a lookup-table set.
-class N64_TableSlot final : public LookupTable {
- public:
-  N64_LookupTable table;
-
-  N64_TableSlot() { header_bytes = N64_ENTRY_STORAGE_BYTES; }
-  void configure(u64_t bits) override;
-  void build(void* header, void* data) const override;
-  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<N64_TableSlot>(*this); }
-};
+using N64_TableSlot = TableSlot<N64_LookupTable>;
 
 // The half-length parameters of a CRT product of bits bits: the first entry (the
 // primary vector first) that reaches bits and whose half length (k - 1) still

@@ -416,7 +416,7 @@ void N64_LookupTable::configure(u64_t bits) {
   table_bytes = get_size();
 }
 
-u64_t N64_LookupTable::get_memory() const { return limit == 0 ? 0 : entry_storage_bytes + table_bytes; }
+u64_t N64_LookupTable::get_memory() const { return limit == 0 ? 0 : storage_bytes + table_bytes; }
 
 char* N64_LookupTable::build_at(char* address) {
   if (limit == 0) return address;
@@ -424,7 +424,7 @@ char* N64_LookupTable::build_at(char* address) {
   return address + get_memory();
 }
 
-void N64_LookupTable::build(char* storage, char* cursor) {
+void N64_LookupTable::build(char* storage, char* cursor) const {
   std::memset(storage, 0, 28 * N64_ENTRY_BYTES);
   for (u32_t f = 3; f <= 9; f++)
     for (u32_t m = 1; m <= 7; m += 2) {

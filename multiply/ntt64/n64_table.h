@@ -195,7 +195,7 @@ extern const N64_BlockPasses* n64_block_passes;
 class N64_LookupTable {
  public:
   u64_t limit = 0;
-  u64_t entry_storage_bytes = N64_ENTRY_STORAGE_BYTES;
+  u64_t storage_bytes = N64_ENTRY_STORAGE_BYTES;
   u64_t table_bytes = 0;
   struct Row {
     s32_t depth;
@@ -206,7 +206,7 @@ class N64_LookupTable {
   u64_t get_memory() const;
   // Builds at address (32-byte aligned) and returns the address after the table.
   char* build_at(char* address);
-  void build(char* entry_storage, char* cursor);
+  void build(char* entry_storage, char* cursor) const;
   void enable_rows(const NTT_TuningList& vector);
   u64_t get_size() const;
 

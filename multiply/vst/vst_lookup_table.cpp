@@ -152,13 +152,13 @@ void VST_LookupTable::get_size() {
 
 char* VST_LookupTable::build_at(char* address) const {
   if (limit == 0) return address;
-  build(address, address + entry_storage_bytes);
+  build(address, address + storage_bytes);
   return address + get_memory();
 }
 
 void VST_LookupTable::build(char* storage, char* cursor, const VST_Kernels* with) const {
   if (storage == nullptr) assertion_failure("Invalid Function Parameters:   ", "", "");
-  std::memset(storage, 0, (size_t)entry_storage_bytes);
+  std::memset(storage, 0, (size_t)storage_bytes);
   for (u32_t f = 4; f <= 9; f++)
     for (u32_t m = 1; m <= 7; m += 2) {
       const VST_PrimeSet* set = vst_prime_set(f, m);
@@ -175,15 +175,6 @@ void VST_LookupTable::build(char* storage, char* cursor, const VST_Kernels* with
       if (e->max_depth != 0) cursor = e->build(cursor, with);
     }
 }
-
-void VST_TableSlot::configure(u64_t bits) {
-  configured = bits;
-  table.configure(bits);
-  header_bytes = table.entry_storage_bytes;
-  data_bytes = table.table_bytes;
-}
-
-void VST_TableSlot::build(void* header, void* data) const { table.build((char*)header, (char*)data); }
 
 void* VST_global_table_storage() {
   alignas(64) static char storage[VST_ENTRY_STORAGE_BYTES];

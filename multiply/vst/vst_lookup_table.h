@@ -34,7 +34,7 @@ NTT_Parameters vst_choose_parameters(u64_t bits);
 class VST_LookupTable {
  public:
   u64_t limit = 0;
-  u64_t entry_storage_bytes = VST_ENTRY_STORAGE_BYTES;
+  u64_t storage_bytes = VST_ENTRY_STORAGE_BYTES;
   u64_t table_bytes = 0;
   struct Row {
     u32_t depth;
@@ -44,7 +44,7 @@ class VST_LookupTable {
   void configure(u64_t bits);
   void enable_rows(const NTT_TuningList& vector);
   void get_size();
-  u64_t get_memory() const { return limit == 0 ? 0 : entry_storage_bytes + table_bytes; }
+  u64_t get_memory() const { return limit == 0 ? 0 : storage_bytes + table_bytes; }
   // Builds at address (32-byte aligned) and returns the address after the table.
   char* build_at(char* address) const;
   // Fills the entry storage and builds the enabled entries from cursor, with the
@@ -58,18 +58,7 @@ class VST_LookupTable {
 };
 
 // The VST member of a lookup-table set.
-class VST_TableSlot final : public LookupTable {
- public:
-  VST_LookupTable table;
-
-  VST_TableSlot() {
-    header_bytes = VST_ENTRY_STORAGE_BYTES;
-    table.configure(0);
-  }
-  void configure(u64_t bits) override;
-  void build(void* header, void* data) const override;
-  std::unique_ptr<LookupTable> clone() const override { return std::make_unique<VST_TableSlot>(*this); }
-};
+using VST_TableSlot = TableSlot<VST_LookupTable, true>;
 
 // The global entry storage: every row of both vectors described at depth 8 and
 // never built; transforms over it give sizes and memory estimates only.
