@@ -8,6 +8,7 @@
 // the packed rows).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
