@@ -6,13 +6,13 @@
 // bit-reversed out) by the power-of-two roots, then row position k times its
 // twiddle record k (c17_twiddles.h): lane l of vector v times running[l] *
 // step^v, the running twiddles left advanced by step^(R/4) for the next
-// column. Inverse: the records' twiddles first, then the decimation in time
-// (bit-reversed in, natural out) by the inverse roots. Two levels a sweep
-// where they pair up. Forward lanes stay within 2p, inverse within 4p (the
-// first row of every sweep reduced); rows go back canonical and packed.
+// column. Two levels a sweep where they pair up. Lanes stay within 2p; rows
+// go back canonical and packed. The inverse blocks are the inverse block
+// kernels' (c17_inv_block_kernels_impl.h).
 #pragma once
 #include "multiply/c17/c17_crt_impl.h"
 #include "multiply/c17/c17_input_kernels_impl.h"
+#include "multiply/c17/c17_inv_block_kernels_impl.h"
 #include "multiply/c17/c17_table_kernels_impl.h"
 #include "multiply/c17/c17_twiddles.h"
 #include "platform/isa.h"
@@ -104,52 +104,8 @@ struct BlockLevels {
       }
     }
   }
-  static void dit(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw) {
-    dit_at(pb, L, rows, k, rw, L, 0);
-  }
-  // The mirror of dif_at: the last L levels of a 2^b-row decimation in time
-  // on its outputs col + t*2^(b-L), by the inverse roots. Level 1 alone when
-  // L is odd, then levels len - 1 and len in one sweep.
-  static void dit_at(const C17_PrimeBlock* pb, u32_t L, u64_t* rows, const K& k, u64_t rw, u32_t b, u64_t col) {
-    const u64_t c = pb->vectors, n = (u64_t)1 << L;
-    const u32_t off = b - L;
-    u32_t len = 1;
-    if (L % 2 == 1) {
-      const F w = broadcast(pb->inv_pow2_tables[1 + off][col]);
-      for (u64_t s = 0; s < n; s += 2) {
-        u64_t *a = rows + s * rw, *b = a + rw;
-        for (u64_t v = 0; v < 4 * c; v += 4) {
-          const V x = O::reduce(O::load(a + v), k), t = O::mulmod(O::load(b + v), w, k);
-          O::store(a + v, O::add(x, t));
-          O::store(b + v, O::sub(x, t));
-        }
-      }
-      len = 2;
-    }
-    for (len++; len <= L; len += 2) {
-      const u64_t Q = (u64_t)1 << (len - 2);
-      const C17_ScalarPair *T = pb->inv_pow2_tables[len + off], *T1 = pb->inv_pow2_tables[len + off - 1];
-      for (u64_t s = 0; s < n; s += 4 * Q)
-        for (u64_t j = 0; j < Q; j++) {
-          const u64_t e = col + (j << off);
-          const F w0 = broadcast(T[e]), w1 = broadcast(T[e + (Q << off)]), w2 = broadcast(T1[e]);
-          u64_t *r0 = rows + (s + j) * rw, *r1 = r0 + Q * rw, *r2 = r1 + Q * rw, *r3 = r2 + Q * rw;
-          for (u64_t v = 0; v < 4 * c; v += 4) {
-            const V t1 = O::mulmod(O::load(r1 + v), w2, k), t3 = O::mulmod(O::load(r3 + v), w2, k);
-            const V y0 = O::reduce(O::load(r0 + v), k), x2 = O::load(r2 + v);
-            const V a0 = O::add(y0, t1), a1 = O::sub(y0, t1);
-            const V z0 = O::mulmod(O::add(x2, t3), w0, k), z1 = O::mulmod(O::sub(x2, t3), w1, k);
-            O::store(r0 + v, O::add(a0, z0));
-            O::store(r2 + v, O::sub(a0, z0));
-            O::store(r1 + v, O::add(a1, z1));
-            O::store(r3 + v, O::sub(a1, z1));
-          }
-        }
-    }
-  }
-  template <bool forward>
-  static void block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
-                    const C17_TwiddleState* state) {
+  static void fwd_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
+                        const C17_TwiddleState* state) {
     const u64_t n = (u64_t)1 << L, trw = stride * 4 * en->packed_stride;
     for (u32_t j = 0; j < en->prime_count; j++) {
       const C17_PrimeBlock* pb = en->prime_blocks + j;
@@ -159,24 +115,11 @@ struct BlockLevels {
       C17_TwiddleRecord* rec = state->records + ((u64_t)j << state->levels);
       for (u64_t r = 0; r < n; r++)
         InTable<O>::unpack_row_next(pb, y + r * trw, scratch + r * rw, r + 1 < n ? y + (r + 1) * trw : nullptr);
-      if (forward) {
-        dif(pb, L, scratch, k, rw);
-        apply_twiddles(pb, scratch, n, rec, k, rw);
-      } else {
-        apply_twiddles(pb, scratch, n, rec, k, rw);
-        dit(pb, L, scratch, k, rw);
-      }
+      dif(pb, L, scratch, k, rw);
+      apply_twiddles(pb, scratch, n, rec, k, rw);
       for (u64_t r = 0; r < n; r++) InTable<O>::pack_row_nt(pb, scratch + r * rw, y + r * trw);
     }
     O::fence();
-  }
-  static void fwd_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
-                        const C17_TwiddleState* state) {
-    block<true>(en, L, scratch, data, stride, state);
-  }
-  static void inv_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
-                        const C17_TwiddleState* state) {
-    block<false>(en, L, scratch, data, stride, state);
   }
 };
 
@@ -194,7 +137,7 @@ constexpr C17_TableKernels table_kernel_table(const char* name) {
           &T::pack_row,
           &T::fwd_row_output,
           &B::fwd_block,
-          &B::inv_block,
+          &c17_inv_block_impl::InvBlockKernels<O>::block,
           &c17_input_impl::reduce_row<O>,
           &c17_crt_impl::scale_row<O>,
           {&c17_crt_impl::crt<D, 4>, &c17_crt_impl::crt<D, 5>, &c17_crt_impl::crt<D, 6>, &c17_crt_impl::crt<D, 7>,

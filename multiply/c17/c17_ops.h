@@ -113,6 +113,8 @@ struct C17_PortableOps {
   static void fence() {}
   // A hint that the line at p is read soon, once.
   static void prefetch_once(const void*) {}
+  // A hint that the line at p is read soon, into every cache level.
+  static void prefetch_all(const void*) {}
   // Four points of a group of L < 4 primes (lanes 0 .. L-1 of x[0..3]) to the
   // L vectors of their residue stream, and back (the other lanes zero).
   static void to_stream(u32_t L, const V* x, V* s) {

@@ -71,6 +71,7 @@ struct C17_Avx2Ops {
   }
   static void fence() { _mm_sfence(); }
   static void prefetch_once(const void* p) { _mm_prefetch((const char*)p, _MM_HINT_NTA); }
+  static void prefetch_all(const void* p) { _mm_prefetch((const char*)p, _MM_HINT_T0); }
   static void to_stream(u32_t L, const V* x, V* s) { c17v_to_stream(L, x, s); }
   static void from_stream(u32_t L, const V* s, V* x) { c17v_from_stream(L, s, x); }
   // The Horner sums of the input stage are sign-extended lanes like any other.

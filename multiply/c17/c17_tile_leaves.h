@@ -68,8 +68,8 @@ struct C17_TileLeaves {
   // 2^L-row decimation in frequency on the unpacked rows x + t*s*(R/4 + 1)
   // vectors, row t times twiddle record W + t (advanced), then packed,
   // canonical, to y + t*tp*f*3R/16 vectors (y: the prime's packed row of the
-  // first transform row); inverse, the rows unpacked from there, times their
-  // records, and the whole 2^L-row decimation in time.
+  // first transform row); inverse, the inverse block kernels' unpack_levels
+  // (c17_inv_block_kernels.h).
   void (*fwd_pack_levels)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
                           u64_t* y, u64_t tp, C17_TwiddleRecord* W);
   void (*inv_unpack_levels)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
@@ -78,9 +78,8 @@ struct C17_TileLeaves {
   // (t < 2^a): forward, the first a levels of a 2^b-row decimation in
   // frequency restricted to its rows j + t*2^(b-a) (the level of pair
   // distance h by the roots of level b - a + log2(2h), entry j + (t mod
-  // h)*2^(b-a)); inverse, the last a levels of the 2^b-row decimation in time
-  // restricted to its outputs j + t*2^(b-a). Lazy in, within 2p (forward) and
-  // 2.5p (inverse) out; inputs within 4p.
+  // h)*2^(b-a)), lazy in, within 2p out, inputs within 4p; inverse, the
+  // inverse block kernels' radix (within 4p in and out).
   void (*fwd_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
   void (*inv_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
 };
@@ -106,10 +105,7 @@ u64_t C17_inv_tile_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 void C17_fwd_pack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s, u64_t* y,
                          u64_t tp, C17_TwiddleRecord* W);
-void C17_inv_unpack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
-                           const u64_t* y, u64_t tp, C17_TwiddleRecord* W);
 void C17_fwd_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
-void C17_inv_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
 
 u64_t C17_inv_tile_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);

@@ -14,6 +14,7 @@
 // rows end within p. All below the 8p the output stage accepts.
 #pragma once
 #include "multiply/c17/c17_block_levels_impl.h"
+#include "multiply/c17/c17_inv_block_kernels_impl.h"
 #include "multiply/c17/c17_tile_leaves.h"
 #include "platform/isa.h"
 
@@ -440,18 +441,13 @@ struct TileRows {
   }
   static void inv_unpack_levels(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t L, u64_t* x, u64_t s,
                                 const u64_t* y, u64_t tp, C17_TwiddleRecord* W) {
-    const K k = O::constants(pb->constants);
-    const u64_t n = (u64_t)1 << L, rw = s * 4 * pb->padded_vectors, trw = tp * 4 * en->packed_stride;
-    for (u64_t t = 0; t < n; t++)
-      T::unpack_row_next(pb, y + t * trw, x + t * rw, t + 1 < n ? y + (t + 1) * trw : nullptr);
-    B::apply_twiddles(pb, x, n, W, k, rw);
-    B::dit(pb, L, x, k, rw);
+    c17_inv_block_impl::InvBlockKernels<O>::unpack_levels(en, pb, L, x, s, y, tp, W);
   }
   static void fwd_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
     B::dif_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
   }
   static void inv_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
-    B::dit_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
+    c17_inv_block_impl::InvBlockKernels<O>::radix(pb, a, s, x, b, j);
   }
 };
 

@@ -48,15 +48,8 @@ void C17_fwd_pack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prim
                          u64_t tp, C17_TwiddleRecord* W) {
   c17_tile_leaves().fwd_pack_levels(entry, prime, L, x, s, y, tp, W);
 }
-void C17_inv_unpack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
-                           const u64_t* y, u64_t tp, C17_TwiddleRecord* W) {
-  c17_tile_leaves().inv_unpack_levels(entry, prime, L, x, s, y, tp, W);
-}
 void C17_fwd_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
   c17_tile_leaves().fwd_radix(prime, a, s, x, b, j);
-}
-void C17_inv_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
-  c17_tile_leaves().inv_radix(prime, a, s, x, b, j);
 }
 
 }  // namespace kzp
