@@ -80,7 +80,9 @@ struct Scratch {
   }
   void expect_others_kept() const {
     for (u64_t w = 0; w < words(); w++)
-      if (!call_word(w)) ASSERT_EQ(mem.p[w], before[w]) << "word " << w << " outside the call's rows";
+      if (!call_word(w)) {
+        ASSERT_EQ(mem.p[w], before[w]) << "word " << w << " outside the call's rows";
+      }
   }
   void expect_within(u64_t bound) const {
     for (u64_t k = 0; k < rows; k++)
@@ -130,7 +132,9 @@ TEST(C17InvBlockKernels, RadixIsTheLevelRuleOnAnyColumnFromLanesWithin4p) {
               << "row " << k << " point " << q;
       }
       for (u64_t w = 0; w < X.words(); w++)
-        if (X.call_word(w)) ASSERT_EQ(nv::residue(X.mem.p[w], p), nv::residue(Y.mem.p[w], p)) << "portable, word " << w;
+        if (X.call_word(w)) {
+          ASSERT_EQ(nv::residue(X.mem.p[w], p), nv::residue(Y.mem.p[w], p)) << "portable, word " << w;
+        }
       X.expect_within(4 * p);
       Y.expect_within(4 * p);
       X.expect_others_kept();
@@ -229,7 +233,9 @@ TEST(C17InvBlockKernels, UnpackLevelsUndoTheTwiddlesAndLevelsOfTheirBlock) {
             ASSERT_EQ(nv::residue(X.row(k)[q], p), want) << "prime " << i << " row " << k << " point " << q;
           }
         for (u64_t x = 0; x < X.words(); x++)
-          if (X.call_word(x)) ASSERT_EQ(nv::residue(X.mem.p[x], p), nv::residue(Y.mem.p[x], p)) << "portable " << x;
+          if (X.call_word(x)) {
+            ASSERT_EQ(nv::residue(X.mem.p[x], p), nv::residue(Y.mem.p[x], p)) << "portable " << x;
+          }
         X.expect_within(4 * p);
         Y.expect_within(4 * p);
         X.expect_others_kept();
