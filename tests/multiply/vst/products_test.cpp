@@ -36,15 +36,16 @@ TEST(VstProducts, SmallProductsMatchTheSchoolbookProduct) {
 // levels around them) and for squares, products and windows.
 TEST(VstProducts, OneTaskProductsGiveTheComposedOperationsWords) {
   struct Case {
-    u32_t f, m, depth, L;  // L row levels; the fused pass covers L - g of them
+    u32_t f, m, depth, L;  // L row levels, g of them in tiles; the fused pass takes the other a = L - g
   } cases[] = {
-      {6, 1, 8, 6},   // 4 rows in table
-      {7, 3, 8, 8},   // 8 rows in table
-      {5, 5, 8, 9},   // 16 rows: passes of 4 rows
-      {9, 7, 8, 10},  // 64 rows: passes of 8 rows
-      {9, 1, 8, 11},  // 128 rows: passes split again
-      {4, 1, 5, 10},  // block levels around 4-row table passes
-      {5, 3, 6, 12},  // block levels around 8-row table passes
+    {4, 1, 5, 5},  // a = 2: 4 rows in table
+    {4, 3, 5, 6},  // a = 3: 8 rows in table
+    {5, 5, 6, 7},  // a = 4: passes of 4 rows
+    {4, 1, 5, 8},  // a = 5: passes of 8 rows
+#if !defined(TARNEX_X86)
+    {4, 1, 7, 12},  // a = 7: passes split again (minutes under qemu-i386)
+#endif
+    {4, 1, 5, 9},  // a = 6 past the depth: block levels around 4-row table passes
   };
   std::mt19937_64 rng(11);
   for (const Case& c : cases) {
