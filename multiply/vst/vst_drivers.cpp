@@ -480,6 +480,85 @@ u64_t VST_inverse_serial(const VST_TableEntry* e, VST_OutputStage* stage, u32_t 
   return value;
 }
 
+// ---- products on one task ----
+
+u64_t VST_product_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, VST_OutputStage* out, u32_t L,
+                        u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows) {
+  const VST_Kernels& K = e->kernel_set();
+  u8_t* source = TB ? TB : TA;
+  const u64_t C = rows_of(L - g);
+  VST_TwiddleState st;
+  setup(&st, area, e, L, g, 0, 0, flag ? VST_TW_PLAIN : VST_TW_HALF, 0);
+  for (u64_t i = 0; i < C; i++) K.fwd_tile(e, flag, stage, i, g, work, vst_row(e, source, i), C, &st, rows);
+  for (u64_t j = 0; j < rows_of(g); j++)
+    VST_product_split(e, L - g, work, vst_row(e, TA, j * C), TB ? vst_row(e, TB, j * C) : nullptr, area);
+  K.fence();
+  setup(&st, area, e, L, g, 0, 0, flag ? VST_TW_PLAIN : VST_TW_HALF, 1);
+  u64_t value = 0;
+  for (u64_t i = 0; i < C; i++) value |= K.inv_tile(e, flag, out, i, g, work, vst_row(e, TA, i), C, &st, rows);
+  return value;
+}
+
+// The forward split of the source and the inverse split of TA around the fused
+// table passes.
+void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area) {
+  if (a <= e->min_depth) {
+    VST_product_in_table(e, a, work, TA, TB);
+    return;
+  }
+  if (a < 4) invalid_parameters();
+  const VST_Kernels& K = e->kernel_set();
+  u8_t* source = TB ? const_cast<u8_t*>(TB) : TA;
+  const u32_t E = e->max_depth < a - 2 ? e->max_depth : a - 2;
+  const u64_t c = rows_of(a - E);
+  VST_TwiddleState st;
+  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 0);
+  for (u64_t i = 0; i < c; i++) K.fwd_block(e, E, work, vst_row(e, source, i), c, &st);
+  for (u64_t j = 0; j < rows_of(E); j++)
+    VST_product_split(e, a - E, work, vst_row(e, TA, j * c), TB ? vst_row(e, TB, j * c) : nullptr, area);
+  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 1);
+  for (u64_t i = 0; i < c; i++) K.inv_block(e, E, work, vst_row(e, TA, i), c, &st);
+}
+
+void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB) {
+  const VST_Kernels& K = e->kernel_set();
+  if (a == 2 || a == 3) {
+    if (TB)
+      K.fmul_table[a - 2](e, work, TA, TB, TA);
+    else
+      K.fmul_table[a - 2](e, work, TA, TA, nullptr);
+    return;
+  }
+  // The rows of a prime stay in the work area from the forward's first levels
+  // to the inverse's last: row r of the operands is work row r, and row 2^a
+  // (the area has 2^(max depth) + 1) takes the first operand's unpacked rows.
+  const u32_t lo = a / 2, h = a - lo;
+  const u64_t c = rows_of(h);
+  double* spare = runs(e, work, rows_of(a));
+  for (u32_t j = 0; j < e->f; j++) {
+    const VST_PrimeBlock* b = e->prime_block(j);
+    u8_t* Aj = prime_run(e, TA, j);
+    const u8_t* Sj = TB ? prime_run(e, TB, j) : Aj;
+    for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, work, i), c, vst_row(e, Sj, i), c, a, i);
+    for (u64_t o = 0; o < rows_of(a); o += c)
+      VST_product_pass(e, b, h, runs(e, work, o), TB ? vst_row(e, (const u8_t*)Aj, o) : nullptr, spare);
+    for (u64_t i = 0; i < c; i++) VST_inv_pass_out(e, b, lo, runs(e, work, i), c, vst_row(e, Aj, i), c, a, i);
+  }
+}
+
+void VST_product_pass(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, const u8_t* other,
+                      double* spare) {
+  if (a == 2 || a == 3) {
+    e->kernel_set().fmul_rows[a - 2](e, b, W, spare, other);
+    return;
+  }
+  const u32_t g1 = a / 2, h1 = a - g1;
+  for (u64_t i = 0; i < rows_of(h1); i++) VST_fwd_columns(e, b, g1, rows_of(h1), runs(e, W, i), a, i);
+  for (u64_t o = 0; o < rows_of(a); o += rows_of(h1))
+    VST_product_pass(e, b, h1, runs(e, W, o), other ? vst_row(e, other, o) : nullptr, spare);
+  for (u64_t i = 0; i < rows_of(h1); i++) VST_inv_columns(e, b, g1, rows_of(h1), runs(e, W, i), a, i);
+}
+
 u64_t VST_inverse_outer(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u64_t b, u32_t g, u64_t d,
                         double* work, u8_t* T, u64_t stride, u64_t step, u32_t L, u64_t x, s32_t W, void* area,
                         void* rows, BasicParallelizer* framework, u64_t tasks) {

@@ -86,6 +86,23 @@ u64_t VST_inverse_outer(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
                         double* work, u8_t* T, u64_t stride, u64_t step, u32_t L, u64_t x, s32_t W, void* area,
                         void* rows, BasicParallelizer* framework, u64_t tasks);
 
+// ---- products on one task, the pointwise step inside the passes ----
+// A product whose second operand's last forward pass, the pointwise step and the
+// first inverse pass run as one pass: the operand's rows leave the work area
+// only as the product's. TA holds the first operand's whole transform and
+// receives the product; TB (null: a square of TA) the second operand after its
+// column stage, whose rows are left undefined. The same bits as the forward,
+// product and inverse passes one after the other.
+u64_t VST_product_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, VST_OutputStage* out, u32_t L,
+                        u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows);
+void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area);
+void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB);
+// The levels of VST_fwd_pass_out and VST_inv_pass_in with the pointwise step
+// between (other: the first operand's packed rows, null for a square; spare: a
+// work row outside the 2^a).
+void VST_product_pass(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, const u8_t* other,
+                      double* spare);
+
 // The square and product forms under the names of the pass kernels' callers.
 inline void VST_inverse_fsqr_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, void* area) {
   VST_inverse_split(e, a, work, T, nullptr, area);

@@ -409,6 +409,175 @@ struct TablePasses : Passes<O> {
     }
     inv_group_r8(b, pr, x, [](int) {});
   }
+  // The pointwise step of a product whose second operand goes through its last
+  // forward levels in the scratch rows instead of its packed rows: the rows,
+  // finished by the row kernel, reduced as packing and unpacking would leave
+  // them, then squared (other null) or multiplied by the other operand's packed
+  // row k (unpacked into spare) with the row kernel.
+  static void finish_product(const VST_PrimeBlock* b, const P& pr, double* row, const u8_t* other, double* spare,
+                             const u8_t* next) {
+    b->forward_kernel()(b, row);
+    B::reduce_row(pr, row, b->row_vectors);
+    if (other == nullptr) {
+      b->square_kernel()(b, row);
+      return;
+    }
+    B::unpack(other, spare, b->row_vectors, next);
+    b->multiply_kernel()(b, row, spare);
+  }
+
+  // The lowest inverse levels of a product's 4 or 8 rows after the pointwise
+  // step (as VST_sqr_rows / VST_mul_rows).
+  static void product_inv_r4(const VST_PrimeBlock* b, const P& pr, double* const* x, bool square) {
+    const u64_t nv = b->row_vectors;
+    const u32_t s = b->row_shift;
+    if (square)
+      B::template inv_tw<false>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
+    else
+      B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
+    B::template inv_tw<false>(pr, x[2], x[3], itw(b, s + 1, 0), nv);
+    B::template inv_tw<false>(pr, x[0], x[2], itw(b, s + 2, 0), nv);
+    B::template inv_tw<false>(pr, x[1], x[3], itw(b, s + 2, 1), nv);
+  }
+  static void product_inv_r8(const VST_PrimeBlock* b, const P& pr, double* const* x, bool square) {
+    const u64_t nv = b->row_vectors;
+    const u32_t s = b->row_shift;
+    for (int k = 0; k < 8; k += 2) {
+      if (k == 0 && !square)
+        B::template inv_tw<true>(pr, x[0], x[1], itw(b, s + 1, 0), nv);
+      else
+        B::template inv_tw<false>(pr, x[k], x[k + 1], itw(b, s + 1, 0), nv);
+    }
+    inv_group_r8(b, pr, x, [](int) {});
+  }
+
+  // VST_fmul_rows_r4 / _r8: the last forward levels of consecutive scratch rows
+  // (as VST_fwd_pack_r4 / _r8), the pointwise step and the lowest inverse
+  // levels; doubles left in the scratch rows. other: the first operand's packed
+  // rows (null: a square).
+  static void fmul_rows_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, double* spare,
+                           const u8_t* other) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors, rs = row_doubles(b), ps = packed_bytes(t);
+    const u32_t s = b->row_shift;
+    double* x[4];
+    for (int k = 0; k < 4; k++) x[k] = rows + k * rs;
+    const auto fin = [&](int k) {
+      finish_product(b, pr, x[k], other ? other + k * ps : nullptr, spare,
+                     other && k < 3 ? other + (k + 1) * ps : nullptr);
+    };
+    B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
+    B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
+    B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
+    fin(0), fin(1);
+    B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
+    fin(2), fin(3);
+    product_inv_r4(b, pr, x, other == nullptr);
+  }
+  static void fmul_rows_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, double* spare,
+                           const u8_t* other) {
+    const P pr = B::prime(b);
+    const u64_t nv = b->row_vectors, rs = row_doubles(b), ps = packed_bytes(t);
+    const u32_t s = b->row_shift;
+    double* x[8];
+    for (int k = 0; k < 8; k++) x[k] = rows + k * rs;
+    const auto fin = [&](int k) {
+      finish_product(b, pr, x[k], other ? other + k * ps : nullptr, spare,
+                     other && k < 7 ? other + (k + 1) * ps : nullptr);
+    };
+    B::template fwd_tw<false>(pr, x[0], x[4], ftw(b, s + 3, 0), nv);
+    B::template fwd_tw<false>(pr, x[2], x[6], ftw(b, s + 3, 2), nv);
+    B::template fwd_tw<true>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
+    B::template fwd_tw<false>(pr, x[1], x[5], ftw(b, s + 3, 1), nv);
+    B::template fwd_tw<false>(pr, x[3], x[7], ftw(b, s + 3, 3), nv);
+    B::template fwd_tw<true>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
+    B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
+    fin(0), fin(1);
+    B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
+    fin(2), fin(3);
+    B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
+    B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
+    B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
+    fin(4), fin(5);
+    B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
+    fin(6), fin(7);
+    product_inv_r8(b, pr, x, other == nullptr);
+  }
+  // VST_fmul_table_r4 / _r8: the whole table-resident forward of `source` (as
+  // VST_fwd_table_r4 / _r8), the pointwise step with `other` (null: a square)
+  // and the first inverse pass, into `out`, prime after prime.
+  static void fmul_table_r4(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source,
+                            const u8_t* other) {
+    const u64_t ps = packed_bytes(t);
+    for (u32_t J = 0; J < t->f; J++) {
+      const VST_PrimeBlock* b = t->prime_block(J);
+      const P pr = B::prime(b);
+      const u64_t nv = b->row_vectors, rs = row_doubles(b);
+      const u32_t s = b->row_shift;
+      const u8_t* pk = source + J * run_bytes(t);
+      const u8_t* ot = other ? other + J * run_bytes(t) : nullptr;
+      u8_t* a = out + J * run_bytes(t);
+      double* x[4];
+      for (int k = 0; k < 4; k++) x[k] = scratch + k * rs;
+      double* spare = scratch + 4 * rs;
+      const auto fin = [&](int k) {
+        finish_product(b, pr, x[k], ot ? ot + k * ps : nullptr, spare, ot && k < 3 ? ot + (k + 1) * ps : nullptr);
+      };
+      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
+      B::unpack(pk, x[0], nv, pk + 2 * ps);
+      B::unpack(pk + 2 * ps, x[2], nv, pk + ps);
+      B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
+      B::unpack(pk + ps, x[1], nv, pk + 3 * ps);
+      B::unpack(pk + 3 * ps, x[3], nv, next_prime);
+      B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
+      B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
+      fin(0), fin(1);
+      B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
+      fin(2), fin(3);
+      product_inv_r4(b, pr, x, ot == nullptr);
+      for (int k = 0; k < 4; k++) B::pack(pr, x[k], a + k * ps, nv);
+    }
+  }
+  static void fmul_table_r8(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source,
+                            const u8_t* other) {
+    const u64_t ps = packed_bytes(t);
+    for (u32_t J = 0; J < t->f; J++) {
+      const VST_PrimeBlock* b = t->prime_block(J);
+      const P pr = B::prime(b);
+      const u64_t nv = b->row_vectors, rs = row_doubles(b);
+      const u32_t s = b->row_shift;
+      const u8_t* pk = source + J * run_bytes(t);
+      const u8_t* ot = other ? other + J * run_bytes(t) : nullptr;
+      u8_t* a = out + J * run_bytes(t);
+      double* x[8];
+      for (int k = 0; k < 8; k++) x[k] = scratch + k * rs;
+      double* spare = scratch + 8 * rs;
+      const auto fin = [&](int k) {
+        finish_product(b, pr, x[k], ot ? ot + k * ps : nullptr, spare, ot && k < 7 ? ot + (k + 1) * ps : nullptr);
+      };
+      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
+      for (int k = 0; k < 4; k++) {
+        B::unpack(pk + k * ps, x[k], nv, pk + (k + 4) * ps);
+        B::unpack(pk + (k + 4) * ps, x[k + 4], nv, k < 3 ? pk + (k + 1) * ps : next_prime);
+        B::template fwd_tw<false>(pr, x[k], x[k + 4], ftw(b, s + 3, k), nv);
+      }
+      B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
+      B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
+      B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
+      fin(0), fin(1);
+      B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
+      fin(2), fin(3);
+      B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
+      B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
+      B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
+      fin(4), fin(5);
+      B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
+      fin(6), fin(7);
+      product_inv_r8(b, pr, x, ot == nullptr);
+      for (int k = 0; k < 8; k++) B::pack(pr, x[k], a + k * ps, nv);
+    }
+  }
+
   // VST_mul_table_r4 / _r8: the whole table-resident product, into the first
   // operand (every row of a prime unpacked before the first is overwritten).
   static void mul_table_r4(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {

@@ -72,16 +72,23 @@ struct StageKernels : Passes<O> {
     const u64_t R = t->row_points, nv = t->row_vectors, w = t->row_stride * 4;
     const typename O::Quotient quot = O::quotient_constants(t->modulus_scale);
     u64_t overflow = 0;
+    // The loops over the digits unrolled whole, so that the digit sums stay in
+    // registers instead of going through memory at every product.
     for (u64_t i = 0; i < nv; i++) {
       V S[F + 1];
+#pragma GCC unroll 16
       for (u32_t k = 0; k <= F; k++) S[k] = O::set1(0.0);
+#pragma GCC unroll 16
       for (u32_t j = 0; j < F; j++) {
         const V x = O::load(row + j * w + 4 * i);
+#pragma GCC unroll 16
         for (u32_t k = 0; k + 1 < F; k++) split48_add(O::set1(t->cofactor[j * F + k]), x, S[k], S[k + 1]);
       }
       const V n = O::quotient(S[F - 1], S[F], quot);
+#pragma GCC unroll 16
       for (u32_t k = 0; k < F; k++) split48_add(O::set1(t->modulus[k]), n, S[k], S[k + 1]);
       S[F - 1] = O::top_limb(S[F], S[F - 1]);
+#pragma GCC unroll 16
       for (u32_t k = 0; k < F; k++) O::to_int64(limbs + k * R + 4 * i, S[k]);
       const s64_t* top = limbs + (F - 1) * R + 4 * i;
       for (int l = 0; l < 4; l++) overflow |= (u64_t)(top[l] ^ (top[l] >> 63));

@@ -73,6 +73,13 @@ struct VST_Kernels {
   void (*mul_rows[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* scratch, const u8_t* first,
                       const u8_t* second);
   void (*mul_table[2])(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second);  // all primes
+  // A product's last forward levels of its second operand, the pointwise step
+  // and the first inverse levels in one pass (other null: a square): rows from
+  // scratch rows to scratch rows (spare: a row no other reads), and table-wide
+  // from source's packed rows into out's (all primes).
+  void (*fmul_rows[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, double* spare,
+                       const u8_t* other);
+  void (*fmul_table[2])(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source, const u8_t* other);
 
   // Radix leaves and splits over one prime's rows (scalar level tables).
   void (*fwd_radix_split)(const VST_PrimeBlock* b, u32_t a, u64_t stride, double* rows, u32_t L, u64_t c);

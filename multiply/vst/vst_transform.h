@@ -51,6 +51,39 @@ class VST_Transform final : public CrtTransform32 {
   VST_Transform(void* table_storage, const NTT_Parameters& p, BasicParallelizer* framework, u64_t tasks);
 
   const char* get_name() const override { return "VST"; }
+
+  // The composed operations. On one task the second operand's last forward
+  // pass, the pointwise step and the first inverse pass run as one pass
+  // (VST_product_steps), which leaves buffer B undefined; otherwise the forward
+  // and inverse operations one after the other. The same words either way.
+  using CrtTransform32::mul;
+  using CrtTransform32::mul_range;
+  using CrtTransform32::sqr;
+  using CrtTransform32::sqr_range;
+  void sqr(u32_t* out, const u32_t* in, upL_t n, void* T) override { product(out, 0, 2 * n, in, n, nullptr, 0, T); }
+  void sqr(u64_t* out, const u64_t* in, upL_t n, void* T) override {
+    product((u32_t*)out, 0, 4 * n, (const u32_t*)in, 2 * n, nullptr, 0, T);
+  }
+  void mul(u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb, void* T) override {
+    product(out, 0, na + nb, a, na, b, nb, T);
+  }
+  void mul(u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb, void* T) override {
+    product((u32_t*)out, 0, 2 * (na + nb), (const u32_t*)a, 2 * na, (const u32_t*)b, 2 * nb, T);
+  }
+  void sqr_range(u32_t* out, upL_t start, upL_t end, const u32_t* in, upL_t n, void* T) override {
+    product(out, start, end, in, n, nullptr, 0, T);
+  }
+  void sqr_range(u64_t* out, upL_t start, upL_t end, const u64_t* in, upL_t n, void* T) override {
+    product((u32_t*)out, 2 * start, 2 * end, (const u32_t*)in, 2 * n, nullptr, 0, T);
+  }
+  void mul_range(u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b, upL_t nb,
+                 void* T) override {
+    product(out, start, end, a, na, b, nb, T);
+  }
+  void mul_range(u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na, const u64_t* b, upL_t nb,
+                 void* T) override {
+    product((u32_t*)out, 2 * start, 2 * end, (const u32_t*)a, 2 * na, (const u32_t*)b, 2 * nb, T);
+  }
   bool same_parameters(const BasicTransform& other) const override;
   // False for a transform over the global entries (sizes only).
   bool has_tables() const override { return entry->built(); }
@@ -84,6 +117,8 @@ class VST_Transform final : public CrtTransform32 {
  private:
   void construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks);
   void run_forward(void* T, const u32_t* in, upL_t n, u8_t flag, void* scratch);
+  // Words start .. end of a*b (b null: of a squared) over the work area T.
+  void product(u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b, upL_t nb, void* T);
   // finish 0 linear, 1 cyclic, 2 negacyclic; answers the negacyclic carry flag.
   u32_t run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch);
 };

@@ -42,6 +42,38 @@ void VST_Transform::forward_pair(void* TA, const u32_t* a, upL_t na, void* TB, c
 }
 void VST_Transform::forward_n(void* T, const u32_t* in, upL_t n, void* scratch) { run_forward(T, in, n, 0, scratch); }
 
+void VST_Transform::product(u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b, upL_t nb,
+                            void* T) {
+  char* TA = (char*)T;
+  char* TB = b ? TA + buffer_bytes : nullptr;
+  void* scratch = TA + (b ? 2 : 1) * buffer_bytes;
+  if (tasks > 1 || serial()) {
+    if (b) {
+      forward_pair(TA, a, na, TB, b, nb, scratch);
+      inverse_fmul(TA, TB, out, start, end, scratch);
+    } else {
+      forward(TA, a, na, scratch);
+      inverse_fsqr(TA, out, start, end, scratch);
+    }
+    return;
+  }
+  // The operands checked in the order the forward operations check them.
+  const u32_t* source = b ? b : a;
+  const upL_t ns = b ? nb : na;
+  if ((u64_t)ns * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)ns * 32, capacity_bits);
+  if (b) run_forward(TA, a, na, 1, scratch);
+  if ((u64_t)end * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)end * 32, capacity_bits);
+  VST_InputStageStorage in_storage;
+  const VST_InputStage* stage = make_VST_InputStage(&in_storage, entry, source, ns);
+  VST_OutputStageStorage out_storage;
+  VST_OutputStage* out_stage = make_VST_OutputStage(&out_storage, entry, VST_Window{out, start, end}, (u32_t)params.k,
+                                                    levels, seam_area(scratch), (u32_t)outer);
+  const u64_t value = VST_product_steps(entry, 1, stage, out_stage, levels, (u32_t)outer, (double*)work_area(scratch),
+                                        (u8_t*)TA, (u8_t*)TB, twiddle_area(scratch), row_buffers(scratch));
+  out_stage->finish_linear();
+  check_redundancy(value);
+}
+
 u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch) {
   const VST_Window window{out, lo, hi};
   VST_OutputStageStorage storage;

@@ -2,6 +2,7 @@
 // and both drivers (whole transform in one work area, and the general path);
 // the capacity tests also on corvo's scaled set, natively in vesk.
 #include <gtest/gtest.h>
+#include "multiply/vst/vst_transform.h"
 #include "tests/multiply/all_ones_squares.h"
 #include "vst_product_util.h"
 #include "vst_test_util.h"
@@ -25,6 +26,56 @@ TEST(VstProducts, SmallProductsMatchTheSchoolbookProduct) {
       EXPECT_EQ(out, multest::naive_mul(a, b));
       EXPECT_TRUE(t.tail_intact());
     }
+  }
+}
+
+// On one task a product runs its second operand's last forward pass, the
+// pointwise step and the first inverse pass as one pass: the words must be those
+// of the forward and inverse operations one after the other, for every shape of
+// that pass (the table pass of 4 and 8 rows, the split table passes, the block
+// levels around them) and for squares, products and windows.
+TEST(VstProducts, OneTaskProductsGiveTheComposedOperationsWords) {
+  struct Case {
+    u32_t f, m, depth, L;  // L row levels, g of them in tiles; the fused pass takes the other a = L - g
+  } cases[] = {
+    {4, 1, 5, 5},  // a = 2: 4 rows in table
+    {4, 3, 5, 6},  // a = 3: 8 rows in table
+    {5, 5, 6, 7},  // a = 4: passes of 4 rows
+    {4, 1, 5, 8},  // a = 5: passes of 8 rows
+#if !defined(TARNEX_X86)
+    {4, 1, 7, 12},  // a = 7: passes split again (minutes under qemu-i386)
+#endif
+    {4, 1, 5, 9},  // a = 6 past the depth: block levels around 4-row table passes
+  };
+  std::mt19937_64 rng(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "f " << c.f << ", m " << c.m << ", depth " << c.depth << ", L " << c.L);
+    Storage storage({{c.f, c.m}}, nullptr, c.depth);
+    const s32_t k = (s32_t)(c.L + vst_row_shift(c.m));
+    const NTT_Parameters p{c.f, c.m, k, vst_capacity(c.f, c.m, k)};
+    VST_Transform t(storage.base(), p, nullptr, 1);
+    ASSERT_FALSE(t.serial());
+    const upL_t n = p.capacity / 64, nb = n - 5;
+    const auto a = random_words<u32_t>(rng, n), b = random_words<u32_t>(rng, nb);
+    const u64_t bytes = 2 * t.buffer_bytes + t.scratch_bytes;
+    Area fused(bytes), composed(bytes);
+    char* T = composed.at();
+    std::vector<u32_t> got(n + nb), want(n + nb);
+    t.mul(got.data(), a.data(), n, b.data(), nb, fused.at());
+    t.forward_pair(T, a.data(), n, T + t.buffer_bytes, b.data(), nb, T + 2 * t.buffer_bytes);
+    t.inverse_fmul(T, T + t.buffer_bytes, want.data(), 0, n + nb, T + 2 * t.buffer_bytes);
+    EXPECT_EQ(got, want) << "product";
+    want.resize(2 * n), got.resize(2 * n);
+    t.sqr(got.data(), a.data(), n, fused.at());
+    t.forward(T, a.data(), n, T + t.buffer_bytes);
+    t.inverse_fsqr(T, want.data(), 0, 2 * n, T + t.buffer_bytes);
+    EXPECT_EQ(got, want) << "square";
+    const upL_t lo = n / 3, hi = n + n / 2;
+    std::vector<u32_t> window(hi - lo);
+    t.mul_range(window.data(), lo, hi, a.data(), n, b.data(), nb, fused.at());
+    t.forward_pair(T, a.data(), n, T + t.buffer_bytes, b.data(), nb, T + 2 * t.buffer_bytes);
+    t.inverse_fmul(T, T + t.buffer_bytes, want.data(), lo, hi, T + 2 * t.buffer_bytes);
+    EXPECT_TRUE(std::equal(window.begin(), window.end(), want.begin())) << "window";
   }
 }
 

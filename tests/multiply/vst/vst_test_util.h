@@ -64,18 +64,18 @@ struct Zp {
 namespace vsttest {
 
 // An entry storage of 24 entries in which only the listed pairs are built
-// (depth 8), for transforms over chosen tables.
+// (depth 8 unless given), for transforms over chosen tables.
 struct Storage {
   std::vector<u64_t> entries, tables;
-  Storage(std::initializer_list<std::pair<u32_t, u32_t>> pairs, const VST_Kernels* kernels = nullptr)
+  Storage(std::initializer_list<std::pair<u32_t, u32_t>> pairs, const VST_Kernels* kernels = nullptr, u32_t depth = 8)
       : entries(VST_ENTRY_STORAGE_BYTES / 8 + 8, 0) {
     u64_t bytes = 0;
-    for (auto fm : pairs) bytes += VST_TableEntry::build_bytes(fm.first, fm.second, 8, 8);
+    for (auto fm : pairs) bytes += VST_TableEntry::build_bytes(fm.first, fm.second, depth, depth);
     tables.assign(bytes / 8 + 8, 0);
     char* cursor = (char*)(((uintptr_t)tables.data() + 31) & ~(uintptr_t)31);
     for (auto fm : pairs) {
       VST_TableEntry* e = vst_entry(base(), fm.first, fm.second);
-      e->init(vst_prime_set(fm.first, fm.second), 8, 8);
+      e->init(vst_prime_set(fm.first, fm.second), depth, depth);
       e->passes.set(&vst_block_passes());
       cursor = e->build(cursor, kernels);
     }
