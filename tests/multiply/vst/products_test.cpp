@@ -52,7 +52,7 @@ TEST(VstProducts, OneTaskProductsGiveTheComposedOperationsWords) {
     SCOPED_TRACE(testing::Message() << "f " << c.f << ", m " << c.m << ", depth " << c.depth << ", L " << c.L);
     Storage storage({{c.f, c.m}}, nullptr, c.depth);
     const s32_t k = (s32_t)(c.L + vst_row_shift(c.m));
-    const NTT_Parameters p{c.f, c.m, k, vst_capacity(c.f, c.m, k)};
+    const NTT_Parameters p{(s32_t)c.f, (s32_t)c.m, k, vst_capacity(c.f, c.m, k)};
     VST_Transform t(storage.base(), p, nullptr, 1);
     ASSERT_FALSE(t.serial());
     const upL_t n = p.capacity / 64, nb = n - 5;
