@@ -60,6 +60,20 @@ class VST_Transform final : public CrtTransform32 {
   char* twiddle_area(void* scratch) const { return row_buffers(scratch) + row_bytes; }
   s64_t* seam_area(void* scratch) const { return (s64_t*)(twiddle_area(scratch) + twiddle_bytes); }
 
+  // Products and squares on several tasks take the block stages of forward and
+  // inverse together (VST_product_block_tasks); on one task they are the
+  // composed operations.
+  void sqr(u64_t* out, const u64_t* in, upL_t n, void* T) override;
+  void sqr(u32_t* out, const u32_t* in, upL_t n, void* T) override;
+  void mul(u64_t* out, const u64_t* a, upL_t na, const u64_t* b, upL_t nb, void* T) override;
+  void mul(u32_t* out, const u32_t* a, upL_t na, const u32_t* b, upL_t nb, void* T) override;
+  void sqr_range(u64_t* out, upL_t start, upL_t end, const u64_t* in, upL_t n, void* T) override;
+  void sqr_range(u32_t* out, upL_t start, upL_t end, const u32_t* in, upL_t n, void* T) override;
+  void mul_range(u64_t* out, upL_t start, upL_t end, const u64_t* a, upL_t na, const u64_t* b, upL_t nb,
+                 void* T) override;
+  void mul_range(u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b, upL_t nb,
+                 void* T) override;
+
   void forward(void* T, const u32_t* in, upL_t n, void* scratch) override;
   // On several tasks both operands' column stages run in one loop, then both
   // operands' block stages: two joins where two forward calls pay four.
@@ -85,7 +99,12 @@ class VST_Transform final : public CrtTransform32 {
   void construct(const NTT_Parameters& p, void* table_storage, BasicParallelizer* fw, u64_t tasks);
   void run_forward(void* T, const u32_t* in, upL_t n, u8_t flag, void* scratch);
   // finish 0 linear, 1 cyclic, 2 negacyclic; answers the negacyclic carry flag.
-  u32_t run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch);
+  // With blocks_done the block stage has run (VST_product_block_tasks).
+  u32_t run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch,
+                    bool blocks_done = false);
+  // The window [lo, hi) of a*b (b null: a squared, n = na words) over the work
+  // area T as the composed operations lay it out; tasks >= 2.
+  void run_product(u32_t* out, u64_t lo, u64_t hi, const u32_t* a, upL_t na, const u32_t* b, upL_t nb, void* T);
 };
 
 static_assert(sizeof(VST_Transform) <= TRANSFORM_STORAGE_BYTES);
