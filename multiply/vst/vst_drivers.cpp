@@ -156,6 +156,20 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
     e->kernel_set().fence();
     return;
   }
+  VST_forward_column_tasks(e, flag, stage, L, g, work, T, area, rows, framework, tasks);
+  VST_FwdSplitTask blocks;
+  blocks.entry = e;
+  blocks.L = L - g;
+  blocks.work = work;
+  blocks.data = T;
+  blocks.area = area;
+  blocks.framework = framework;
+  run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
+}
+
+void VST_forward_column_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g,
+                              double* work, u8_t* T, void* area, void* rows, BasicParallelizer* framework,
+                              u64_t tasks) {
   VST_FwdRecurseTask columns;
   columns.entry = e;
   columns.flag = flag;
@@ -172,20 +186,30 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
   columns.area = area;
   columns.rows = rows;
   run_dynamic_2d(*framework, columns, 0, rows_of(L - g), 0, tasks);
-
-  VST_FwdSplitTask blocks;
-  blocks.entry = e;
-  blocks.L = L - g;
-  blocks.work = work;
-  blocks.data = T;
-  blocks.area = area;
-  blocks.framework = framework;
-  run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
 }
 
 void VST_forward_pair_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage_a, u8_t* TA,
                             const VST_InputStage* stage_b, u8_t* TB, u32_t L, u32_t g, double* work, void* area,
                             void* rows, BasicParallelizer* framework, u64_t tasks) {
+  VST_forward_pair_column_tasks(e, flag, stage_a, TA, stage_b, TB, L, g, work, area, rows, framework, tasks);
+  VST_FwdSplitTask blocks[2];
+  u8_t* data[2] = {TA, TB};
+  for (int i = 0; i < 2; i++) {
+    VST_FwdSplitTask& b = blocks[i];
+    b.entry = e;
+    b.L = L - g;
+    b.work = work;
+    b.data = data[i];
+    b.area = area;
+    b.framework = framework;
+  }
+  JoinedRange2D both_blocks(blocks[0], rows_of(g), blocks[1]);
+  run_dynamic_2d(*framework, both_blocks, 0, 2 * rows_of(g), 0, tasks);
+}
+
+void VST_forward_pair_column_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage_a, u8_t* TA,
+                                   const VST_InputStage* stage_b, u8_t* TB, u32_t L, u32_t g, double* work, void* area,
+                                   void* rows, BasicParallelizer* framework, u64_t tasks) {
   VST_FwdRecurseTask columns[2];
   const VST_InputStage* stages[2] = {stage_a, stage_b};
   u8_t* data[2] = {TA, TB};
@@ -208,19 +232,19 @@ void VST_forward_pair_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputS
   }
   JoinedRange2D both_columns(columns[0], rows_of(L - g), columns[1]);
   run_dynamic_2d(*framework, both_columns, 0, 2 * rows_of(L - g), 0, tasks);
+}
 
-  VST_FwdSplitTask blocks[2];
-  for (int i = 0; i < 2; i++) {
-    VST_FwdSplitTask& b = blocks[i];
-    b.entry = e;
-    b.L = L - g;
-    b.work = work;
-    b.data = data[i];
-    b.area = area;
-    b.framework = framework;
-  }
-  JoinedRange2D both_blocks(blocks[0], rows_of(g), blocks[1]);
-  run_dynamic_2d(*framework, both_blocks, 0, 2 * rows_of(g), 0, tasks);
+void VST_product_block_tasks(const VST_TableEntry* e, u32_t L, u32_t g, double* work, u8_t* TA, u8_t* TB, void* area,
+                             BasicParallelizer* framework, u64_t tasks) {
+  VST_ProductSplitTask blocks;
+  blocks.entry = e;
+  blocks.L = L - g;
+  blocks.work = work;
+  blocks.data = TA;
+  blocks.data2 = TB;
+  blocks.area = area;
+  blocks.framework = framework;
+  run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
 }
 
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
@@ -329,6 +353,12 @@ u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
   blocks.framework = framework;
   blocks.inverse = true;
   run_dynamic_2d(*framework, blocks, 0, rows_of(g), 0, tasks);
+  return VST_inverse_column_tasks(e, flag, stage, L, g, work, TA, area, rows, framework, tasks);
+}
+
+u64_t VST_inverse_column_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g,
+                               double* work, u8_t* TA, void* area, void* rows, BasicParallelizer* framework,
+                               u64_t tasks) {
   const u64_t C = rows_of(L - g);
   // The last g levels: the output blocks cut the columns into groups whose rows
   // must reach the stage in order (one group is one item), 2^(B - g) groups for

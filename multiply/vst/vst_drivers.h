@@ -49,6 +49,23 @@ void VST_forward_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage*
 void VST_forward_pair_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage_a, u8_t* TA,
                             const VST_InputStage* stage_b, u8_t* TB, u32_t L, u32_t g, double* work, void* area,
                             void* rows, BasicParallelizer* framework, u64_t tasks);
+// The column stage of VST_forward_tasks alone (tasks >= 2), and of
+// VST_forward_pair_tasks.
+void VST_forward_column_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g,
+                              double* work, u8_t* T, void* area, void* rows, BasicParallelizer* framework,
+                              u64_t tasks);
+void VST_forward_pair_column_tasks(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage_a, u8_t* TA,
+                                   const VST_InputStage* stage_b, u8_t* TB, u32_t L, u32_t g, double* work, void* area,
+                                   void* rows, BasicParallelizer* framework, u64_t tasks);
+// The middle of a product (TB null: a square) after the column stages, tasks >=
+// 2: for each of the 2^g blocks of 2^(L-g) rows, the forward block stage of TA
+// (and TB), then the inverse block stage with the pointwise product, in one
+// loop: the product pays one join where the forward and inverse block stages
+// apart pay two. (The packed rows are streamed, so the inverse reads a block
+// back from memory, as it does after a separate forward stage.) The inverse
+// column stage (VST_inverse_column_tasks) finishes the product.
+void VST_product_block_tasks(const VST_TableEntry* e, u32_t L, u32_t g, double* work, u8_t* TA, u8_t* TB, void* area,
+                             BasicParallelizer* framework, u64_t tasks);
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
                        u8_t* T, void* area, void* rows);
 void VST_forward_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, void* area);
@@ -67,6 +84,11 @@ constexpr u32_t VST_GROUP_BITS = 2;
 
 u64_t VST_inverse_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,
                         u8_t* TA, const u8_t* TB, void* area, void* rows, BasicParallelizer* framework, u64_t tasks);
+// The column stage of VST_inverse_tasks alone (tasks >= 2): the last g levels
+// and the output, after the block stage.
+u64_t VST_inverse_column_tasks(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g,
+                               double* work, u8_t* TA, void* area, void* rows, BasicParallelizer* framework,
+                               u64_t tasks);
 u64_t VST_inverse_steps(const VST_TableEntry* e, u8_t flag, VST_OutputStage* stage, u32_t L, u32_t g, double* work,
                         u8_t* TA, const u8_t* TB, void* area, void* rows);
 void VST_inverse_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area);

@@ -100,6 +100,32 @@ void VST_SplitTask::run_slots(u64_t i, u64_t tlo, u64_t thi) {
   entry->kernel_set().fence();
 }
 
+void VST_ProductSplitTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
+  double* w = vst_slot_work(entry, work, slot);
+  void* tw = vst_slot_twiddles(entry, area, slot);
+  for (u64_t i = lo; i < hi; i++) {
+    u8_t* a = vst_row(entry, data, i << L);
+    u8_t* b = data2 ? vst_row(entry, data2, i << L) : nullptr;
+    VST_forward_split(entry, L, w, a, tw);
+    if (b) VST_forward_split(entry, L, w, b, tw);
+    VST_inverse_split(entry, L, w, a, b, tw);
+  }
+  entry->kernel_set().fence();
+}
+
+// Each step of the block on the whole slot range; a step's tasks fence their
+// streaming stores before the next step reads them.
+void VST_ProductSplitTask::run_slots(u64_t i, u64_t tlo, u64_t thi) {
+  double* w = vst_slot_work(entry, work, tlo);
+  void* tw = vst_slot_twiddles(entry, area, tlo);
+  u8_t* a = vst_row(entry, data, i << L);
+  u8_t* b = data2 ? vst_row(entry, data2, i << L) : nullptr;
+  VST_forward_split_par(entry, L, w, a, tw, framework, thi - tlo);
+  if (b) VST_forward_split_par(entry, L, w, b, tw, framework, thi - tlo);
+  VST_inverse_split_par(entry, L, w, a, b, tw, framework, thi - tlo);
+  entry->kernel_set().fence();
+}
+
 void VST_InvOuterTask::run() {
   result = VST_inverse_outer(entry, flag, stage, b, g, d, work, T, stride, step, L, x, W, area, rows, framework, tasks);
   // The recursive levels store packed rows before their tiles read them back.

@@ -83,6 +83,23 @@ class VST_InvMulSplitTask : public VST_SplitTask {
   VST_InvMulSplitTask() { inverse = true; }
 };
 
+// The fused block stage of a product (data2 null: a square): item i is the block
+// of 2^L rows at data + i*2^L rows, taken through the forward split of both
+// operands and then the inverse split with the pointwise product.
+class VST_ProductSplitTask : public RangeAction2D {
+ public:
+  const VST_TableEntry* entry = nullptr;
+  u32_t L = 0;
+  double* work = nullptr;
+  u8_t* data = nullptr;
+  u8_t* data2 = nullptr;
+  void* area = nullptr;
+  BasicParallelizer* framework = nullptr;
+
+  void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
+  void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
+};
+
 // One half of the outer inverse and its result.
 class VST_InvOuterTask : public BasicAction {
  public:

@@ -54,8 +54,10 @@ class VST_Transform final : public CrtTransform32 {
 
   // The composed operations. On one task the second operand's last forward
   // pass, the pointwise step and the first inverse pass run as one pass
-  // (VST_product_steps), which leaves buffer B undefined; otherwise the forward
-  // and inverse operations one after the other. The same words either way.
+  // (VST_product_steps), which leaves buffer B undefined; on several tasks the
+  // block stages of forward and inverse run in one loop (run_product); a
+  // serial transform runs the forward and inverse operations one after the
+  // other. The same words every way.
   using CrtTransform32::mul;
   using CrtTransform32::mul_range;
   using CrtTransform32::sqr;
@@ -120,7 +122,12 @@ class VST_Transform final : public CrtTransform32 {
   // Words start .. end of a*b (b null: of a squared) over the work area T.
   void product(u32_t* out, upL_t start, upL_t end, const u32_t* a, upL_t na, const u32_t* b, upL_t nb, void* T);
   // finish 0 linear, 1 cyclic, 2 negacyclic; answers the negacyclic carry flag.
-  u32_t run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch);
+  // With blocks_done the block stage has run (VST_product_block_tasks).
+  u32_t run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch,
+                    bool blocks_done = false);
+  // The window [lo, hi) of a*b (b null: a squared, n = na words) over the work
+  // area T as the composed operations lay it out; tasks >= 2.
+  void run_product(u32_t* out, u64_t lo, u64_t hi, const u32_t* a, upL_t na, const u32_t* b, upL_t nb, void* T);
 };
 
 static_assert(sizeof(VST_Transform) <= TRANSFORM_STORAGE_BYTES);

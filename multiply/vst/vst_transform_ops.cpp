@@ -47,7 +47,11 @@ void VST_Transform::product(u32_t* out, upL_t start, upL_t end, const u32_t* a, 
   char* TA = (char*)T;
   char* TB = b ? TA + buffer_bytes : nullptr;
   void* scratch = TA + (b ? 2 : 1) * buffer_bytes;
-  if (tasks > 1 || serial()) {
+  if (tasks > 1) {
+    run_product(out, start, end, a, na, b, nb, T);
+    return;
+  }
+  if (serial()) {
     if (b) {
       forward_pair(TA, a, na, TB, b, nb, scratch);
       inverse_fmul(TA, TB, out, start, end, scratch);
@@ -74,7 +78,8 @@ void VST_Transform::product(u32_t* out, upL_t start, upL_t end, const u32_t* a, 
   check_redundancy(value);
 }
 
-u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch) {
+u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo, u64_t hi, int finish, void* scratch,
+                                 bool blocks_done) {
   const VST_Window window{out, lo, hi};
   VST_OutputStageStorage storage;
   VST_OutputStage* stage = make_VST_OutputStage(&storage, entry, window, (u32_t)params.k, levels, seam_area(scratch),
@@ -83,7 +88,10 @@ u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
   void* rows = row_buffers(scratch);
   const u8_t flag = finish == 2 ? 0 : 1;
   u64_t value;
-  if (finish == 0 && serial()) {
+  if (blocks_done) {
+    value = VST_inverse_column_tasks(entry, flag, stage, levels, (u32_t)outer, work, (u8_t*)TA, twiddle_area(scratch),
+                                     rows, framework, tasks);
+  } else if (finish == 0 && serial()) {
     value = VST_inverse_serial(entry, stage, levels, work, (const u8_t*)TA, (const u8_t*)TB, rows);
   } else {
     value = VST_inverse_tasks(entry, flag, stage, levels, (u32_t)outer, work, (u8_t*)TA, (const u8_t*)TB,
@@ -98,6 +106,32 @@ u32_t VST_Transform::run_inverse(void* TA, const void* TB, u32_t* out, u64_t lo,
     carry = stage->finish_negacyclic() != 0 ? 1 : 0;
   check_redundancy(value);
   return carry;
+}
+
+// The composed operations' layout (multiplier.cpp): buffer A at T, a product's
+// buffer B after it, the scratch after the buffers (after A alone for a square).
+void VST_Transform::run_product(u32_t* out, u64_t lo, u64_t hi, const u32_t* a, upL_t na, const u32_t* b, upL_t nb,
+                                void* T) {
+  const upL_t n = b != nullptr && nb > na ? nb : na;
+  if ((u64_t)n * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)n * 32, capacity_bits);
+  u8_t* TA = (u8_t*)T;
+  u8_t* TB = b != nullptr ? TA + buffer_bytes : nullptr;
+  void* scratch = (char*)T + (b != nullptr ? 2 : 1) * buffer_bytes;
+  VST_InputStageStorage storage_a, storage_b;
+  const VST_InputStage* stage_a = make_VST_InputStage(&storage_a, entry, a, na);
+  double* work = (double*)work_area(scratch);
+  void* area = twiddle_area(scratch);
+  void* rows = row_buffers(scratch);
+  const u32_t g = (u32_t)outer;
+  if (b != nullptr) {
+    const VST_InputStage* stage_b = make_VST_InputStage(&storage_b, entry, b, nb);
+    VST_forward_pair_column_tasks(entry, 1, stage_a, TA, stage_b, TB, levels, g, work, area, rows, framework, tasks);
+  } else {
+    VST_forward_column_tasks(entry, 1, stage_a, levels, g, work, TA, area, rows, framework, tasks);
+  }
+  VST_product_block_tasks(entry, levels, g, work, TA, TB, area, framework, tasks);
+  if (hi * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", hi * 32, capacity_bits);
+  run_inverse(TA, TB, out, lo, hi, 0, scratch, true);
 }
 
 void VST_Transform::inverse_fsqr(void* T, u32_t* out, upL_t start, upL_t end, void* scratch) {

@@ -3,6 +3,7 @@
 // task counts, the half-length CRT products and the cyclic and negacyclic
 // products against their definitions.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "multiply/crt.h"
 #include "multiply/registry.h"
 #include "platform/exceptions.h"
@@ -215,6 +216,46 @@ TEST(VstMultiplierGmp, EveryPrimeSetCyclicNegacyclicAndPlain) {
         }
       }
     }
+}
+
+// More tasks than blocks: with 9 primes the table keeps 4 outer levels, 2^4
+// blocks, while 2^9 rows give 32 columns and so 32 tasks, 2^10 rows 64 tasks.
+// Each block of a product then takes its forward levels (both operands) and
+// its inverse levels on a range of two (four) slots, step after step. Plain
+// products and squares, 32- and 64-bit words, a window cut from the middle.
+TEST(VstMultiplierGmp, MoreTasksThanBlocks) {
+  std::mt19937_64 rng(47);
+  const u32_t f = 9, m = 1, s = vst_row_shift(m);
+  SpawnParallelizer spawn;
+  for (u32_t rows_log : {9, 10}) {
+    const u32_t k = s + rows_log;
+    const u64_t tasks = (u64_t)1 << (rows_log - 4);
+    SCOPED_TRACE(testing::Message() << tasks << " tasks");
+    const NTT_Parameters p{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)};
+    VST_Transform t(all_tables().tables.tables[TABLE_VST], p, &spawn, tasks);
+    ASSERT_EQ(t.tasks, tasks);
+    ASSERT_EQ(t.outer, 4);
+    std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 8);
+    char* T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+    const upL_t n = (upL_t)(p.capacity / 128);  // 64-bit words of an operand
+    auto a = random_words<u64_t>(rng, n), b = random_words<u64_t>(rng, n);
+    const auto full = gmp_product(a, b), square = gmp_product(a, a);
+    std::vector<u64_t> out(2 * n);
+    t.mul(out.data(), a.data(), n, b.data(), n, T);
+    EXPECT_EQ(out, full);
+    t.sqr(out.data(), a.data(), n, T);
+    EXPECT_EQ(out, square);
+    const upL_t lo = n / 3, hi = n + n / 5;
+    std::vector<u64_t> part(hi - lo + 1, 0x5a5a);
+    t.mul_range(part.data(), lo, hi, a.data(), n, b.data(), n, T);
+    EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, part.begin()));
+    EXPECT_EQ(part[hi - lo], 0x5a5au);
+    // 32-bit words: the operands read as twice as many halves.
+    std::vector<u32_t> a32(2 * n), out32(4 * n);
+    std::memcpy(a32.data(), a.data(), 8 * n);
+    t.sqr(out32.data(), a32.data(), 2 * n, T);
+    EXPECT_EQ(std::memcmp(out32.data(), square.data(), 16 * n), 0);
+  }
 }
 
 // The CRT operations search the full length and take the first entry whose
