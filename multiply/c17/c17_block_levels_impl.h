@@ -11,6 +11,7 @@
 // where they pair up. Forward lanes stay within 2p, inverse within 4p (the
 // first row of every sweep reduced); rows go back canonical and packed.
 #pragma once
+#include "multiply/c17/c17_block_kernels_impl.h"
 #include "multiply/c17/c17_crt_impl.h"
 #include "multiply/c17/c17_input_kernels_impl.h"
 #include "multiply/c17/c17_table_kernels_impl.h"
@@ -170,10 +171,6 @@ struct BlockLevels {
     }
     O::fence();
   }
-  static void fwd_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
-                        const C17_TwiddleState* state) {
-    block<true>(en, L, scratch, data, stride, state);
-  }
   static void inv_block(const C17_TableEntry* en, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                         const C17_TwiddleState* state) {
     block<false>(en, L, scratch, data, stride, state);
@@ -193,7 +190,7 @@ constexpr C17_TableKernels table_kernel_table(const char* name) {
           &T::unpack_row,
           &T::pack_row,
           &T::fwd_row_output,
-          &B::fwd_block,
+          &c17_block_impl::ForwardBlocks<O>::fwd_block,
           &B::inv_block,
           &c17_input_impl::reduce_row<O>,
           &c17_crt_impl::scale_row<O>,
