@@ -79,8 +79,9 @@ struct C17_TileLeaves {
   // frequency restricted to its rows j + t*2^(b-a) (the level of pair
   // distance h by the roots of level b - a + log2(2h), entry j + (t mod
   // h)*2^(b-a)); inverse, the last a levels of the 2^b-row decimation in time
-  // restricted to its outputs j + t*2^(b-a). Lazy in, within 2p (forward) and
-  // 2.5p (inverse) out; inputs within 4p.
+  // restricted to its outputs j + t*2^(b-a). Forward: inputs and outputs
+  // within 2p (c17_block_kernels_impl.h); inverse: inputs within 4p, outputs
+  // within 2.5p.
   void (*fwd_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
   void (*inv_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
 };
