@@ -63,8 +63,8 @@ struct C17_TableKernels {
   // The outer levels: L levels (2 <= L <= B, the state's level count) down
   // the column of 2^L transform rows data + k*stride rows, every prime, with
   // the twiddles of the state (its running twiddles advanced to the next
-  // column); packed in, packed out (c17_block_levels_impl.h; the inverse
-  // from the inverse block kernels, c17_inv_block_kernels_impl.h).
+  // column); packed in, packed out (forward: c17_block_kernels_impl.h, the
+  // scratch 2^L rows of one prime; inverse: c17_inv_block_kernels_impl.h).
   void (*fwd_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                     const C17_TwiddleState* state);
   void (*inv_block)(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,

@@ -78,8 +78,10 @@ struct C17_TileLeaves {
   // (t < 2^a): forward, the first a levels of a 2^b-row decimation in
   // frequency restricted to its rows j + t*2^(b-a) (the level of pair
   // distance h by the roots of level b - a + log2(2h), entry j + (t mod
-  // h)*2^(b-a)), lazy in, within 2p out, inputs within 4p; inverse, the
-  // inverse block kernels' radix (within 4p in and out).
+  // h)*2^(b-a)); inverse, the last a levels of the 2^b-row decimation in time
+  // restricted to its outputs j + t*2^(b-a). Forward: inputs and outputs
+  // within 2p (c17_block_kernels_impl.h); inverse: the inverse block kernels'
+  // radix, within 4p in and out (c17_inv_block_kernels_impl.h).
   void (*fwd_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
   void (*inv_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
 };

@@ -430,21 +430,9 @@ struct TileRows {
   using K = typename O::K;
   using B = c17_table_impl::BlockLevels<O>;
   using T = c17_table_impl::InTable<O>;
-  static void fwd_pack_levels(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t L, u64_t* x, u64_t s, u64_t* y,
-                              u64_t tp, C17_TwiddleRecord* W) {
-    const K k = O::constants(pb->constants);
-    const u64_t n = (u64_t)1 << L, rw = s * 4 * pb->padded_vectors, trw = tp * 4 * en->packed_stride;
-    B::dif(pb, L, x, k, rw);
-    B::apply_twiddles(pb, x, n, W, k, rw);
-    for (u64_t t = 0; t < n; t++) T::pack_row_nt(pb, x + t * rw, y + t * trw);
-    O::fence();
-  }
   static void inv_unpack_levels(const C17_TableEntry* en, const C17_PrimeBlock* pb, u32_t L, u64_t* x, u64_t s,
                                 const u64_t* y, u64_t tp, C17_TwiddleRecord* W) {
     c17_inv_block_impl::InvBlockKernels<O>::unpack_levels(en, pb, L, x, s, y, tp, W);
-  }
-  static void fwd_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
-    B::dif_at(pb, a, x, O::constants(pb->constants), s * 4 * pb->padded_vectors, b, j);
   }
   static void inv_radix(const C17_PrimeBlock* pb, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
     c17_inv_block_impl::InvBlockKernels<O>::radix(pb, a, s, x, b, j);
@@ -471,9 +459,9 @@ constexpr C17_TileLeaves tile_leaves(const char* name) {
           {&C::template inv_col<2, false>, &C::template inv_col<2, false>, &C::template inv_col<3, false>,
            &C::template inv_col<3, false>, &C::template inv_col<2, true>, &C::template inv_col<2, true>,
            &C::template inv_col<3, true>, &C::template inv_col<3, true>},
-          &TileRows<O>::fwd_pack_levels,
+          &c17_block_impl::ForwardBlocks<O>::fwd_pack_levels,
           &TileRows<O>::inv_unpack_levels,
-          &TileRows<O>::fwd_radix,
+          &c17_block_impl::ForwardBlocks<O>::fwd_radix,
           &TileRows<O>::inv_radix};
 }
 
