@@ -40,19 +40,27 @@ struct BlockLevels {
     return O::factor(st);
   }
   // A row's running twiddle is a chain of dependent products, too slow to
-  // keep the units busy alone: G rows advance side by side.
+  // keep the units busy alone: G rows advance side by side. The constants
+  // are copied to the stack frame first: the row stores may alias anything
+  // the caller handed in, which would reload them at every vector.
   template <int G>
-  static void twiddle_rows(const C17_PrimeBlock* pb, u64_t* x, C17_TwiddleRecord* rec, const K& k, u64_t rw) {
+  static void twiddle_rows(const C17_PrimeBlock* pb, u64_t* x, C17_TwiddleRecord* rec, const K& kk, u64_t rw) {
+    const K k = kk;
     const u64_t c = pb->vectors;
     F step[G];
-    V m[G];
-    for (int g = 0; g < G; g++) step[g] = step_of(rec[g]), m[g] = O::load(rec[g].running);
+    typename O::T m[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; g++) step[g] = step_of(rec[g]), m[g] = O::twiddle(O::load(rec[g].running));
     for (u64_t v = 0; v < 4 * c; v += 4) {
-      for (int g = 0; g < G; g++)
-        O::store(x + g * rw + v, O::mulmod(O::load(x + g * rw + v), O::factor_of(m[g], k), k));
-      for (int g = 0; g < G; g++) m[g] = O::normalize(O::mulmod(m[g], step[g], k), k);
+#pragma GCC unroll 4
+      for (int g = 0; g < G; g++) {
+        u64_t* p = x + g * rw + v;
+        O::store(p, O::mul_twiddle(O::load(p), m[g], k));
+        m[g] = O::advance_twiddle(m[g], step[g], k);
+      }
     }
-    for (int g = 0; g < G; g++) O::store(rec[g].running, m[g]);
+#pragma GCC unroll 4
+    for (int g = 0; g < G; g++) O::store(rec[g].running, O::twiddle_canonical(m[g], k));
   }
   static void apply_twiddles(const C17_PrimeBlock* pb, u64_t* rows, u64_t n, C17_TwiddleRecord* rec, const K& k,
                              u64_t rw) {
