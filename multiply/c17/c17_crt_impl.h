@@ -85,8 +85,9 @@ void scale_row(const C17_TableEntry* e, u32_t k, u64_t* row) {
     for (int l = 0; l < 4; l++) S.w[l] = pb.inv_scale[k].w, S.c[l] = pb.inv_scale[k].c;
     const auto F = O::factor(S);
     u64_t* run = row + 4 * i * e->padded_vectors;
+    // A product is reduced already: normalising it makes it canonical.
     for (u64_t v = 0; v < e->vectors; v++)
-      O::store(run + 4 * v, O::canonical(O::mulmod(O::load(run + 4 * v), F, K), K));
+      O::store(run + 4 * v, O::normalize(O::mulmod(O::load(run + 4 * v), F, K), K));
   }
 }
 
