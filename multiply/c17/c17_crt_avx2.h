@@ -24,6 +24,8 @@ struct C17_CrtAvx2 {
   static V add(V a, V b) { return _mm256_add_pd(a, b); }
   static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
   static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V fms(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
+  static V fnma(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
   static u64_t store_digits(s64_t* p, V v, bool top) {
     const __m256i x = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(v, _mm256_set1_pd(0x1.8p52))),
                                        _mm256_set1_epi64x(0x4338000000000000ll));

@@ -103,12 +103,17 @@ inline C17V c17v_double_to_lane(C17D r) {
 // and + l are exact (integers below 2^50). The quotient is off by less than
 // one: |x*w/p| < 2^51, and the two roundings of 2^-53 cost under 0.5, the
 // rounding to an integer 0.5 more; so |x*w - q*p| < p.
-inline C17V c17v_mulmod(C17V x, const C17_Factor& f, const C17_Lanes& k) {
-  const C17D y = c17v_lane_to_double(x);
-  const C17D h = _mm256_mul_pd(y, f.wd);
-  const C17D l = _mm256_fmsub_pd(y, f.wd, h);
+// The same in doubles, for y and w integers with |y| < 2^51 and |w| < p:
+// nothing in the argument needs w canonical, so a product's result serves as
+// the next factor as it stands.
+inline C17D c17v_mulmod_pd(C17D y, C17D w, const C17_Lanes& k) {
+  const C17D h = _mm256_mul_pd(y, w);
+  const C17D l = _mm256_fmsub_pd(y, w, h);
   const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(h, k.rp, c17v_dset1(C17V_ROUND)), c17v_dset1(C17V_ROUND));
-  return c17v_double_to_lane(_mm256_add_pd(_mm256_fnmadd_pd(q, k.pd, h), l));
+  return _mm256_add_pd(_mm256_fnmadd_pd(q, k.pd, h), l);
+}
+inline C17V c17v_mulmod(C17V x, const C17_Factor& f, const C17_Lanes& k) {
+  return c17v_double_to_lane(c17v_mulmod_pd(c17v_lane_to_double(x), f.wd, k));
 }
 // A reduced lane (in (-p, p)) to [0, p), bits 52..63 clear.
 inline C17V c17v_normalize(C17V r, const C17_Lanes& k) {

@@ -11,6 +11,7 @@
 #pragma once
 #include <memory>
 #include "multiply/c17/c17_table_entry.h"
+#include "multiply/c17/c17_tables.h"
 #include "multiply/lookup_tables.h"
 #include "multiply/ntt_parameters.h"
 #include "multiply/ntt_tuning.h"
@@ -20,10 +21,6 @@ namespace kzp {
 
 // Bytes of the 24 entries at the head of a built table.
 constexpr u64_t C17_ENTRY_STORAGE_BYTES = (24 * sizeof(C17_TableEntry) + 63) / 64 * 64;
-
-// The capacity of the last entry of C17_tuning_B, (6, 5, 39): the program's
-// entries describe every row the vectors name up to it.
-constexpr u64_t C17_VECTORS_LIMIT_BITS = 329853488332800ull;
 
 // The entry of (f, m) in an entry storage.
 inline C17_TableEntry* c17_storage_entry(void* storage, u32_t f, u32_t m) {
@@ -65,7 +62,7 @@ class C17_LookupTable {
 // first entry, (6, 1), but reserves nothing until it is configured for a size.
 using C17_TableSlot = TableSlot<C17_LookupTable, true>;
 
-// The program's entry storage, whose entries C17_global_table_entries()
+// The program's entry storage, whose entries C17_global_entries()
 // answers: never built; transforms over it give parameters and memory sizes
 // only.
 void* C17_global_table_storage();

@@ -67,7 +67,7 @@ void* C17_global_table_storage() {
   static std::once_flag once;
   std::call_once(once, [] {
     C17_LookupTable table;
-    table.configure(C17_VECTORS_LIMIT_BITS);
+    table.configure(C17_global_limit);
     std::memset(storage, 0, sizeof storage);
     for (u32_t f = 4; f <= 9; f++)
       for (u32_t m = 1; m <= 7; m += 2) {
@@ -80,6 +80,6 @@ void* C17_global_table_storage() {
   return storage;
 }
 
-const C17_TableEntry* C17_global_table_entries() { return (const C17_TableEntry*)C17_global_table_storage(); }
+const C17_TableEntry* C17_global_entries() { return (const C17_TableEntry*)C17_global_table_storage(); }
 
 }  // namespace kzp

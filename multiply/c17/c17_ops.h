@@ -66,6 +66,12 @@ struct C17_PortableOps {
   static V mul_lazy(const V& a, const V& b, const K& k) { return mulmod(a, factor_of(canonical(b, k), k), k); }
   // Lazy a times canonical b.
   static V mul_canonical(const V& a, const V& b, const K& k) { return mulmod(a, factor_of(b, k), k); }
+  // A running twiddle (canonical here): x times it, and it times a step.
+  using T = V;
+  static T twiddle(const V& canonical) { return canonical; }
+  static V mul_twiddle(const V& x, const T& m, const K& k) { return mulmod(x, factor_of(m, k), k); }
+  static T advance_twiddle(const T& m, const F& step, const K& k) { return normalize(mulmod(m, step, k), k); }
+  static V twiddle_canonical(const T& m, const K&) { return m; }
   static V reduce(const V& x, const K& k) {
     V r;
     for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce(x.l[l], k.s[l]);

@@ -45,6 +45,15 @@ struct C17_Avx2Ops {
     const C17_Factor f{b, _mm256_setzero_pd(), c17v_to_double_clean(b)};
     return c17v_mulmod(a, f, k.lanes);
   }
+  // A running twiddle: a residue in (-p, p) kept as a double, so that the
+  // chain of its products never leaves the double unit.
+  using T = C17D;
+  static T twiddle(V canonical) { return c17v_to_double_clean(canonical); }
+  static V mul_twiddle(V x, T m, const K& k) {
+    return c17v_double_to_lane(c17v_mulmod_pd(c17v_lane_to_double(x), m, k.lanes));
+  }
+  static T advance_twiddle(T m, const F& step, const K& k) { return c17v_mulmod_pd(m, step.wd, k.lanes); }
+  static V twiddle_canonical(T m, const K& k) { return c17v_normalize(c17v_double_to_lane(m), k.lanes); }
   static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
   static V normalize(V x, const K& k) { return c17v_normalize(x, k.lanes); }
   static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }

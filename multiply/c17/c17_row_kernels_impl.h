@@ -67,8 +67,34 @@ struct Row {
   }
   // Radix M on groups of M consecutive vectors, then lane l of output kk
   // times w_4M^(kk*l).
+  // Radix 3 with one product: w^2 = -1 - w turns the two outputs into
+  // y0 - y2 + w*(y1 - y2) and y0 - y1 - w*(y1 - y2) (within 3p).
+  template <u32_t NV>
+  static void radix3(V* x, const F& w, const F& t1, const F& t2, bool twiddles_first, const K& k) {
+    for (u32_t g = 0; g < NV; g += 3) {
+      V* y = x + g;
+      V a = y[0], b = y[1], c = y[2];
+      if (twiddles_first) a = O::reduce(a, k), b = O::mulmod(b, t1, k), c = O::mulmod(c, t2, k);
+      const V t = O::mulmod(O::sub(b, c), w, k);
+      const V o1 = O::add(O::sub(a, c), t), o2 = O::sub(O::sub(a, b), t);
+      if (twiddles_first) {
+        y[0] = O::add(O::add(a, b), c);
+        y[1] = o1;
+        y[2] = o2;
+      } else {
+        y[0] = O::reduce(O::add(O::add(a, b), c), k);
+        y[1] = O::mulmod(o1, t1, k);
+        y[2] = O::mulmod(o2, t2, k);
+      }
+    }
+  }
   template <u32_t NV, u32_t M>
   static void fwd_radix(V* x, const C17_PrimeBlock* blk, const K& k) {
+    if constexpr (M == 3) {
+      radix3<NV>(x, O::factor(blk->radix_powers[0]), O::factor(blk->radix4_fwd[0]), O::factor(blk->radix4_fwd[1]),
+                 false, k);
+      return;
+    }
     F E[M], T[M];
     for (u32_t e = 1; e + 1 < M; e++) E[e] = O::factor(blk->radix_powers[e - 1]);
     for (u32_t kk = 1; kk < M; kk++) T[kk] = O::factor(blk->radix4_fwd[kk - 1]);
@@ -124,6 +150,11 @@ struct Row {
   }
   template <u32_t NV, u32_t M>
   static void inv_radix(V* x, const C17_PrimeBlock* blk, const K& k) {
+    if constexpr (M == 3) {
+      radix3<NV>(x, O::factor(blk->radix_powers[1]), O::factor(blk->radix4_inv[0]), O::factor(blk->radix4_inv[1]), true,
+                 k);
+      return;
+    }
     F E[M], T[M];
     for (u32_t e = 1; e + 1 < M; e++) E[e] = O::factor(blk->radix_powers[M - e - 1]);
     for (u32_t kk = 1; kk < M; kk++) T[kk] = O::factor(blk->radix4_inv[kk - 1]);

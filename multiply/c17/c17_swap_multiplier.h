@@ -42,7 +42,7 @@ struct C17_SwapEngine : C17_Engine {
   }
   static NTT_Parameters swap_half(u64_t bits) { return C17_half_parameters(bits); }
   static Swap* swap(Place<Swap> place, u64_t bits, u64_t memory, upL_t min_io, upL_t tasks) {
-    return place(C17_global_table_entries(), bits, memory, min_io, nullptr, tasks);
+    return place(C17_global_entries(), bits, memory, min_io, nullptr, tasks);
   }
   static Swap* swap(Place<Swap> place, const LookupTables* tables, u64_t bits, u64_t memory, upL_t min_io,
                     BasicParallelizer* framework, upL_t tasks) {

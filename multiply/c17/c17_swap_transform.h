@@ -51,18 +51,18 @@ class C17_SwapTransform final : public ftp_t {
 
   // Over the 24 entries at `entries` in entry order (c17_entry_index), from
   // parameters or a bit length (code -4 when no tuning entry holds it). Over
-  // C17_global_table_entries(), without a framework, the transform serves for
+  // C17_global_entries(), without a framework, the transform serves for
   // its sizes only. L < 4 raises InvalidTransformParametersException
   // ("Transform length is too small."). The plan takes the most in-memory
   // levels, from L - 2 down but never below the entry's block depth, whose
   // memory fits the budget.
   C17_SwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget, u64_t min_io,
-                       BasicParallelizer* framework, u64_t tasks);
-  C17_SwapTransform(const C17_TableEntry* entries, u64_t bits, u64_t budget, u64_t min_io,
-                       BasicParallelizer* framework, u64_t tasks);
+                    BasicParallelizer* framework, u64_t tasks);
+  C17_SwapTransform(const C17_TableEntry* entries, u64_t bits, u64_t budget, u64_t min_io, BasicParallelizer* framework,
+                    u64_t tasks);
   // Over the global entries: for sizes (the memory functions) only.
   C17_SwapTransform(const NTT_Parameters& p, u64_t budget, u64_t min_io, u64_t tasks)
-      : C17_SwapTransform(C17_global_table_entries(), p, budget, min_io, nullptr, tasks) {}
+      : C17_SwapTransform(C17_global_entries(), p, budget, min_io, nullptr, tasks) {}
 
   const char* get_name() const override { return "C17"; }
   // Operand or product bytes of one row: 4W.
@@ -103,7 +103,7 @@ class C17_SwapTransform final : public ftp_t {
 static_assert(sizeof(C17_SwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
 
 // The half-length transform of a CRT product of bits bits: the in-memory
-// products' (C17_row_crt_parameters), which never has fewer than four rows;
+// products' (C17_crt_parameters), which never has fewer than four rows;
 // code -4 above both vectors.
 NTT_Parameters C17_half_parameters(u64_t bits);
 

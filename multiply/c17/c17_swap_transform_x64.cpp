@@ -36,24 +36,24 @@ C17_PassScratch scratch_at(const C17_SwapTransform& t, char* p, u8_t cyclic) {
 
 NTT_Parameters C17_half_parameters(u64_t bits) {
   NTT_Parameters half;
-  if (!C17_row_crt_parameters(half, bits)) ntt_no_parameters();
+  if (!C17_crt_parameters(half, bits)) ntt_no_parameters();
   return half;
 }
 
-C17_SwapTransform::C17_SwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget,
-                                           u64_t x, BasicParallelizer* fw, u64_t t) {
+C17_SwapTransform::C17_SwapTransform(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget, u64_t x,
+                                     BasicParallelizer* fw, u64_t t) {
   construct(entries, p, budget, x, fw, t);
   length_bits = convolution_bits;
 }
 
 C17_SwapTransform::C17_SwapTransform(const C17_TableEntry* entries, u64_t bits, u64_t budget, u64_t x,
-                                           BasicParallelizer* fw, u64_t t) {
+                                     BasicParallelizer* fw, u64_t t) {
   construct(entries, C17_parameters(bits), budget, x, fw, t);
   length_bits = bits;
 }
 
 void C17_SwapTransform::construct(const C17_TableEntry* entries, const NTT_Parameters& p, u64_t budget, u64_t x,
-                                     BasicParallelizer* fw, u64_t t) {
+                                  BasicParallelizer* fw, u64_t t) {
   if (entries == nullptr || p.f < 4 || p.f > 9 || p.m < 1 || p.m > 7 || (p.m & 1) == 0)
     assertion_failure("Invalid Function Parameters:   ", "", "");
   entry = entries + c17_entry_index((u32_t)p.f, (u32_t)p.m);
@@ -119,7 +119,7 @@ bool C17_SwapTransform::same_class_parameters(const ftp_t& other) const {
 }
 
 void C17_SwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t n, u8_t cyclic, void* buffer,
-                                       u64_t bytes, StatusLine* status) {
+                                    u64_t bytes, StatusLine* status) {
   if (bytes < rows_bytes + twiddle_bytes + stage_bytes + block_buffer_bytes) swap_buffer_failure();
   // An operand longer than the transform holds would be cut without a word.
   if ((u64_t)n * 32 > convolution_bits) fatal_ConvolutionTooSmall("C17", (u64_t)n * 32, convolution_bits);
@@ -139,20 +139,20 @@ void C17_SwapTransform::run_forward(const SwapRef& out, const SwapRef& in, upL_t
 }
 
 void C17_SwapTransform::forward(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
-                                   StatusLine* status) {
+                                StatusLine* status) {
   run_forward(out, in, n, 1, buffer, bytes, status);
 }
 void C17_SwapTransform::forward_c(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
-                                     StatusLine* status) {
+                                  StatusLine* status) {
   run_forward(out, in, n, 1, buffer, bytes, status);
 }
 void C17_SwapTransform::forward_n(const SwapRef& out, const SwapRef& in, upL_t n, void* buffer, u64_t bytes,
-                                     StatusLine* status) {
+                                  StatusLine* status) {
   run_forward(out, in, n, 0, buffer, bytes, status);
 }
 
 void C17_SwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, void* buffer, u64_t bytes,
-                                         StatusLine* status) {
+                                      StatusLine* status) {
   if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
   C17_PassScratch s = scratch_at(*this, p, 1);
@@ -168,7 +168,7 @@ void C17_SwapTransform::pointwise_sqr(const SwapRef& out, const SwapRef& in, voi
 }
 
 void C17_SwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* buffer, u64_t bytes,
-                                         StatusLine* status) {
+                                      StatusLine* status) {
   if (bytes < rows_bytes + twiddle_bytes + block_buffer_bytes) swap_buffer_failure();
   char* p = (char*)buffer;
   C17_PassScratch s = scratch_at(*this, p, 1);
@@ -183,8 +183,8 @@ void C17_SwapTransform::pointwise_mul(const SwapRef& a, const SwapRef& b, void* 
                  bytes - (u64_t)(data - p), fw, tasks, status, &s);
 }
 
-int C17_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t lo, u64_t hi, int finish,
-                                      void* buffer, u64_t bytes, StatusLine* status) {
+int C17_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t lo, u64_t hi, int finish, void* buffer,
+                                   u64_t bytes, StatusLine* status) {
   const u64_t slots = std::min<u64_t>(tasks, (u64_t)1 << task_levels);
   if (bytes < rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + block_buffer_bytes) swap_buffer_failure();
   if (hi * 32 > convolution_bits) fatal_ConvolutionTooSmall("C17", hi * 32, convolution_bits);
@@ -215,16 +215,15 @@ int C17_SwapTransform::run_inverse(const SwapRef& in, const SwapRef& out, u64_t 
   return target.finish_inverse_S(finish, window, scratch, words);
 }
 
-void C17_SwapTransform::inverse_t(const SwapRef& in, const SwapRef& out, upL_t lo, upL_t hi, void* buffer,
-                                     u64_t bytes, StatusLine* status) {
+void C17_SwapTransform::inverse_t(const SwapRef& in, const SwapRef& out, upL_t lo, upL_t hi, void* buffer, u64_t bytes,
+                                  StatusLine* status) {
   run_inverse(in, out, lo, hi, 0, buffer, bytes, status);
 }
 void C17_SwapTransform::inverse_c(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes,
-                                     StatusLine* status) {
+                                  StatusLine* status) {
   run_inverse(in, out, 0, convolution_bits / 32, 1, buffer, bytes, status);
 }
-int C17_SwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes,
-                                    StatusLine* status) {
+int C17_SwapTransform::inverse_n(const SwapRef& in, const SwapRef& out, void* buffer, u64_t bytes, StatusLine* status) {
   return run_inverse(in, out, 0, convolution_bits / 32, 2, buffer, bytes, status);
 }
 
@@ -235,12 +234,11 @@ void C17_swap_get_memory(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u
 
 void C17_swap_get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, u64_t min_io, u64_t tasks) {
   for (const NTT_TuningList* v : {&C17_tuning_B, &C17_tuning_A})
-    ntt_swap_list_memory_crt<C17_SwapTransform>(disk, memory, v->entries, v->count, bits, min_io, tasks,
-                                                   vst_capacity);
+    ntt_swap_list_memory_crt<C17_SwapTransform>(disk, memory, v->entries, v->count, bits, min_io, tasks, vst_capacity);
   // The half the products take may come from an entry past the first that
   // holds bits (whose half would be shorter than four rows): sized as well.
   NTT_Parameters half;
-  if (C17_row_crt_parameters(half, bits)) {
+  if (C17_crt_parameters(half, bits)) {
     const C17_SwapTransform t(half, 0, min_io, tasks);
     disk = std::max(disk, half.capacity / 8 + 2 * t.transform_bytes);
     memory = std::max(memory, t.scratch_bytes);

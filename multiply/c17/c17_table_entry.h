@@ -186,9 +186,9 @@ u64_t C17_depth_table_bytes(u32_t f, u32_t m, u32_t D);
 // The 24 entries in entry order (c17_entry_index) of the program's entry
 // storage (C17_global_table_storage(), c17_lookup_table.h), initialised once
 // and never built: every pair that a tuning vector names up to
-// C17_global_limit() at the default depth, the others without tables.
+// C17_global_limit at the default depth, the others without tables.
 // Transforms over them only read their parameters and sizes.
-const C17_TableEntry* C17_global_table_entries();
+const C17_TableEntry* C17_global_entries();
 
 // The redundancy check of a product over m*2^k points, in memory and over
 // swap files alike. A point of a cyclic or weighted product of full-length

@@ -33,7 +33,7 @@ NTT_Parameters C17_parameters(u64_t bits);
 // The half-length transform of a CRT product of bits bits: one level shorter
 // than the first entry (A, then B) that holds the product and whose half
 // still has 4 row levels; false above both vectors.
-bool C17_row_crt_parameters(NTT_Parameters& half, u64_t bits);
+bool C17_crt_parameters(NTT_Parameters& half, u64_t bits);
 
 class C17_Transform final : public CrtTransform32 {
  public:
@@ -120,8 +120,8 @@ void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u
 // the inverse, its rows through the output stage; answers the OR of the
 // stage's redundancy words. single: the single block may serve (the linear
 // products; the CRT slots always take the block-wise passes).
-u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
-                      const u64_t* TB, void* scratch);
+u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA, const u64_t* TB,
+                  void* scratch);
 
 // Work-area bytes over one tuning vector: two buffers and the scratch of the
 // entries up to the first that holds bits; for the CRT products 5/2 buffers

@@ -31,13 +31,13 @@ NTT_Parameters C17_parameters(u64_t bits) {
       VST_get_parameters(p, bits, C17_tuning_B)) {
     // Past the global limit a vector may name a pair that gets no tables, or
     // a length beyond its prime set's roots: no transform serves those.
-    const C17_TableEntry& e = C17_global_table_entries()[c17_entry_index((u32_t)p.f, (u32_t)p.m)];
+    const C17_TableEntry& e = C17_global_entries()[c17_entry_index((u32_t)p.f, (u32_t)p.m)];
     if (e.depth_b != 0 && (u32_t)p.k <= e.kmax) return p;
   }
   ntt_no_parameters();
 }
 
-bool C17_row_crt_parameters(NTT_Parameters& half, u64_t bits) {
+bool C17_crt_parameters(NTT_Parameters& half, u64_t bits) {
   for (const NTT_TuningList* v : {&C17_tuning_A, &C17_tuning_B})
     for (upL_t i = 0; i < v->count; i++) {
       const NTT_TuningEntry& e = v->entries[i];
@@ -112,9 +112,7 @@ s64_t* C17_Transform::seam_area(void* scratch) const {
   return (s64_t*)((char*)scratch + rows_bytes + stage_bytes + twiddle_bytes);
 }
 
-void C17_Transform::check_redundancy(u64_t word) const {
-  C17_check_redundancy(word, (u32_t)params.k, (u32_t)params.m);
-}
+void C17_Transform::check_redundancy(u64_t word) const { C17_check_redundancy(word, (u32_t)params.k, (u32_t)params.m); }
 
 void C17_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, void* scratch) {
   if ((u64_t)n * 32 > capacity_bits) fatal_ConvolutionTooSmall("C17", (u64_t)n * 32, capacity_bits);
@@ -124,13 +122,12 @@ void C17_Transform::run_forward(void* T, const u32_t* in, upL_t n, u8_t cyclic, 
 }
 
 u32_t C17_Transform::run_inverse(void* TA, const void* TB, u32_t* out, upL_t first, upL_t end, int finish,
-                                    void* scratch) {
+                                 void* scratch) {
   if (finish == 0 && (u64_t)end * 32 > capacity_bits) fatal_ConvolutionTooSmall("C17", (u64_t)end * 32, capacity_bits);
   C17_OutputStageStorage place;
   C17_OutputStage* stage = make_C17_OutputStage(&place, entry, VST_Window{out, first, end}, (u32_t)params.k, row_levels,
                                                 seam_area(scratch), tile_levels + task_levels);
-  const u64_t word =
-      C17_inverse(*this, finish == 2 ? 0 : 1, finish == 0, stage, (u64_t*)TA, (const u64_t*)TB, scratch);
+  const u64_t word = C17_inverse(*this, finish == 2 ? 0 : 1, finish == 0, stage, (u64_t*)TA, (const u64_t*)TB, scratch);
   u32_t top = 0;
   if (finish == 0) {
     stage->finish_linear();
@@ -182,8 +179,8 @@ void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u
 // times (2^e >= tasks), so every task walks whole runs of 2^(a-t-e) columns in
 // increasing order; column j stores rows j, j + 2^(a-t), ..., so each of the
 // stage's 2^(t+e) seam blocks gets its rows from one task, in increasing order.
-u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA,
-                      const u64_t* TB, void* scratch) {
+u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA, const u64_t* TB,
+                  void* scratch) {
   const C17_TableEntry* e = t.entry;
   const u32_t a = t.row_levels, tl = t.tile_levels;
   u64_t* rows = t.task_rows(scratch, 0);

@@ -1,10 +1,8 @@
-// The two tuning vectors of the 48-bit NTT and the parameter choice over them.
+// The two tuning vectors of the 48-bit NTT.
 // The vectors are written below by k, as they were tuned; each is sorted into
 // capacity order at compile time, which is the order the search needs.
-#include <algorithm>
 #include "multiply/c17/c17_tables.h"
 #include "multiply/ntt_tuning.h"
-#include "platform/exceptions.h"
 
 namespace kzp {
 
@@ -82,67 +80,11 @@ constexpr Vector<123> A = expand<123>(A_BY_K);
 constexpr Vector<302> B = expand<302>(B_BY_K);
 static_assert(A.count == 123 && B.count == 302);
 static_assert(strictly_increasing(A) && strictly_increasing(B));
-
-// Whether this engine runs the transform of an entry: its CRT half at least
-// m*2^C17_MIN_K points, at most the prime set's longest (the half's weighted
-// transform reads the root of the full length), and P > 2N*2^(48(f-1)) so
-// that every point recombines exactly.
-bool runs(const NTT_TuningEntry& e) {
-  const C17_Entry& x = C17_global_entries()[c17_entry_index(e.f, e.m)];
-  return e.k >= C17_MIN_K + 1 && e.k <= x.kmax && x.exact_for(e.k);
-}
-
-// The leading part of a vector whose entries all run: searched as a vector of
-// its own, it keeps the capacities increasing and the sizes it serves
-// contiguous.
-NTT_TuningList runnable(const NTT_TuningList& v) {
-  upL_t n = 0;
-  while (n < v.count && runs(v.entries[n])) n++;
-  return {v.entries, n};
-}
-
-const NTT_TuningList* runnable_vectors() {
-  static const NTT_TuningList both[2] = {runnable(C17_tuning_A), runnable(C17_tuning_B)};
-  return both;
-}
+static_assert(capacity_of(B.e[B.count - 1]) == C17_global_limit, "the program's entries cover B to its end");
 
 }  // namespace
 
 const NTT_TuningList C17_tuning_A{A.e, A.count};
 const NTT_TuningList C17_tuning_B{B.e, B.count};
-
-const NTT_TuningList& C17_runnable_A() { return runnable_vectors()[0]; }
-const NTT_TuningList& C17_runnable_B() { return runnable_vectors()[1]; }
-
-bool C17_get_parameters(NTT_Parameters& p, u64_t bits) {
-  for (int i = 0; i < 2; i++) {
-    const NTT_TuningList& v = runnable_vectors()[i];
-    if (!v.empty() && VST_get_parameters(p, bits, v)) return true;
-  }
-  return false;
-}
-
-// The half of a transform of k levels has k - 1; its negacyclic form reads
-// the root of level k, which the runnable entries keep below kmax.
-bool C17_crt_parameters(NTT_Parameters& half, u64_t bits) {
-  NTT_Parameters p;
-  if (!C17_get_parameters(p, bits)) return false;
-  half = {p.f, p.m, p.k - 1, p.capacity / 2};
-  return true;
-}
-
-u64_t C17_limit_bits() { return C17_LIMIT_BITS; }
-
-u64_t C17_global_limit() {
-  u64_t most = 0;
-  for (int i = 0; i < 2; i++) {
-    const NTT_TuningList& v = runnable_vectors()[i];
-    if (!v.empty())
-      most = std::max(most, vst_capacity(v.entries[v.count - 1].f, v.entries[v.count - 1].m, v.entries[v.count - 1].k));
-  }
-  return most;
-}
-
-void C17_no_parameters() { ntt_no_parameters(); }
 
 }  // namespace kzp

@@ -40,7 +40,8 @@ u64_t rev_bits(u64_t x, u32_t bits) {
 }
 
 void set_pair(u64_t* w, u64_t* c, u64_t v, const C17_ScalarConstants& k) {
-  for (int l = 0; l < 4; l++) w[l] = v, c[l] = c17s::companion(v, k);
+  const u64_t vc = c17s::companion(v, k);
+  for (int l = 0; l < 4; l++) w[l] = v, c[l] = vc;
 }
 
 // The records of a state: record rev_t(kk) of prime j holds the values of
@@ -77,10 +78,13 @@ void fill_state(bool forward, bool half, C17_TwiddleState& state, C17_TwiddleRec
                             c17_mul_exact(X[j], psi.w[2], p),
                             c17_mul_exact(X[j], psi.w[3], p),
                             Y[j]};
-    u64_t cur[6], mult[6];
+    // The walk multiplies by fixed factors: the lane products with their
+    // companions, exact once normalised, instead of 128-bit divisions.
+    u64_t cur[6], mult[6], mult_c[6];
     for (int v = 0; v < 6; v++) {
       cur[v] = half ? first[v] : 1;
       mult[v] = half ? c17_mul_exact(first[v], first[v], p) : first[v];
+      mult_c[v] = c17s::companion(mult[v], k);
     }
     C17_TwiddleRecord* rec = buffer + ((u64_t)j << t);
     for (u64_t kk = 0; kk < ((u64_t)1 << t); kk++) {
@@ -91,7 +95,7 @@ void fill_state(bool forward, bool half, C17_TwiddleState& state, C17_TwiddleRec
       else
         for (int l = 0; l < 4; l++) r.jump[l] = r.jump_c[l] = 0;
       for (int l = 0; l < 4; l++) r.running[l] = cur[1 + l];
-      for (int v = 0; v < 6; v++) cur[v] = c17_mul_exact(cur[v], mult[v], p);
+      for (int v = 0; v < 6; v++) cur[v] = c17s::normalize(c17s::mulmod(cur[v], mult[v], mult_c[v], k), k);
     }
   }
 }

@@ -1,6 +1,6 @@
-// Shared by the 48-bit NTT tests: one entry's tables built in a test-owned
-// block, one row of a lookup table, a transform over it with its work area,
-// and products run through the transform's parts.
+// Shared by the 48-bit NTT tests: one row of a lookup table built on its own,
+// a transform over it with its work area, and products run through the
+// transform's parts.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 
 #include "multiply/c17/c17_lookup_table.h"
 #include "multiply/c17/c17_transform.h"
-#include "multiply/c17/c17_tables.h"
 #include "multiply/ntt_tuning.h"
 #include "platform/exceptions.h"
 #include "platform/parallel/frameworks.h"
@@ -21,26 +20,11 @@ namespace c17test {
 
 using namespace kzp;
 
-// The 24 entries with the tables of (f, m) built.
-struct Entries {
-  std::vector<u64_t> header, data;
-  C17_Entry* entries = nullptr;
-
-  Entries(u32_t f, u32_t m) : header(24 * sizeof(C17_Entry) / 8 + 8) {
-    entries = (C17_Entry*)align(header.data());
-    for (u32_t i = 0; i < 24; i++) {
-      new (entries + i) C17_Entry();
-      entries[i].init(*C17_prime_sets[i]);
-    }
-    C17_Entry& e = entries[c17_entry_index(f, m)];
-    data.resize(e.table_bytes() / 8 + 16);
-    e.build((char*)align(data.data()));
-  }
-  static void* align(void* p) {
-    char* c = (char*)p;
-    return c + ((64 - ((uintptr_t)c & 63)) & 63);
-  }
-};
+// p rounded up to the next 64-byte boundary.
+inline void* at_64_bytes(void* p) {
+  char* c = (char*)p;
+  return c + ((64 - ((uintptr_t)c & 63)) & 63);
+}
 
 // One (f, m) row of a lookup table built on its own, as the component
 // benchmark builds it: every entry described, the tables of that row only.
@@ -53,7 +37,7 @@ struct RowTables {
     table.rows[f][m / 2] = {C17_default_depth(m), true};
     table.get_size();
     memory.resize(table.get_memory() / 8 + 16);
-    storage = (char*)Entries::align(memory.data());
+    storage = (char*)at_64_bytes(memory.data());
     EXPECT_EQ(table.build_at(storage), storage + table.get_memory());
   }
 };
@@ -70,11 +54,11 @@ struct Rig {
   char* scratch = nullptr;
 
   Rig(u32_t f, u32_t m, u32_t k, u64_t tasks = 1) : tables(f, m) {
-    t = std::make_unique<C17_Transform>(
-        tables.storage, NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)},
-        tasks > 1 ? &spawn : nullptr, tasks);
+    t = std::make_unique<C17_Transform>(tables.storage,
+                                        NTT_Parameters{(s32_t)f, (s32_t)m, (s32_t)k, vst_capacity(f, m, k)},
+                                        tasks > 1 ? &spawn : nullptr, tasks);
     area.resize((2 * t->buffer_bytes + t->scratch_bytes) / 8 + 16);
-    A = (char*)Entries::align(area.data());
+    A = (char*)at_64_bytes(area.data());
     B = A + t->buffer_bytes;
     scratch = B + t->buffer_bytes;
   }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "multiply/c17/c17_lanes_avx2.h"
+#include "multiply/c17/c17_prime_sets.h"
 #include "multiply/c17/c17_residue.h"
 
 namespace {

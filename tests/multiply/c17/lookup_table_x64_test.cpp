@@ -37,7 +37,7 @@ TEST(C17LookupTable, TheVectorsAndTheDefaultDepth) {
   EXPECT_EQ(C17_tuning_A.count, 123u);
   EXPECT_EQ(C17_tuning_B.count, 302u);
   const NTT_TuningEntry& last = C17_tuning_B.entries[C17_tuning_B.count - 1];
-  EXPECT_EQ(vst_capacity(last.f, last.m, last.k), C17_VECTORS_LIMIT_BITS);
+  EXPECT_EQ(vst_capacity(last.f, last.m, last.k), C17_global_limit);
   for (u32_t m : {1u, 3u, 5u, 7u}) EXPECT_EQ(C17_default_depth(m), 8u) << m;
 }
 
@@ -70,12 +70,8 @@ TEST(C17LookupTable, ALimitEnablesTheRowsUpToTheFirstEntryThatHoldsIt) {
     Rows rows;
   };
   const Case cases[] = {
-      {first, {{6, 1}}},
-      {first + 1, {{6, 1}, {7, 1}}},
-      {(6 * 48 << 10) + 1, {{6, 1}, {7, 1}, {8, 1}, {6, 5}}},
-      {C17_VECTORS_LIMIT_BITS, named},
-      {C17_VECTORS_LIMIT_BITS + 1, named},
-      {~(u64_t)0, every},
+      {first, {{6, 1}}},         {first + 1, {{6, 1}, {7, 1}}}, {(6 * 48 << 10) + 1, {{6, 1}, {7, 1}, {8, 1}, {6, 5}}},
+      {C17_global_limit, named}, {C17_global_limit + 1, named}, {~(u64_t)0, every},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
@@ -176,26 +172,26 @@ TEST(C17Transform, ParameterSearchesAndTheirEnds) {
   EXPECT_EQ(p.capacity, endA);
   p = C17_parameters(endA + 1);  // from B
   EXPECT_GT(p.capacity, endA);
-  p = C17_parameters(C17_VECTORS_LIMIT_BITS);
+  p = C17_parameters(C17_global_limit);
   EXPECT_TRUE(p.f == 6 && p.m == 5 && p.k == 39);
   // The largest transform, by its figures only.
-  const C17_Transform t(C17_VECTORS_LIMIT_BITS, 8);
+  const C17_Transform t(C17_global_limit, 8);
   EXPECT_EQ(t.buffer_bytes, (u64_t)6 * 6 * 5 << 39);
-  EXPECT_EQ(t.length_bits, C17_VECTORS_LIMIT_BITS);
+  EXPECT_EQ(t.length_bits, C17_global_limit);
   EXPECT_EQ(C17_Engine::limit_bits(), 633318697598976ull);
   // Its work areas: the estimates reach them without overflowing.
-  EXPECT_GE(C17_Engine::memory(C17_VECTORS_LIMIT_BITS, 8), 2 * t.buffer_bytes + t.scratch_bytes);
-  const C17_Transform half(C17_Engine::ram_half(C17_VECTORS_LIMIT_BITS), 8);
+  EXPECT_GE(C17_Engine::memory(C17_global_limit, 8), 2 * t.buffer_bytes + t.scratch_bytes);
+  const C17_Transform half(C17_Engine::ram_half(C17_global_limit), 8);
   EXPECT_EQ(half.buffer_bytes, t.buffer_bytes / 2);
-  EXPECT_GE(C17_Engine::memory_crt(C17_VECTORS_LIMIT_BITS, 8), half.buffer_bytes * 5 / 2 + half.scratch_bytes);
+  EXPECT_GE(C17_Engine::memory_crt(C17_global_limit, 8), half.buffer_bytes * 5 / 2 + half.scratch_bytes);
   // Past the vectors: code -4.
   for (bool crt : {false, true}) {
     kzp_test::ScopedCapture quiet;
     try {
       if (crt)
-        C17_Engine::ram_half(C17_VECTORS_LIMIT_BITS + 1);
+        C17_Engine::ram_half(C17_global_limit + 1);
       else
-        C17_parameters(C17_VECTORS_LIMIT_BITS + 1);
+        C17_parameters(C17_global_limit + 1);
       ADD_FAILURE() << "no exception";
     } catch (const kz_exception& e) {
       EXPECT_EQ(e.code, -4);
@@ -205,14 +201,13 @@ TEST(C17Transform, ParameterSearchesAndTheirEnds) {
   // products skip the entries of k = s + 4.
   for (u64_t bits : {(u64_t)1, (u64_t)5 * 48 << 10, (u64_t)1 << 20}) {
     NTT_Parameters h;
-    ASSERT_TRUE(C17_row_crt_parameters(h, bits));
+    ASSERT_TRUE(C17_crt_parameters(h, bits));
     EXPECT_GE((u32_t)h.k, C17_row_shift(h.m) + 4) << bits;
     EXPECT_GE(2 * h.capacity, bits);
     EXPECT_NO_THROW(C17_Transform(h, 1));
   }
   kzp_test::ScopedCapture quiet;
-  EXPECT_THROW(C17_Transform(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 1),
-               InvalidTransformParametersException);
+  EXPECT_THROW(C17_Transform(NTT_Parameters{6, 1, 10, vst_capacity(6, 1, 10)}, 1), InvalidTransformParametersException);
 }
 
 TEST(C17Transform, MemoryEstimates) {
@@ -223,7 +218,7 @@ TEST(C17Transform, MemoryEstimates) {
   // transform the CRT product then uses.
   for (u64_t bits : {(u64_t)64, (u64_t)1 << 16, (u64_t)3 << 20}) {
     NTT_Parameters h;
-    ASSERT_TRUE(C17_row_crt_parameters(h, bits));
+    ASSERT_TRUE(C17_crt_parameters(h, bits));
     const C17_Transform half(h, 2);
     EXPECT_GE(C17_Engine::memory_crt(bits, 2), half.buffer_bytes * 5 / 2 + half.scratch_bytes) << bits;
     const C17_Transform full(C17_parameters(bits), 2);

@@ -139,7 +139,7 @@ TEST(C17MultiplierGmp, TasksOneTwoThreeAndEightGiveTheSameWords) {
 TEST(C17MultiplierGmp, HalfLengthPowersOfTwoKeepTheirTopWord) {
   for (u64_t bits : {(u64_t)40000, (u64_t)700000}) {
     NTT_Parameters h;
-    ASSERT_TRUE(C17_row_crt_parameters(h, bits));
+    ASSERT_TRUE(C17_crt_parameters(h, bits));
     RowTables rt((u32_t)h.f, (u32_t)h.m);
     C17_Transform t(rt.storage, h, nullptr, 1);
     const upL_t N = (upL_t)(h.capacity / 64);

@@ -47,7 +47,7 @@ std::vector<W> random_words(std::mt19937_64& rng, upL_t n) {
 // built at the default depth on first use.
 struct TestEntries {
   static std::vector<C17_TableEntry>& entries() {
-    static std::vector<C17_TableEntry> e(C17_global_table_entries(), C17_global_table_entries() + 24);
+    static std::vector<C17_TableEntry> e(C17_global_entries(), C17_global_entries() + 24);
     return e;
   }
   static void build_for(u64_t bits) {
@@ -121,7 +121,7 @@ TEST(C17SwapMultiplier, ProductsAndHalfLengthProductsAgainstGmp) {
 // placed.
 TEST(C17SwapMultiplier, AnUnbuiltPairIsRefused) {
   struct NoEntries {
-    static const C17_TableEntry* of(const LookupTables*) { return C17_global_table_entries(); }
+    static const C17_TableEntry* of(const LookupTables*) { return C17_global_entries(); }
   };
   const C17_SwapMultiplier<u64_t, NoEntries> m;
   SpawnParallelizer spawn;

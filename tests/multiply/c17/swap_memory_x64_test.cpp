@@ -40,7 +40,7 @@ TEST(C17SwapGetMemory, CoversTheChosenTransforms) {
 // already there stay.
 TEST(C17SwapGetMemory, SmallestProductsAndRaisingInPlace) {
   NTT_Parameters in_memory;
-  ASSERT_TRUE(C17_row_crt_parameters(in_memory, 1000));
+  ASSERT_TRUE(C17_crt_parameters(in_memory, 1000));
   const NTT_Parameters half = C17_half_parameters(1000);
   EXPECT_EQ(half.f, in_memory.f);
   EXPECT_EQ(half.m, in_memory.m);

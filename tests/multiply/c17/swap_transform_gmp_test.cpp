@@ -57,8 +57,7 @@ struct RowEntries {
   std::vector<C17_TableEntry> entries;
   OwnedBuffer tables;
   const C17_TableEntry* entry;
-  RowEntries(u32_t f, u32_t m, u32_t A, u32_t B)
-      : entries(C17_global_table_entries(), C17_global_table_entries() + 24) {
+  RowEntries(u32_t f, u32_t m, u32_t A, u32_t B) : entries(C17_global_entries(), C17_global_entries() + 24) {
     C17_TableEntry& e = entries[c17_entry_index(f, m)];
     e = C17_TableEntry();
     e.init(*c17_prime_set(f, m), {A, B});
@@ -187,7 +186,7 @@ TEST(C17SwapTransform, ImageAndProductAreTheInMemoryOnes) {
     const C17_TableEntry& e = *rows.entry;
     SpawnParallelizer spawn;
     C17_SwapTransform t(rows.entries.data(), {(s32_t)s.f, (s32_t)s.m, (s32_t)(s.L + e.shift), 0}, 0, 0, &spawn,
-                           s.tasks);
+                        s.tasks);
     SCOPED_TRACE(testing::Message() << "f " << s.f << " m " << s.m << " L " << s.L << " passes " << t.pass_count);
     MemoryDescriptor d;
     Buffer buffer(t.scratch_bytes);
@@ -207,8 +206,8 @@ TEST(C17SwapTransform, ImageAndProductAreTheInMemoryOnes) {
       c17test::Aligned area(t.rows_bytes / 8 + t.twiddle_bytes / 8);
       ps.rows = area.p;
       ps.twiddles = (C17_TwiddleRecord*)(area.p + t.rows_bytes / 8);
-      C17_BlockPasses(&e).forward_blocks(t.memory_levels, (u64_t)1 << (t.row_levels - t.memory_levels), image.p,
-                                            spawn, t.tasks, ps);
+      C17_BlockPasses(&e).forward_blocks(t.memory_levels, (u64_t)1 << (t.row_levels - t.memory_levels), image.p, spawn,
+                                         t.tasks, ps);
       mem.forward(cyclic, x, mem.X.p);
       EXPECT_TRUE(std::equal(image.p, image.p + t.transform_bytes / 8, mem.X.p)) << (cyclic ? "plain" : "weighted");
     }
@@ -246,8 +245,7 @@ std::vector<u32_t> fold(const std::vector<u32_t>& a, const std::vector<u32_t>& b
 TEST(C17SwapTransform, CyclicAndNegacyclicProducts) {
   const u32_t f = 6, m = 3, L = 10;
   RowEntries rows(f, m, 5, 6);
-  C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
-                         2);
+  C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr, 2);
   ASSERT_GE(t.pass_count, 2u);
   MemoryDescriptor d;
   Buffer buffer(t.scratch_bytes);
@@ -304,8 +302,7 @@ TEST(C17SwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
   for (u32_t m : {1u, 3u, 5u, 7u}) {
     SCOPED_TRACE(testing::Message() << "m " << m);
     RowEntries rows(f, m, 4, 5);
-    C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0,
-                           nullptr, 1);
+    C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr, 1);
     MemoryDescriptor d;
     Buffer buffer(t.scratch_bytes);
     const upL_t N = (upL_t)(t.convolution_bits / 32);
@@ -337,8 +334,7 @@ TEST(C17SwapTransform, AllOnesCyclicSquarePassesTheRedundancyCheck) {
 TEST(C17SwapTransform, AFlippedBitFailsTheRedundancyCheck) {
   const u32_t f = 8, m = 1, L = 10;
   RowEntries rows(f, m, 5, 6);
-  C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr,
-                         1);
+  C17_SwapTransform t(rows.entries.data(), {(s32_t)f, (s32_t)m, (s32_t)(L + rows.entry->shift), 0}, 0, 0, nullptr, 1);
   MemoryDescriptor d;
   Buffer buffer(t.scratch_bytes);
   std::mt19937_64 rng(9);

@@ -128,7 +128,7 @@ TEST(C17TableEntry, InitFields) {
 // The global entries: the fourteen pairs the tuning vectors name at depth 8,
 // the others (f = 4, 5 and (6, 7), (7, 7)) without tables; none is built.
 TEST(C17TableEntry, GlobalEntries) {
-  const C17_TableEntry* e = C17_global_table_entries();
+  const C17_TableEntry* e = C17_global_entries();
   u32_t named = 0;
   for (u32_t f = 4; f <= 9; f++)
     for (u32_t m : {1u, 3u, 5u, 7u}) {
@@ -321,6 +321,7 @@ TEST(C17TableEntry, BuiltTablesHoldTheirPowers) {
 TEST(C17TableEntry, StandaloneBlockAndOwnedTables) {
   const Built b(8, 5, {4, 6});
   const OwnedBuffer one = C17_make_prime_block(set_of(8, 5), 3, {4, 6});
+  check_bounds(one.get());  // ends the program when the build overran its block
   const C17_PrimeBlock* B = (const C17_PrimeBlock*)one.get();
   ASSERT_EQ((uintptr_t)B % 32, 0u);
   EXPECT_EQ(((const u64_t*)B)[-1], GUARD_WORD);
@@ -337,6 +338,7 @@ TEST(C17TableEntry, StandaloneBlockAndOwnedTables) {
   C17_TableEntry e;
   e.init(set_of(8, 5), {4, 6});
   const OwnedBuffer all = e.build_owned();
+  check_bounds(all.get());
   EXPECT_EQ((void*)e.prime_blocks, all.get());
   EXPECT_EQ(std::memcmp(e.prime_blocks[7].root_inv, b.e.prime_blocks[7].root_inv, sizeof(E.root_inv)), 0);
   EXPECT_EQ(e.group_blocks[1].constants.prime[3], set_of(8, 5).primes[7]);

@@ -1,9 +1,10 @@
-// The prime sets and tables of the 48-bit NTT against their definitions:
-// primes of the stated shape, roots of the stated order, the recombination
-// constants, canonical factors with exact companions, and the bound that makes
-// the recombination exact for every transform the tuning may choose.
+// The prime sets and tuning vectors of the 48-bit NTT against their
+// definitions: primes of the stated shape, roots of the stated order, the
+// recombination constants, the bound that makes the recombination exact for
+// every transform the tuning may choose, and the choice over the vectors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <set>
@@ -12,12 +13,13 @@
 
 #include "multiply/vst/vst_lookup_table.h"
 
+#include "multiply/c17/c17_multiplier.h"
 #include "multiply/c17/c17_residue.h"
-#include "tests/multiply/c17/c17_test_util.h"
+#include "tests/platform/console_capture.h"
 
 namespace {
 
-using namespace c17test;
+using namespace kzp;
 
 bool is_prime(u64_t n) {
   if (n < 2) return false;
@@ -73,12 +75,19 @@ TEST(C17PrimeSets, PrimesRootsAndRecombinationConstantsFollowFromTheirDefinition
           EXPECT_EQ(r, i == j ? 1u : 0u) << i << " mod " << j;
         }
       }
-      // The product's digits.
-      C17_Entry e;
-      e.init(s);
-      for (u32_t d = 0; d < f; d++) EXPECT_EQ(s.modulus_digits[d], e.modulus[d]) << d;
-      EXPECT_NEAR(s.modulus_scale, std::ldexp(1.0, 48 * f) / std::ldexp((double)e.modulus[f - 1], 48 * (f - 1)),
-                  1e-9 * s.modulus_scale);
+      // The product's digits, multiplied out here.
+      u64_t P[10] = {1};
+      for (u32_t i = 0; i < f; i++) {
+        unsigned __int128 carry = 0;
+        for (u64_t& d : P) {
+          carry += (unsigned __int128)d * s.primes[i];
+          d = (u64_t)carry & (((u64_t)1 << 48) - 1);
+          carry >>= 48;
+        }
+      }
+      for (u32_t d = 0; d < f; d++) EXPECT_EQ(s.modulus_digits[d], P[d]) << d;
+      EXPECT_EQ(P[f], 0u);
+      EXPECT_NEAR(s.modulus_scale, std::ldexp(1.0, 48) / (double)P[f - 1], 1e-9 * s.modulus_scale);
     }
   }
 }
@@ -148,8 +157,10 @@ TEST(C17Tuning, SecondVectorIsVstsSecondary) {
 }
 
 // The choice is the first entry that holds the product, of A, else of B:
-// every entry of both runs, so every size up to the vectors' last capacity is
-// served and none above it; the multipliers' limit is 9*2^46 bits.
+// every entry of both is served by its own capacity, so every size up to the
+// vectors' last capacity is served and none above it; the half of a CRT
+// product is one level shorter, from the first entry whose half keeps four
+// row levels; the multipliers' limit is 9*2^46 bits.
 TEST(C17Tuning, ChoiceIsTheFirstEntryThatHoldsTheProduct) {
   const struct {
     u64_t bits;
@@ -162,121 +173,54 @@ TEST(C17Tuning, ChoiceIsTheFirstEntryThatHoldsTheProduct) {
                {vst_capacity(6, 5, 26) + 1, {9, 7, 25}},
                {329853488332800u, {6, 5, 39}}};
   for (const auto& c : cases) {
-    NTT_Parameters p;
-    ASSERT_TRUE(C17_get_parameters(p, c.bits));
+    const NTT_Parameters p = C17_parameters(c.bits);
     EXPECT_EQ(named({(u8_t)p.f, (u8_t)p.m, (u8_t)p.k}), named(c.want)) << c.bits;
     EXPECT_EQ(p.capacity, vst_capacity(p.f, p.m, p.k));
   }
-  EXPECT_EQ(C17_runnable_A().count, C17_tuning_A.count);
-  EXPECT_EQ(C17_runnable_B().count, C17_tuning_B.count);
-
-  const C17_Entry* entries = C17_global_entries();
-  const u64_t limit = C17_global_limit();
-  EXPECT_EQ(limit, 329853488332800u);
-  EXPECT_EQ(C17_limit_bits(), 633318697598976u);
-  for (u64_t bits = 64; bits <= limit; bits = bits * 9 / 8 + 64) {
-    NTT_Parameters p, h;
-    ASSERT_TRUE(C17_get_parameters(p, bits)) << bits;
-    EXPECT_GE(p.capacity, bits);
-    ASSERT_TRUE(C17_crt_parameters(h, bits));
-    EXPECT_EQ(h.k + 1, p.k);
-    EXPECT_GE(2 * h.capacity, bits);
-    EXPECT_LE(h.k + 1, (s32_t)entries[c17_entry_index(h.f, h.m)].kmax);
-  }
-  NTT_Parameters p;
-  EXPECT_TRUE(C17_get_parameters(p, limit));
-  EXPECT_FALSE(C17_get_parameters(p, limit + 1));
-}
-
-TEST(C17Tables, FactorsAreCanonicalWithExactCompanionsAndTheirRootOrders) {
-  for (u32_t f : {5u, 8u}) {
-    for (u32_t m : {1u, 7u}) {
-      Entries tab(f, m);
-      const C17_Entry& e = tab.entries[c17_entry_index(f, m)];
-      SCOPED_TRACE("f=" + std::to_string(f) + " m=" + std::to_string(m));
-      for (u32_t g = 0; g < e.groups; g++) {
-        const C17_GroupTables& t = e.tables[g];
-        for (int l = 0; l < 4; l++) {
-          const u64_t p = t.k.prime[l];
-          EXPECT_EQ(p, e.set->primes[4 * g + l < f ? 4 * g + l : 4 * g]);
-          auto check = [&](const C17_VectorPair& v) {
-            EXPECT_LT(v.w[l], p);
-            EXPECT_EQ(v.c[l] & C17_MASK52, c17_companion_exact(v.w[l], p));
-          };
-          for (u64_t j = 0; j < ((u64_t)1 << C17_TABLE_DEPTH); j++) {
-            check(t.W[j]);
-            check(t.W_inv[j]);
-            EXPECT_EQ(c17_mul_exact(t.W[j].w[l], t.W_inv[j].w[l], p), 1u);
-            // W[j] for 2^(d-1) <= j < 2^d has order 2^(d+1).
-            if (j > 0) {
-              u32_t d = 0;
-              while (((u64_t)1 << d) <= j) d++;
-              EXPECT_EQ(c17_pow_exact(t.W[j].w[l], (u64_t)1 << d, p), p - 1) << j;
-            }
-            if (m > 1) {
-              check(t.G[j]);
-              EXPECT_EQ(c17_mul_exact(t.G[j].w[l], t.G_inv[j].w[l], p), 1u);
-              EXPECT_EQ(c17_pow_exact(t.G[j].w[l], m, p), c17_mul_exact(t.W[j].w[l], t.W[j].w[l], p));
-            }
-          }
-          for (u32_t L = 0; L <= e.kmax; L++) {
-            check(t.root[L]);
-            EXPECT_EQ(c17_pow_exact(t.root[L].w[l], (u64_t)m << L, p), 1u);
-            EXPECT_EQ(c17_mul_exact(t.root[L].w[l], t.root_inv[L].w[l], p), 1u);
-            if (L > 0) {
-              EXPECT_EQ(c17_pow_exact(t.root[L].w[l], (u64_t)m << (L - 1), p), p - 1);
-            }
-          }
-          for (u32_t q = 0; q < m; q++) check(t.omega[q]);
-          EXPECT_EQ(c17_pow_exact(t.omega[1 % m].w[l], m, p), 1u);
-          check(t.pow48);
-          EXPECT_EQ(t.pow48.w[l], ((u64_t)1 << 48) % p);
-        }
-      }
+  const NTT_TuningEntry& lastA = C17_tuning_A.entries[C17_tuning_A.count - 1];
+  const u64_t endA = vst_capacity(lastA.f, lastA.m, lastA.k);
+  for (const NTT_TuningList* v : {&C17_tuning_A, &C17_tuning_B})
+    for (upL_t i = 0; i < v->count; i++) {
+      const NTT_TuningEntry& e = v->entries[i];
+      const u64_t cap = vst_capacity(e.f, e.m, e.k);
+      if (v == &C17_tuning_B && cap <= endA) continue;  // A serves these
+      const NTT_Parameters p = C17_parameters(cap);
+      EXPECT_EQ(named({(u8_t)p.f, (u8_t)p.m, (u8_t)p.k}), named(e)) << i;
     }
+
+  EXPECT_EQ(C17_global_limit, 329853488332800u);
+  EXPECT_EQ(C17_Engine::limit_bits(), 633318697598976u);
+  const C17_TableEntry* entries = C17_global_entries();
+  for (u64_t bits = 64; bits <= C17_global_limit; bits = bits * 9 / 8 + 64) {
+    SCOPED_TRACE(bits);
+    const NTT_Parameters p = C17_parameters(bits);
+    EXPECT_GE(p.capacity, bits);
+    NTT_Parameters h;
+    ASSERT_TRUE(C17_crt_parameters(h, bits));
+    EXPECT_GE((u32_t)h.k, C17_row_shift((u32_t)h.m) + 4);
+    if ((u32_t)p.k >= C17_row_shift((u32_t)p.m) + 5) {
+      EXPECT_EQ(named({(u8_t)h.f, (u8_t)h.m, (u8_t)(h.k + 1)}), named({(u8_t)p.f, (u8_t)p.m, (u8_t)p.k}));
+    } else {
+      EXPECT_GT(2 * h.capacity, p.capacity);  // a later entry's half
+    }
+    EXPECT_EQ(h.capacity, vst_capacity(h.f, h.m, h.k));
+    EXPECT_GE(2 * h.capacity, bits);
+    // The half's weighted transform reads the root of the full length.
+    const C17_TableEntry& x = entries[c17_entry_index(h.f, h.m)];
+    EXPECT_LE((u32_t)h.k + 1, x.kmax);
+    EXPECT_NE(x.depth_b, 0u);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// Group g's tables at t against the reference group r: equal constants and
-// twiddle tables, the tables lying inside [lo, hi).
-void expect_same_group(const C17_GroupTables& t, const C17_GroupTables& r, u32_t m, const char* lo, const char* hi) {
-  EXPECT_EQ(std::memcmp(&t, &r, offsetof(C17_GroupTables, W)), 0);
-  const u64_t len = u64_t(1) << C17_TABLE_DEPTH;
-  const C17_VectorPair* const mine[] = {t.W, t.W_inv, t.G, t.G_inv};
-  const C17_VectorPair* const ref[] = {r.W, r.W_inv, r.G, r.G_inv};
-  for (int i = 0; i < (m > 1 ? 4 : 2); i++) {
-    ASSERT_GE((const char*)mine[i], lo);
-    ASSERT_LE((const char*)(mine[i] + len), hi);
-    EXPECT_EQ(std::memcmp(mine[i], ref[i], len * sizeof(C17_VectorPair)), 0) << "table " << i;
-  }
-  if (m == 1) {
-    EXPECT_TRUE(t.G == nullptr && t.G_inv == nullptr);
-  }
-}
-
-}  // namespace
-
-TEST(C17Tables, OwnedBlocksHoldTheSameTablesWithinTheirGuards) {
-  for (auto [f, m] : {std::pair<u32_t, u32_t>{4, 1}, {6, 3}, {9, 7}}) {
-    SCOPED_TRACE(testing::Message() << "f=" << f << " m=" << m);
-    const Entries ref(f, m);
-    const C17_Entry& r = ref.entries[c17_entry_index(f, m)];
-    C17_Entry e;
-    e.init(*r.set);
-    OwnedBuffer whole = e.build_owned();
-    ASSERT_TRUE(e.built());
-    check_bounds(whole.get());  // ends the program when the build overran its block
-    const char* lo = (const char*)whole.get();
-    for (u32_t g = 0; g < e.groups; g++) {
-      expect_same_group(e.tables[g], r.tables[g], m, lo, lo + e.table_bytes());
-      OwnedBuffer one = C17_make_group_block(*r.set, g);
-      check_bounds(one.get());
-      const C17_GroupTables& t = *(const C17_GroupTables*)one.get();
-      expect_same_group(t, r.tables[g], m, (const char*)one.get(), (const char*)one.get() + e.table_bytes() / e.groups);
+  NTT_Parameters h;
+  EXPECT_NO_THROW(C17_parameters(C17_global_limit));
+  EXPECT_TRUE(C17_crt_parameters(h, C17_global_limit));
+  EXPECT_FALSE(C17_crt_parameters(h, C17_global_limit + 1));
+  for (u64_t bits : {C17_global_limit + 1, C17_LIMIT_BITS, ~(u64_t)0}) {
+    kzp_test::ScopedCapture quiet;
+    try {
+      C17_parameters(bits);
+      ADD_FAILURE() << bits;
+    } catch (const kz_exception& e) {
+      EXPECT_EQ(e.code, -4) << bits;
     }
   }
 }
@@ -285,3 +229,5 @@ TEST(C17Tables, SizeFunctions) {
   const u32_t logs[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {5, 3}, {8, 3}, {9, 4}, {1u << 31, 31}};
   for (const auto& l : logs) EXPECT_EQ(C17_ceil_log2(l[0]), l[1]) << l[0];
 }
+
+}  // namespace
