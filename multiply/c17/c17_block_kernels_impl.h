@@ -27,9 +27,14 @@
 //
 // Twiddle rows. The last level of a whole block is fused with the running
 // twiddles: output row k times the running multipliers m of its record (lane
-// l by lane l, the companion of m computed in the same step), then m times
-// the record's step, normalised and stored back after the last vector. Four
-// records advance side by side, which hides the latency of their chains.
+// l by lane l), then m times the record's step. m stays in the lane policy's
+// running form (O::T: doubles in (-p, p) in AVX2, so that its chain never
+// leaves the double unit and needs no companion) and is made canonical once,
+// when stored back after the last vector. Four records advance side by side,
+// which hides the latency of their chains.
+//
+// The pass forms copy the prime's constants into a local first: a vector
+// store may alias the caller's reference and would reload them every vector.
 #pragma once
 #include "multiply/c17/c17_block_kernels.h"
 #include "platform/isa.h"
@@ -56,26 +61,27 @@ struct ForwardBlocks {
   struct Running {
     C17_TwiddleRecord* rec;
     F step;
-    V m;
+    typename O::T m;
     explicit Running(C17_TwiddleRecord* r) : rec(r) {
       C17_VectorPair st;
       for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
       step = O::factor(st);
-      m = O::load(r->running);
+      m = O::twiddle(O::load(r->running));
     }
     V apply(const V& z, const K& k) {
-      const V out = O::mulmod(z, O::factor_of(m, k), k);
-      m = O::normalize(O::mulmod(m, step, k), k);
+      const V out = O::mul_twiddle(z, m, k);
+      m = O::advance_twiddle(m, step, k);
       return out;
     }
-    void save() { O::store(rec->running, m); }
+    void save(const K& k) { O::store(rec->running, O::twiddle_canonical(m, k)); }
   };
 
   // ---- pass forms: n words a row ----
 
   // Two levels at column 0 (i the quarter root of level r): natural in,
   // bit-reversed out, every first-level value reduced.
-  static void r4_zero(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, const F& i, const K& k) {
+  static void r4_zero(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, const F& i, const K& kk) {
+    const K k = kk;
     for (u64_t v = 0; v < n; v += 4) {
       const V y0 = O::load(x0 + v), y1 = O::load(x1 + v), y2 = O::load(x2 + v), y3 = O::load(x3 + v);
       const V A = O::reduce(O::add(y0, y2), k), C = O::reduce(O::sub(y0, y2), k);
@@ -88,7 +94,8 @@ struct ForwardBlocks {
   // W3 on both differences of the second.
   template <bool reduced>
   static void r4_col(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, const F& W1, const F& W2, const F& W3,
-                     const K& k) {
+                     const K& kk) {
+    const K k = kk;
     for (u64_t v = 0; v < n; v += 4) {
       const V y0 = O::load(x0 + v), y1 = O::load(x1 + v), y2 = O::load(x2 + v), y3 = O::load(x3 + v);
       const V D1 = O::mulmod(O::sub(y0, y2), W1, k), D2 = O::mulmod(O::sub(y1, y3), W2, k);
@@ -103,7 +110,8 @@ struct ForwardBlocks {
   // One level on two pairs (a0, b0), (a1, b1): the differences times w0, w1
   // (the first left raw when plain0), the sums reduced by choice.
   template <bool plain0, bool red0, bool red1>
-  static void r2_two(u64_t n, u64_t* a0, u64_t* b0, u64_t* a1, u64_t* b1, const F& w0, const F& w1, const K& k) {
+  static void r2_two(u64_t n, u64_t* a0, u64_t* b0, u64_t* a1, u64_t* b1, const F& w0, const F& w1, const K& kk) {
+    const K k = kk;
     for (u64_t v = 0; v < n; v += 4) {
       const V p = O::load(a0 + v), q = O::load(b0 + v), r = O::load(a1 + v), s = O::load(b1 + v);
       const V s0 = O::add(p, q), d0 = O::sub(p, q), s1 = O::add(r, s);
@@ -178,7 +186,8 @@ struct ForwardBlocks {
     }
   }
   // Scratch rows of products (within p) to canonical packed rows.
-  static void pack(const C17_PrimeBlock* P, u64_t rows, const u64_t* x, u64_t rw, u64_t* y, u64_t py, const K& k) {
+  static void pack(const C17_PrimeBlock* P, u64_t rows, const u64_t* x, u64_t rw, u64_t* y, u64_t py, const K& kk) {
+    const K k = kk;
     const u64_t groups = P->vectors / 4;
     for (u64_t r = 0; r < rows; r++) {
       const u64_t* src = x + r * rw;
@@ -218,7 +227,8 @@ struct ForwardBlocks {
 
   // ---- row pass: the inner levels, the twiddle rows and the packing ----
 
-  static void twiddle_l2(const C17_PrimeBlock* P, u64_t* x, u64_t rw, C17_TwiddleRecord* W, const K& k) {
+  static void twiddle_l2(const C17_PrimeBlock* P, u64_t* x, u64_t rw, C17_TwiddleRecord* W, const K& kk) {
+    const K k = kk;
     const u64_t n = 4 * P->vectors;
     const F i = root(P, 2, 1);
     u64_t *x0 = x, *x1 = x + rw, *x2 = x + 2 * rw, *x3 = x + 3 * rw;
@@ -232,11 +242,12 @@ struct ForwardBlocks {
       O::store(x2 + v, m2.apply(O::add(D1, D2), k));
       O::store(x3 + v, m3.apply(O::sub(D1, D2), k));
     }
-    m0.save(), m1.save(), m2.save(), m3.save();
+    m0.save(k), m1.save(k), m2.save(k), m3.save(k);
   }
   // The last level on the pairs (0, 1), (2, 3) of four rows, fused with
   // records W .. W + 3.
-  static void twiddle_pairs(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, C17_TwiddleRecord* W, const K& k) {
+  static void twiddle_pairs(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, C17_TwiddleRecord* W, const K& kk) {
+    const K k = kk;
     Running m0(W), m1(W + 1), m2(W + 2), m3(W + 3);
     for (u64_t v = 0; v < n; v += 4) {
       const V y0 = O::load(x0 + v), y1 = O::load(x1 + v), y2 = O::load(x2 + v), y3 = O::load(x3 + v);
@@ -245,7 +256,7 @@ struct ForwardBlocks {
       O::store(x2 + v, m2.apply(O::add(y2, y3), k));
       O::store(x3 + v, m3.apply(O::sub(y2, y3), k));
     }
-    m0.save(), m1.save(), m2.save(), m3.save();
+    m0.save(k), m1.save(k), m2.save(k), m3.save(k);
   }
   static void twiddle_l3(const C17_PrimeBlock* P, u64_t* x, u64_t rw, C17_TwiddleRecord* W, const K& k) {
     const u64_t n = 4 * P->vectors;

@@ -17,9 +17,11 @@
 // (reduced) or 6p (unreduced, the packing leaves only); the radix-8 steps
 // 3.5p, 2.5p after the twiddle rows, 7p in the packing leaves.
 //
-// Twiddle rows: a row's lanes times the running twiddles m of its record
-// (their companions worked out in the same step), then m <- m*step,
-// canonical; the pass that first touches a row multiplies it.
+// Twiddle rows: a row's lanes times the running twiddles m of its record,
+// then m <- m*step; m stays in the lane policy's running form (O::T) and is
+// made canonical once, when stored back. The pass that first touches a row
+// multiplies it. The passes copy the prime's constants into a local first: a
+// vector store may alias the caller's reference.
 #pragma once
 #include "multiply/c17/c17_inv_block_kernels.h"
 #include "platform/isa.h"
@@ -51,19 +53,19 @@ struct InvBlockKernels {
   struct Running {
     C17_TwiddleRecord* rec;
     F step;
-    V m;
-    explicit Running(C17_TwiddleRecord* r) : rec(r), m(O::load(r->running)) {
+    typename O::T m;
+    explicit Running(C17_TwiddleRecord* r) : rec(r), m(O::twiddle(O::load(r->running))) {
       C17_VectorPair st;
       for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
       step = O::factor(st);
     }
     // z times the current twiddles, which then move on one vector.
     V apply(const V& z, const K& k) {
-      const V out = O::mulmod(z, O::factor_of(m, k), k);
-      m = O::normalize(O::mulmod(m, step, k), k);
+      const V out = O::mul_twiddle(z, m, k);
+      m = O::advance_twiddle(m, step, k);
       return out;
     }
-    void save() { O::store(rec->running, m); }
+    void save(const K& k) { O::store(rec->running, O::twiddle_canonical(m, k)); }
   };
 
   // ---- packed rows ----
@@ -89,7 +91,8 @@ struct InvBlockKernels {
   // The pack pass: rows 0 .. count - 1 in order, every lane reduced and made
   // canonical, written with streaming stores (not fenced here).
   static void pack_rows(const C17_TableEntry* en, const C17_PrimeBlock* pb, u64_t count, u64_t* x, u64_t s, u64_t* y,
-                        u64_t t, const K& k) {
+                        u64_t t, const K& kk) {
+    const K k = kk;
     const u64_t pw = pwords(en, t);
     for (u64_t r = 0; r < count; r++) {
       const u64_t* in = srow(pb, x, s, r);
@@ -103,7 +106,8 @@ struct InvBlockKernels {
   }
 
   // ---- butterfly passes ----
-  static void ir4_0(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& iota, const K& k) {
+  static void ir4_0(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& iota, const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V x0 = O::load(r0 + i), x1 = O::load(r1 + i), x2 = O::load(r2 + i), x3 = O::load(r3 + i);
       const V A = O::reduce(O::add(x0, x1), k), C = O::reduce(O::sub(x0, x1), k);
@@ -114,7 +118,8 @@ struct InvBlockKernels {
   }
   template <bool reduced>
   static void ir4_t(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w3, const F& w1, const F& w2,
-                    const K& k) {
+                    const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V M1 = O::mulmod(O::load(r1 + i), w3, k), M3 = O::mulmod(O::load(r3 + i), w3, k);
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
@@ -127,7 +132,8 @@ struct InvBlockKernels {
   }
   // IR2 on (r0, r1) and (r2, r3) with one twiddle; reduced: r0 first reduced.
   template <bool reduced>
-  static void ir2_pairs(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& k) {
+  static void ir2_pairs(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V M1 = O::mulmod(O::load(r1 + i), w, k), M3 = O::mulmod(O::load(r3 + i), w, k);
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
@@ -138,7 +144,8 @@ struct InvBlockKernels {
   }
   // IR2 on (r0, r1) (plain, or with wa) and on (r2, r3) with wb.
   template <bool plain>
-  static void ir2_two(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& wa, const F& wb, const K& k) {
+  static void ir2_two(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& wa, const F& wb, const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
       const V M1 = plain ? O::load(r1 + i) : O::mulmod(O::load(r1 + i), wa, k);
@@ -150,7 +157,8 @@ struct InvBlockKernels {
   // Two levels on four rows: IR2 on (r0, r1) and (r2, r3) with w1, then on
   // (r0, r2) with w2 and (r1, r3) with w3.
   static void ir2_levels(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w1, const F& w2, const F& w3,
-                         const K& k) {
+                         const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
       const V M1 = O::mulmod(O::load(r1 + i), w1, k), M3 = O::mulmod(O::load(r3 + i), w1, k);
@@ -165,7 +173,8 @@ struct InvBlockKernels {
   // L = 2 inverse), or IR2 plain on (r0, r1) and (r2, r3).
   template <bool radix4>
   static void twiddled(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, C17_TwiddleRecord* W, const F& iota,
-                       const K& k) {
+                       const K& kk) {
+    const K k = kk;
     Running t0(W), t1(W + 1), t2(W + 2), t3(W + 3);
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V z0 = t0.apply(O::load(r0 + i), k), z1 = t1.apply(O::load(r1 + i), k);
@@ -180,7 +189,7 @@ struct InvBlockKernels {
         O::store(r2 + i, O::add(z2, z3)), O::store(r3 + i, O::sub(z2, z3));
       }
     }
-    t0.save(), t1.save(), t2.save(), t3.save();
+    t0.save(k), t1.save(k), t2.save(k), t3.save(k);
   }
 
   // ---- leaves ----

@@ -31,23 +31,24 @@ struct TileLeaves {
   using T = c17_table_impl::InTable<O>;
 
   // Running twiddles of one record: z times the current one, which then
-  // advances by the step.
+  // advances by the step; kept in the running form (O::T), canonical only
+  // when stored back.
   struct Running {
     C17_TwiddleRecord* rec;
     F step;
-    V m;
+    typename O::T m;
     explicit Running(C17_TwiddleRecord* r) : rec(r) {
       C17_VectorPair st;
       for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
       step = O::factor(st);
-      m = O::load(r->running);
+      m = O::twiddle(O::load(r->running));
     }
     V apply(const V& z, const K& k) {
-      const V out = O::mulmod(z, O::factor_of(m, k), k);
-      m = O::normalize(O::mulmod(m, step, k), k);
+      const V out = O::mul_twiddle(z, m, k);
+      m = O::advance_twiddle(m, step, k);
       return out;
     }
-    void save() { O::store(rec->running, m); }
+    void save(const K& k) { O::store(rec->running, O::twiddle_canonical(m, k)); }
   };
 
   // The D working rows of a tile or column (rows rw words apart), between
@@ -76,7 +77,8 @@ struct TileLeaves {
   // Row n (1 <= n < D) times entry n of level c + 1 of the tables (the
   // forward ones going forward, the inverse ones going back).
   static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u32_t c, u64_t* const* y,
-                      const K& k) {
+                      const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     const C17_ScalarPair* W = tables[c + 1];
     for (u64_t n = 1; n < ((u64_t)1 << c); n++) {
@@ -89,7 +91,8 @@ struct TileLeaves {
     }
   }
 
-  static void pass4(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+  static void pass4(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     const F i4 = B::broadcast(pb->fwd_pow2_tables[2][1]);
     Running t0(rec), t1(rec + 1), t2(rec + 2), t3(rec + 3);
@@ -102,10 +105,11 @@ struct TileLeaves {
       O::store(y[2] + i, t2.apply(O::add(D1, D2), k));
       O::store(y[3] + i, t3.apply(O::sub(D1, D2), k));
     }
-    t0.save(), t1.save(), t2.save(), t3.save();
+    t0.save(k), t1.save(k), t2.save(k), t3.save(k);
   }
 
-  static void pass8(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+  static void pass8(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     const C17_ScalarPair* T3 = pb->fwd_pow2_tables[3];
     const F i4 = B::broadcast(pb->fwd_pow2_tables[2][1]);
@@ -141,7 +145,7 @@ struct TileLeaves {
         O::store(x[2] + i, t2.apply(O::add(x2, x3), k));
         O::store(x[3] + i, t3.apply(O::sub(x2, x3), k));
       }
-      t0.save(), t1.save(), t2.save(), t3.save();
+      t0.save(k), t1.save(k), t2.save(k), t3.save(k);
     }
   }
 
@@ -174,7 +178,8 @@ struct InverseTileLeaves {
   using T = c17_table_impl::InTable<O>;
   using Running = typename TileLeaves<O>::Running;
 
-  static void pass4(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+  static void pass4(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     const F i4 = B::broadcast(pb->inv_pow2_tables[2][1]);
     Running t0(rec), t1(rec + 1), t2(rec + 2), t3(rec + 3);
@@ -186,10 +191,11 @@ struct InverseTileLeaves {
       O::store(y[0] + i, O::add(S1, S2)), O::store(y[2] + i, O::sub(S1, S2));
       O::store(y[1] + i, O::add(D1, D2)), O::store(y[3] + i, O::sub(D1, D2));
     }
-    t0.save(), t1.save(), t2.save(), t3.save();
+    t0.save(k), t1.save(k), t2.save(k), t3.save(k);
   }
 
-  static void pass8(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& k) {
+  static void pass8(const C17_PrimeBlock* pb, u64_t* const* y, C17_TwiddleRecord* rec, const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     const C17_ScalarPair* T3 = pb->inv_pow2_tables[3];
     for (u32_t h = 0; h < 2; h++) {
@@ -201,7 +207,7 @@ struct InverseTileLeaves {
         O::store(x[0] + i, O::add(x0, x1)), O::store(x[1] + i, O::sub(x0, x1));
         O::store(x[2] + i, O::add(x2, x3)), O::store(x[3] + i, O::sub(x2, x3));
       }
-      t0.save(), t1.save(), t2.save(), t3.save();
+      t0.save(k), t1.save(k), t2.save(k), t3.save(k);
     }
     {
       const F w2 = B::broadcast(T3[2]);
@@ -261,7 +267,8 @@ struct ColumnKernels {
 
   // Row n times entry idx + n*2^(G-L) of level G + 1, row 0 of column 0 left alone.
   static void weights(const C17_PrimeBlock* pb, const C17_ScalarPair* const* tables, u64_t* const* y, u32_t L, u32_t G,
-                      u64_t idx, const K& k) {
+                      u64_t idx, const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     for (u64_t n = idx == 0 ? 1 : 0; n < ((u64_t)1 << L); n++) {
       const F w = at(tables, G + 1, idx + (n << (G - L)));
@@ -275,7 +282,8 @@ struct ColumnKernels {
 
   // ---- forward ----
   // Column 0, 4 rows: root w the quarter root.
-  static void fwd4_0(u64_t vecs, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& k) {
+  static void fwd4_0(u64_t vecs, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * vecs; i += 4) {
       const V y0 = O::load(r0 + i), y1 = O::load(r1 + i), y2 = O::load(r2 + i), y3 = O::load(r3 + i);
       const V A = O::reduce(O::add(y0, y2), k), Bv = O::reduce(O::add(y1, y3), k);
@@ -284,7 +292,8 @@ struct ColumnKernels {
       O::store(r2 + i, O::add(C, E)), O::store(r3 + i, O::sub(C, E));
     }
   }
-  static void fwd(const C17_PrimeBlock* pb, u64_t* const* y, u32_t L, u32_t G, u64_t idx, const K& k) {
+  static void fwd(const C17_PrimeBlock* pb, u64_t* const* y, u32_t L, u32_t G, u64_t idx, const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     const C17_ScalarPair* const* T = pb->fwd_pow2_tables;
     if (L == 2 && idx == 0) return fwd4_0(vecs, y[0], y[1], y[2], y[3], at(T, G, (u64_t)1 << (G - 2)), k);
@@ -340,7 +349,8 @@ struct ColumnKernels {
   }
 
   // ---- inverse ----
-  static void inv4_0(u64_t vecs, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& k) {
+  static void inv4_0(u64_t vecs, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * vecs; i += 4) {
       const V y0 = O::load(r0 + i), y1 = O::load(r1 + i), y2 = O::load(r2 + i), y3 = O::load(r3 + i);
       const V A = O::reduce(O::add(y0, y1), k), Bv = O::reduce(O::add(y2, y3), k);
@@ -352,7 +362,8 @@ struct ColumnKernels {
   // Rows a, b, c, d: P = b*wb, Q = d*wb, S = a ± P, U = (c ± Q)*w0 / w1; a ← S+U,
   // b ← T+V, c ← S-U, d ← T-V.
   static void inv4_t(u64_t vecs, u64_t* ra, u64_t* rb, u64_t* rc, u64_t* rd, const F& wb, const F& w0, const F& w1,
-                     const K& k) {
+                     const K& kk) {
+    const K k = kk;
     for (u64_t i = 0; i < 4 * vecs; i += 4) {
       const V a = O::load(ra + i), c = O::load(rc + i);
       const V P = O::mulmod(O::load(rb + i), wb, k), Q = O::mulmod(O::load(rd + i), wb, k);
@@ -362,7 +373,8 @@ struct ColumnKernels {
       O::store(rc + i, O::sub(S, U)), O::store(rd + i, O::sub(Tv, W));
     }
   }
-  static void inv(const C17_PrimeBlock* pb, u64_t* const* y, u32_t L, u32_t G, u64_t idx, const K& k) {
+  static void inv(const C17_PrimeBlock* pb, u64_t* const* y, u32_t L, u32_t G, u64_t idx, const K& kk) {
+    const K k = kk;
     const u64_t vecs = pb->vectors;
     const C17_ScalarPair* const* T = pb->inv_pow2_tables;
     if (L == 2 && idx == 0) return inv4_0(vecs, y[0], y[1], y[2], y[3], at(T, G, (u64_t)1 << (G - 2)), k);
