@@ -37,6 +37,7 @@
 // store may alias the caller's reference and would reload them every vector.
 #pragma once
 #include "multiply/c17/c17_block_kernels.h"
+#include "multiply/c17/c17_running_impl.h"
 #include "platform/isa.h"
 
 namespace kzp {
@@ -51,30 +52,11 @@ struct ForwardBlocks {
 
   // Entry e of the root table of level r, in all four lanes.
   static F root(const C17_PrimeBlock* P, u32_t r, u64_t e) {
-    const C17_ScalarPair& s = P->fwd_pow2_tables[r][e];
-    C17_VectorPair p;
-    for (int l = 0; l < 4; l++) p.w[l] = s.w, p.c[l] = s.c;
-    return O::factor(p);
+    return c17_lanes::broadcast<O>(P->fwd_pow2_tables[r][e]);
   }
 
-  // The running multipliers of one twiddle record.
-  struct Running {
-    C17_TwiddleRecord* rec;
-    F step;
-    typename O::T m;
-    explicit Running(C17_TwiddleRecord* r) : rec(r) {
-      C17_VectorPair st;
-      for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
-      step = O::factor(st);
-      m = O::twiddle(O::load(r->running));
-    }
-    V apply(const V& z, const K& k) {
-      const V out = O::mul_twiddle(z, m, k);
-      m = O::advance_twiddle(m, step, k);
-      return out;
-    }
-    void save(const K& k) { O::store(rec->running, O::twiddle_canonical(m, k)); }
-  };
+  // The running twiddles of one record (c17_running_impl.h).
+  using Running = c17_lanes::Running<O>;
 
   // ---- pass forms: n words a row ----
 

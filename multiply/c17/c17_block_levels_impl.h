@@ -7,6 +7,7 @@
 #include "multiply/c17/c17_crt_impl.h"
 #include "multiply/c17/c17_input_kernels_impl.h"
 #include "multiply/c17/c17_inv_block_kernels_impl.h"
+#include "multiply/c17/c17_running_impl.h"
 #include "multiply/c17/c17_table_kernels_impl.h"
 #include "multiply/c17/c17_twiddles.h"
 #include "platform/isa.h"
@@ -21,11 +22,7 @@ struct BlockLevels {
   using F = typename O::F;
   using K = typename O::K;
 
-  static F broadcast(const C17_ScalarPair& s) {
-    C17_VectorPair p;
-    for (int l = 0; l < 4; l++) p.w[l] = s.w, p.c[l] = s.c;
-    return O::factor(p);
-  }
+  static F broadcast(const C17_ScalarPair& s) { return c17_lanes::broadcast<O>(s); }
 };
 
 template <class O, class D>

@@ -24,6 +24,7 @@
 // vector store may alias the caller's reference.
 #pragma once
 #include "multiply/c17/c17_inv_block_kernels.h"
+#include "multiply/c17/c17_running_impl.h"
 #include "platform/isa.h"
 
 namespace kzp {
@@ -43,30 +44,11 @@ struct InvBlockKernels {
   static u64_t pwords(const C17_TableEntry* en, u64_t t) { return t * 4 * en->packed_stride; }
   // Entry k of the inverse root table of level r, broadcast.
   static F root(const C17_PrimeBlock* pb, u32_t r, u64_t k) {
-    const C17_ScalarPair& e = pb->inv_pow2_tables[r][k];
-    C17_VectorPair v;
-    for (int l = 0; l < 4; l++) v.w[l] = e.w, v.c[l] = e.c;
-    return O::factor(v);
+    return c17_lanes::broadcast<O>(pb->inv_pow2_tables[r][k]);
   }
 
-  // The running twiddles of one record.
-  struct Running {
-    C17_TwiddleRecord* rec;
-    F step;
-    typename O::T m;
-    explicit Running(C17_TwiddleRecord* r) : rec(r), m(O::twiddle(O::load(r->running))) {
-      C17_VectorPair st;
-      for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
-      step = O::factor(st);
-    }
-    // z times the current twiddles, which then move on one vector.
-    V apply(const V& z, const K& k) {
-      const V out = O::mul_twiddle(z, m, k);
-      m = O::advance_twiddle(m, step, k);
-      return out;
-    }
-    void save(const K& k) { O::store(rec->running, O::twiddle_canonical(m, k)); }
-  };
+  // The running twiddles of one record (c17_running_impl.h).
+  using Running = c17_lanes::Running<O>;
 
   // ---- packed rows ----
   // One packed row into a scratch row (streaming loads); the packed row

@@ -15,6 +15,7 @@
 #pragma once
 #include "multiply/c17/c17_block_levels_impl.h"
 #include "multiply/c17/c17_inv_block_kernels_impl.h"
+#include "multiply/c17/c17_running_impl.h"
 #include "multiply/c17/c17_tile_leaves.h"
 #include "platform/isa.h"
 
@@ -30,26 +31,8 @@ struct TileLeaves {
   using B = c17_table_impl::BlockLevels<O>;
   using T = c17_table_impl::InTable<O>;
 
-  // Running twiddles of one record: z times the current one, which then
-  // advances by the step; kept in the running form (O::T), canonical only
-  // when stored back.
-  struct Running {
-    C17_TwiddleRecord* rec;
-    F step;
-    typename O::T m;
-    explicit Running(C17_TwiddleRecord* r) : rec(r) {
-      C17_VectorPair st;
-      for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
-      step = O::factor(st);
-      m = O::twiddle(O::load(r->running));
-    }
-    V apply(const V& z, const K& k) {
-      const V out = O::mul_twiddle(z, m, k);
-      m = O::advance_twiddle(m, step, k);
-      return out;
-    }
-    void save(const K& k) { O::store(rec->running, O::twiddle_canonical(m, k)); }
-  };
+  // The running twiddles of one record (c17_running_impl.h).
+  using Running = c17_lanes::Running<O>;
 
   // The D working rows of a tile or column (rows rw words apart), between
   // the stage's loads (forward, in) and its store_row calls (inverse, out)

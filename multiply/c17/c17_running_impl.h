@@ -1,0 +1,45 @@
+// What the 48-bit NTT's block kernels and tile leaves share over a lane policy
+// O: a root-table entry in all four lanes, and the running twiddles of one
+// twiddle record (c17_twiddles.h) — z times the current twiddles, which then
+// advance by the record's step, kept in the running form (O::T) and stored
+// back canonical, in [0, p), once at the end.
+#pragma once
+#include "multiply/c17/c17_twiddles.h"
+#include "platform/isa.h"
+
+namespace kzp {
+TARNEX_ISA_BEGIN
+namespace c17_lanes {
+
+template <class O>
+typename O::F broadcast(const C17_ScalarPair& s) {
+  C17_VectorPair p;
+  for (int l = 0; l < 4; l++) p.w[l] = s.w, p.c[l] = s.c;
+  return O::factor(p);
+}
+
+template <class O>
+struct Running {
+  using V = typename O::V;
+  using K = typename O::K;
+  C17_TwiddleRecord* rec;
+  typename O::F step;
+  typename O::T m;
+  explicit Running(C17_TwiddleRecord* r) : rec(r) {
+    C17_VectorPair st;
+    for (int l = 0; l < 4; l++) st.w[l] = r->step[l], st.c[l] = r->step_c[l];
+    step = O::factor(st);
+    m = O::twiddle(O::load(r->running));
+  }
+  // z times the current twiddles, which then move on one vector.
+  V apply(const V& z, const K& k) {
+    const V out = O::mul_twiddle(z, m, k);
+    m = O::advance_twiddle(m, step, k);
+    return out;
+  }
+  void save(const K& k) { O::store(rec->running, O::twiddle_canonical(m, k)); }
+};
+
+}  // namespace c17_lanes
+TARNEX_ISA_END
+}  // namespace kzp
