@@ -671,7 +671,7 @@ void print_ntt_ratios(const std::map<std::pair<std::string, upL_t>, std::pair<do
                {"n32", "n32-all", "n32-all against n32 (n32 time / n32-all time)", (upL_t)1 << 20, 4},
                {"n64", "hnt", "hnt against n64 (n64 time / hnt time)", (upL_t)1 << 16, 0},
                {"hnt", "hnt-all", "hnt-all against hnt (hnt time / hnt-all time)", (upL_t)1 << 20, 3},
-               {"n64", "c17", "c17 against n64 (n64 time / c17 time)", (upL_t)1 << 16, 0.8, (upL_t)1 << 22},
+               {"n64", "c17", "c17 against n64 (n64 time / c17 time)", (upL_t)1 << 16, 1.0, (upL_t)1 << 22},
                {"c17", "c17-all", "c17-all against c17 (c17 time / c17-all time)", (upL_t)1 << 20, 4}};
   for (const Pair& p : pairs) {
     bool any = false;
