@@ -27,7 +27,8 @@ void root_pow(RootTable table, const C17_GroupBlock* groups, u32_t count, u32_t 
       const u32_t j0 = __builtin_ctzll(b);
       u64_t x = T[a - j0].w[l];
       for (u32_t j = j0 + 1; j < a; j++)
-        if ((b >> j) & 1) x = c17s::normalize(c17s::mulmod(x, T[a - j].w[l], T[a - j].c[l], k), k);
+        if ((b >> j) & 1)
+          x = c17s::C17_canonical(c17s::C17_mulmod_fixed(x + k.bias, T[a - j].w[l], T[a - j].c[l], k), k);
       out[4 * g + l] = x;
     }
   }
@@ -40,7 +41,7 @@ u64_t rev_bits(u64_t x, u32_t bits) {
 }
 
 void set_pair(u64_t* w, u64_t* c, u64_t v, const C17_ScalarConstants& k) {
-  const u64_t vc = c17s::companion(v, k);
+  const u64_t vc = c17s::C17_companion(v, k);
   for (int l = 0; l < 4; l++) w[l] = v, c[l] = vc;
 }
 
@@ -84,7 +85,7 @@ void fill_state(bool forward, bool half, C17_TwiddleState& state, C17_TwiddleRec
     for (int v = 0; v < 6; v++) {
       cur[v] = half ? first[v] : 1;
       mult[v] = half ? c17_mul_exact(first[v], first[v], p) : first[v];
-      mult_c[v] = c17s::companion(mult[v], k);
+      mult_c[v] = c17s::C17_companion(mult[v], k);
     }
     C17_TwiddleRecord* rec = buffer + ((u64_t)j << t);
     for (u64_t kk = 0; kk < ((u64_t)1 << t); kk++) {
@@ -95,7 +96,8 @@ void fill_state(bool forward, bool half, C17_TwiddleState& state, C17_TwiddleRec
       else
         for (int l = 0; l < 4; l++) r.jump[l] = r.jump_c[l] = 0;
       for (int l = 0; l < 4; l++) r.running[l] = cur[1 + l];
-      for (int v = 0; v < 6; v++) cur[v] = c17s::normalize(c17s::mulmod(cur[v], mult[v], mult_c[v], k), k);
+      for (int v = 0; v < 6; v++)
+        cur[v] = c17s::C17_canonical(c17s::C17_mulmod_fixed(cur[v] + k.bias, mult[v], mult_c[v], k), k);
     }
   }
 }
