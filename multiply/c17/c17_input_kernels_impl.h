@@ -14,11 +14,11 @@ namespace c17_input_impl {
 // planes[u*R + n], 48 bits, the top one 24 bits for even F). row: F runs of
 // c + 1 vectors; run i gets the canonical residues of the R points modulo
 // prime i, four consecutive points a vector, its pad vector untouched.
-// Horner's rule by T = 2^48 mod p from the top field down: every step is a
-// product by the prime's fixed factor plus the next field, which keeps the
-// sum below p + 2^48 in size (2p + 2^48 in the portable floor form), and one
-// reduction to canonical at the end. Four vectors (16 points) a step, so
-// that four chains of products run side by side.
+// The fields in pairs, each pair a Horner step by T = 2^48 mod p (f1*T + f0,
+// f3*T + f2), the upper pair then times T^2 = 2^96 mod p: no more products
+// than U - 1, at most two of them one after the other, where Horner's rule
+// over all fields would chain three. Every sum stays below 3p + 2^48 in size;
+// one reduction to canonical at the end. Four vectors (16 points) a step.
 template <class O, u32_t F>
 void reduce_row_f(const C17_TableEntry* e, u64_t* row, const u64_t* planes) {
   using V = typename O::V;
@@ -28,15 +28,19 @@ void reduce_row_f(const C17_TableEntry* e, u64_t* row, const u64_t* planes) {
     const C17_PrimeBlock& pb = e->prime_blocks[i];
     const auto k = O::constants(pb.constants);
     const auto T = O::factor(pb.pow48);
+    const auto T2 = O::factor_of(O::normalize(O::mulmod(O::load(pb.pow48.w), T, k), k), k);
     u64_t* out = row + 4 * i * pv;
     // c = R/4 is 32, 48, 40 or 56: whole steps of four vectors.
     for (u64_t v = 0; v < c; v += 4) {
       const u64_t* p = planes + 4 * v;
       V acc[4];
-      for (int j = 0; j < 4; j++) acc[j] = O::load(p + (U - 1) * R + 4 * j);
-      for (u32_t u = U - 1; u-- > 0;)
-        for (int j = 0; j < 4; j++) acc[j] = O::horner(acc[j], O::load(p + u * R + 4 * j), T, k);
-      for (int j = 0; j < 4; j++) O::store(out + 4 * (v + j), O::canonical_nonneg(acc[j], k));
+      for (int j = 0; j < 4; j++) {
+        const u64_t* q = p + 4 * j;
+        acc[j] = O::horner(O::load(q + R), O::load(q), T, k);
+        if (U == 3) acc[j] = O::add(acc[j], O::mulmod(O::load(q + 2 * R), T2, k));
+        if (U == 4) acc[j] = O::add(acc[j], O::mulmod(O::horner(O::load(q + 3 * R), O::load(q + 2 * R), T, k), T2, k));
+      }
+      for (int j = 0; j < 4; j++) O::store(out + 4 * (v + j), O::canonical(acc[j], k));
     }
   }
 }
