@@ -12,8 +12,8 @@
 // the pad vectors of a row read from the operand are not written.
 //
 // One class per prime count; load is the shared one of InputStage, unpack
-// the 48-bit field split of the VST stages, the reduction the entry kernels'
-// (c17_table_kernels().reduce_row).
+// the 48-bit field split of the VST stages, the reduction the prime count's
+// kernel (C17_reduce_row_f4 .. C17_reduce_row_f9, c17_input_kernels.h).
 #pragma once
 #include "multiply/c17/c17_table_entry.h"
 #include "multiply/input_stage.h"
@@ -21,14 +21,14 @@
 
 namespace kzp {
 
-// Operand words of one row: 3*(f-1)*R/4.
-inline u64_t c17_row_words(const C17_TableEntry* e) { return 3 * (u64_t)(e->prime_count - 1) * e->points / 4; }
+// Operand words of one row of R points of 24*(f-1) bits: 3*(f-1)*R/4 for f
+// = 4 .. 9, 0 for any other f.
+constexpr u64_t C17_input_words_per_row(u32_t f, u64_t R) { return f >= 4 && f <= 9 ? 3 * (u64_t)(f - 1) * R / 4 : 0; }
 
 class C17_InputStage : public InputStage {
  public:
   const C17_TableEntry* entry = nullptr;
 
-  void reduce(void* destination, const void* work) const override;
   void unpack(void* work, const u32_t* source) const override;
 
  protected:

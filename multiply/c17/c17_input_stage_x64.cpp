@@ -2,27 +2,29 @@
 
 #include <new>
 
-#include "multiply/c17/c17_table_kernels.h"
+#include "multiply/c17/c17_input_kernels.h"
 #include "multiply/limb48_kernels.h"
 
 namespace kzp {
 
 C17_InputStage::C17_InputStage(const C17_TableEntry* e, const u32_t* words, u64_t n)
-    : InputStage(c17_row_words(e), words, n, e->padded_vectors_all * 32), entry(e) {}
-
-void C17_InputStage::reduce(void* destination, const void* work) const {
-  c17_table_kernels().reduce_row(entry, (const u64_t*)work, (u64_t*)destination);
-}
+    : InputStage(C17_input_words_per_row(e->prime_count, e->points), words, n, e->padded_vectors_all * 32), entry(e) {}
 
 void C17_InputStage::unpack(void* work, const u32_t* source) const {
   limb48_kernels().unpack[entry->prime_count - 4](entry->points, (s64_t*)work, (const u64_t*)source);
 }
 
 namespace {
+constexpr C17_ReduceRow reduce_rows[6] = {C17_reduce_row_f4, C17_reduce_row_f5, C17_reduce_row_f6,
+                                          C17_reduce_row_f7, C17_reduce_row_f8, C17_reduce_row_f9};
+
 template <u32_t F>
 class C17_InputStageF final : public C17_InputStage {
  public:
   C17_InputStageF(const C17_TableEntry* e, const u32_t* words, u64_t n) : C17_InputStage(e, words, n) {}
+  void reduce(void* destination, const void* work) const override {
+    reduce_rows[F - 4](entry, (u64_t*)destination, (const u64_t*)work);
+  }
 };
 template <u32_t F>
 C17_InputStage* build(void* place, const C17_TableEntry* e, const u32_t* words, u64_t n) {

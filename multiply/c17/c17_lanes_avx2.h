@@ -1,9 +1,14 @@
 // The lane library of the 48-bit NTT on four 64-bit lanes of an AVX2 vector: the
-// vector form of the operations of c17_residue.h (read that header for the lane
-// states; the vector lanes are sign-extended and need no bias). Products and
-// reductions run in doubles: the exact product split by a fused multiply-add,
-// the quotient through the double reciprocal. Companions of variable factors
-// take 32x32-bit multiplies. No 64-bit multiply, no division, no branch.
+// vector form of the operations of c17_residue.h, under the same names (read
+// that header for the lane states; the vector lanes are sign-extended and need
+// no bias). Products and reductions run in doubles: the exact product split by
+// a fused multiply-add, the quotient through the double reciprocal. Companions
+// of variable factors take 32x32-bit multiplies. No 64-bit multiply, no
+// division, no branch.
+//
+// Signed lanes leave no use for a product with its quotient rounded down: the
+// Horner step of the input stage takes the rounded product (C17_mulmod_fixed),
+// whose result in (-p, p) plus a field stays far below 2^51.
 //
 // Only kernel files (_avx2) include this header.
 #pragma once
@@ -43,7 +48,7 @@ constexpr double C17V_ROUND = 6755399441055744.0;
 constexpr u64_t C17V_ROUND_BITS = 0x4338000000000000ull;
 
 // The lane as a double: its low 52 bits read as an unsigned number.
-inline C17D c17v_to_double(C17V x) {
+inline C17D C17_to_double(C17V x) {
   const C17V bits = _mm256_or_si256(_mm256_and_si256(x, c17v_set1(C17_MASK52)), c17v_set1(C17V_TWO52_BITS));
   return _mm256_sub_pd(c17v_asd(bits), c17v_dset1(C17V_TWO52));
 }
@@ -77,13 +82,13 @@ struct C17_Factor {
   C17V w;
   C17D wc, wd;
 };
-inline C17_Factor c17v_factor(C17V w, C17V c) { return {w, c17v_to_double(c), c17v_to_double_clean(w)}; }
+inline C17_Factor c17v_factor(C17V w, C17V c) { return {w, C17_to_double(c), c17v_to_double_clean(w)}; }
 inline C17_Factor c17v_factor(const C17_VectorPair& pair) { return c17v_factor(c17v_load(pair.w), c17v_load(pair.c)); }
 
 // floor(a*b/2^52) in the low 52 bits, for doubles a, b holding integers with
 // a*b < 2^104: the product rounded against 2^104 leaves the rounded quotient in
 // the mantissa, and the sign of the exact error says whether it rounded up.
-inline C17V c17v_mul_high(C17D a, C17D b) {
+inline C17V C17_mul_high(C17D a, C17D b) {
   const C17D t = _mm256_fmadd_pd(a, b, c17v_dset1(C17V_TWO104));
   const C17D e = _mm256_fmsub_pd(a, b, _mm256_sub_pd(t, c17v_dset1(C17V_TWO104)));
   return c17v_add(c17v_asi(t), c17v_asi(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_LT_OQ)));
@@ -97,6 +102,17 @@ inline C17V c17v_double_to_lane(C17D r) {
   return c17v_sub(c17v_asi(_mm256_add_pd(r, c17v_dset1(C17V_ROUND))), c17v_set1(C17V_ROUND_BITS));
 }
 
+// x*w mod 2^64: the low halves' full product, and the cross products in one
+// 32-bit multiply of x by w with the halves of w swapped, their two halves
+// added and moved up.
+inline C17V C17_mul_low(C17V x, C17V w) {
+  const C17V cross = _mm256_mullo_epi32(x, _mm256_shuffle_epi32(w, 0xB1));
+  const C17V sum = c17v_add(cross, _mm256_srli_epi64(cross, 32));
+  return c17v_add(_mm256_mul_epu32(x, w), _mm256_slli_epi64(sum, 32));
+}
+
+// The product by a fixed factor f (the double form multiplies by w itself and
+// leaves the companion to the biased form of c17_residue.h):
 // x lazy (sign-extended, |x| < 2^51): congruent to x*w, in (-p, p),
 // sign-extended. All in doubles: h = x*w rounded and l = x*w - h exactly
 // (fused), q = x*w/p rounded to an integer through the reciprocal, then h - q*p
@@ -112,11 +128,11 @@ inline C17D c17v_mulmod_pd(C17D y, C17D w, const C17_Lanes& k) {
   const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(h, k.rp, c17v_dset1(C17V_ROUND)), c17v_dset1(C17V_ROUND));
   return _mm256_add_pd(_mm256_fnmadd_pd(q, k.pd, h), l);
 }
-inline C17V c17v_mulmod(C17V x, const C17_Factor& f, const C17_Lanes& k) {
+inline C17V C17_mulmod_fixed(C17V x, const C17_Factor& f, const C17_Lanes& k) {
   return c17v_double_to_lane(c17v_mulmod_pd(c17v_lane_to_double(x), f.wd, k));
 }
 // A reduced lane (in (-p, p)) to [0, p), bits 52..63 clear.
-inline C17V c17v_normalize(C17V r, const C17_Lanes& k) {
+inline C17V C17_canonical(C17V r, const C17_Lanes& k) {
   const C17V sign = _mm256_slli_epi64(r, 12);
   const C17V fixed = c17v_asi(_mm256_blendv_pd(c17v_asd(r), c17v_asd(c17v_add(r, k.p)), c17v_asd(sign)));
   return _mm256_and_si256(fixed, c17v_set1(C17_MASK52));
@@ -124,18 +140,16 @@ inline C17V c17v_normalize(C17V r, const C17_Lanes& k) {
 
 // x lazy (sign-extended, |x| < 2^51): congruent, within p/2 (and a few units)
 // of zero, sign-extended: x - q*p for q = x/p rounded, exact in doubles.
-inline C17V c17v_reduce(C17V x, const C17_Lanes& k) {
+inline C17V C17_reduce(C17V x, const C17_Lanes& k) {
   const C17D y = c17v_lane_to_double(x);
   const C17D q = _mm256_sub_pd(_mm256_fmadd_pd(y, k.rp, c17v_dset1(C17V_ROUND)), c17v_dset1(C17V_ROUND));
   return c17v_double_to_lane(_mm256_fnmadd_pd(q, k.pd, y));
 }
-inline C17V c17v_reduce_canonical(C17V x, const C17_Lanes& k) { return c17v_normalize(c17v_reduce(x, k), k); }
+inline C17V C17_reduce_canonical(C17V x, const C17_Lanes& k) { return C17_canonical(C17_reduce(x, k), k); }
 
 // floor(w*2^52/p) in the low 52 bits of a canonical w.
-inline C17V c17v_companion(C17V w, const C17_Lanes& k, const C17_CompanionLanes& c) {
-  const C17V lo = _mm256_mul_epu32(w, c.inv_hi);
-  const C17V hi = _mm256_mul_epu32(_mm256_srli_epi64(w, 32), c.inv_hi);
-  C17V Q = c17v_add(c17v_add(lo, _mm256_slli_epi64(hi, 32)), c17v_mul_high(c17v_to_double_clean(w), c.inv_lo));
+inline C17V C17_companion(C17V w, const C17_Lanes& k, const C17_CompanionLanes& c) {
+  C17V Q = c17v_add(C17_mul_low(c.inv_hi, w), C17_mul_high(c17v_to_double_clean(w), c.inv_lo));
   C17V rem = c17v_sub(_mm256_slli_epi64(_mm256_mul_epu32(Q, k.nph), 32), Q);
   rem = _mm256_and_si256(rem, c17v_set1(C17_MASK52));
   const C17V ge = _mm256_cmpgt_epi64(c17v_sub(rem, k.p), c17v_set1(~(u64_t)0));
@@ -143,17 +157,17 @@ inline C17V c17v_companion(C17V w, const C17_Lanes& k, const C17_CompanionLanes&
 }
 // The factor of a canonical variable residue.
 inline C17_Factor c17v_factor_of(C17V w, const C17_Lanes& k, const C17_CompanionLanes& c) {
-  return c17v_factor(w, c17v_companion(w, k, c));
+  return c17v_factor(w, C17_companion(w, k, c));
 }
-// x lazy times v canonical.
-inline C17V c17v_mulmod_var(C17V x, C17V v, const C17_Lanes& k, const C17_CompanionLanes& c) {
-  return c17v_mulmod(x, c17v_factor_of(v, k, c), k);
+// The product of two variable residues: x lazy times v canonical.
+inline C17V C17_mulmod(C17V x, C17V v, const C17_Lanes& k, const C17_CompanionLanes& c) {
+  return C17_mulmod_fixed(x, c17v_factor_of(v, k, c), k);
 }
 
 // acc*2^48 + F through T = 2^48 mod p: acc sign-extended below 2^51 in size,
 // F below 2^48; the result lies in (-p, p + 2^48).
-inline C17V c17v_horner48(C17V acc, C17V F, const C17_Factor& T, const C17_Lanes& k) {
-  return c17v_add(c17v_mulmod(acc, T, k), F);
+inline C17V C17_horner48(C17V acc, C17V F, const C17_Factor& T, const C17_Lanes& k) {
+  return c17v_add(C17_mulmod_fixed(acc, T, k), F);
 }
 
 // Packing of 16 canonical residues (four row vectors r0..r3) into three vectors:

@@ -14,7 +14,8 @@ void C17_twiddles_jump(const C17_TwiddleState& state, const C17_TableEntry& entr
     for (u64_t r = 0; r < per_prime; r++) {
       C17_TwiddleRecord& rec = state.records[j * per_prime + r];
       for (int l = 0; l < 4; l++)
-        rec.running[l] = c17s::normalize(c17s::mulmod(rec.running[l], rec.jump[l], rec.jump_c[l] & C17_MASK52, k), k);
+        rec.running[l] = c17s::C17_canonical(
+            c17s::C17_mulmod_fixed(rec.running[l] + k.bias, rec.jump[l], rec.jump_c[l] & C17_MASK52, k), k);
     }
   }
 }

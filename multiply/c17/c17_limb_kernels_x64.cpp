@@ -1,18 +1,18 @@
 #include "multiply/c17/c17_limb_kernels.h"
 
-#include "multiply/c17/c17_table_kernels.h"
+#include "multiply/c17/c17_input_kernels.h"
 #include "platform/errors.h"
 
 namespace kzp {
 
 namespace {
 
-// Horner over the planes by 2^48 mod p, prime by prime: the entry kernels'
+// Horner over the planes by 2^48 mod p, prime by prime: the input stage's
 // reduction of a row, held to the prime count the caller names.
 template <u32_t F>
 void reduce_limbs(const C17_TableEntry* entry, u64_t* out, const u64_t* limbs) {
   if (entry->prime_count != F) assertion_failure("Invalid Function Parameters:   ", "", "");
-  c17_table_kernels().reduce_row(entry, limbs, out);
+  c17_input_kernels().reduce_row[F - 4](entry, out, limbs);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct C17_PortableOps {
   // The factor of canonical lanes, companions by the Barrett steps.
   static F factor_of(const V& w, const K& k) {
     F f;
-    for (int l = 0; l < 4; l++) f.w[l] = w.l[l], f.c[l] = c17s::companion(w.l[l], k.s[l]);
+    for (int l = 0; l < 4; l++) f.w[l] = w.l[l], f.c[l] = c17s::C17_companion(w.l[l], k.s[l]);
     return f;
   }
   static void store_factor(C17_VectorPair* out, const F& f) {
@@ -59,7 +59,7 @@ struct C17_PortableOps {
   // Lazy x times a factor: reduced.
   static V mulmod(const V& x, const F& f, const K& k) {
     V r;
-    for (int l = 0; l < 4; l++) r.l[l] = c17s::mulmod(x.l[l], f.w[l], f.c[l], k.s[l]);
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::C17_mulmod_fixed(x.l[l] + k.s[l].bias, f.w[l], f.c[l], k.s[l]);
     return r;
   }
   // Lazy a times lazy b.
@@ -74,24 +74,24 @@ struct C17_PortableOps {
   static V twiddle_canonical(const T& m, const K&) { return m; }
   static V reduce(const V& x, const K& k) {
     V r;
-    for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce(x.l[l], k.s[l]);
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::C17_reduce(x.l[l] + k.s[l].bias, k.s[l]);
     return r;
   }
   // A reduced lane (a product's result) to canonical.
   static V normalize(const V& x, const K& k) {
     V r;
-    for (int l = 0; l < 4; l++) r.l[l] = c17s::normalize(x.l[l], k.s[l]);
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::C17_canonical(x.l[l], k.s[l]);
     return r;
   }
   static V canonical(const V& x, const K& k) {
     V r;
-    for (int l = 0; l < 4; l++) r.l[l] = c17s::reduce_canonical(x.l[l], k.s[l]);
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::C17_reduce_canonical(x.l[l] + k.s[l].bias, k.s[l]);
     return r;
   }
   // acc*2^48 + F through the factor T (acc in [0, 2^52)).
   static V horner(const V& acc, const V& field, const F& T, const K& k) {
     V r;
-    for (int l = 0; l < 4; l++) r.l[l] = c17s::horner48(acc.l[l], field.l[l], T.w[l], T.c[l], k.s[l]);
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::C17_horner48(acc.l[l], field.l[l], T.w[l], T.c[l], k.s[l]);
     return r;
   }
   // Sixteen canonical residues (the lanes of a, b, c, d in order) to one
@@ -133,7 +133,7 @@ struct C17_PortableOps {
   // A nonnegative value below 2^52 to canonical.
   static V canonical_nonneg(const V& y, const K& k) {
     V r;
-    for (int l = 0; l < 4; l++) r.l[l] = c17s::normalize(c17s::reduce_biased(y.l[l], k.s[l]), k.s[l]);
+    for (int l = 0; l < 4; l++) r.l[l] = c17s::C17_reduce_canonical(y.l[l], k.s[l]);
     return r;
   }
 };

@@ -34,16 +34,16 @@ struct C17_Avx2Ops {
     const C17D d = _mm256_add_pd(f.wc, c17v_dset1(C17V_TWO52));
     c17v_store(out->c, _mm256_and_si256(c17v_asi(d), c17v_set1(C17_MASK52)));
   }
-  static V mulmod(V x, const F& f, const K& k) { return c17v_mulmod(x, f, k.lanes); }
+  static V mulmod(V x, const F& f, const K& k) { return C17_mulmod_fixed(x, f, k.lanes); }
   // Lazy a times lazy b: b reduced to within p/2 is a factor as it stands.
   static V mul_lazy(V a, V b, const K& k) {
-    const C17_Factor f{b, _mm256_setzero_pd(), c17v_lane_to_double(c17v_reduce(b, k.lanes))};
-    return c17v_mulmod(a, f, k.lanes);
+    const C17_Factor f{b, _mm256_setzero_pd(), c17v_lane_to_double(C17_reduce(b, k.lanes))};
+    return C17_mulmod_fixed(a, f, k.lanes);
   }
   // Lazy a times canonical b: below p, b is a factor as it stands.
   static V mul_canonical(V a, V b, const K& k) {
     const C17_Factor f{b, _mm256_setzero_pd(), c17v_to_double_clean(b)};
-    return c17v_mulmod(a, f, k.lanes);
+    return C17_mulmod_fixed(a, f, k.lanes);
   }
   // A running twiddle: a residue in (-p, p) kept as a double, so that the
   // chain of its products never leaves the double unit.
@@ -53,11 +53,13 @@ struct C17_Avx2Ops {
     return c17v_double_to_lane(c17v_mulmod_pd(c17v_lane_to_double(x), m, k.lanes));
   }
   static T advance_twiddle(T m, const F& step, const K& k) { return c17v_mulmod_pd(m, step.wd, k.lanes); }
-  static V twiddle_canonical(T m, const K& k) { return c17v_normalize(c17v_double_to_lane(m), k.lanes); }
-  static V reduce(V x, const K& k) { return c17v_reduce(x, k.lanes); }
-  static V normalize(V x, const K& k) { return c17v_normalize(x, k.lanes); }
-  static V canonical(V x, const K& k) { return c17v_reduce_canonical(x, k.lanes); }
-  static V horner(V acc, V field, const F& T, const K& k) { return c17v_horner48(acc, field, T, k.lanes); }
+  static V twiddle_canonical(T m, const K& k) { return C17_canonical(c17v_double_to_lane(m), k.lanes); }
+  static V reduce(V x, const K& k) { return C17_reduce(x, k.lanes); }
+  // A reduced lane to canonical.
+  static V normalize(V x, const K& k) { return C17_canonical(x, k.lanes); }
+  // A lazy lane to canonical.
+  static V canonical(V x, const K& k) { return C17_reduce_canonical(x, k.lanes); }
+  static V horner(V acc, V field, const F& T, const K& k) { return C17_horner48(acc, field, T, k.lanes); }
   static void pack16(void* dst, V a, V b, V c, V d) {
     V A, B, C;
     c17v_pack(a, b, c, d, A, B, C);
@@ -84,7 +86,7 @@ struct C17_Avx2Ops {
   static void to_stream(u32_t L, const V* x, V* s) { c17v_to_stream(L, x, s); }
   static void from_stream(u32_t L, const V* s, V* x) { c17v_from_stream(L, s, x); }
   // The Horner sums of the input stage are sign-extended lanes like any other.
-  static V canonical_nonneg(V y, const K& k) { return c17v_reduce_canonical(y, k.lanes); }
+  static V canonical_nonneg(V y, const K& k) { return C17_reduce_canonical(y, k.lanes); }
 };
 
 TARNEX_ISA_END

@@ -2,7 +2,7 @@
 // the inverse leaves (residue rows, c17_input_stage.h, lanes lazy) back to
 // product words in a window.
 //
-// store_row, per row r (W words, c17_row_words): nothing for a row at or
+// store_row, per row r (W words, C17_input_words_per_row): nothing for a row at or
 // above the window's end; else the lanes times 1/(m*2^k), the recombination
 // of every point into f signed digits (c17_table_kernels().crt), the carry
 // through the seam record of the row's block (S = f/2 + 1 limbs 48 bits

@@ -50,7 +50,7 @@ C17_OutputStage* make_C17_OutputStage(void* place, const C17_TableEntry* entry, 
     default: return nullptr;
   }
   stage->entry = entry;
-  stage->W = c17_row_words(entry);
+  stage->W = C17_input_words_per_row(entry->prime_count, entry->points);
   stage->scale_index = k;
   stage->set_seams(window, entry->prime_count, levels, seam_buffer, seam_shift);
   return stage;

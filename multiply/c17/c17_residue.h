@@ -13,10 +13,9 @@
 //
 // The bias. A lazy lane becomes the nonnegative 52-bit operand of a product or a
 // reduction by adding 8p (every prime is below 2^48, so 16p < 2^52). The
-// operations named without a suffix take the lazy lane and add the bias
-// themselves; the forms named _biased take a lane that already holds it (a value
-// in [0, 2^52)); mulmod_floor takes an unbiased value in [0, 2^52). No caller
-// adds the bias to the argument of an operation that adds it again.
+// products by a fixed factor and the reductions take that biased lane y (a
+// value in [0, 2^52)); the caller adds the bias, once. C17_mulmod, the
+// product of two variable residues, takes the lazy lane and adds it itself.
 //
 // The vector form works in doubles instead and keeps its lanes sign-extended:
 // bits 52..63 copies of bit 51, so a lane is its 64-bit value, |x| < 2^51 (8p
@@ -86,52 +85,58 @@ inline C17_ScalarConstants c17_scalar_constants(u64_t p) {
   return k;
 }
 
-// The scalar model of the lane operations. mul_high, mul_low, the products, the
-// canonical form, the companion and the Horner step give exactly the low 52 bits
-// of the vector forms; reduce gives a value of the same congruence and range
-// (the vector form may round the quotient the other way near a tie).
+// The scalar model of the lane operations, one lane at a time, under the
+// names of the vector forms. C17_mul_high, C17_mul_low, the products, the
+// canonical form, the companion and the Horner step give exactly the low 52
+// bits of the operations as written for the biased lanes; C17_reduce gives a
+// value of the same congruence and range (the vector form may round the
+// quotient the other way near a tie).
 namespace c17s {
 
+// x mod 2^52 as a double (exact).
+inline double C17_to_double(u64_t x) { return (double)(x & C17_MASK52); }
 // floor(a*b/2^52) of a, b below 2^52 with a*b < 2^104.
-inline u64_t mul_high(u64_t a, u64_t b) { return (u64_t)(((c17_u128)(a & C17_MASK52) * (b & C17_MASK52)) >> 52); }
-inline u64_t mul_low(u64_t x, u64_t w) { return x * w; }
-// y biased (its low 52 bits the operand), w canonical, wc its companion:
-// congruent to y*w, in [-p, p).
-inline u64_t mulmod_biased(u64_t y, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
-  const u64_t q = mul_high(y, wc) + 1;
-  return y * w - q * k.p;
+inline u64_t C17_mul_high(u64_t a, u64_t b) { return (u64_t)(((c17_u128)(a & C17_MASK52) * (b & C17_MASK52)) >> 52); }
+// x*w mod 2^64.
+inline u64_t C17_mul_low(u64_t x, u64_t w) { return x * w; }
+// The product by a fixed factor: y biased (its low 52 bits the operand), w
+// canonical, wc its companion; congruent to y*w, in [-p, p): the quotient
+// floor(y*wc/2^52) + 1 is floor(y*w/p) or one more.
+inline u64_t C17_mulmod_fixed(u64_t y, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
+  const u64_t q = C17_mul_high(y, wc) + 1;
+  return C17_mul_low(y, w) - q * k.p;
 }
-inline u64_t mulmod(u64_t x, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
-  return mulmod_biased(x + k.bias, w, wc, k);
-}
-// The same with the quotient rounded down, for y in [0, 2^52): in [0, 2p).
-inline u64_t mulmod_floor(u64_t y, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
-  return y * w - mul_high(y, wc) * k.p;
+// The same with the quotient rounded down, for y in [0, 2^52): in [0, 2p), so
+// that further terms may be added before one reduction.
+inline u64_t C17_mulmod_fixed_floor(u64_t y, u64_t w, u64_t wc, const C17_ScalarConstants& k) {
+  return C17_mul_low(y, w) - C17_mul_high(y, wc) * k.p;
 }
 // A reduced lane to [0, p), bits 52..63 cleared.
-inline u64_t normalize(u64_t r, const C17_ScalarConstants& k) {
+inline u64_t C17_canonical(u64_t r, const C17_ScalarConstants& k) {
   return ((r & C17_SIGN51) != 0 ? r + k.p : r) & C17_MASK52;
 }
 // floor(w*2^52/p) of a canonical w, by the same Barrett steps as the vector form.
-inline u64_t companion(u64_t w, const C17_ScalarConstants& k) {
-  u64_t Q = mul_low(k.inv104_high, w) + mul_high(w, k.inv104_low);
+inline u64_t C17_companion(u64_t w, const C17_ScalarConstants& k) {
+  u64_t Q = C17_mul_low(k.inv104_high, w) + C17_mul_high(w, k.inv104_low);
   const u64_t rem = (((Q * k.neg_prime_high) << 32) - Q) & C17_MASK52;
   if ((s64_t)(rem - k.p) > -1) Q++;
   return Q & C17_MASK52;
 }
 // A product of two variable residues: x lazy, v canonical.
-inline u64_t mulmod_var(u64_t x, u64_t v, const C17_ScalarConstants& k) { return mulmod(x, v, companion(v, k), k); }
-// A lane with the bias already added: congruent, magnitude at most about p/2.
-inline u64_t reduce_biased(u64_t y, const C17_ScalarConstants& k) {
+inline u64_t C17_mulmod(u64_t x, u64_t v, const C17_ScalarConstants& k) {
+  return C17_mulmod_fixed(x + k.bias, v, C17_companion(v, k), k);
+}
+// y biased: congruent, magnitude at most about p/2.
+inline u64_t C17_reduce(u64_t y, const C17_ScalarConstants& k) {
   const u64_t v = y & C17_MASK52;
   const u64_t q = (v + k.p / 2) / k.p;
   return v - q * k.p;
 }
-inline u64_t reduce(u64_t x, const C17_ScalarConstants& k) { return reduce_biased(x + k.bias, k); }
-inline u64_t reduce_canonical(u64_t x, const C17_ScalarConstants& k) { return normalize(reduce(x, k), k); }
-// acc*2^48 + F through T = 2^48 mod p: acc in [0, 2^52), F a 48-bit field.
-inline u64_t horner48(u64_t acc, u64_t F, u64_t T, u64_t Tc, const C17_ScalarConstants& k) {
-  return mulmod_floor(acc, T, Tc, k) + F;
+inline u64_t C17_reduce_canonical(u64_t y, const C17_ScalarConstants& k) { return C17_canonical(C17_reduce(y, k), k); }
+// acc*2^48 + F through T = 2^48 mod p: acc in [0, 2^52), F a 48-bit field;
+// in [0, 2p + 2^48).
+inline u64_t C17_horner48(u64_t acc, u64_t F, u64_t T, u64_t Tc, const C17_ScalarConstants& k) {
+  return C17_mulmod_fixed_floor(acc, T, Tc, k) + F;
 }
 
 }  // namespace c17s

@@ -3,7 +3,7 @@
 // output binder the last inverse pass hands its batches to, with the carries
 // that cross batches and the finishes over the output swap file. A unit of the
 // block pipeline is one transform row of all f primes (f*d*32 bytes), which
-// holds W = 3*(f-1)*R/4 operand or product words (c17_row_words).
+// holds W = 3*(f-1)*R/4 operand or product words (C17_input_words_per_row).
 //
 // The output binder is the shared output regions (swap_output_regions.h)
 // over the in-memory output stage of the entry (c17_output_stage.h), a chunk

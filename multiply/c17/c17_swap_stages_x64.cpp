@@ -10,20 +10,20 @@ const C17_InputStage* C17_SwapInputStage::bind_rows(const u32_t* source, u64_t r
 C17_SwapInputStage* make_C17_SwapInputStage(C17_SwapInputStage* place, const C17_TableEntry* entry) {
   if (place == nullptr || entry->prime_count < 4 || entry->prime_count > 9) return nullptr;
   place->entry = entry;
-  place->words_per_row = c17_row_words(entry);
+  place->words_per_row = C17_input_words_per_row(entry->prime_count, entry->points);
   place->bytes_per_row = 4 * place->words_per_row;
   return place;
 }
 
-C17_SwapOutputStage* make_C17_SwapOutputStage(C17_SwapOutputStage* s, const C17_TableEntry* entry, u32_t k,
-                                                    u32_t t, s64_t* seam_area, u32_t E, u32_t split, u32_t L,
-                                                    u64_t window_lo) {
+C17_SwapOutputStage* make_C17_SwapOutputStage(C17_SwapOutputStage* s, const C17_TableEntry* entry, u32_t k, u32_t t,
+                                              s64_t* seam_area, u32_t E, u32_t split, u32_t L, u64_t window_lo) {
   if (s == nullptr || entry->prime_count < 4 || entry->prime_count > 9) return nullptr;
   // The in-memory stage zeroes its records and chunk summaries; the region
   // summaries behind them start empty too.
   s->stage = make_C17_OutputStage(&s->storage, entry, VST_Window{nullptr, 0, 0}, k, t, seam_area, E + split);
   if (s->stage == nullptr) return nullptr;
-  s->set_regions(s->stage, entry->prime_count, c17_row_words(entry), seam_area, E, split, L, window_lo);
+  s->set_regions(s->stage, entry->prime_count, C17_input_words_per_row(entry->prime_count, entry->points), seam_area, E,
+                 split, L, window_lo);
   return s;
 }
 

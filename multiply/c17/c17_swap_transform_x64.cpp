@@ -111,7 +111,9 @@ void C17_SwapTransform::plan_passes() {
   scratch_bytes = block_buffer_bytes + rows_bytes + twiddle_bytes + stage_bytes + seam_bytes + 4096;
 }
 
-u64_t C17_SwapTransform::word_row_bytes() const { return 4 * c17_row_words(entry); }
+u64_t C17_SwapTransform::word_row_bytes() const {
+  return 4 * C17_input_words_per_row(entry->prime_count, entry->points);
+}
 
 bool C17_SwapTransform::same_class_parameters(const ftp_t& other) const {
   const C17_SwapTransform& o = static_cast<const C17_SwapTransform&>(other);

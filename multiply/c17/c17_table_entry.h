@@ -124,6 +124,11 @@ struct alignas(32) C17_GroupBlock {
   C17_VectorPair root2_fwd[C17_LEVELS];
   C17_VectorPair root2_inv[C17_LEVELS];
 };
+// What the twiddle builders read of a group block: the root-power block of
+// its four primes, whose tables t0 .. t3 are root_fwd, root_inv, root2_fwd
+// and root2_inv (C17_root_pow_t0 .. C17_root_pow_t3, c17_twiddles.h). One
+// record serves both; the entry's group_blocks are its root-power blocks.
+using C17_RootPowerBlock = C17_GroupBlock;
 
 struct C17_TableEntry : C17_EntryGeometry {
   u64_t padded_vectors = 0;      // c + 1

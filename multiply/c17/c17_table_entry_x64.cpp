@@ -20,10 +20,10 @@ namespace {
 
 u64_t inverse_mod(u64_t a, u64_t p) { return c17_pow_exact(a, p - 2, p); }
 
-C17_ScalarPair pair_of(u64_t w, const C17_ScalarConstants& k) { return {w, c17s::companion(w, k)}; }
+C17_ScalarPair pair_of(u64_t w, const C17_ScalarConstants& k) { return {w, c17s::C17_companion(w, k)}; }
 void set_lane(C17_VectorPair& v, int lane, u64_t w, const C17_ScalarConstants& k) {
   v.w[lane] = w;
-  v.c[lane] = c17s::companion(w, k);
+  v.c[lane] = c17s::C17_companion(w, k);
 }
 void set_all(C17_VectorPair& v, u64_t w, const C17_ScalarConstants& k) {
   for (int l = 0; l < 4; l++) set_lane(v, l, w, k);

@@ -15,6 +15,7 @@
 // blocks, t the tile levels and e = ceil(log2 tasks).
 #pragma once
 #include "multiply/c17/c17_lookup_table.h"
+#include "multiply/c17/c17_twiddles.h"
 #include "multiply/multiplier.h"
 #include "multiply/ntt_parameters.h"
 #include "platform/parallel/parallel.h"
@@ -113,15 +114,37 @@ static_assert(sizeof(C17_Transform) <= TRANSFORM_STORAGE_BYTES);
 // The forward of the operand that stage reads into the packed rows at T
 // (cyclic 0: the weighted transform of the negacyclic products): the single
 // block when the cyclic transform fits one task's scratch and runs without
-// tasks, else the tiles and splits, in this thread or as the framework's
-// tasks.
+// tasks, else C17_forward_parallel.
 void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch);
 // The pointwise square (product with TB when not null) of the rows at TA and
 // the inverse, its rows through the output stage; answers the OR of the
 // stage's redundancy words. single: the single block may serve (the linear
-// products; the CRT slots always take the block-wise passes).
+// products; the CRT slots always take the block-wise passes,
+// C17_inverse_fsqr_parallel and C17_inverse_fmul_parallel).
 u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA, const u64_t* TB,
                   void* scratch);
+
+// The block-wise paths, for a entry's a row levels and t tile levels; rows,
+// twiddles and work are the scratch rows, twiddle records and stage rows of
+// thread slot 0, the other slots following at their strides (the layout
+// above). For one task or without a framework they are the serial passes in
+// this thread; otherwise:
+// forward: the t outer levels fused with the input stage down the 2^(a-t)
+// columns as tasks, then the split of each of the 2^t blocks of contiguous
+// rows as tasks; the blocks start only once every column is done;
+// inverse: the pointwise square (product with TB, which is only read) and the
+// inner levels of each block as tasks, then the t outer levels down the
+// columns into the stage (C17_inverse_outer, which splits its columns between
+// the tasks itself); answers the OR of the stage's redundancy words.
+void C17_forward_parallel(const C17_TableEntry* entry, u8_t cyclic, const InputStage* stage, u32_t a, u32_t t,
+                          u64_t* rows, u64_t* T, C17_TwiddleRecord* twiddles, void* work, BasicParallelizer* framework,
+                          upL_t tasks);
+u64_t C17_inverse_fsqr_parallel(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* stage, u32_t a, u32_t t,
+                                u64_t* rows, u64_t* T, C17_TwiddleRecord* twiddles, void* work,
+                                BasicParallelizer* framework, upL_t tasks);
+u64_t C17_inverse_fmul_parallel(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* stage, u32_t a, u32_t t,
+                                u64_t* rows, u64_t* TA, const u64_t* TB, C17_TwiddleRecord* twiddles, void* work,
+                                BasicParallelizer* framework, upL_t tasks);
 
 // Work-area bytes over one tuning vector: two buffers and the scratch of the
 // entries up to the first that holds bits; for the CRT products 5/2 buffers

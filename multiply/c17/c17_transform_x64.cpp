@@ -150,35 +150,20 @@ bool single_block(const C17_Transform& t, u8_t cyclic) {
 }
 
 // Below two tasks (or without a framework) every pass runs in this thread.
-bool serial(const C17_Transform& t) { return t.tasks <= 1 || t.framework == nullptr; }
+bool serial(BasicParallelizer* framework, upL_t tasks) { return tasks <= 1 || framework == nullptr; }
 
 }  // namespace
 
-// The t outer levels fused with the input stage down the 2^(a-t) columns,
-// then the split of each of the 2^t blocks of contiguous rows; the blocks
-// start only once every column is done. Each task uses the scratch, stage
-// work area and twiddles of its thread slot.
 void C17_forward(const C17_Transform& t, u8_t cyclic, const InputStage* stage, u64_t* T, void* scratch) {
   const C17_TableEntry* e = t.entry;
-  const u32_t a = t.row_levels, tl = t.tile_levels;
+  const u32_t a = t.row_levels;
   u64_t* rows = t.task_rows(scratch, 0);
   void* work = t.task_stage(scratch, 0);
-  C17_TwiddleRecord* twiddles = (C17_TwiddleRecord*)t.task_twiddles(scratch, 0);
   if (single_block(t, cyclic)) return C17_forward_single(e, stage, a, rows, T, work);
-  if (serial(t)) return C17_forward_serial(e, cyclic, stage, a, tl, rows, T, twiddles, work);
-  const u64_t count = (u64_t)1 << (a - tl);
-  C17_fwd_column_task columns(e, cyclic, stage, 0, tl, rows, T, count, 1, a, 0, 0, twiddles, work);
-  run_in_parallel_2d(*t.framework, columns, 0, count, 0, t.tasks);
-  C17_fwd_block_task blocks(e, a - tl, rows, T, twiddles, t.framework);
-  run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
+  C17_forward_parallel(e, cyclic, stage, a, t.tile_levels, rows, T, (C17_TwiddleRecord*)t.task_twiddles(scratch, 0),
+                       work, t.framework, t.tasks);
 }
 
-// The pointwise square or product and the inner levels of each block of
-// contiguous rows, then the t outer levels down the columns into the stage.
-// The outer inverse halves the 2^(a-t) columns between the tasks, at most e
-// times (2^e >= tasks), so every task walks whole runs of 2^(a-t-e) columns in
-// increasing order; column j stores rows j, j + 2^(a-t), ..., so each of the
-// stage's 2^(t+e) seam blocks gets its rows from one task, in increasing order.
 u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputStage* stage, u64_t* TA, const u64_t* TB,
                   void* scratch) {
   const C17_TableEntry* e = t.entry;
@@ -189,18 +174,43 @@ u64_t C17_inverse(const C17_Transform& t, u8_t cyclic, bool single, C17_OutputSt
   if (single && single_block(t, cyclic))
     return TB ? C17_inverse_fmul_single(e, stage, a, rows, TA, TB, work)
               : C17_inverse_fsqr_single(e, stage, a, rows, TA, work);
-  if (serial(t))
-    return TB ? C17_inverse_fmul_serial(e, cyclic, stage, a, tl, rows, TA, TB, twiddles, work)
-              : C17_inverse_fsqr_serial(e, cyclic, stage, a, tl, rows, TA, twiddles, work);
-  const u64_t count = (u64_t)1 << (a - tl);
-  if (TB) {
-    C17_mul_block_task blocks(e, a - tl, rows, TA, TB, twiddles, t.framework);
-    run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
-  } else {
-    C17_sqr_block_task blocks(e, a - tl, rows, TA, twiddles, t.framework);
-    run_in_parallel_2d(*t.framework, blocks, 0, (u64_t)1 << tl, 0, t.tasks);
-  }
-  return C17_inverse_outer(e, cyclic, stage, 0, tl, count, rows, TA, count, a, 0, twiddles, work, t.framework, t.tasks);
+  return TB ? C17_inverse_fmul_parallel(e, cyclic, stage, a, tl, rows, TA, TB, twiddles, work, t.framework, t.tasks)
+            : C17_inverse_fsqr_parallel(e, cyclic, stage, a, tl, rows, TA, twiddles, work, t.framework, t.tasks);
+}
+
+void C17_forward_parallel(const C17_TableEntry* e, u8_t cyclic, const InputStage* stage, u32_t a, u32_t t, u64_t* rows,
+                          u64_t* T, C17_TwiddleRecord* twiddles, void* work, BasicParallelizer* framework,
+                          upL_t tasks) {
+  if (serial(framework, tasks)) return C17_forward_serial(e, cyclic, stage, a, t, rows, T, twiddles, work);
+  const u64_t count = (u64_t)1 << (a - t);
+  C17_fwd_column_task columns(e, cyclic, stage, 0, t, rows, T, count, 1, a, 0, 0, twiddles, work);
+  run_in_parallel_2d(*framework, columns, 0, count, 0, tasks);
+  C17_fwd_block_task blocks(e, a - t, rows, T, twiddles, framework);
+  run_in_parallel_2d(*framework, blocks, 0, (u64_t)1 << t, 0, tasks);
+}
+
+// The outer inverse halves the 2^(a-t) columns between the tasks, at most e
+// times (2^e >= tasks), so every task walks whole runs of 2^(a-t-e) columns in
+// increasing order; column j stores rows j, j + 2^(a-t), ..., so each of the
+// stage's 2^(t+e) seam blocks gets its rows from one task, in increasing order.
+u64_t C17_inverse_fsqr_parallel(const C17_TableEntry* e, u8_t cyclic, C17_OutputStage* stage, u32_t a, u32_t t,
+                                u64_t* rows, u64_t* T, C17_TwiddleRecord* twiddles, void* work,
+                                BasicParallelizer* framework, upL_t tasks) {
+  if (serial(framework, tasks)) return C17_inverse_fsqr_serial(e, cyclic, stage, a, t, rows, T, twiddles, work);
+  const u64_t count = (u64_t)1 << (a - t);
+  C17_sqr_block_task blocks(e, a - t, rows, T, twiddles, framework);
+  run_in_parallel_2d(*framework, blocks, 0, (u64_t)1 << t, 0, tasks);
+  return C17_inverse_outer(e, cyclic, stage, 0, t, count, rows, T, count, a, 0, twiddles, work, framework, tasks);
+}
+
+u64_t C17_inverse_fmul_parallel(const C17_TableEntry* e, u8_t cyclic, C17_OutputStage* stage, u32_t a, u32_t t,
+                                u64_t* rows, u64_t* TA, const u64_t* TB, C17_TwiddleRecord* twiddles, void* work,
+                                BasicParallelizer* framework, upL_t tasks) {
+  if (serial(framework, tasks)) return C17_inverse_fmul_serial(e, cyclic, stage, a, t, rows, TA, TB, twiddles, work);
+  const u64_t count = (u64_t)1 << (a - t);
+  C17_mul_block_task blocks(e, a - t, rows, TA, TB, twiddles, framework);
+  run_in_parallel_2d(*framework, blocks, 0, (u64_t)1 << t, 0, tasks);
+  return C17_inverse_outer(e, cyclic, stage, 0, t, count, rows, TA, count, a, 0, twiddles, work, framework, tasks);
 }
 
 u64_t C17_get_memory(const NTT_TuningList& vector, u64_t bits, u64_t tasks) {

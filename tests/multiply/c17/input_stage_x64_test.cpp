@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "multiply/c17/c17_input_kernels.h"
 #include "multiply/c17/c17_input_stage.h"
+#include "multiply/c17/c17_table_kernels.h"
 #include "tests/multiply/c17/packed_block.h"
 
 namespace {
@@ -49,7 +51,7 @@ TEST(C17InputStage, RowsAreThePointsResiduesUpToTheOperandsEnd) {
   for (const Shape& s : shapes) {
     Entry E(s.f, s.m, 3, 7, false);
     const C17_TableEntry& e = E.e;
-    const u64_t W = c17_row_words(&e), R = e.points, b = 24 * (s.f - 1);
+    const u64_t W = C17_input_words_per_row(e.prime_count, e.points), R = e.points, b = 24 * (s.f - 1);
     ASSERT_EQ(W * 32, b * R);
     struct Operand {
       const char* name;
@@ -57,8 +59,10 @@ TEST(C17InputStage, RowsAreThePointsResiduesUpToTheOperandsEnd) {
       bool ones;
     };
     const Operand operands[] = {
-        {"empty", 0, false},        {"cut inside row 1", W + W / 3 + 1, false},
-        {"ends on row 2", 2 * W, false}, {"all bits set", 3 * W + 7, true},
+        {"empty", 0, false},
+        {"cut inside row 1", W + W / 3 + 1, false},
+        {"ends on row 2", 2 * W, false},
+        {"all bits set", 3 * W + 7, true},
         {"one word", 1, false},
     };
     std::mt19937_64 rng(s.f * 16 + s.m);
@@ -94,7 +98,8 @@ TEST(C17InputStage, RowsAreThePointsResiduesUpToTheOperandsEnd) {
 }
 
 // The AVX2 reduction against the portable one, bit for bit, on random
-// fields and fields with every bit set.
+// fields and fields with every bit set: the prime count's kernel of both
+// input kernel tables and the entry kernels' reduction.
 TEST(C17InputStage, Avx2ReductionMatchesPortable) {
   for (const Shape& s : shapes) {
     SCOPED_TRACE(testing::Message() << "f " << s.f << " m " << s.m);
@@ -103,6 +108,7 @@ TEST(C17InputStage, Avx2ReductionMatchesPortable) {
     const u64_t R = e.points, U = s.f / 2;
     std::mt19937_64 rng(s.f + 100 * s.m);
     Aligned planes(R * U), a(4 * e.padded_vectors_all), p(4 * e.padded_vectors_all);
+    Aligned ia(4 * e.padded_vectors_all), ip(4 * e.padded_vectors_all);
     for (int full = 0; full < 2; full++) {
       for (u64_t u = 0; u < U; u++) {
         const u64_t mask = (u == U - 1 && s.f % 2 == 0) ? 0xffffffull : 0xffffffffffffull;
@@ -110,14 +116,30 @@ TEST(C17InputStage, Avx2ReductionMatchesPortable) {
       }
       c17_table_kernels_avx2().reduce_row(&e, planes.p, a.p);
       c17_table_kernels_portable().reduce_row(&e, planes.p, p.p);
+      c17_input_kernels_avx2().reduce_row[s.f - 4](&e, ia.p, planes.p);
+      c17_input_kernels_portable().reduce_row[s.f - 4](&e, ip.p, planes.p);
       for (u32_t i = 0; i < s.f; i++)
         for (u64_t n = 0; n < R; n++) {
           const u64_t j = 4 * i * e.padded_vectors + n;
           ASSERT_EQ(a.p[j], p.p[j]) << "prime " << i << " point " << n;
+          ASSERT_EQ(ia.p[j], p.p[j]) << "prime " << i << " point " << n;
+          ASSERT_EQ(ip.p[j], p.p[j]) << "prime " << i << " point " << n;
           ASSERT_LT(a.p[j], prime_of(e, i));
         }
     }
   }
+}
+
+// Operand words a row: 24*(f - 1) bits a point, R points; none for a prime
+// count the engine has no stage for.
+TEST(C17InputStage, WordsPerRowFollowThePointWidth) {
+  struct Case {
+    u32_t f;
+    u64_t R, words;
+  };
+  const Case cases[] = {{4, 128, 288}, {5, 192, 576},  {6, 160, 600}, {7, 224, 1008},
+                        {8, 128, 672}, {9, 224, 1344}, {3, 128, 0},   {10, 128, 0}};
+  for (const Case& c : cases) EXPECT_EQ(C17_input_words_per_row(c.f, c.R), c.words) << c.f << " " << c.R;
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ using c17test::prime_of;
 struct Case {
   u32_t f, m, L, B, k;
 };
-const Case cases[] = {{4, 1, 3, 0, 9}, {5, 3, 3, 2, 7}, {6, 5, 2, 1, 12}, {7, 7, 3, 3, 5}, {8, 1, 3, 2, 10},
-                      {9, 3, 2, 2, 11}};
+const Case cases[] = {{4, 1, 3, 0, 9}, {5, 3, 3, 2, 7},  {6, 5, 2, 1, 12},
+                      {7, 7, 3, 3, 5}, {8, 1, 3, 2, 10}, {9, 3, 2, 2, 11}};
 
 std::vector<u32_t> doubled(const std::vector<u32_t>& x, bool cyclic) {
   std::vector<u32_t> y(x.size());
@@ -74,7 +74,7 @@ TEST(C17OutputStage, LinearWindowsGiveTheOperandDoubled) {
   for (const Case& c : cases) {
     Entry E(c.f, c.m, 3, 7, false);
     const C17_TableEntry& e = E.e;
-    const u64_t W = c17_row_words(&e), n = W << c.L;
+    const u64_t W = C17_input_words_per_row(e.prime_count, e.points), n = W << c.L;
     std::mt19937_64 rng(c.f * 8 + c.m);
     std::vector<u32_t> x(n);
     for (auto& w : x) w = (u32_t)rng();
@@ -84,9 +84,10 @@ TEST(C17OutputStage, LinearWindowsGiveTheOperandDoubled) {
       const char* name;
       u64_t lo, hi;
     };
-    const Window windows[] = {
-        {"whole", 0, n}, {"cut in the first and last rows", W / 3, n - W / 2 - 1}, {"above the first block", n - W - 5, n},
-        {"one word", W + 1, W + 2}};
+    const Window windows[] = {{"whole", 0, n},
+                              {"cut in the first and last rows", W / 3, n - W / 2 - 1},
+                              {"above the first block", n - W - 5, n},
+                              {"one word", W + 1, W + 2}};
     for (const Window& w : windows) {
       SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " L " << c.L << " B " << c.B << " " << w.name);
       std::vector<u32_t> out(w.hi - w.lo + 1, 0xdeadbeefu);
@@ -109,7 +110,7 @@ TEST(C17OutputStage, CyclicWrapsTheTopToWordZero) {
     SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " L " << c.L << " B " << c.B);
     Entry E(c.f, c.m, 3, 7, false);
     const C17_TableEntry& e = E.e;
-    const u64_t W = c17_row_words(&e), n = W << c.L;
+    const u64_t W = C17_input_words_per_row(e.prime_count, e.points), n = W << c.L;
     std::mt19937_64 rng(c.f * 8 + c.m + 1);
     std::vector<u32_t> x(n);
     for (auto& w : x) w = (u32_t)rng();
@@ -132,7 +133,7 @@ TEST(C17OutputStage, NegacyclicSubtractsTheTopAtWordZero) {
     SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " L " << c.L << " B " << c.B);
     Entry E(c.f, c.m, 3, 7, false);
     const C17_TableEntry& e = E.e;
-    const u64_t W = c17_row_words(&e), n = W << c.L;
+    const u64_t W = C17_input_words_per_row(e.prime_count, e.points), n = W << c.L;
     std::mt19937_64 rng(c.f * 8 + c.m + 2);
     std::vector<u32_t> x(n);
     for (auto& w : x) w = (u32_t)rng();

@@ -135,7 +135,7 @@ TEST(C17PassForms, EveryFormGivesTheSchoolbookProduct) {
     for (u8_t cyclic : {(u8_t)1, (u8_t)0}) {
       Entry E(c.f, c.m, c.A, c.B, false);
       const C17_TableEntry& e = E.e;
-      const u64_t n = c17_row_words(&e) << c.a;
+      const u64_t n = C17_input_words_per_row(e.prime_count, e.points) << c.a;
       std::mt19937_64 rng(c.f * 64 + c.m * 8 + c.a);
       std::vector<u32_t> x(n / 2 - 3), y(n / 2 - 5);
       for (auto& w : x) w = (u32_t)rng();
@@ -167,7 +167,7 @@ TEST(C17PassForms, TasksOneTwoThreeAndEightGiveTheSameWords) {
   Entry E(4, 1, 3, 5, false);
   const C17_TableEntry& e = E.e;
   const u32_t a = 9;
-  const u64_t n = c17_row_words(&e) << a;
+  const u64_t n = C17_input_words_per_row(e.prime_count, e.points) << a;
   std::mt19937_64 rng(99);
   std::vector<u32_t> x(n / 2 - 1), y(n / 2 - 7);
   for (auto& w : x) w = (u32_t)rng();
@@ -216,7 +216,7 @@ TEST(C17PassForms, FullLengthOperandsWrapAroundCyclicallyAndNegacyclically) {
   Entry E(5, 3, 5, 8, false);  // in-table depth 5, tile depth 5
   const C17_TableEntry& e = E.e;
   const u32_t a = 5;
-  const u64_t n = c17_row_words(&e) << a;
+  const u64_t n = C17_input_words_per_row(e.prime_count, e.points) << a;
   std::mt19937_64 rng(5);
   std::vector<u32_t> x(n), y(n);
   for (auto& w : x) w = (u32_t)rng();
@@ -243,7 +243,7 @@ TEST(C17PassForms, AFlippedBitReachesTheRedundancyWord) {
   Entry E(4, 1, 3, 5, false);  // tile depth 3
   const C17_TableEntry& e = E.e;
   const u32_t a = 7;
-  const u64_t n = c17_row_words(&e) << a;
+  const u64_t n = C17_input_words_per_row(e.prime_count, e.points) << a;
   std::mt19937_64 rng(7);
   std::vector<u32_t> x(n / 2), y(n / 2);
   for (auto& w : x) w = (u32_t)rng();

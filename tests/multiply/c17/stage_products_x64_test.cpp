@@ -38,7 +38,7 @@ struct Case {
   u32_t f, m, a, B;
   bool ones;
 };
-const Case cases[] = {{4, 1, 3, 1, false}, {5, 3, 3, 0, true},  {6, 5, 4, 2, false}, {7, 7, 3, 1, true},
+const Case cases[] = {{4, 1, 3, 1, false}, {5, 3, 3, 0, true}, {6, 5, 4, 2, false}, {7, 7, 3, 1, true},
                       {8, 1, 5, 2, false}, {9, 3, 4, 1, true}, {9, 7, 3, 3, false}};
 
 TEST(C17StageProducts, MatchSchoolbook) {
@@ -46,7 +46,7 @@ TEST(C17StageProducts, MatchSchoolbook) {
     SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " a " << c.a << (c.ones ? " all ones" : ""));
     Entry E(c.f, c.m, 3, 7, false);
     const C17_TableEntry& e = E.e;
-    const u64_t W = c17_row_words(&e), n = W << c.a;
+    const u64_t W = C17_input_words_per_row(e.prime_count, e.points), n = W << c.a;
     std::mt19937_64 rng(c.f * 64 + c.m * 8 + c.a);
     std::vector<u32_t> x(n / 2 - 3), y(n / 2 - 5);
     for (auto& w : x) w = c.ones ? ~0u : (u32_t)rng();

@@ -352,7 +352,7 @@ TEST(C17TileLeaves, InverseLeavesAnswerTheOutputStagesWords) {
     state.records = records.data();
     state.levels = F.c;
     state.primes = e.prime_count;
-    std::vector<u32_t> out(c17_row_words(&e) * D);
+    std::vector<u32_t> out(C17_input_words_per_row(e.prime_count, e.points) * D);
     std::vector<s64_t> seams(vst_seam_area_bytes(e.prime_count, 0) / 8);
     C17_OutputStageStorage place;
     C17_OutputStage* stage =

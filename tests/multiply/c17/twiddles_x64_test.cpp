@@ -86,7 +86,8 @@ TEST(C17Twiddles, StatesHoldTheirClosedForms) {
   } cases[] = {{true, 4, 3, 6, 3, 5, 2},   {true, 4, 3, 6, 3, 5, -1},  {true, 4, 3, 6, 3, 0, 0},
                {true, 9, 7, 9, 4, 700, 3}, {true, 6, 1, 4, 2, 31, -5}, {true, 8, 5, 12, 5, 1, 1},
                {false, 4, 1, 6, 3, 5, 1},  {false, 9, 3, 8, 4, 0, 3},  {false, 7, 5, 10, 2, 1023, -2},
-               {false, 5, 7, 5, 5, 17, 0}};
+               {false, 5, 7, 5, 5, 17, 0}, {false, 6, 7, 6, 2, 0, 0},  {false, 4, 1, 5, 5, 0, 0},
+               {true, 9, 5, 3, 3, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.half ? "half-index" : "plain") << " f " << c.f << " m " << c.m << " a " << c.a
                                     << " t " << c.t << " d " << c.d << " W " << c.W);
@@ -150,6 +151,12 @@ TEST(C17Twiddles, JumpStatesNeedTwoLevels) {
       {
         kzp_test::prepare_fatal_child();
         C17_twiddles_fwd_hw(s, buf.data(), T.e, 6, 1, 3, 2);
+      },
+      ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        C17_twiddles_inv_zero(s, buf.data(), T.e, 6, 1);
       },
       ::testing::ExitedWithCode(1), "Invalid Function Parameters:");
 }
