@@ -44,8 +44,6 @@ struct None {
 
 inline const double* level(const FFT_TwiddleSet& tw, u32_t L) { return tw.parts[0].levels[L]; }
 inline double cos45(const FFT_TwiddleSet& tw) { return tw.parts[0].levels[3][2]; }
-// Entry k of a quarter-turn level of q entries for k < 2q: the second quarter by i.
-inline C root_below_half(const double* L, upL_t k, upL_t q) { return k < q ? load(L, k) : mul_i(load(L, k - q)); }
 
 //  Levels, the conjugate transposes of the forward steps
 
@@ -260,17 +258,21 @@ void cyclic_r3(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, co
   const double h = part.base[1], g = part.base[2];
   const double* L = part.levels[d];
   const upL_t quarter = 3 * S / 4;
-  for (upL_t j = 0; j < S; j++) {
-    const C w = j < quarter ? load(L, j) : mul_i(load(L, j - quarter));
+  auto column = [&](upL_t j, auto one, auto up) {
+    constexpr bool unit = decltype(one)::value;
+    const C w = root<decltype(up)::value>(L, j, quarter);
     const C x0 = load(x, j);
-    const C y1 = mulc(load(x, S + j), w), y2 = mul(load(x, 2 * S + j), w);
+    const C y1 = twistc<unit>(load(x, S + j), w), y2 = twist<unit>(load(x, 2 * S + j), w);
     const C s = add(y1, y2);
     const C t = sub(x0, scale(h, s));
     const C u = mul_i(scale(g, sub(y1, y2)));
     store(x, j, add(x0, s));
     store(x, S + j, sub(t, u));
     store(x, 2 * S + j, add(t, u));
-  }
+  };
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < quarter; j++) column(j, Any{}, Below{});
+  for (upL_t j = quarter; j < S; j++) column(j, Any{}, Turned{});
 }
 
 // Negacyclic, tau = e^(i*pi*j/M), nu = e^(3*pi*i*j/M); P0 = conj(tau)*x0,
@@ -285,15 +287,21 @@ void negacyclic_r3(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw
   // stays below half a turn.
   const double* Lup = part.levels[d + 1];
   const upL_t quarter = 3 * S / 2;
-  for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter);
-    const C P0 = mulc(load(x, j), tau), P1 = mulc(load(x, S + j), nu), P2 = mul(load(x, 2 * S + j), tau);
+  auto column = [&](upL_t j, auto one, auto up3) {
+    constexpr bool unit = decltype(one)::value;
+    const C tau = load(Lup, j), nu = root<decltype(up3)::value>(Lup, 3 * j, quarter);
+    const C P0 = twistc<unit>(load(x, j), tau), P1 = twistc<unit>(load(x, S + j), nu),
+            P2 = twist<unit>(load(x, 2 * S + j), tau);
     const C s = scale(h, add(P0, P2));
     const C u = mul_i(scale(g, sub(P2, P0)));
     store(x, j, add(add(P0, P1), P2));
     store(x, S + j, add(sub(s, P1), u));
     store(x, 2 * S + j, add(sub(P1, s), u));
-  }
+  };
+  const upL_t turn3 = turn_column(quarter, 3, S);
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < turn3; j++) column(j, Any{}, Below{});
+  for (upL_t j = turn3; j < S; j++) column(j, Any{}, Turned{});
 }
 
 //  Radix 5: five cyclic sub-blocks, then the level.
@@ -306,12 +314,13 @@ void cyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, co
   const double* L = part.levels[d];
   const double* Ldown = part.levels[d - 1];
   const upL_t eighth = 5 * S / 8;
-  for (upL_t j = 0; j < S; j++) {
+  auto column = [&](upL_t j, auto one, auto up) {
+    constexpr bool unit = decltype(one)::value;
     const C w1 = load(L, j);
-    const C w2 = j < eighth ? load(Ldown, j) : mul_i(load(Ldown, j - eighth));
+    const C w2 = root<decltype(up)::value>(Ldown, j, eighth);
     const C x0 = load(x, j);
-    const C p1 = mulc(load(x, S + j), w1), p4 = mul(load(x, 4 * S + j), w1);
-    const C p2 = mulc(load(x, 2 * S + j), w2), p3 = mul(load(x, 3 * S + j), w2);
+    const C p1 = twistc<unit>(load(x, S + j), w1), p4 = twist<unit>(load(x, 4 * S + j), w1);
+    const C p2 = twistc<unit>(load(x, 2 * S + j), w2), p3 = twist<unit>(load(x, 3 * S + j), w2);
     const C sg1 = add(p1, p4), dl1 = sub(p1, p4), sg2 = add(p2, p3), dl2 = sub(p2, p3);
     const C A1 = add(add(x0, scale(c1, sg1)), scale(c2, sg2));
     const C B1 = mul_i(add(scale(s1, dl1), scale(s2, dl2)));
@@ -322,7 +331,10 @@ void cyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, co
     store(x, 2 * S + j, sub(A2, B2));
     store(x, 3 * S + j, add(A2, B2));
     store(x, 4 * S + j, add(A1, B1));
-  }
+  };
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < eighth; j++) column(j, Any{}, Below{});
+  for (upL_t j = eighth; j < S; j++) column(j, Any{}, Turned{});
 }
 
 // Negacyclic, tau = e^(i*pi*j/M), nu = e^(3*pi*i*j/M), la = e^(5*pi*i*j/M);
@@ -337,10 +349,13 @@ void negacyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw
   // 3j and 5j stay below half a turn.
   const double* Lup = part.levels[d + 1];
   const upL_t quarter = 5 * S / 2;
-  for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter), la = root_below_half(Lup, 5 * j, quarter);
-    const C P0 = mulc(load(x, j), tau), P1 = mulc(load(x, S + j), nu), P2 = mulc(load(x, 2 * S + j), la);
-    const C P3 = mul(load(x, 3 * S + j), nu), P4 = mul(load(x, 4 * S + j), tau);
+  auto column = [&](upL_t j, auto one, auto up3, auto up5) {
+    constexpr bool unit = decltype(one)::value;
+    const C tau = load(Lup, j), nu = root<decltype(up3)::value>(Lup, 3 * j, quarter),
+            la = root<decltype(up5)::value>(Lup, 5 * j, quarter);
+    const C P0 = twistc<unit>(load(x, j), tau), P1 = twistc<unit>(load(x, S + j), nu),
+            P2 = twistc<unit>(load(x, 2 * S + j), la);
+    const C P3 = twist<unit>(load(x, 3 * S + j), nu), P4 = twist<unit>(load(x, 4 * S + j), tau);
     const C s04 = add(P0, P4), d04 = sub(P0, P4), s13 = add(P1, P3), d13 = sub(P1, P3);
     const C A1 = add(scale(c2, s04), scale(c1, s13));  // slot 1 is -A1 - P2, slot 4 is A1 + P2
     const C A2 = add(scale(c1, s04), scale(c2, s13));  // slot 2 is A2 + P2, slot 3 is -A2 - P2
@@ -351,7 +366,13 @@ void negacyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw
     store(x, 2 * S + j, sub(add(A2, P2), B2));
     store(x, 3 * S + j, sub(sub(neg(A2), P2), B2));
     store(x, 4 * S + j, sub(add(A1, P2), B1));
-  }
+  };
+  // 5j turns before 3j.
+  const upL_t turn5 = turn_column(quarter, 5, S), turn3 = turn_column(quarter, 3, S);
+  column(0, One{}, Below{}, Below{});
+  for (upL_t j = 1; j < turn5; j++) column(j, Any{}, Below{}, Below{});
+  for (upL_t j = turn5; j < turn3; j++) column(j, Any{}, Below{}, Turned{});
+  for (upL_t j = turn3; j < S; j++) column(j, Any{}, Turned{}, Turned{});
 }
 
 //  The final levels
