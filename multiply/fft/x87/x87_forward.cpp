@@ -61,27 +61,32 @@ inline void cyclic_step(double* a, upL_t Q, const double* L) {
   }
 }
 
-// The same step for the 4 columns of a block of 16, column 0 (root 1) without
-// its product.
-inline void cyclic_step4(double* a, const double* L) {
+// The same step for the 4 columns of a block of 16: column 0 (root 1) without
+// its product, column 2 (root e^(i*pi/4)) by the cosine alone, c.
+inline void cyclic_step4(double* a, const double* L, double c) {
   constexpr upL_t Q = 4;
-  {
-    const C x0 = load(a, 0), x1 = load(a, Q), x2 = load(a, 2 * Q), x3 = load(a, 3 * Q);
-    const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
-    store(a, 0, add(y0, y1));
-    store(a, Q, sub(y0, y1));
-    store(a, 2 * Q, add(y2, mul_i(y3)));
-    store(a, 3 * Q, sub(y2, mul_i(y3)));
-  }
-  for (upL_t j = 1; j < Q; j++) {
+  auto column = [&](upL_t j, auto root) {
     const C x0 = load(a, j), x1 = load(a, Q + j), x2 = load(a, 2 * Q + j), x3 = load(a, 3 * Q + j);
     const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
-    const C w = load(L, j);
     store(a, j, add(y0, y1));
     store(a, Q + j, sub(y0, y1));
-    store(a, 2 * Q + j, mul(add(y2, mul_i(y3)), w));
-    store(a, 3 * Q + j, mulc(sub(y2, mul_i(y3)), w));
-  }
+    const C u = add(y2, mul_i(y3)), v = sub(y2, mul_i(y3));
+    if constexpr (decltype(root)::value == 0) {
+      store(a, 2 * Q + j, u);
+      store(a, 3 * Q + j, v);
+    } else if constexpr (decltype(root)::value == 2) {
+      store(a, 2 * Q + j, mul_r8(u, c));
+      store(a, 3 * Q + j, mul_r8c(v, c));
+    } else {
+      const C w = load(L, j);
+      store(a, 2 * Q + j, mul(u, w));
+      store(a, 3 * Q + j, mulc(v, w));
+    }
+  };
+  column(0, std::integral_constant<int, 0>{});
+  column(1, std::integral_constant<int, 1>{});
+  column(2, std::integral_constant<int, 2>{});
+  column(3, std::integral_constant<int, 1>{});
 }
 
 // Radix-4 negacyclic step over M = 4Q values from level L = d + 1 (w1 = L[j] =
@@ -289,7 +294,7 @@ void forward(const u32_t* p, double* T, u32_t t, const FFT_TwiddleSet& tw) {
 
 void f64v0_forward_leaf16(double* a, const FFT_TwiddleSet& tw) {
   const double c = cos45(tw);
-  cyclic_step4(a, level(tw, 4));
+  cyclic_step4(a, level(tw, 4), c);
   cyclic4(a);
   negacyclic4(a + 8, c);
   cyclic4(a + 16);

@@ -159,13 +159,38 @@ void negacyclic8(double* x, const double* L4, double r) {
   }
 }
 
+// The cyclic level over the 4 columns of a block of 16: column 0 (root 1)
+// without its products, column 2 (root e^(i*pi/4)) by the cosine alone, r.
+inline void cyclic_level4(double* x, const double* L, double r) {
+  constexpr upL_t Q = 4;
+  auto column = [&](upL_t j, auto root) {
+    const C a = load(x, j), b = load(x, Q + j);
+    C c = load(x, 2 * Q + j), e = load(x, 3 * Q + j);
+    if constexpr (decltype(root)::value == 2) {
+      c = mul_r8c(c, r), e = mul_r8(e, r);
+    } else if constexpr (decltype(root)::value == 1) {
+      const C w = load(L, j);
+      c = mulc(c, w), e = mul(e, w);
+    }
+    const C s1 = add(a, b), d1 = sub(a, b), s2 = add(c, e), d2 = mul_i(sub(c, e));
+    store(x, j, add(s1, s2));
+    store(x, Q + j, sub(d1, d2));
+    store(x, 2 * Q + j, sub(s1, s2));
+    store(x, 3 * Q + j, add(d1, d2));
+  };
+  column(0, std::integral_constant<int, 0>{});
+  column(1, std::integral_constant<int, 1>{});
+  column(2, std::integral_constant<int, 2>{});
+  column(3, std::integral_constant<int, 1>{});
+}
+
 void leaf16(double* x, const FFT_TwiddleSet& tw) {
   const double r = cos45(tw);
   cyclic4(x);
   negacyclic4(x + 8, r);
   cyclic4(x + 16);
   cyclic4(x + 24);
-  cyclic_level(x, 4, level(tw, 4));
+  cyclic_level4(x, level(tw, 4), r);
 }
 
 void negacyclic_body(double* x, u32_t d, const FFT_TwiddleSet& tw);
