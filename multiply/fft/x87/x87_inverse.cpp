@@ -335,7 +335,9 @@ template <class PW>
 void cyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, const FFT_TwiddlePart& part) {
   const upL_t S = upL_t(1) << d;
   for (int u = 0; u < 5; u++) cyclic<PW>(x + 2 * u * S, y + 2 * u * S, d, tw);
-  const double c1 = part.base[1], s1 = part.base[2], c2 = part.base[3], s2 = part.base[4];
+  // c1*u + c2*v = -(u + v)/4 + h*(u - v) and c2*u + c1*v = -(u + v)/4 - h*(u - v),
+  // as (c1 + c2)/2 = -1/4 (c1, s1 = cos, sin 72; c2, s2 = cos, sin 144).
+  const double s1 = part.base[2], s2 = part.base[4], h = 0.5 * (part.base[1] - part.base[3]);
   const double* L = part.levels[d];
   const double* Ldown = part.levels[d - 1];
   const upL_t eighth = 5 * S / 8;
@@ -347,11 +349,13 @@ void cyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, co
     const C p1 = twistc<unit>(load(x, S + j), w1), p4 = twist<unit>(load(x, 4 * S + j), w1);
     const C p2 = twistc<unit>(load(x, 2 * S + j), w2), p3 = twist<unit>(load(x, 3 * S + j), w2);
     const C sg1 = add(p1, p4), dl1 = sub(p1, p4), sg2 = add(p2, p3), dl2 = sub(p2, p3);
-    const C A1 = add(add(x0, scale(c1, sg1)), scale(c2, sg2));
+    const C t1 = add(sg1, sg2), ht2 = scale(h, sub(sg1, sg2));
+    const C m = add(x0, scale(-0.25, t1));
+    const C A1 = add(m, ht2);  // x0 + c1*sg1 + c2*sg2
     const C B1 = mul_i(add(scale(s1, dl1), scale(s2, dl2)));
-    const C A2 = add(add(x0, scale(c2, sg1)), scale(c1, sg2));
+    const C A2 = sub(m, ht2);  // x0 + c2*sg1 + c1*sg2
     const C B2 = mul_i(sub(scale(s2, dl1), scale(s1, dl2)));
-    store(x, j, add(add(x0, sg1), sg2));
+    store(x, j, add(x0, t1));
     store(x, S + j, sub(A1, B1));
     store(x, 2 * S + j, sub(A2, B2));
     store(x, 3 * S + j, add(A2, B2));
@@ -369,7 +373,9 @@ template <class PW>
 void negacyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, const FFT_TwiddlePart& part) {
   const upL_t S = upL_t(1) << d;
   for (int u = 0; u < 5; u++) cyclic<PW>(x + 2 * u * S, y + 2 * u * S, d, tw);
-  const double c1 = part.base[1], s1 = part.base[2], c2 = part.base[3], s2 = part.base[4];
+  // c1*u + c2*v = -(u + v)/4 + h*(u - v) and c2*u + c1*v = -(u + v)/4 - h*(u - v),
+  // as (c1 + c2)/2 = -1/4 (c1, s1 = cos, sin 72; c2, s2 = cos, sin 144).
+  const double s1 = part.base[2], s2 = part.base[4], h = 0.5 * (part.base[1] - part.base[3]);
   // Level d + 1 holds e^(i*pi*k/M) for k below a quarter turn (5S/2 entries);
   // 3j and 5j stay below half a turn.
   const double* Lup = part.levels[d + 1];
@@ -382,11 +388,12 @@ void negacyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw
             P2 = twistc<unit>(load(x, 2 * S + j), la);
     const C P3 = twist<unit>(load(x, 3 * S + j), nu), P4 = twist<unit>(load(x, 4 * S + j), tau);
     const C s04 = add(P0, P4), d04 = sub(P0, P4), s13 = add(P1, P3), d13 = sub(P1, P3);
-    const C A1 = add(scale(c2, s04), scale(c1, s13));  // slot 1 is -A1 - P2, slot 4 is A1 + P2
-    const C A2 = add(scale(c1, s04), scale(c2, s13));  // slot 2 is A2 + P2, slot 3 is -A2 - P2
+    const C t = add(s04, s13), q = scale(-0.25, t), e = scale(h, sub(s04, s13));
+    const C A1 = sub(q, e);  // c2*s04 + c1*s13: slot 1 is -A1 - P2, slot 4 is A1 + P2
+    const C A2 = add(q, e);  // c1*s04 + c2*s13: slot 2 is A2 + P2, slot 3 is -A2 - P2
     const C B1 = mul_i(add(scale(s2, d04), scale(s1, d13)));
     const C B2 = mul_i(sub(scale(s1, d04), scale(s2, d13)));
-    store(x, j, add(add(s04, s13), P2));
+    store(x, j, add(t, P2));
     store(x, S + j, sub(sub(neg(A1), P2), B1));
     store(x, 2 * S + j, sub(add(A2, P2), B2));
     store(x, 3 * S + j, sub(sub(neg(A2), P2), B2));
