@@ -6,6 +6,7 @@
 // (-mpc64) and vesk uses SSE2, both without contraction into FMAs, so the same
 // source gives the same values in both programs.
 #pragma once
+#include <type_traits>
 #include "platform/types.h"
 
 namespace kzp {
@@ -40,6 +41,47 @@ inline C mulc(C a, C w) { return C{a.re * w.re + a.im * w.im, a.im * w.re - a.re
 // the root.
 inline C mul_r8(C a, double c) { return C{(a.re - a.im) * c, (a.im + a.re) * c}; }
 inline C mul_r8c(C a, double c) { return C{(a.re + a.im) * c, (a.im - a.re) * c}; }
+
+// Roots past a quarter turn. A level holds the roots of its circle below a
+// quarter turn (q entries); entry k of the second quarter is i times entry
+// k - q. The radix-3 and radix-5 kernels read the roots of their column j at
+// multiples k*j of the level's step, and the column at which k*j passes q is
+// known before the loop: each kernel runs its columns in ranges, each range
+// with the quarter of every root fixed, so that no column tests it.
+template <bool Turned>
+inline C root(const double* L, upL_t k, upL_t q) {
+  if constexpr (Turned) {
+    return mul_i(load(L, k - q));
+  } else {
+    return load(L, k);
+  }
+}
+// The first column j < S with k*j >= q.
+inline upL_t turn_column(upL_t q, upL_t k, upL_t S) {
+  const upL_t j = (q + k - 1) / k;
+  return j < S ? j : S;
+}
+using Below = std::false_type;
+using Turned = std::true_type;
+// Column 0 of those kernels has every root 1: its products are left out.
+using One = std::true_type;
+using Any = std::false_type;
+template <bool Unit>
+inline C twist(C a, C w) {
+  if constexpr (Unit) {
+    return a;
+  } else {
+    return mul(a, w);
+  }
+}
+template <bool Unit>
+inline C twistc(C a, C w) {
+  if constexpr (Unit) {
+    return a;
+  } else {
+    return mulc(a, w);
+  }
+}
 
 }  // namespace cx
 }  // namespace x87

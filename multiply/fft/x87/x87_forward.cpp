@@ -41,8 +41,6 @@ inline const double* level(const FFT_TwiddleSet& tw, u32_t L) { return tw.parts[
 // cos(pi/4), the one value every product by e^(+-i*pi/4) uses.
 inline double cos45(const FFT_TwiddleSet& tw) { return tw.parts[0].levels[3][2]; }
 // (cos 72 - cos 144)/2 = sqrt(5)/4 from the radix-5 part's constants.
-// Entry k of a quarter-turn level of q entries for k < 2q: the second quarter by i.
-inline C root_below_half(const double* L, upL_t k, upL_t q) { return k < q ? load(L, k) : mul_i(load(L, k - q)); }
 inline double r5_half_difference(const FFT_TwiddlePart& part) { return 0.5 * (part.base[1] - part.base[3]); }
 
 //  Power-of-two blocks
@@ -63,27 +61,32 @@ inline void cyclic_step(double* a, upL_t Q, const double* L) {
   }
 }
 
-// The same step for the 4 columns of a block of 16, column 0 (root 1) without
-// its product.
-inline void cyclic_step4(double* a, const double* L) {
+// The same step for the 4 columns of a block of 16: column 0 (root 1) without
+// its product, column 2 (root e^(i*pi/4)) by the cosine alone, c.
+inline void cyclic_step4(double* a, const double* L, double c) {
   constexpr upL_t Q = 4;
-  {
-    const C x0 = load(a, 0), x1 = load(a, Q), x2 = load(a, 2 * Q), x3 = load(a, 3 * Q);
-    const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
-    store(a, 0, add(y0, y1));
-    store(a, Q, sub(y0, y1));
-    store(a, 2 * Q, add(y2, mul_i(y3)));
-    store(a, 3 * Q, sub(y2, mul_i(y3)));
-  }
-  for (upL_t j = 1; j < Q; j++) {
+  auto column = [&](upL_t j, auto root) {
     const C x0 = load(a, j), x1 = load(a, Q + j), x2 = load(a, 2 * Q + j), x3 = load(a, 3 * Q + j);
     const C y0 = add(x0, x2), y1 = add(x1, x3), y2 = sub(x0, x2), y3 = sub(x1, x3);
-    const C w = load(L, j);
     store(a, j, add(y0, y1));
     store(a, Q + j, sub(y0, y1));
-    store(a, 2 * Q + j, mul(add(y2, mul_i(y3)), w));
-    store(a, 3 * Q + j, mulc(sub(y2, mul_i(y3)), w));
-  }
+    const C u = add(y2, mul_i(y3)), v = sub(y2, mul_i(y3));
+    if constexpr (decltype(root)::value == 0) {
+      store(a, 2 * Q + j, u);
+      store(a, 3 * Q + j, v);
+    } else if constexpr (decltype(root)::value == 2) {
+      store(a, 2 * Q + j, mul_r8(u, c));
+      store(a, 3 * Q + j, mul_r8c(v, c));
+    } else {
+      const C w = load(L, j);
+      store(a, 2 * Q + j, mul(u, w));
+      store(a, 3 * Q + j, mulc(v, w));
+    }
+  };
+  column(0, std::integral_constant<int, 0>{});
+  column(1, std::integral_constant<int, 1>{});
+  column(2, std::integral_constant<int, 2>{});
+  column(3, std::integral_constant<int, 1>{});
 }
 
 // Radix-4 negacyclic step over M = 4Q values from level L = d + 1 (w1 = L[j] =
@@ -291,7 +294,7 @@ void forward(const u32_t* p, double* T, u32_t t, const FFT_TwiddleSet& tw) {
 
 void f64v0_forward_leaf16(double* a, const FFT_TwiddleSet& tw) {
   const double c = cos45(tw);
-  cyclic_step4(a, level(tw, 4));
+  cyclic_step4(a, level(tw, 4), c);
   cyclic4(a);
   negacyclic4(a + 8, c);
   cyclic4(a + 16);
@@ -345,16 +348,20 @@ void f64v0_forward_cyclic_r3(double* a, u32_t d, const FFT_TwiddleSet& tw, const
   const double h = part.base[1], g = part.base[2];
   const double* L = part.levels[d];
   const upL_t quarter = 3 * S / 4;
-  for (upL_t j = 0; j < S; j++) {
-    const C tau = j < quarter ? load(L, j) : mul_i(load(L, j - quarter));
+  auto column = [&](upL_t j, auto one, auto up) {
+    constexpr bool unit = decltype(one)::value;
+    const C tau = root<decltype(up)::value>(L, j, quarter);
     const C x0 = load(a, j), x1 = load(a, S + j), x2 = load(a, 2 * S + j);
     const C s = add(x1, x2);
     const C e = sub(x0, scale(h, s));
     const C u = mul_i(scale(g, sub(x1, x2)));
     store(a, j, add(s, x0));
-    store(a, S + j, mul(add(e, u), tau));
-    store(a, 2 * S + j, mulc(sub(e, u), tau));
-  }
+    store(a, S + j, twist<unit>(add(e, u), tau));
+    store(a, 2 * S + j, twistc<unit>(sub(e, u), tau));
+  };
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < quarter; j++) column(j, Any{}, Below{});
+  for (upL_t j = quarter; j < S; j++) column(j, Any{}, Turned{});
   for (int u = 0; u < 3; u++) f64v0_forward_cyclic(a + 2 * u * S, d, tw);
 }
 
@@ -368,15 +375,20 @@ void f64v0_forward_negacyclic_r3(double* a, u32_t d, const FFT_TwiddleSet& tw, c
   // stays below half a turn.
   const double* Lup = part.levels[d + 1];
   const upL_t quarter = 3 * S / 2;
-  for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter);
+  auto column = [&](upL_t j, auto one, auto up3) {
+    constexpr bool unit = decltype(one)::value;
+    const C tau = load(Lup, j), nu = root<decltype(up3)::value>(Lup, 3 * j, quarter);
     const C x0 = load(a, j), x1 = load(a, S + j), x2 = load(a, 2 * S + j);
     const C e = add(x0, scale(h, sub(x1, x2)));
     const C u = mul_i(scale(g, add(x1, x2)));
-    store(a, j, mul(add(e, u), tau));
-    store(a, S + j, mul(add(sub(x0, x1), x2), nu));
-    store(a, 2 * S + j, mulc(sub(e, u), tau));
-  }
+    store(a, j, twist<unit>(add(e, u), tau));
+    store(a, S + j, twist<unit>(add(sub(x0, x1), x2), nu));
+    store(a, 2 * S + j, twistc<unit>(sub(e, u), tau));
+  };
+  const upL_t turn3 = turn_column(quarter, 3, S);
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < turn3; j++) column(j, Any{}, Below{});
+  for (upL_t j = turn3; j < S; j++) column(j, Any{}, Turned{});
   for (int u = 0; u < 3; u++) f64v0_forward_cyclic(a + 2 * u * S, d, tw);
 }
 
@@ -397,9 +409,10 @@ void cyclic_r5_step(double* a, u32_t d, const FFT_TwiddlePart& part) {
   const double* L = part.levels[d];
   const double* Ldown = part.levels[d - 1];
   const upL_t eighth = 5 * S / 8;
-  for (upL_t j = 0; j < S; j++) {
+  auto column = [&](upL_t j, auto one, auto up) {
+    constexpr bool unit = decltype(one)::value;
     const C tau = load(L, j);
-    const C mu = j < eighth ? load(Ldown, j) : mul_i(load(Ldown, j - eighth));
+    const C mu = root<decltype(up)::value>(Ldown, j, eighth);
     const C x0 = load(a, j), x1 = load(a, S + j), x2 = load(a, 2 * S + j), x3 = load(a, 3 * S + j),
             x4 = load(a, 4 * S + j);
     const C sg1 = add(x1, x4), dl1 = sub(x1, x4), sg2 = add(x2, x3), dl2 = sub(x2, x3);
@@ -409,11 +422,14 @@ void cyclic_r5_step(double* a, u32_t d, const FFT_TwiddlePart& part) {
     const C B1 = mul_i(add(scale(s1, dl1), scale(s2, dl2)));
     const C B2 = mul_i(sub(scale(s2, dl1), scale(s1, dl2)));
     store(a, j, add(x0, t1));
-    store(a, S + j, mul(add(A1, B1), tau));
-    store(a, 2 * S + j, mul(add(A2, B2), mu));
-    store(a, 3 * S + j, mulc(sub(A2, B2), mu));
-    store(a, 4 * S + j, mulc(sub(A1, B1), tau));
-  }
+    store(a, S + j, twist<unit>(add(A1, B1), tau));
+    store(a, 2 * S + j, twist<unit>(add(A2, B2), mu));
+    store(a, 3 * S + j, twistc<unit>(sub(A2, B2), mu));
+    store(a, 4 * S + j, twistc<unit>(sub(A1, B1), tau));
+  };
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < eighth; j++) column(j, Any{}, Below{});
+  for (upL_t j = eighth; j < S; j++) column(j, Any{}, Turned{});
 }
 
 }  // namespace
@@ -446,8 +462,10 @@ void f64v0_forward_negacyclic_r5(double* a, u32_t d, const FFT_TwiddleSet& tw, c
   // 3j and 5j stay below half a turn.
   const double* Lup = part.levels[d + 1];
   const upL_t quarter = 5 * S / 2;
-  for (upL_t j = 0; j < S; j++) {
-    const C nu = load(Lup, j), nu3 = root_below_half(Lup, 3 * j, quarter), nu5 = root_below_half(Lup, 5 * j, quarter);
+  auto column = [&](upL_t j, auto one, auto up3, auto up5) {
+    constexpr bool unit = decltype(one)::value;
+    const C nu = load(Lup, j), nu3 = root<decltype(up3)::value>(Lup, 3 * j, quarter),
+            nu5 = root<decltype(up5)::value>(Lup, 5 * j, quarter);
     const C x0 = load(a, j), x1 = load(a, S + j), x2 = load(a, 2 * S + j), x3 = load(a, 3 * S + j),
             x4 = load(a, 4 * S + j);
     const C al = sub(x4, x1), be = add(x4, x1), ga = sub(x3, x2), de = add(x3, x2);
@@ -456,12 +474,18 @@ void f64v0_forward_negacyclic_r5(double* a, u32_t d, const FFT_TwiddleSet& tw, c
     const C A0 = sub(m, hu), A1 = add(m, hu);
     const C B0 = mul_i(add(scale(s2, be), scale(s1, de)));
     const C B1 = mul_i(sub(scale(s1, be), scale(s2, de)));
-    store(a, j, mul(add(A0, B0), nu));
-    store(a, S + j, mul(add(A1, B1), nu3));
-    store(a, 2 * S + j, mul(add(x0, t), nu5));
-    store(a, 3 * S + j, mulc(sub(A1, B1), nu3));
-    store(a, 4 * S + j, mulc(sub(A0, B0), nu));
-  }
+    store(a, j, twist<unit>(add(A0, B0), nu));
+    store(a, S + j, twist<unit>(add(A1, B1), nu3));
+    store(a, 2 * S + j, twist<unit>(add(x0, t), nu5));
+    store(a, 3 * S + j, twistc<unit>(sub(A1, B1), nu3));
+    store(a, 4 * S + j, twistc<unit>(sub(A0, B0), nu));
+  };
+  // 5j turns before 3j.
+  const upL_t turn5 = turn_column(quarter, 5, S), turn3 = turn_column(quarter, 3, S);
+  column(0, One{}, Below{}, Below{});
+  for (upL_t j = 1; j < turn5; j++) column(j, Any{}, Below{}, Below{});
+  for (upL_t j = turn5; j < turn3; j++) column(j, Any{}, Below{}, Turned{});
+  for (upL_t j = turn3; j < S; j++) column(j, Any{}, Turned{}, Turned{});
   for (int u = 0; u < 5; u++) f64v0_forward_cyclic(a + 2 * u * S, d, tw);
 }
 

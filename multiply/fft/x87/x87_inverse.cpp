@@ -44,8 +44,6 @@ struct None {
 
 inline const double* level(const FFT_TwiddleSet& tw, u32_t L) { return tw.parts[0].levels[L]; }
 inline double cos45(const FFT_TwiddleSet& tw) { return tw.parts[0].levels[3][2]; }
-// Entry k of a quarter-turn level of q entries for k < 2q: the second quarter by i.
-inline C root_below_half(const double* L, upL_t k, upL_t q) { return k < q ? load(L, k) : mul_i(load(L, k - q)); }
 
 //  Levels, the conjugate transposes of the forward steps
 
@@ -161,13 +159,38 @@ void negacyclic8(double* x, const double* L4, double r) {
   }
 }
 
+// The cyclic level over the 4 columns of a block of 16: column 0 (root 1)
+// without its products, column 2 (root e^(i*pi/4)) by the cosine alone, r.
+inline void cyclic_level4(double* x, const double* L, double r) {
+  constexpr upL_t Q = 4;
+  auto column = [&](upL_t j, auto root) {
+    const C a = load(x, j), b = load(x, Q + j);
+    C c = load(x, 2 * Q + j), e = load(x, 3 * Q + j);
+    if constexpr (decltype(root)::value == 2) {
+      c = mul_r8c(c, r), e = mul_r8(e, r);
+    } else if constexpr (decltype(root)::value == 1) {
+      const C w = load(L, j);
+      c = mulc(c, w), e = mul(e, w);
+    }
+    const C s1 = add(a, b), d1 = sub(a, b), s2 = add(c, e), d2 = mul_i(sub(c, e));
+    store(x, j, add(s1, s2));
+    store(x, Q + j, sub(d1, d2));
+    store(x, 2 * Q + j, sub(s1, s2));
+    store(x, 3 * Q + j, add(d1, d2));
+  };
+  column(0, std::integral_constant<int, 0>{});
+  column(1, std::integral_constant<int, 1>{});
+  column(2, std::integral_constant<int, 2>{});
+  column(3, std::integral_constant<int, 1>{});
+}
+
 void leaf16(double* x, const FFT_TwiddleSet& tw) {
   const double r = cos45(tw);
   cyclic4(x);
   negacyclic4(x + 8, r);
   cyclic4(x + 16);
   cyclic4(x + 24);
-  cyclic_level(x, 4, level(tw, 4));
+  cyclic_level4(x, level(tw, 4), r);
 }
 
 void negacyclic_body(double* x, u32_t d, const FFT_TwiddleSet& tw);
@@ -260,17 +283,21 @@ void cyclic_r3(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, co
   const double h = part.base[1], g = part.base[2];
   const double* L = part.levels[d];
   const upL_t quarter = 3 * S / 4;
-  for (upL_t j = 0; j < S; j++) {
-    const C w = j < quarter ? load(L, j) : mul_i(load(L, j - quarter));
+  auto column = [&](upL_t j, auto one, auto up) {
+    constexpr bool unit = decltype(one)::value;
+    const C w = root<decltype(up)::value>(L, j, quarter);
     const C x0 = load(x, j);
-    const C y1 = mulc(load(x, S + j), w), y2 = mul(load(x, 2 * S + j), w);
+    const C y1 = twistc<unit>(load(x, S + j), w), y2 = twist<unit>(load(x, 2 * S + j), w);
     const C s = add(y1, y2);
     const C t = sub(x0, scale(h, s));
     const C u = mul_i(scale(g, sub(y1, y2)));
     store(x, j, add(x0, s));
     store(x, S + j, sub(t, u));
     store(x, 2 * S + j, add(t, u));
-  }
+  };
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < quarter; j++) column(j, Any{}, Below{});
+  for (upL_t j = quarter; j < S; j++) column(j, Any{}, Turned{});
 }
 
 // Negacyclic, tau = e^(i*pi*j/M), nu = e^(3*pi*i*j/M); P0 = conj(tau)*x0,
@@ -285,15 +312,21 @@ void negacyclic_r3(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw
   // stays below half a turn.
   const double* Lup = part.levels[d + 1];
   const upL_t quarter = 3 * S / 2;
-  for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter);
-    const C P0 = mulc(load(x, j), tau), P1 = mulc(load(x, S + j), nu), P2 = mul(load(x, 2 * S + j), tau);
+  auto column = [&](upL_t j, auto one, auto up3) {
+    constexpr bool unit = decltype(one)::value;
+    const C tau = load(Lup, j), nu = root<decltype(up3)::value>(Lup, 3 * j, quarter);
+    const C P0 = twistc<unit>(load(x, j), tau), P1 = twistc<unit>(load(x, S + j), nu),
+            P2 = twist<unit>(load(x, 2 * S + j), tau);
     const C s = scale(h, add(P0, P2));
     const C u = mul_i(scale(g, sub(P2, P0)));
     store(x, j, add(add(P0, P1), P2));
     store(x, S + j, add(sub(s, P1), u));
     store(x, 2 * S + j, add(sub(P1, s), u));
-  }
+  };
+  const upL_t turn3 = turn_column(quarter, 3, S);
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < turn3; j++) column(j, Any{}, Below{});
+  for (upL_t j = turn3; j < S; j++) column(j, Any{}, Turned{});
 }
 
 //  Radix 5: five cyclic sub-blocks, then the level.
@@ -302,27 +335,35 @@ template <class PW>
 void cyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, const FFT_TwiddlePart& part) {
   const upL_t S = upL_t(1) << d;
   for (int u = 0; u < 5; u++) cyclic<PW>(x + 2 * u * S, y + 2 * u * S, d, tw);
-  const double c1 = part.base[1], s1 = part.base[2], c2 = part.base[3], s2 = part.base[4];
+  // c1*u + c2*v = -(u + v)/4 + h*(u - v) and c2*u + c1*v = -(u + v)/4 - h*(u - v),
+  // as (c1 + c2)/2 = -1/4 (c1, s1 = cos, sin 72; c2, s2 = cos, sin 144).
+  const double s1 = part.base[2], s2 = part.base[4], h = 0.5 * (part.base[1] - part.base[3]);
   const double* L = part.levels[d];
   const double* Ldown = part.levels[d - 1];
   const upL_t eighth = 5 * S / 8;
-  for (upL_t j = 0; j < S; j++) {
+  auto column = [&](upL_t j, auto one, auto up) {
+    constexpr bool unit = decltype(one)::value;
     const C w1 = load(L, j);
-    const C w2 = j < eighth ? load(Ldown, j) : mul_i(load(Ldown, j - eighth));
+    const C w2 = root<decltype(up)::value>(Ldown, j, eighth);
     const C x0 = load(x, j);
-    const C p1 = mulc(load(x, S + j), w1), p4 = mul(load(x, 4 * S + j), w1);
-    const C p2 = mulc(load(x, 2 * S + j), w2), p3 = mul(load(x, 3 * S + j), w2);
+    const C p1 = twistc<unit>(load(x, S + j), w1), p4 = twist<unit>(load(x, 4 * S + j), w1);
+    const C p2 = twistc<unit>(load(x, 2 * S + j), w2), p3 = twist<unit>(load(x, 3 * S + j), w2);
     const C sg1 = add(p1, p4), dl1 = sub(p1, p4), sg2 = add(p2, p3), dl2 = sub(p2, p3);
-    const C A1 = add(add(x0, scale(c1, sg1)), scale(c2, sg2));
+    const C t1 = add(sg1, sg2), ht2 = scale(h, sub(sg1, sg2));
+    const C m = add(x0, scale(-0.25, t1));
+    const C A1 = add(m, ht2);  // x0 + c1*sg1 + c2*sg2
     const C B1 = mul_i(add(scale(s1, dl1), scale(s2, dl2)));
-    const C A2 = add(add(x0, scale(c2, sg1)), scale(c1, sg2));
+    const C A2 = sub(m, ht2);  // x0 + c2*sg1 + c1*sg2
     const C B2 = mul_i(sub(scale(s2, dl1), scale(s1, dl2)));
-    store(x, j, add(add(x0, sg1), sg2));
+    store(x, j, add(x0, t1));
     store(x, S + j, sub(A1, B1));
     store(x, 2 * S + j, sub(A2, B2));
     store(x, 3 * S + j, add(A2, B2));
     store(x, 4 * S + j, add(A1, B1));
-  }
+  };
+  column(0, One{}, Below{});
+  for (upL_t j = 1; j < eighth; j++) column(j, Any{}, Below{});
+  for (upL_t j = eighth; j < S; j++) column(j, Any{}, Turned{});
 }
 
 // Negacyclic, tau = e^(i*pi*j/M), nu = e^(3*pi*i*j/M), la = e^(5*pi*i*j/M);
@@ -332,26 +373,38 @@ template <class PW>
 void negacyclic_r5(double* x, const double* y, u32_t d, const FFT_TwiddleSet& tw, const FFT_TwiddlePart& part) {
   const upL_t S = upL_t(1) << d;
   for (int u = 0; u < 5; u++) cyclic<PW>(x + 2 * u * S, y + 2 * u * S, d, tw);
-  const double c1 = part.base[1], s1 = part.base[2], c2 = part.base[3], s2 = part.base[4];
+  // c1*u + c2*v = -(u + v)/4 + h*(u - v) and c2*u + c1*v = -(u + v)/4 - h*(u - v),
+  // as (c1 + c2)/2 = -1/4 (c1, s1 = cos, sin 72; c2, s2 = cos, sin 144).
+  const double s1 = part.base[2], s2 = part.base[4], h = 0.5 * (part.base[1] - part.base[3]);
   // Level d + 1 holds e^(i*pi*k/M) for k below a quarter turn (5S/2 entries);
   // 3j and 5j stay below half a turn.
   const double* Lup = part.levels[d + 1];
   const upL_t quarter = 5 * S / 2;
-  for (upL_t j = 0; j < S; j++) {
-    const C tau = load(Lup, j), nu = root_below_half(Lup, 3 * j, quarter), la = root_below_half(Lup, 5 * j, quarter);
-    const C P0 = mulc(load(x, j), tau), P1 = mulc(load(x, S + j), nu), P2 = mulc(load(x, 2 * S + j), la);
-    const C P3 = mul(load(x, 3 * S + j), nu), P4 = mul(load(x, 4 * S + j), tau);
+  auto column = [&](upL_t j, auto one, auto up3, auto up5) {
+    constexpr bool unit = decltype(one)::value;
+    const C tau = load(Lup, j), nu = root<decltype(up3)::value>(Lup, 3 * j, quarter),
+            la = root<decltype(up5)::value>(Lup, 5 * j, quarter);
+    const C P0 = twistc<unit>(load(x, j), tau), P1 = twistc<unit>(load(x, S + j), nu),
+            P2 = twistc<unit>(load(x, 2 * S + j), la);
+    const C P3 = twist<unit>(load(x, 3 * S + j), nu), P4 = twist<unit>(load(x, 4 * S + j), tau);
     const C s04 = add(P0, P4), d04 = sub(P0, P4), s13 = add(P1, P3), d13 = sub(P1, P3);
-    const C A1 = add(scale(c2, s04), scale(c1, s13));  // slot 1 is -A1 - P2, slot 4 is A1 + P2
-    const C A2 = add(scale(c1, s04), scale(c2, s13));  // slot 2 is A2 + P2, slot 3 is -A2 - P2
+    const C t = add(s04, s13), q = scale(-0.25, t), e = scale(h, sub(s04, s13));
+    const C A1 = sub(q, e);  // c2*s04 + c1*s13: slot 1 is -A1 - P2, slot 4 is A1 + P2
+    const C A2 = add(q, e);  // c1*s04 + c2*s13: slot 2 is A2 + P2, slot 3 is -A2 - P2
     const C B1 = mul_i(add(scale(s2, d04), scale(s1, d13)));
     const C B2 = mul_i(sub(scale(s1, d04), scale(s2, d13)));
-    store(x, j, add(add(s04, s13), P2));
+    store(x, j, add(t, P2));
     store(x, S + j, sub(sub(neg(A1), P2), B1));
     store(x, 2 * S + j, sub(add(A2, P2), B2));
     store(x, 3 * S + j, sub(sub(neg(A2), P2), B2));
     store(x, 4 * S + j, sub(add(A1, P2), B1));
-  }
+  };
+  // 5j turns before 3j.
+  const upL_t turn5 = turn_column(quarter, 5, S), turn3 = turn_column(quarter, 3, S);
+  column(0, One{}, Below{}, Below{});
+  for (upL_t j = 1; j < turn5; j++) column(j, Any{}, Below{}, Below{});
+  for (upL_t j = turn5; j < turn3; j++) column(j, Any{}, Below{}, Turned{});
+  for (upL_t j = turn3; j < S; j++) column(j, Any{}, Turned{}, Turned{});
 }
 
 //  The final levels

@@ -37,8 +37,8 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 // for lengths whose last field is whole, partial or absent, and all-ones words.
 TEST(X87Convert, PointsAreTheFieldsOfTheBitStream) {
   std::mt19937_64 rng(5);
-  for (u32_t b : {9u, 13u, 16u, 17u, 20u, 22u}) {
-    for (upL_t n : {0u, 1u, 2u, 3u, 5u, 8u, 33u}) {
+  for (u32_t b : {7u, 9u, 13u, 15u, 16u, 17u, 19u, 20u, 21u, 22u}) {
+    for (upL_t n : {0u, 1u, 2u, 3u, 5u, 8u, 33u, 100u}) {
       for (bool ones : {false, true}) {
         SCOPED_TRACE(testing::Message() << "b " << b << " n " << n << " ones " << ones);
         std::vector<u32_t> words(n);
