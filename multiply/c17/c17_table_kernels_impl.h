@@ -15,6 +15,9 @@
 // nothing and leaves within 8p for inputs within 5p, which the packing then
 // makes canonical.
 #pragma once
+#include "multiply/c17/c17_block_kernels_impl.h"
+#include "multiply/c17/c17_inv_block_kernels_impl.h"
+#include "multiply/c17/c17_running_impl.h"
 #include "multiply/c17/c17_table_kernels.h"
 #include "platform/isa.h"
 
@@ -78,65 +81,39 @@ struct InTable {
   }
 
   // ---- forward leaves ----
+  // The butterflies are the block kernels' column forms
+  // (c17_block_impl::ForwardBlocks) with the rows of the level tables for
+  // their twiddles: a level at row offset o of the in-table transform is the
+  // level of a block at column o, with one twiddle a row vector.
+  using Row = c17_lanes::LevelRow<O>;
+  using FB = c17_block_impl::ForwardBlocks<O>;
+  using IB = c17_inv_block_impl::InvBlockKernels<O>;
+
   // Rows o + k*2^(i-2), k < 4; tables L = s + i and L - 1.
   static void fwd_r4(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
-    const K k = O::constants(pb->constants);
     const u64_t c = pb->vectors, q = (u64_t)1 << (i - 2);
     const C17_VectorPair* TL = pb->fwd_level_tables[pb->shift + i];
     const C17_VectorPair* TL1 = pb->fwd_level_tables[pb->shift + i - 1];
-    u64_t *r0 = x[0], *r1 = x[1], *r2 = x[2], *r3 = x[3];
-    for (u64_t v = 0; v < c; v++) {
-      const V x0 = O::load(r0 + 4 * v), x1 = O::load(r1 + 4 * v), x2 = O::load(r2 + 4 * v), x3 = O::load(r3 + 4 * v);
-      const V u0 = O::add(x0, x2), u1 = O::add(x1, x3);
-      const V P = O::mulmod(O::sub(x0, x2), tw(TL, c, o, v), k);
-      const V Q = O::mulmod(O::sub(x1, x3), tw(TL, c, o + q, v), k);
-      const F t1 = tw(TL1, c, o, v);
-      O::store(r0 + 4 * v, O::reduce(O::add(u0, u1), k));
-      O::store(r1 + 4 * v, O::mulmod(O::sub(u0, u1), t1, k));
-      O::store(r2 + 4 * v, O::add(P, Q));
-      O::store(r3 + 4 * v, O::mulmod(O::sub(P, Q), t1, k));
-    }
+    FB::template r4_col<true>(4 * c, x[0], x[1], x[2], x[3], Row(TL, c, o), Row(TL, c, o + q), Row(TL1, c, o),
+                              O::constants(pb->constants));
   }
-  // Rows o + k*2^(i-3), k < 8; tables L, L - 1, L - 2. fresh: the rows are
-  // canonical (just unpacked).
+  // Rows o + k*2^(i-3), k < 8; tables L, L - 1, L - 2, in four sweeps: the
+  // first two levels on rows j, j+2, j+4, j+6 (j = 0, 1), then the third on
+  // rows 4j .. 4j+3. fresh: the rows are canonical (just unpacked), so the
+  // sums of rows 0 and 1 wait for the third sweep to be reduced.
   template <bool fresh>
   static void fwd_r8(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
     const K k = O::constants(pb->constants);
-    const u64_t c = pb->vectors, q = (u64_t)1 << (i - 3);
+    const u64_t c = pb->vectors, n = 4 * c, q = (u64_t)1 << (i - 3);
     const C17_VectorPair* TL = pb->fwd_level_tables[pb->shift + i];
     const C17_VectorPair* TL1 = pb->fwd_level_tables[pb->shift + i - 1];
     const C17_VectorPair* TL2 = pb->fwd_level_tables[pb->shift + i - 2];
-    // Sweeps 1 and 2: rows j, j+2, j+4, j+6 (j = 0, 1), the first two levels.
-    for (u32_t j = 0; j < 2; j++) {
-      u64_t *r0 = x[j], *r2 = x[j + 2], *r4 = x[j + 4], *r6 = x[j + 6];
-      for (u64_t v = 0; v < c; v++) {
-        const V x0 = O::load(r0 + 4 * v), x2 = O::load(r2 + 4 * v), x4 = O::load(r4 + 4 * v),
-                x6 = O::load(r6 + 4 * v);
-        const V a = O::add(x0, x4), b = O::add(x2, x6);
-        const V P0 = O::mulmod(O::sub(x0, x4), tw(TL, c, o + j * q, v), k);
-        const V P2 = O::mulmod(O::sub(x2, x6), tw(TL, c, o + (j + 2) * q, v), k);
-        const F t1 = tw(TL1, c, o + j * q, v);
-        const V ab = O::add(a, b);
-        O::store(r0 + 4 * v, fresh ? ab : O::reduce(ab, k));
-        O::store(r2 + 4 * v, O::mulmod(O::sub(a, b), t1, k));
-        O::store(r4 + 4 * v, O::add(P0, P2));
-        O::store(r6 + 4 * v, O::mulmod(O::sub(P0, P2), t1, k));
-      }
-    }
-    // Sweeps 3 and 4: rows 4j .. 4j+3, the third level.
-    for (u32_t j = 0; j < 2; j++) {
-      u64_t *r0 = x[4 * j], *r1 = x[4 * j + 1], *r2 = x[4 * j + 2], *r3 = x[4 * j + 3];
-      for (u64_t v = 0; v < c; v++) {
-        const V x0 = O::load(r0 + 4 * v), x1 = O::load(r1 + 4 * v), x2 = O::load(r2 + 4 * v),
-                x3 = O::load(r3 + 4 * v);
-        const F t = tw(TL2, c, o, v);
-        const V s = O::add(x0, x1);
-        O::store(r0 + 4 * v, (j == 1 || fresh) ? O::reduce(s, k) : s);
-        O::store(r1 + 4 * v, O::mulmod(O::sub(x0, x1), t, k));
-        O::store(r2 + 4 * v, O::add(x2, x3));
-        O::store(r3 + 4 * v, O::mulmod(O::sub(x2, x3), t, k));
-      }
-    }
+    FB::template r4_col<!fresh>(n, x[0], x[2], x[4], x[6], Row(TL, c, o), Row(TL, c, o + 2 * q), Row(TL1, c, o), k);
+    FB::template r4_col<!fresh>(n, x[1], x[3], x[5], x[7], Row(TL, c, o + q), Row(TL, c, o + 3 * q), Row(TL1, c, o + q),
+                                k);
+    const Row W(TL2, c, o);
+    FB::template r2_two<false, fresh, false>(n, x[0], x[1], x[2], x[3], W, W, k);
+    FB::template r2_two<false, true, false>(n, x[4], x[5], x[6], x[7], W, W, k);
   }
 
   // ---- forward passes ----
@@ -148,8 +125,7 @@ struct InTable {
     if (e == 2) return fwd_r4(pb, x, i, o);
     if (e == 3) return fwd_r8<false>(pb, x, i, o);
     const u32_t e1 = e / 2, e2 = e - e1;
-    for (u64_t j = 0; j < ((u64_t)1 << e2); j++)
-      fwd_in_scratch(pb, e1, b << e2, x[j], i, o + (j << (i - e)));
+    for (u64_t j = 0; j < ((u64_t)1 << e2); j++) fwd_in_scratch(pb, e1, b << e2, x[j], i, o + (j << (i - e)));
     for (u64_t k = 0; k < ((u64_t)1 << e1); k++) fwd_in_scratch(pb, e2, b, x[k << e2], i - e1, o);
   }
   // 2^e packed rows (source stride ss transform rows) to unpacked rows
@@ -227,30 +203,20 @@ struct InTable {
   }
 
   // ---- inverse leaves ----
-  // Rows o + k*2^(i-2); tables L - 1, L (L = s + i). reducing: row 0 is
-  // reduced before its first butterfly.
+  // The block kernels' butterfly passes (c17_inv_block_impl) on the rows of
+  // the inverse level tables. Rows o + k*2^(i-2); tables L - 1, L (L = s + i).
+  // reducing: row 0 is reduced before its first butterfly.
   template <bool reducing>
   static void inv_r4(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
-    const K k = O::constants(pb->constants);
     const u64_t c = pb->vectors, q = (u64_t)1 << (i - 2);
     const C17_VectorPair* TL = pb->inv_level_tables[pb->shift + i];
     const C17_VectorPair* TL1 = pb->inv_level_tables[pb->shift + i - 1];
-    u64_t *r0 = x[0], *r1 = x[1], *r2 = x[2], *r3 = x[3];
-    for (u64_t v = 0; v < c; v++) {
-      const F t = tw(TL1, c, o, v);
-      const V x0 = O::load(r0 + 4 * v), x2 = O::load(r2 + 4 * v);
-      const V t1 = O::mulmod(O::load(r1 + 4 * v), t, k), t3 = O::mulmod(O::load(r3 + 4 * v), t, k);
-      const V y0 = reducing ? O::reduce(x0, k) : x0;
-      const V a0 = O::add(y0, t1), a1 = O::sub(y0, t1);
-      const V t2 = O::mulmod(O::add(x2, t3), tw(TL, c, o, v), k);
-      const V t3b = O::mulmod(O::sub(x2, t3), tw(TL, c, o + q, v), k);
-      O::store(r0 + 4 * v, O::add(a0, t2));
-      O::store(r1 + 4 * v, O::add(a1, t3b));
-      O::store(r2 + 4 * v, O::sub(a0, t2));
-      O::store(r3 + 4 * v, O::sub(a1, t3b));
-    }
+    IB::template ir4_t<reducing>(c, x[0], x[1], x[2], x[3], Row(TL1, c, o), Row(TL, c, o), Row(TL, c, o + q),
+                                 O::constants(pb->constants));
   }
-  // Rows o + k*2^(i-3); tables L - 2, L - 1, L.
+  // Rows o + k*2^(i-3); tables L - 2, L - 1, L, in four sweeps: the first
+  // level on rows 4j .. 4j+3 (row 4 never reduced), then the second and third
+  // on rows j, j+2, j+4, j+6.
   template <bool reducing>
   static void inv_r8(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
     const K k = O::constants(pb->constants);
@@ -258,36 +224,11 @@ struct InTable {
     const C17_VectorPair* TL = pb->inv_level_tables[pb->shift + i];
     const C17_VectorPair* TL1 = pb->inv_level_tables[pb->shift + i - 1];
     const C17_VectorPair* TL2 = pb->inv_level_tables[pb->shift + i - 2];
-    // Sweeps 1 and 2: rows 4j .. 4j+3, the first level (row 4 never reduced).
-    for (u32_t j = 0; j < 2; j++) {
-      u64_t *r0 = x[4 * j], *r1 = x[4 * j + 1], *r2 = x[4 * j + 2], *r3 = x[4 * j + 3];
-      for (u64_t v = 0; v < c; v++) {
-        const F w = tw(TL2, c, o, v);
-        const V x0 = O::load(r0 + 4 * v), x2 = O::load(r2 + 4 * v);
-        const V t = O::mulmod(O::load(r1 + 4 * v), w, k), u = O::mulmod(O::load(r3 + 4 * v), w, k);
-        const V y0 = (reducing && j == 0) ? O::reduce(x0, k) : x0;
-        O::store(r0 + 4 * v, O::add(y0, t));
-        O::store(r1 + 4 * v, O::sub(y0, t));
-        O::store(r2 + 4 * v, O::add(x2, u));
-        O::store(r3 + 4 * v, O::sub(x2, u));
-      }
-    }
-    // Sweeps 3 and 4: rows j, j+2, j+4, j+6 (j = 0, 1), the second and third.
-    for (u32_t j = 0; j < 2; j++) {
-      u64_t *r0 = x[j], *r2 = x[j + 2], *r4 = x[j + 4], *r6 = x[j + 6];
-      for (u64_t v = 0; v < c; v++) {
-        const F w1 = tw(TL1, c, o + j * q, v);
-        const V x0 = O::load(r0 + 4 * v), x4 = O::load(r4 + 4 * v);
-        const V t2 = O::mulmod(O::load(r2 + 4 * v), w1, k), t6 = O::mulmod(O::load(r6 + 4 * v), w1, k);
-        const V a0 = O::add(x0, t2), a2 = O::sub(x0, t2), a4 = O::add(x4, t6), a6 = O::sub(x4, t6);
-        const V u4 = O::mulmod(a4, tw(TL, c, o + j * q, v), k);
-        const V u6 = O::mulmod(a6, tw(TL, c, o + (j + 2) * q, v), k);
-        O::store(r0 + 4 * v, O::add(a0, u4));
-        O::store(r4 + 4 * v, O::sub(a0, u4));
-        O::store(r2 + 4 * v, O::add(a2, u6));
-        O::store(r6 + 4 * v, O::sub(a2, u6));
-      }
-    }
+    const Row W(TL2, c, o);
+    IB::template ir2_pairs<reducing>(c, x[0], x[1], x[2], x[3], W, k);
+    IB::template ir2_pairs<false>(c, x[4], x[5], x[6], x[7], W, k);
+    IB::ir2_levels(c, x[0], x[2], x[4], x[6], Row(TL1, c, o), Row(TL, c, o), Row(TL, c, o + 2 * q), k);
+    IB::ir2_levels(c, x[1], x[3], x[5], x[7], Row(TL1, c, o + q), Row(TL, c, o + q), Row(TL, c, o + 3 * q), k);
   }
 
   // ---- inverse passes ----
@@ -387,8 +328,7 @@ struct InTable {
   static void inv_whole_mul_r8(const C17_TableEntry* en, u64_t* scratch, u64_t* block, const u64_t* block_b) {
     inv_whole(en, 3, scratch, block, block_b);
   }
-  static void inverse_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block,
-                               const u64_t* block_b) {
+  static void inverse_in_table(const C17_TableEntry* en, u32_t a, u64_t* scratch, u64_t* block, const u64_t* block_b) {
     if (a == 2) return block_b ? inv_whole_mul_r4(en, scratch, block, block_b) : inv_whole_sqr_r4(en, scratch, block);
     if (a == 3) return block_b ? inv_whole_mul_r8(en, scratch, block, block_b) : inv_whole_sqr_r8(en, scratch, block);
     const u32_t e1 = a / 2, e2 = a - e1;
