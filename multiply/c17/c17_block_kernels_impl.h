@@ -51,7 +51,9 @@ struct ForwardBlocks {
   using K = typename O::K;
 
   // Entry e of the root table of level r, in all four lanes.
-  static F root(const C17_PrimeBlock* P, u32_t r, u64_t e) { return c17_lanes::broadcast<O>(P->fwd_pow2_tables[r][e]); }
+  static F root(const C17_PrimeBlock* P, u32_t r, u64_t e) {
+    return c17_lanes::broadcast<O>(P->fwd_pow2_tables[r][e]);
+  }
 
   // The running twiddles of one record (c17_running_impl.h).
   using Running = c17_lanes::Running<O>;
