@@ -89,7 +89,7 @@ struct ForwardBlocks {
       const V D1 = O::mulmod(O::sub(y0, y2), at(W1, v), k), D2 = O::mulmod(O::sub(y1, y3), at(W2, v), k);
       const V S1 = O::add(y0, y2), S2 = O::add(y1, y3);
       const V s = O::add(S1, S2);
-      const auto w3 = at(W3, v);
+      decltype(auto) w3 = at(W3, v);
       O::store(x0 + v, reduced ? O::reduce(s, k) : s);
       O::store(x1 + v, O::mulmod(O::sub(S1, S2), w3, k));
       O::store(x2 + v, O::add(D1, D2));

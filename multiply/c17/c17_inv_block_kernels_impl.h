@@ -110,7 +110,7 @@ struct InvBlockKernels {
                     const K& kk) {
     const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
-      const auto t3 = at(w3, i);
+      decltype(auto) t3 = at(w3, i);
       const V M1 = O::mulmod(O::load(r1 + i), t3, k), M3 = O::mulmod(O::load(r3 + i), t3, k);
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
       const V A = reduced ? O::reduce(x0, k) : x0;
@@ -125,7 +125,7 @@ struct InvBlockKernels {
   static void ir2_pairs(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& w, const K& kk) {
     const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
-      const auto t = at(w, i);
+      decltype(auto) t = at(w, i);
       const V M1 = O::mulmod(O::load(r1 + i), t, k), M3 = O::mulmod(O::load(r3 + i), t, k);
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
       const V A = reduced ? O::reduce(x0, k) : x0;
@@ -153,7 +153,7 @@ struct InvBlockKernels {
     const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
-      const auto t1 = at(w1, i);
+      decltype(auto) t1 = at(w1, i);
       const V M1 = O::mulmod(O::load(r1 + i), t1, k), M3 = O::mulmod(O::load(r3 + i), t1, k);
       const V P0 = O::add(x0, M1), P1 = O::sub(x0, M1);
       const V M2 = O::mulmod(O::add(x2, M3), at(w2, i), k), M4 = O::mulmod(O::sub(x2, M3), at(w3, i), k);
