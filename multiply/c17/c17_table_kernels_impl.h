@@ -96,8 +96,11 @@ struct InTable {
   // (c17_block_impl::ForwardBlocks) with the rows of the level tables for
   // their twiddles: a level at row offset o of the in-table transform is the
   // level of a block at column o, with one twiddle a row vector.
+  // Each leaf takes its passes inline (flatten): the level-table rows are
+  // then locals the passes' stores cannot reach, so their pointers stay in
+  // registers instead of being reloaded every vector.
   // Rows o + k*2^(i-2), k < 4; tables L = s + i and L - 1.
-  static void fwd_r4(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
+  [[gnu::flatten]] static void fwd_r4(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
     const u64_t c = pb->vectors, q = (u64_t)1 << (i - 2);
     const C17_VectorPair* TL = pb->fwd_level_tables[pb->shift + i];
     const C17_VectorPair* TL1 = pb->fwd_level_tables[pb->shift + i - 1];
@@ -109,7 +112,7 @@ struct InTable {
   // rows 4j .. 4j+3. fresh: the rows are canonical (just unpacked), so the
   // sums of rows 0 and 1 wait for the third sweep to be reduced.
   template <bool fresh>
-  static void fwd_r8(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
+  [[gnu::flatten]] static void fwd_r8(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
     const K k = O::constants(pb->constants);
     const u64_t c = pb->vectors, n = 4 * c, q = (u64_t)1 << (i - 3);
     const C17_VectorPair* TL = pb->fwd_level_tables[pb->shift + i];
@@ -255,7 +258,7 @@ struct InTable {
   // the inverse level tables. Rows o + k*2^(i-2); tables L - 1, L (L = s + i).
   // reducing: row 0 is reduced before its first butterfly.
   template <bool reducing>
-  static void inv_r4(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
+  [[gnu::flatten]] static void inv_r4(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
     const u64_t c = pb->vectors, q = (u64_t)1 << (i - 2);
     const C17_VectorPair* TL = pb->inv_level_tables[pb->shift + i];
     const C17_VectorPair* TL1 = pb->inv_level_tables[pb->shift + i - 1];
@@ -266,7 +269,7 @@ struct InTable {
   // level on rows 4j .. 4j+3 (row 4 never reduced), then the second and third
   // on rows j, j+2, j+4, j+6.
   template <bool reducing>
-  static void inv_r8(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
+  [[gnu::flatten]] static void inv_r8(const C17_PrimeBlock* pb, const Rows& x, u32_t i, u64_t o) {
     const K k = O::constants(pb->constants);
     const u64_t c = pb->vectors, q = (u64_t)1 << (i - 3);
     const C17_VectorPair* TL = pb->inv_level_tables[pb->shift + i];
