@@ -31,9 +31,11 @@ template <class O>
 const typename O::F& twiddle_at(const typename O::F& w, u64_t) {
   return w;
 }
+// v is the word of a row vector, a multiple of 4: entry v/4 lies 16*v bytes
+// in (written so, the compiler scales v once instead of dividing it first).
 template <class O>
 typename O::F twiddle_at(const LevelRow<O>& w, u64_t v) {
-  return O::factor(w.entries[v / 4]);
+  return O::factor(*reinterpret_cast<const C17_VectorPair*>(reinterpret_cast<const char*>(w.entries) + 16 * v));
 }
 
 template <class O>
