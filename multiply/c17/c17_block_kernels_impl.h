@@ -57,6 +57,11 @@ struct ForwardBlocks {
 
   // The running twiddles of one record (c17_running_impl.h).
   using Running = c17_lanes::Running<O>;
+  // The twiddle of a pass form at word v of its rows.
+  template <class W>
+  static decltype(auto) at(const W& w, u64_t v) {
+    return c17_lanes::twiddle_at<O>(w, v);
+  }
 
   // ---- pass forms: n words a row ----
 
@@ -73,34 +78,36 @@ struct ForwardBlocks {
     }
   }
   // Two levels at a column: W1, W2 on the first level's pairs (0, 2), (1, 3),
-  // W3 on both differences of the second.
-  template <bool reduced>
-  static void r4_col(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, const F& W1, const F& W2, const F& W3,
+  // W3 on both differences of the second. The twiddles are roots (F) or rows
+  // of level tables (the in-table kernels), c17_running_impl.h.
+  template <bool reduced, class W = F>
+  static void r4_col(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, const W& W1, const W& W2, const W& W3,
                      const K& kk) {
     const K k = kk;
     for (u64_t v = 0; v < n; v += 4) {
       const V y0 = O::load(x0 + v), y1 = O::load(x1 + v), y2 = O::load(x2 + v), y3 = O::load(x3 + v);
-      const V D1 = O::mulmod(O::sub(y0, y2), W1, k), D2 = O::mulmod(O::sub(y1, y3), W2, k);
+      const V D1 = O::mulmod(O::sub(y0, y2), at(W1, v), k), D2 = O::mulmod(O::sub(y1, y3), at(W2, v), k);
       const V S1 = O::add(y0, y2), S2 = O::add(y1, y3);
       const V s = O::add(S1, S2);
+      decltype(auto) w3 = at(W3, v);
       O::store(x0 + v, reduced ? O::reduce(s, k) : s);
-      O::store(x1 + v, O::mulmod(O::sub(S1, S2), W3, k));
+      O::store(x1 + v, O::mulmod(O::sub(S1, S2), w3, k));
       O::store(x2 + v, O::add(D1, D2));
-      O::store(x3 + v, O::mulmod(O::sub(D1, D2), W3, k));
+      O::store(x3 + v, O::mulmod(O::sub(D1, D2), w3, k));
     }
   }
   // One level on two pairs (a0, b0), (a1, b1): the differences times w0, w1
   // (the first left raw when plain0), the sums reduced by choice.
-  template <bool plain0, bool red0, bool red1>
-  static void r2_two(u64_t n, u64_t* a0, u64_t* b0, u64_t* a1, u64_t* b1, const F& w0, const F& w1, const K& kk) {
+  template <bool plain0, bool red0, bool red1, class W = F>
+  static void r2_two(u64_t n, u64_t* a0, u64_t* b0, u64_t* a1, u64_t* b1, const W& w0, const W& w1, const K& kk) {
     const K k = kk;
     for (u64_t v = 0; v < n; v += 4) {
       const V p = O::load(a0 + v), q = O::load(b0 + v), r = O::load(a1 + v), s = O::load(b1 + v);
       const V s0 = O::add(p, q), d0 = O::sub(p, q), s1 = O::add(r, s);
       O::store(a0 + v, red0 ? O::reduce(s0, k) : s0);
-      O::store(b0 + v, plain0 ? d0 : O::mulmod(d0, w0, k));
+      O::store(b0 + v, plain0 ? d0 : O::mulmod(d0, at(w0, v), k));
       O::store(a1 + v, red1 ? O::reduce(s1, k) : s1);
-      O::store(b1 + v, O::mulmod(O::sub(r, s), w1, k));
+      O::store(b1 + v, O::mulmod(O::sub(r, s), at(w1, v), k));
     }
   }
 

@@ -49,6 +49,11 @@ struct InvBlockKernels {
 
   // The running twiddles of one record (c17_running_impl.h).
   using Running = c17_lanes::Running<O>;
+  // The twiddle of a butterfly pass at word i of its rows.
+  template <class W>
+  static decltype(auto) at(const W& w, u64_t i) {
+    return c17_lanes::twiddle_at<O>(w, i);
+  }
 
   // ---- packed rows ----
   // One packed row into a scratch row (streaming loads); the packed row
@@ -98,26 +103,30 @@ struct InvBlockKernels {
       O::store(r2 + i, O::sub(A, B)), O::store(r3 + i, O::sub(C, D));
     }
   }
-  template <bool reduced>
-  static void ir4_t(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w3, const F& w1, const F& w2,
+  // The twiddles are roots (F) or rows of level tables (the in-table
+  // kernels), c17_running_impl.h.
+  template <bool reduced, class W = F>
+  static void ir4_t(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& w3, const W& w1, const W& w2,
                     const K& kk) {
     const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
-      const V M1 = O::mulmod(O::load(r1 + i), w3, k), M3 = O::mulmod(O::load(r3 + i), w3, k);
+      decltype(auto) t3 = at(w3, i);
+      const V M1 = O::mulmod(O::load(r1 + i), t3, k), M3 = O::mulmod(O::load(r3 + i), t3, k);
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
       const V A = reduced ? O::reduce(x0, k) : x0;
-      const V B = O::mulmod(O::add(x2, M3), w1, k), D = O::mulmod(O::sub(x2, M3), w2, k);
+      const V B = O::mulmod(O::add(x2, M3), at(w1, i), k), D = O::mulmod(O::sub(x2, M3), at(w2, i), k);
       const V P = O::add(A, M1), Q = O::sub(A, M1);
       O::store(r0 + i, O::add(P, B)), O::store(r2 + i, O::sub(P, B));
       O::store(r1 + i, O::add(Q, D)), O::store(r3 + i, O::sub(Q, D));
     }
   }
   // IR2 on (r0, r1) and (r2, r3) with one twiddle; reduced: r0 first reduced.
-  template <bool reduced>
-  static void ir2_pairs(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w, const K& kk) {
+  template <bool reduced, class W = F>
+  static void ir2_pairs(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& w, const K& kk) {
     const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
-      const V M1 = O::mulmod(O::load(r1 + i), w, k), M3 = O::mulmod(O::load(r3 + i), w, k);
+      decltype(auto) t = at(w, i);
+      const V M1 = O::mulmod(O::load(r1 + i), t, k), M3 = O::mulmod(O::load(r3 + i), t, k);
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
       const V A = reduced ? O::reduce(x0, k) : x0;
       O::store(r0 + i, O::add(A, M1)), O::store(r1 + i, O::sub(A, M1));
@@ -138,14 +147,16 @@ struct InvBlockKernels {
   }
   // Two levels on four rows: IR2 on (r0, r1) and (r2, r3) with w1, then on
   // (r0, r2) with w2 and (r1, r3) with w3.
-  static void ir2_levels(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& w1, const F& w2, const F& w3,
+  template <class W = F>
+  static void ir2_levels(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& w1, const W& w2, const W& w3,
                          const K& kk) {
     const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
-      const V M1 = O::mulmod(O::load(r1 + i), w1, k), M3 = O::mulmod(O::load(r3 + i), w1, k);
+      decltype(auto) t1 = at(w1, i);
+      const V M1 = O::mulmod(O::load(r1 + i), t1, k), M3 = O::mulmod(O::load(r3 + i), t1, k);
       const V P0 = O::add(x0, M1), P1 = O::sub(x0, M1);
-      const V M2 = O::mulmod(O::add(x2, M3), w2, k), M4 = O::mulmod(O::sub(x2, M3), w3, k);
+      const V M2 = O::mulmod(O::add(x2, M3), at(w2, i), k), M4 = O::mulmod(O::sub(x2, M3), at(w3, i), k);
       O::store(r0 + i, O::add(P0, M2)), O::store(r2 + i, O::sub(P0, M2));
       O::store(r1 + i, O::add(P1, M4)), O::store(r3 + i, O::sub(P1, M4));
     }

@@ -53,6 +53,47 @@ struct C17_TableKernels {
   // vectors apart (level index i, row offset o).
   void (*fwd_in_scratch)(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* rows, u32_t i, u64_t o);
   void (*inv_in_scratch)(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* rows, u32_t i, u64_t o);
+
+  // The passes the in-table kernels are made of, one prime at a time.
+  // Forward first pass: the 2^e packed rows src + k*ss transform rows
+  // unpacked into dst + k*ds scratch rows and e levels done (level index i,
+  // row offset o); _r8 the pass of e = 3, on canonical rows.
+  void (*fwd_first_pass)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* dst, u64_t ds,
+                         const u64_t* src, u64_t ss, u32_t i, u64_t o);
+  void (*fwd_first_r8)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* dst, u64_t ds, const u64_t* src,
+                       u64_t ss, u32_t i, u64_t o);
+  // Forward last pass: e levels on 2^e contiguous scratch rows (level index
+  // e, offset 0), then the row output of each into the contiguous transform
+  // rows; _r8 the pass of e = 3.
+  void (*fwd_last_pass)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows, u64_t* out);
+  void (*fwd_last_r8)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, u64_t* out);
+  // The whole forward of a block of 4 (r4) or 8 (r8) rows, every prime.
+  void (*fwd_whole_r4)(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+  void (*fwd_whole_r8)(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+  // Inverse first pass: 2^e contiguous packed rows through the square (the
+  // product with B's rows at the same offsets) row kernel and the first e
+  // levels (level index e, offset 0) into contiguous scratch rows, with one
+  // spare scratch row after them for the product; the leaves of e = 3 (sqr,
+  // mul) and e = 2 (mul).
+  void (*inv_first_pass_sqr)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows,
+                             const u64_t* a);
+  void (*inv_first_pass_mul)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows,
+                             const u64_t* a, const u64_t* b);
+  void (*inv_first_sqr_r8)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, const u64_t* a);
+  void (*inv_first_mul_r4)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, const u64_t* a,
+                           const u64_t* b);
+  void (*inv_first_mul_r8)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, const u64_t* a,
+                           const u64_t* b);
+  // Inverse last pass: e levels on the 2^e scratch rows sb rows apart (level
+  // index i, row offset o), packed into the transform rows tb rows apart.
+  void (*inv_last_pass)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows, u64_t sb,
+                        u64_t* out, u64_t tb, u32_t i, u64_t o);
+  // The whole inverse of a block of 4 (r4) or 8 (r8) rows, every prime.
+  void (*inv_whole_sqr_r4)(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+  void (*inv_whole_sqr_r8)(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+  void (*inv_whole_mul_r4)(const C17_TableEntry* entry, u64_t* scratch, u64_t* block, const u64_t* block_b);
+  void (*inv_whole_mul_r8)(const C17_TableEntry* entry, u64_t* scratch, u64_t* block, const u64_t* block_b);
+
   // One prime's packed row to an unpacked row, and an unpacked row of lanes
   // within 8p to the canonical packed row.
   void (*unpack_row)(const C17_PrimeBlock* prime, const u64_t* packed, u64_t* row);
@@ -91,6 +132,29 @@ void C17_inverse_fmul_in_table(const C17_TableEntry* entry, u32_t a, u64_t* scra
                                const u64_t* block_b);
 void C17_fwd_in_scratch(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* rows, u32_t i, u64_t o);
 void C17_inv_in_scratch(const C17_PrimeBlock* prime, u32_t e, u64_t b, u64_t* rows, u32_t i, u64_t o);
+void C17_fwd_first_pass(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* dst, u64_t ds,
+                        const u64_t* src, u64_t ss, u32_t i, u64_t o);
+void C17_fwd_first_r8(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* dst, u64_t ds, const u64_t* src,
+                      u64_t ss, u32_t i, u64_t o);
+void C17_fwd_last_pass(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows, u64_t* out);
+void C17_fwd_last_r8(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, u64_t* out);
+void C17_fwd_whole_r4(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+void C17_fwd_whole_r8(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+void C17_inv_first_pass_sqr(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows,
+                            const u64_t* a);
+void C17_inv_first_pass_mul(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows,
+                            const u64_t* a, const u64_t* b);
+void C17_inv_first_sqr_r8(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, const u64_t* a);
+void C17_inv_first_mul_r4(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, const u64_t* a,
+                          const u64_t* b);
+void C17_inv_first_mul_r8(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* rows, const u64_t* a,
+                          const u64_t* b);
+void C17_inv_last_pass(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t e, u64_t* rows, u64_t sb,
+                       u64_t* out, u64_t tb, u32_t i, u64_t o);
+void C17_inv_whole_sqr_r4(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+void C17_inv_whole_sqr_r8(const C17_TableEntry* entry, u64_t* scratch, u64_t* block);
+void C17_inv_whole_mul_r4(const C17_TableEntry* entry, u64_t* scratch, u64_t* block, const u64_t* block_b);
+void C17_inv_whole_mul_r8(const C17_TableEntry* entry, u64_t* scratch, u64_t* block, const u64_t* block_b);
 void C17_fwd_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
                    const C17_TwiddleState& state);
 void C17_inv_block(const C17_TableEntry* entry, u32_t L, u64_t* scratch, u64_t* data, u64_t stride,
