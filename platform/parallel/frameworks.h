@@ -95,6 +95,14 @@ class CilkParallelizer : public BasicParallelizer {
 
 // ---- Push pool ------------------------------------------------------------------
 
+// How long a thread that has just run a piece of a range keeps looking for the
+// next piece before it sleeps, and how long the thread that waits for the pieces
+// of a range looks before it sleeps. The stages of a product follow one another
+// within microseconds, while waking a sleeping thread costs tens of microseconds
+// a stage. A fork (run_two) neither polls nor makes its worker poll: its halves
+// run for milliseconds, and a polling thread would take a processor from them.
+constexpr u64_t RANGE_POLL_NS = 50000;
+
 // One task pushed to a worker. Lives on the stack of the pushing thread, which
 // waits for it before it is destroyed.
 struct Job {
@@ -102,8 +110,9 @@ struct Job {
   u64_t index = 0;
   std::mutex mutex;
   std::condition_variable finished;
-  bool done = false;
-  bool armed = false;  // handed out or run; the destructor waits for it
+  std::atomic<bool> done{false};
+  bool armed = false;       // handed out or run; the destructor waits for it
+  bool range_part = false;  // a piece of a range: its worker and its waiter poll
 
   Job() = default;
   Job(BasicAction& a, u64_t i) : action(&a), index(i) {}
@@ -114,12 +123,18 @@ struct Job {
   }
   // Runs the task under the child-thread exception rule and signals it done.
   void run() noexcept;
+  // Signals the task done; the job may be destroyed from then on.
+  void finish() noexcept;
   void wait();
 };
 
 class Worker {
  public:
   std::atomic<Job*> job{nullptr};  // null = idle
+  // Set under the mutex just before the worker waits on `wake`: only then does a
+  // push have to take the mutex and notify. A pusher that sees it clear after its
+  // exchange of `job` knows the worker will see the job before it sleeps.
+  std::atomic<bool> sleeping{false};
   std::mutex mutex;
   std::condition_variable wake;
   bool stop = false;
@@ -129,6 +144,10 @@ class Worker {
   ~Worker();
   void start(u64_t pin);
   bool try_accept(Job* job);
+  // Idle and awake: a job pushed here starts without a wake-up.
+  bool ready() const {
+    return job.load(std::memory_order_relaxed) == nullptr && !sleeping.load(std::memory_order_relaxed);
+  }
   void push(Job* job);
   // Ends the thread without waiting for it (the process is exiting).
   void abandon();
@@ -163,6 +182,8 @@ class ThreadPool {
   void add_worker();  // with mutex held
   bool try_push(Job* job);
   void push_or_run(Job* job);
+  // Hands the job to an idle worker if there is one (false: the caller keeps it).
+  bool try_hand_out(Job* job);
   void push_growing(Job* job);
   Worker& worker(u64_t i);
 

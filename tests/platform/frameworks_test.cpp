@@ -567,6 +567,81 @@ TEST(PushPool, ShortRangeRunsItsLowestIndexOnTheCaller) {
   EXPECT_EQ(w.low_thread, std::this_thread::get_id());
 }
 
+// A range whose every index runs a range of its own: with fewer idle workers than
+// pieces, the caller keeps pieces and runs them itself.
+struct NestedRanges : BasicAction {
+  NestedRanges(BasicParallelizer& f, u64_t n) : framework(f), n(n), inner(n * n) {}
+  void run(u64_t i) override {
+    struct Inner : BasicAction {
+      CountingAction& counted;
+      u64_t base;
+      Inner(CountingAction& c, u64_t b) : counted(c), base(b) {}
+      void run(u64_t j) override { counted.run(base + j); }
+    } piece(inner, i * n);
+    framework.run_range(piece, 0, n);
+  }
+  BasicParallelizer& framework;
+  u64_t n;
+  CountingAction inner;
+};
+
+// Stages that follow one another at once find the workers still looking for
+// work; stages after a pause longer than that find them asleep; forks and nested
+// ranges mix both. Every index runs once whatever state the workers are in, with
+// one worker, a few, one a processor and far more than processors (a lost
+// wake-up hangs the test).
+TEST(PushPool, RangesFindTheWorkersAwakeOrAsleep) {
+  const u64_t thread_counts[] = {1, 2, 8, 64};
+  const int rounds = kSmall ? 24 : 160;
+  for (u64_t threads : thread_counts) {
+    PushPoolParallelizer f;
+    f.threads = threads;
+    f.start();
+    for (int r = 0; r < rounds; r++) {
+      if (r % 8 == 7) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      check_range(f, r % 2 ? 8 : 16);
+      if (r % 4 == 3) {
+        NestedRanges nested(f, 8);
+        f.run_range(nested, 0, 8);
+        u64_t wrong = 0;
+        for (u64_t i = 0; i < 64; i++) wrong += nested.inner.hits[i].load() != 1;
+        EXPECT_EQ(wrong, 0u) << threads << " threads, round " << r;
+      }
+      if (r % 8 == 5) check_forks(f, 4);
+    }
+  }
+}
+
+// The only worker is busy with the other half of a fork, so the range keeps all
+// its pieces; when the caller's own piece throws, the exception leaves at once
+// (no wait for pieces that never ran) and no kept piece runs.
+TEST(PushPool, KeptPiecesOfARangeDoNotHoldAnExceptionUp) {
+  PushPoolParallelizer f;
+  f.threads = 1;
+  f.start();
+  struct Busy : BasicAction {
+    void run() override { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+  } busy;
+  struct Range : BasicAction {
+    BasicParallelizer& framework;
+    CountingAction counted{8};
+    explicit Range(BasicParallelizer& f) : framework(f) {}
+    void run() override {
+      struct Piece : BasicAction {
+        CountingAction& counted;
+        explicit Piece(CountingAction& c) : counted(c) {}
+        void run(u64_t i) override {
+          if (i == 0) throw std::runtime_error("first piece failed");
+          counted.run(i);
+        }
+      } piece(counted);
+      framework.run_range(piece, 0, 8);
+    }
+  } range(f);
+  EXPECT_THROW(f.run_two(range, busy), std::runtime_error);
+  EXPECT_EQ(range.counted.sum.load(), 0u);
+}
+
 // ---- Multiplication context ---------------------------------------------------------------
 
 TEST(MulContextSplit, HalvesTasksAndScratch) {
