@@ -28,6 +28,8 @@ bool poll_for(Ready ready, u64_t ns) {
   }
 }
 
+Job* claimed(Job* job) { return reinterpret_cast<Job*>(reinterpret_cast<uintptr_t>(job) | 1); }
+
 }  // namespace
 
 // ---- Jobs -------------------------------------------------------------------------
@@ -65,6 +67,8 @@ void Worker::loop(u64_t pin) {
   Threads::pin_to_group(pin);
   for (;;) {
     if (Job* j = job.load(std::memory_order_acquire)) {
+      // Claimed before it is read: a job its owner took back may be gone already.
+      if (!job.compare_exchange_strong(j, claimed(j), std::memory_order_acquire)) continue;
       const bool poll = j->range_part;  // read first: once finished, the job may be gone
       Threads::run_under_child_rule(*j->action, j->index);
       // Idle before the job is finished: the waiter may push the next stage as
@@ -82,12 +86,14 @@ void Worker::loop(u64_t pin) {
     if (job.load(std::memory_order_seq_cst) == nullptr) wake.wait(lock);
     sleeping.store(false, std::memory_order_relaxed);
   }
-  if (Job* j = job.load(std::memory_order_acquire)) j->run();
+  Job* j = job.load(std::memory_order_acquire);
+  if (j != nullptr && job.compare_exchange_strong(j, claimed(j), std::memory_order_acquire)) j->run();
 }
 
 bool Worker::try_accept(Job* new_job) {
   if (job.load(std::memory_order_relaxed) != nullptr) return false;
   Job* expected = nullptr;
+  new_job->owner = this;
   if (!job.compare_exchange_strong(expected, new_job, std::memory_order_seq_cst)) return false;
   // An awake worker sees the job by itself; only a sleeping one costs a wake-up.
   if (sleeping.load(std::memory_order_seq_cst)) {
@@ -95,6 +101,11 @@ bool Worker::try_accept(Job* new_job) {
     wake.notify_one();
   }
   return true;
+}
+
+bool Worker::revoke(Job* handed) {
+  Job* expected = handed;
+  return job.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
 }
 
 void Worker::push(Job* new_job) {
@@ -276,7 +287,13 @@ void PushPoolParallelizer::run_two(BasicAction& a, BasicAction& b) {
   job.wait();
 }
 
-void PushPoolParallelizer::run_range(BasicAction& action, u64_t lo, u64_t hi) {
+void PushPoolParallelizer::run_range(BasicAction& action, u64_t lo, u64_t hi) { run_pieces(action, lo, hi, false); }
+
+void PushPoolParallelizer::run_shared_range(BasicAction& action, u64_t lo, u64_t hi) {
+  run_pieces(action, lo, hi, true);
+}
+
+void PushPoolParallelizer::run_pieces(BasicAction& action, u64_t lo, u64_t hi, bool shared) {
   if (lo >= hi) return;
   if (hi - lo > 16) {
     u64_t mid = lo + (hi - lo) / 2;
@@ -300,9 +317,16 @@ void PushPoolParallelizer::run_range(BasicAction& action, u64_t lo, u64_t hi) {
   }
   action.run(lo);  // if it throws, the jobs' destructors wait for them first
   // A piece no worker took runs here after the caller's own, not before the
-  // pieces after it are handed out: the others start at once, and a piece of a
-  // loop that hands its items out as it runs finds little or nothing left.
+  // pieces after it are handed out: the others start at once. Pieces of a shared
+  // supply find nothing left by now, so those not started do not run at all: a
+  // worker that has not been given a processor yet (a busy machine) does not
+  // hold the end of the range up.
   for (u64_t k = 0; k < n; k++) {
+    if (shared && (kept[k] || jobs[k].owner->revoke(&jobs[k]))) {
+      jobs[k].armed = false;
+      jobs[k].done.store(true, std::memory_order_relaxed);
+      continue;
+    }
     if (!kept[k]) continue;
     jobs[k].armed = true;
     jobs[k].run();
