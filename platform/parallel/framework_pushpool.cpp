@@ -93,8 +93,8 @@ void Worker::loop(u64_t pin) {
 bool Worker::try_accept(Job* new_job) {
   if (job.load(std::memory_order_relaxed) != nullptr) return false;
   Job* expected = nullptr;
-  new_job->owner = this;
   if (!job.compare_exchange_strong(expected, new_job, std::memory_order_seq_cst)) return false;
+  new_job->owner = this;  // read only by the thread that hands the job out
   // An awake worker sees the job by itself; only a sleeping one costs a wake-up.
   if (sleeping.load(std::memory_order_seq_cst)) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -284,6 +284,9 @@ void PushPoolParallelizer::run_two(BasicAction& a, BasicAction& b) {
   Job job(b, 0);
   push(&job);
   a.run();  // if a throws, the job's destructor waits for b first
+  // A worker that has not started b by now (a busy machine: it waits for a
+  // processor) would only make the caller wait longer than running b itself.
+  if (job.owner != nullptr && job.owner->revoke(&job)) job.run();
   job.wait();
 }
 
@@ -317,17 +320,19 @@ void PushPoolParallelizer::run_pieces(BasicAction& action, u64_t lo, u64_t hi, b
   }
   action.run(lo);  // if it throws, the jobs' destructors wait for them first
   // A piece no worker took runs here after the caller's own, not before the
-  // pieces after it are handed out: the others start at once. Pieces of a shared
-  // supply find nothing left by now, so those not started do not run at all: a
-  // worker that has not been given a processor yet (a busy machine) does not
-  // hold the end of the range up.
+  // pieces after it are handed out: the others start at once. So does a piece
+  // whose worker has not started it yet (a busy machine: the worker waits for a
+  // processor), one at a time, so that a worker that starts meanwhile keeps its
+  // own. Pieces of a shared supply find nothing left by now: those not started
+  // do not run at all.
   for (u64_t k = 0; k < n; k++) {
-    if (shared && (kept[k] || jobs[k].owner->revoke(&jobs[k]))) {
+    const bool here = kept[k] || jobs[k].owner->revoke(&jobs[k]);
+    if (!here) continue;
+    if (shared) {
       jobs[k].armed = false;
       jobs[k].done.store(true, std::memory_order_relaxed);
       continue;
     }
-    if (!kept[k]) continue;
     jobs[k].armed = true;
     jobs[k].run();
   }
