@@ -1,4 +1,5 @@
 #include <x86intrin.h>
+#include <chrono>
 #include <system_error>
 #include "platform/console/console.h"
 #include "platform/text.h"
@@ -8,20 +9,47 @@
 
 namespace kzp {
 
+namespace {
+
+// Looks at ready() until it holds or `ns` nanoseconds have passed; true once it
+// holds. Between looks the thread pauses, and every few microseconds it offers
+// its processor, so that where more threads are runnable than there are
+// processors (other programs, more tasks than cores) the ones with work go first.
+template <class Ready>
+bool poll_for(Ready ready, u64_t ns) {
+  const auto start = std::chrono::steady_clock::now();
+  for (u32_t i = 1;; i++) {
+    if (ready()) return true;
+    __builtin_ia32_pause();
+    if ((i & 63) == 0) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(ns)) return ready();
+      std::this_thread::yield();
+    }
+  }
+}
+
+Job* claimed(Job* job) { return reinterpret_cast<Job*>(reinterpret_cast<uintptr_t>(job) | 1); }
+
+}  // namespace
+
 // ---- Jobs -------------------------------------------------------------------------
 
 void Job::run() noexcept {
   Threads::run_under_child_rule(*action, index);
+  finish();
+}
+
+void Job::finish() noexcept {
   std::lock_guard<std::mutex> lock(mutex);
-  done = true;
-  // Notified under the lock: the waiter may destroy the job as soon as it can
-  // take the lock again.
+  done.store(true, std::memory_order_release);
+  // Set and notified under the lock: the waiter, even one that saw `done` while
+  // polling, takes the lock before it may destroy the job.
   finished.notify_all();
 }
 
 void Job::wait() {
   std::unique_lock<std::mutex> lock(mutex);
-  while (!done) finished.wait(lock);
+  while (!done.load(std::memory_order_acquire)) finished.wait(lock);
   armed = false;
 }
 
@@ -39,24 +67,45 @@ void Worker::loop(u64_t pin) {
   Threads::pin_to_group(pin);
   for (;;) {
     if (Job* j = job.load(std::memory_order_acquire)) {
-      j->run();
+      // Claimed before it is read: a job its owner took back may be gone already.
+      if (!job.compare_exchange_strong(j, claimed(j), std::memory_order_acquire)) continue;
+      const bool poll = j->range_part;  // read first: once finished, the job may be gone
+      Threads::run_under_child_rule(*j->action, j->index);
+      // Idle before the job is finished: the waiter may push the next stage as
+      // soon as it sees the job done, and must find this worker free.
       job.store(nullptr, std::memory_order_release);
+      j->finish();
+      if (poll) poll_for([this] { return job.load(std::memory_order_acquire) != nullptr; }, RANGE_POLL_NS);
       continue;
     }
     std::unique_lock<std::mutex> lock(mutex);
     if (stop) break;
-    if (job.load(std::memory_order_acquire) == nullptr) wake.wait(lock);
+    // Paired with try_accept: either the pusher sees `sleeping` and notifies
+    // under the lock, or this load sees its job.
+    sleeping.store(true, std::memory_order_seq_cst);
+    if (job.load(std::memory_order_seq_cst) == nullptr) wake.wait(lock);
+    sleeping.store(false, std::memory_order_relaxed);
   }
-  if (Job* j = job.load(std::memory_order_acquire)) j->run();
+  Job* j = job.load(std::memory_order_acquire);
+  if (j != nullptr && job.compare_exchange_strong(j, claimed(j), std::memory_order_acquire)) j->run();
 }
 
 bool Worker::try_accept(Job* new_job) {
   if (job.load(std::memory_order_relaxed) != nullptr) return false;
   Job* expected = nullptr;
   if (!job.compare_exchange_strong(expected, new_job, std::memory_order_seq_cst)) return false;
-  std::lock_guard<std::mutex> lock(mutex);
-  wake.notify_one();
+  new_job->owner = this;  // read only by the thread that hands the job out
+  // An awake worker sees the job by itself; only a sleeping one costs a wake-up.
+  if (sleeping.load(std::memory_order_seq_cst)) {
+    std::lock_guard<std::mutex> lock(mutex);
+    wake.notify_one();
+  }
   return true;
+}
+
+bool Worker::revoke(Job* handed) {
+  Job* expected = handed;
+  return job.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
 }
 
 void Worker::push(Job* new_job) {
@@ -167,6 +216,12 @@ bool ThreadPool::try_push(Job* job) {
   if (n == 0) return false;
   u64_t s = 0;
   if (randomization) s = search_start(__rdtsc(), capacity_mask.load(std::memory_order_acquire), n);
+  // An idle worker that is still awake (polling after a piece of a range) starts
+  // at once; a sleeping one must be woken first.
+  for (u64_t k = 0; k < n; k++) {
+    Worker& w = worker(s + k < n ? s + k : s + k - n);
+    if (w.ready() && w.try_accept(job)) return true;
+  }
   for (u64_t i = s; i < n; i++)
     if (worker(i).try_accept(job)) return true;
   for (u64_t i = 0; i < s; i++)
@@ -175,8 +230,14 @@ bool ThreadPool::try_push(Job* job) {
 }
 
 void ThreadPool::push_or_run(Job* job) {
+  if (!try_hand_out(job)) job->run();
+}
+
+bool ThreadPool::try_hand_out(Job* job) {
   job->armed = true;
-  if (!try_push(job)) job->run();
+  if (try_push(job)) return true;
+  job->armed = false;
+  return false;
 }
 
 void ThreadPool::push_growing(Job* job) {
@@ -223,10 +284,19 @@ void PushPoolParallelizer::run_two(BasicAction& a, BasicAction& b) {
   Job job(b, 0);
   push(&job);
   a.run();  // if a throws, the job's destructor waits for b first
+  // A worker that has not started b by now (a busy machine: it waits for a
+  // processor) would only make the caller wait longer than running b itself.
+  if (job.owner != nullptr && job.owner->revoke(&job)) job.run();
   job.wait();
 }
 
-void PushPoolParallelizer::run_range(BasicAction& action, u64_t lo, u64_t hi) {
+void PushPoolParallelizer::run_range(BasicAction& action, u64_t lo, u64_t hi) { run_pieces(action, lo, hi, false); }
+
+void PushPoolParallelizer::run_shared_range(BasicAction& action, u64_t lo, u64_t hi) {
+  run_pieces(action, lo, hi, true);
+}
+
+void PushPoolParallelizer::run_pieces(BasicAction& action, u64_t lo, u64_t hi, bool shared) {
   if (lo >= hi) return;
   if (hi - lo > 16) {
     u64_t mid = lo + (hi - lo) / 2;
@@ -237,16 +307,43 @@ void PushPoolParallelizer::run_range(BasicAction& action, u64_t lo, u64_t hi) {
   }
   if (threads > 0) pool->ensure_workers(threads);
   Job jobs[16];
+  bool kept[16] = {};
   u64_t n = hi - lo - 1;
   for (u64_t k = 0; k < n; k++) {
     jobs[k].action = &action;
     jobs[k].index = lo + 1 + k;
+    jobs[k].range_part = true;
     if (threads > 0)
-      pool->push_or_run(&jobs[k]);
+      kept[k] = !pool->try_hand_out(&jobs[k]);
     else
       pool->push_growing(&jobs[k]);
   }
   action.run(lo);  // if it throws, the jobs' destructors wait for them first
+  // A piece no worker took runs here after the caller's own, not before the
+  // pieces after it are handed out: the others start at once. So does a piece
+  // whose worker has not started it yet (a busy machine: the worker waits for a
+  // processor), one at a time, so that a worker that starts meanwhile keeps its
+  // own. Pieces of a shared supply find nothing left by now: those not started
+  // do not run at all.
+  for (u64_t k = 0; k < n; k++) {
+    const bool here = kept[k] || jobs[k].owner->revoke(&jobs[k]);
+    if (!here) continue;
+    if (shared) {
+      jobs[k].armed = false;
+      jobs[k].done.store(true, std::memory_order_relaxed);
+      continue;
+    }
+    jobs[k].armed = true;
+    jobs[k].run();
+  }
+  // The pieces end close together: look for the last of them before sleeping.
+  poll_for(
+      [&] {
+        for (u64_t k = 0; k < n; k++)
+          if (!jobs[k].done.load(std::memory_order_acquire)) return false;
+        return true;
+      },
+      RANGE_POLL_NS);
   for (u64_t k = n; k-- > 0;) jobs[k].wait();
 }
 

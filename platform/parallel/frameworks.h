@@ -95,6 +95,16 @@ class CilkParallelizer : public BasicParallelizer {
 
 // ---- Push pool ------------------------------------------------------------------
 
+// How long a thread that has just run a piece of a range keeps looking for the
+// next piece before it sleeps, and how long the thread that waits for the pieces
+// of a range looks before it sleeps. The stages of a product follow one another
+// within microseconds, while waking a sleeping thread costs tens of microseconds
+// a stage. A fork (run_two) neither polls nor makes its worker poll: its halves
+// run for milliseconds, and a polling thread would take a processor from them.
+constexpr u64_t RANGE_POLL_NS = 50000;
+
+class Worker;
+
 // One task pushed to a worker. Lives on the stack of the pushing thread, which
 // waits for it before it is destroyed.
 struct Job {
@@ -102,8 +112,10 @@ struct Job {
   u64_t index = 0;
   std::mutex mutex;
   std::condition_variable finished;
-  bool done = false;
-  bool armed = false;  // handed out or run; the destructor waits for it
+  std::atomic<bool> done{false};
+  bool armed = false;       // handed out or run; the destructor waits for it
+  bool range_part = false;  // a piece of a range: its worker and its waiter poll
+  Worker* owner = nullptr;  // the worker it was handed to
 
   Job() = default;
   Job(BasicAction& a, u64_t i) : action(&a), index(i) {}
@@ -114,12 +126,21 @@ struct Job {
   }
   // Runs the task under the child-thread exception rule and signals it done.
   void run() noexcept;
+  // Signals the task done; the job may be destroyed from then on.
+  void finish() noexcept;
   void wait();
 };
 
+// A worker's job slot holds null (idle), a job handed out (not started yet) or
+// the job with its lowest bit set: the worker has claimed it and runs it. The
+// owner of a job not yet claimed may take it back (revoke).
 class Worker {
  public:
-  std::atomic<Job*> job{nullptr};  // null = idle
+  std::atomic<Job*> job{nullptr};
+  // Set under the mutex just before the worker waits on `wake`: only then does a
+  // push have to take the mutex and notify. A pusher that sees it clear after its
+  // exchange of `job` knows the worker will see the job before it sleeps.
+  std::atomic<bool> sleeping{false};
   std::mutex mutex;
   std::condition_variable wake;
   bool stop = false;
@@ -129,6 +150,13 @@ class Worker {
   ~Worker();
   void start(u64_t pin);
   bool try_accept(Job* job);
+  // Takes a job that was handed here back if the worker has not claimed it yet:
+  // true means it never runs; false, that it runs or has run.
+  bool revoke(Job* job);
+  // Idle and awake: a job pushed here starts without a wake-up.
+  bool ready() const {
+    return job.load(std::memory_order_relaxed) == nullptr && !sleeping.load(std::memory_order_relaxed);
+  }
   void push(Job* job);
   // Ends the thread without waiting for it (the process is exiting).
   void abandon();
@@ -163,6 +191,8 @@ class ThreadPool {
   void add_worker();  // with mutex held
   bool try_push(Job* job);
   void push_or_run(Job* job);
+  // Hands the job to an idle worker if there is one (false: the caller keeps it).
+  bool try_hand_out(Job* job);
   void push_growing(Job* job);
   Worker& worker(u64_t i);
 
@@ -182,6 +212,7 @@ class PushPoolParallelizer : public BasicParallelizer {
   void start() override;
   void rebuild() override;
   void run_range(BasicAction& action, u64_t lo, u64_t hi) override;
+  void run_shared_range(BasicAction& action, u64_t lo, u64_t hi) override;
   void run_two(BasicAction& a, BasicAction& b) override;
   std::string key() const override { return "pushpool"; }
   std::string name() const override { return "Push Pool"; }
@@ -194,6 +225,7 @@ class PushPoolParallelizer : public BasicParallelizer {
 
  private:
   void push(Job* job);
+  void run_pieces(BasicAction& action, u64_t lo, u64_t hi, bool shared);
 };
 
 // Thread counts read back from a configuration text must lie in [min, 65536];

@@ -27,6 +27,11 @@ class BasicParallelizer {
   virtual ~BasicParallelizer() = default;
   // Runs action.run(i) for every i in [lo, hi); returns when all are done.
   virtual void run_range(BasicAction& action, u64_t lo, u64_t hi);
+  // The same for indices that work off one supply of work they share, each
+  // until the supply is empty. A framework may run action.run(lo) on the caller
+  // and leave out an index that has not started by the time it returns (it
+  // would find nothing left) instead of waiting for a thread to start it.
+  virtual void run_shared_range(BasicAction& action, u64_t lo, u64_t hi) { run_range(action, lo, hi); }
   // Runs a.run() and b.run(), possibly at the same time; returns when both are done.
   virtual void run_two(BasicAction& a, BasicAction& b) = 0;
   virtual void start() {}

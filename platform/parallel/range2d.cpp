@@ -84,7 +84,7 @@ void run_dynamic_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t l
   // The counter cannot wrap: hi + T*chunk stays far below 2^64 for any index range
   // a transform has.
   DynamicTask task(action, lo, hi, tlo, dynamic_chunk_2d(I, T));
-  framework.run_range(task, 0, T);
+  framework.run_shared_range(task, 0, T);
 }
 
 void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi) {

@@ -25,7 +25,8 @@ class JoinedRange2D : public RangeAction2D {
       : first_(first), second_(second), first_count_(first_count) {}
   void run_indices(u64_t lo, u64_t hi, u64_t slot) override {
     if (lo < first_count_) first_.run_indices(lo, hi < first_count_ ? hi : first_count_, slot);
-    if (hi > first_count_) second_.run_indices((lo > first_count_ ? lo : first_count_) - first_count_, hi - first_count_, slot);
+    if (hi > first_count_)
+      second_.run_indices((lo > first_count_ ? lo : first_count_) - first_count_, hi - first_count_, slot);
   }
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override {
     if (index < first_count_)
@@ -52,9 +53,11 @@ void run_in_parallel_2d(BasicParallelizer& framework, RangeAction2D& action, u64
 // consecutive indices (about an eighth of a slot's share) until none are left,
 // with run_indices. A slot whose thread starts late or shares its core takes
 // fewer chunks instead of holding the others up, so the run ends when the work
-// does, not when the slowest slot's fixed share does. Two chunks of one slot are
-// two calls; no index runs twice and no slot runs twice at once. With fewer
-// indices than slots it is run_in_parallel_2d.
+// does, not when the slowest slot's fixed share does; a slot whose task has not
+// started when the caller's slot finds no index left is left out (the
+// framework's run_shared_range). Two chunks of one slot are two calls; no index
+// runs twice and no slot runs twice at once. With fewer indices than slots it is
+// run_in_parallel_2d.
 void run_dynamic_2d(BasicParallelizer& framework, RangeAction2D& action, u64_t lo, u64_t hi, u64_t tlo, u64_t thi);
 // The chunk of run_dynamic_2d for I indices over T slots (I >= T >= 1).
 u64_t dynamic_chunk_2d(u64_t I, u64_t T);

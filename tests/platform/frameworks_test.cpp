@@ -17,6 +17,7 @@
 #include "platform/exceptions.h"
 #include "platform/parallel/framework_registry.h"
 #include "platform/parallel/frameworks.h"
+#include "platform/parallel/range2d.h"
 #include "multiply/mul_context.h"
 #include "platform/parallel/threads.h"
 
@@ -565,6 +566,144 @@ TEST(PushPool, ShortRangeRunsItsLowestIndexOnTheCaller) {
   f.run_range(w, 10, 26);  // 16 indices: 15 pushed, the lowest run here
   EXPECT_EQ(w.ran.load(), 16);
   EXPECT_EQ(w.low_thread, std::this_thread::get_id());
+}
+
+// A range whose every index runs a range of its own: with fewer idle workers than
+// pieces, the caller keeps pieces and runs them itself.
+struct NestedRanges : BasicAction {
+  NestedRanges(BasicParallelizer& f, u64_t n) : framework(f), n(n), inner(n * n) {}
+  void run(u64_t i) override {
+    struct Inner : BasicAction {
+      CountingAction& counted;
+      u64_t base;
+      Inner(CountingAction& c, u64_t b) : counted(c), base(b) {}
+      void run(u64_t j) override { counted.run(base + j); }
+    } piece(inner, i * n);
+    framework.run_range(piece, 0, n);
+  }
+  BasicParallelizer& framework;
+  u64_t n;
+  CountingAction inner;
+};
+
+// Counts the indices of a loop that hands them out as its slots run.
+struct CountingLoop : RangeAction2D {
+  explicit CountingLoop(u64_t n) : hits(n) {}
+  void run_indices(u64_t lo, u64_t hi, u64_t) override {
+    for (u64_t i = lo; i < hi; i++) hits[i].fetch_add(1, std::memory_order_relaxed);
+  }
+  void run_slots(u64_t i, u64_t, u64_t) override { hits[i].fetch_add(1, std::memory_order_relaxed); }
+  u64_t wrong() const {
+    u64_t w = 0;
+    for (const auto& h : hits) w += h.load() != 1;
+    return w;
+  }
+  std::vector<std::atomic<u32_t>> hits;
+};
+
+// Stages that follow one another at once find the workers still looking for
+// work; stages after a pause longer than that find them asleep; forks and nested
+// ranges mix both, and loops that hand their indices out take back the pieces
+// no worker has started. Every index runs once whatever state the workers are in, with
+// one worker, a few, one a processor and far more than processors (a lost
+// wake-up hangs the test).
+TEST(PushPool, RangesFindTheWorkersAwakeOrAsleep) {
+  const u64_t thread_counts[] = {1, 2, 8, 64};
+  const int rounds = kSmall ? 24 : 160;
+  for (u64_t threads : thread_counts) {
+    PushPoolParallelizer f;
+    f.threads = threads;
+    f.start();
+    for (int r = 0; r < rounds; r++) {
+      if (r % 8 == 7) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      check_range(f, r % 2 ? 8 : 16);
+      if (r % 4 == 3) {
+        NestedRanges nested(f, 8);
+        f.run_range(nested, 0, 8);
+        u64_t wrong = 0;
+        for (u64_t i = 0; i < 64; i++) wrong += nested.inner.hits[i].load() != 1;
+        EXPECT_EQ(wrong, 0u) << threads << " threads, round " << r;
+      }
+      if (r % 8 == 5) check_forks(f, 4);
+      CountingLoop loop(64 + r);
+      run_dynamic_2d(f, loop, 0, 64 + r, 0, threads < 16 ? threads : 16);
+      EXPECT_EQ(loop.wrong(), 0u) << threads << " threads, round " << r;
+    }
+  }
+}
+
+// The only worker is busy with the other half of a fork, so the range keeps all
+// its pieces; when the caller's own piece throws, the exception leaves at once
+// (no wait for pieces that never ran) and no kept piece runs.
+TEST(PushPool, KeptPiecesOfARangeDoNotHoldAnExceptionUp) {
+  PushPoolParallelizer f;
+  f.threads = 1;
+  f.start();
+  struct Busy : BasicAction {
+    void run() override { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+  } busy;
+  struct Range : BasicAction {
+    BasicParallelizer& framework;
+    CountingAction counted{8};
+    explicit Range(BasicParallelizer& f) : framework(f) {}
+    void run() override {
+      struct Piece : BasicAction {
+        CountingAction& counted;
+        explicit Piece(CountingAction& c) : counted(c) {}
+        void run(u64_t i) override {
+          if (i == 0) throw std::runtime_error("first piece failed");
+          counted.run(i);
+        }
+      } piece(counted);
+      framework.run_range(piece, 0, 8);
+    }
+  } range(f);
+  EXPECT_THROW(f.run_two(range, busy), std::runtime_error);
+  EXPECT_EQ(range.counted.sum.load(), 0u);
+}
+
+// A job handed to a worker can be taken back until the worker claims it, and a
+// job taken back never runs; once claimed it can no longer be taken back. The
+// first worker's thread starts only after the job was taken back from it.
+TEST(PushPool, AJobIsTakenBackOnlyBeforeItsWorkerClaimsIt) {
+  struct Gate : BasicAction {
+    void run(u64_t) override {
+      started = true;
+      while (!open.load()) std::this_thread::yield();
+      ran++;
+    }
+    std::atomic<bool> started{false}, open{false};
+    std::atomic<int> ran{0};
+  };
+  Gate taken_back, claimed;
+  {
+    Worker idle;
+    Job job(taken_back, 0);
+    ASSERT_TRUE(idle.try_accept(&job));
+    EXPECT_TRUE(idle.revoke(&job));
+    EXPECT_TRUE(idle.ready() || idle.sleeping.load());
+    idle.start(0);
+    taken_back.open = true;
+    Job next(claimed, 0);
+    claimed.open = true;
+    idle.push(&next);
+    next.armed = true;
+    next.wait();
+  }
+  EXPECT_EQ(taken_back.ran.load(), 0);
+  EXPECT_EQ(claimed.ran.load(), 1);
+
+  Gate held;
+  Worker busy;
+  busy.start(0);
+  Job job(held, 0);
+  busy.push(&job);
+  job.armed = true;
+  while (!held.started.load()) std::this_thread::yield();
+  EXPECT_FALSE(busy.revoke(&job));
+  held.open = true;
+  job.wait();
+  EXPECT_EQ(held.ran.load(), 1);
 }
 
 // ---- Multiplication context ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 #include "platform/parallel/framework_registry.h"
+#include "platform/parallel/frameworks.h"
 #include "platform/parallel/range2d.h"
 
 namespace kzp {
@@ -168,6 +169,51 @@ TEST(Range2D, DynamicRunLeavesAHeldSlotsShareToTheOthers) {
     EXPECT_LE(c.held_indices.load(), dynamic_chunk_2d(indices, slots)) << record.key;
     EXPECT_LT(dynamic_chunk_2d(indices, slots), indices / slots);
   }
+}
+
+// The pool's only worker is busy with the other half of a fork, so no slot task
+// but the caller's can start: the caller runs every index on its own slot, and
+// the loop ends without waiting for the worker to come free (the other slots
+// would find nothing left).
+TEST(Range2D, DynamicRunWithNoFreeWorkerEndsOnTheCaller) {
+  PushPoolParallelizer f;
+  f.threads = 1;
+  f.start();
+  struct Busy : BasicAction {
+    void run() override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ended = true;
+    }
+    std::atomic<bool> ended{false};
+  } busy;
+  struct Loop : BasicAction {
+    BasicParallelizer& framework;
+    Busy& busy;
+    Checker c{64, 4};
+    std::vector<std::atomic<int>> slot_calls = std::vector<std::atomic<int>>(4);
+    bool ended_first = true;
+    Loop(BasicParallelizer& f, Busy& b) : framework(f), busy(b) {}
+    void run() override {
+      struct Slots : RangeAction2D {
+        Loop& loop;
+        explicit Slots(Loop& l) : loop(l) {}
+        void run_indices(u64_t lo, u64_t hi, u64_t slot) override {
+          loop.slot_calls[slot]++;
+          loop.c.run_indices(lo, hi, slot);
+        }
+        void run_slots(u64_t index, u64_t tlo, u64_t thi) override { loop.c.run_slots(index, tlo, thi); }
+      } slots(*this);
+      run_dynamic_2d(framework, slots, 0, 64, 0, 4);
+      ended_first = !busy.ended.load();
+    }
+  } loop(f, busy);
+  f.run_two(loop, busy);
+  int wrong = 0;
+  for (u64_t i = 0; i < 64; i++) wrong += loop.c.hits[i].load() != 1;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(loop.slot_calls[0].load(), 0);
+  for (u64_t s = 1; s < 4; s++) EXPECT_EQ(loop.slot_calls[s].load(), 0) << s;
+  EXPECT_TRUE(loop.ended_first);
 }
 
 TEST(Range2D, SingleIndexOrSingleSlotRunsInOneCall) {
