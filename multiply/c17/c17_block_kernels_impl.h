@@ -51,9 +51,7 @@ struct ForwardBlocks {
   using K = typename O::K;
 
   // Entry e of the root table of level r, in all four lanes.
-  static F root(const C17_PrimeBlock* P, u32_t r, u64_t e) {
-    return c17_lanes::broadcast<O>(P->fwd_pow2_tables[r][e]);
-  }
+  static F root(const C17_PrimeBlock* P, u32_t r, u64_t e) { return c17_lanes::broadcast<O>(P->fwd_pow2_tables[r][e]); }
 
   // The running twiddles of one record (c17_running_impl.h).
   using Running = c17_lanes::Running<O>;
@@ -61,7 +59,8 @@ struct ForwardBlocks {
   // ---- pass forms: n words a row ----
 
   // Two levels at column 0 (i the quarter root of level r): natural in,
-  // bit-reversed out, every first-level value reduced.
+  // bit-reversed out, every first-level value reduced. With rows 1 and 2
+  // swapped and an inverse quarter root it is the inverse's IR4 at column 0.
   static void r4_zero(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, const F& i, const K& kk) {
     const K k = kk;
     for (u64_t v = 0; v < n; v += 4) {
@@ -337,7 +336,14 @@ struct ForwardBlocks {
 template <class O>
 constexpr C17_BlockKernels block_kernels(const char* name) {
   using B = ForwardBlocks<O>;
-  return {name, &B::fwd_unpack_levels, &B::fwd_unpack_r8, &B::fwd_unpack_r8_tw, &B::fwd_block_r4, &B::fwd_block_r8};
+  return {name,
+          &B::fwd_radix,
+          &B::fwd_pack_levels,
+          &B::fwd_unpack_levels,
+          &B::fwd_unpack_r8,
+          &B::fwd_unpack_r8_tw,
+          &B::fwd_block_r4,
+          &B::fwd_block_r8};
 }
 
 }  // namespace c17_block_impl
