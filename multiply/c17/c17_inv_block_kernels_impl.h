@@ -51,17 +51,9 @@ struct InvBlockKernels {
   // The running twiddles of one record (c17_running_impl.h).
   using Running = c17_lanes::Running<O>;
 
-  // ---- packed rows ----
-  // One packed row into a scratch row (streaming loads); the packed row
-  // `next`, if any, is prefetched meanwhile, two lines per 96 bytes.
+  // ---- packed rows (the forward block kernels' row forms) ----
   static void unpack_row(u64_t n, const u64_t* packed, u64_t* row, const u64_t* next) {
-    for (u64_t g = 0; g < n / 4; g++) {
-      if (next != nullptr) O::prefetch_once(next + 12 * g), O::prefetch_once(next + 12 * g + 8);
-      V a, b, c, d;
-      O::unpack16_stream(packed + 12 * g, a, b, c, d);
-      O::store(row + 16 * g, a), O::store(row + 16 * g + 4, b);
-      O::store(row + 16 * g + 8, c), O::store(row + 16 * g + 12, d);
-    }
+    c17_block_impl::ForwardBlocks<O>::unpack_row(n, packed, row, next);
   }
   // Rows 0 .. count - 1 of a call in order, each whole before the next; the
   // last one prefetches `after`.
@@ -74,18 +66,10 @@ struct InvBlockKernels {
   // The pack pass: rows 0 .. count - 1 in order, every lane reduced and made
   // canonical, written with streaming stores (not fenced here).
   static void pack_rows(const C17_TableEntry* en, const C17_PrimeBlock* pb, u64_t count, u64_t* x, u64_t s, u64_t* y,
-                        u64_t t, const K& kk) {
-    const K k = kk;
+                        u64_t t, const K& k) {
     const u64_t pw = pwords(en, t);
-    for (u64_t r = 0; r < count; r++) {
-      const u64_t* in = srow(pb, x, s, r);
-      u64_t* out = y + r * pw;
-      for (u64_t g = 0; g < pb->vectors / 4; g++) {
-        const u64_t* z = in + 16 * g;
-        O::pack16_stream(out + 12 * g, O::canonical(O::load(z), k), O::canonical(O::load(z + 4), k),
-                         O::canonical(O::load(z + 8), k), O::canonical(O::load(z + 12), k));
-      }
-    }
+    for (u64_t r = 0; r < count; r++)
+      c17_block_impl::ForwardBlocks<O>::template pack_row<true>(pb->vectors, srow(pb, x, s, r), y + r * pw, k);
   }
 
   // ---- butterfly passes (n vectors a row) ----
