@@ -30,6 +30,15 @@ namespace kzp {
 
 struct C17_BlockKernels {
   const char* name;
+  // The first a levels (a >= 2) of the 2^b-row transform at column j, on
+  // the unpacked rows x + k*s*(R/4 + 1) vectors (k < 2^a) that are its rows
+  // j + k*2^(b-a); lanes within 2p in and out.
+  void (*fwd_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+  // A whole 2^L-row transform (L >= 2) of the unpacked rows x + k*s*(R/4 + 1),
+  // row k times the running twiddles of record W + k (advanced), then packed
+  // canonical to y + k*t*f*3R/16.
+  void (*fwd_pack_levels)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
+                          u64_t* y, u64_t t, C17_TwiddleRecord* W);
   // Unpacks the 2^h packed rows y + k*t*f*3R/16 (h >= 2) into x + k*s*(R/4 + 1)
   // and does on them the first h levels of the 2^b-row transform at column j,
   // as C17_fwd_radix(prime, h, s, x, b, j) would on the unpacked rows.
@@ -52,6 +61,9 @@ const C17_BlockKernels& c17_block_kernels();
 const C17_BlockKernels& c17_block_kernels_portable();
 const C17_BlockKernels& c17_block_kernels_avx2();
 
+void C17_fwd_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+void C17_fwd_pack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s, u64_t* y,
+                         u64_t t, C17_TwiddleRecord* W);
 void C17_fwd_unpack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t h, u64_t* x, u64_t s,
                            const u64_t* y, u64_t t, u32_t b, u64_t j);
 void C17_fwd_unpack_r8(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u64_t* x, u64_t s, const u64_t* y,

@@ -51,9 +51,7 @@ struct ForwardBlocks {
   using K = typename O::K;
 
   // Entry e of the root table of level r, in all four lanes.
-  static F root(const C17_PrimeBlock* P, u32_t r, u64_t e) {
-    return c17_lanes::broadcast<O>(P->fwd_pow2_tables[r][e]);
-  }
+  static F root(const C17_PrimeBlock* P, u32_t r, u64_t e) { return c17_lanes::broadcast<O>(P->fwd_pow2_tables[r][e]); }
 
   // The running twiddles of one record (c17_running_impl.h).
   using Running = c17_lanes::Running<O>;
@@ -66,7 +64,8 @@ struct ForwardBlocks {
   // ---- pass forms: n words a row ----
 
   // Two levels at column 0 (i the quarter root of level r): natural in,
-  // bit-reversed out, every first-level value reduced.
+  // bit-reversed out, every first-level value reduced. With rows 1 and 2
+  // swapped and an inverse quarter root it is the inverse's IR4 at column 0.
   static void r4_zero(u64_t n, u64_t* x0, u64_t* x1, u64_t* x2, u64_t* x3, const F& i, const K& kk) {
     const K k = kk;
     for (u64_t v = 0; v < n; v += 4) {
@@ -155,38 +154,46 @@ struct ForwardBlocks {
 
   // ---- packed rows ----
 
+  // One packed row of n vectors into a scratch row (streaming loads); the
+  // packed row `next`, if any, is prefetched meanwhile, two lines per 96
+  // bytes.
+  static void unpack_row(u64_t n, const u64_t* packed, u64_t* row, const u64_t* next) {
+    for (u64_t g = 0; g < n / 4; g++) {
+      if (next != nullptr) O::prefetch_once(next + 12 * g), O::prefetch_once(next + 12 * g + 8);
+      V a, b, c, d;
+      O::unpack16_stream(packed + 12 * g, a, b, c, d);
+      O::store(row + 16 * g, a), O::store(row + 16 * g + 4, b);
+      O::store(row + 16 * g + 8, c), O::store(row + 16 * g + 12, d);
+    }
+  }
+  // One scratch row of n vectors to a canonical packed row (streaming
+  // stores, not fenced): lanes made canonical by normalize when they are
+  // products (within p), by a reduction first when lazy.
+  template <bool lazy>
+  static void pack_row(u64_t n, const u64_t* row, u64_t* packed, const K& kk) {
+    const K k = kk;
+    for (u64_t g = 0; g < n / 4; g++) {
+      const u64_t* s = row + 16 * g;
+      const V a = O::load(s), b = O::load(s + 4), c = O::load(s + 8), d = O::load(s + 12);
+      if (lazy)
+        O::pack16_stream(packed + 12 * g, O::canonical(a, k), O::canonical(b, k), O::canonical(c, k),
+                         O::canonical(d, k));
+      else
+        O::pack16_stream(packed + 12 * g, O::normalize(a, k), O::normalize(b, k), O::normalize(c, k),
+                         O::normalize(d, k));
+    }
+  }
   // Unpacks `rows` packed rows (py words apart) into scratch rows (rw words
   // apart); while the last is read, `next` (if any) is prefetched.
   static void unpack(const C17_PrimeBlock* P, u64_t rows, const u64_t* y, u64_t py, u64_t* x, u64_t rw,
                      const u64_t* next) {
-    const u64_t groups = P->vectors / 4;
     __builtin_prefetch(y, 0, 3);
-    for (u64_t r = 0; r < rows; r++) {
-      const u64_t* src = y + r * py;
-      const u64_t* ahead = r + 1 < rows ? src + py : next;
-      u64_t* dst = x + r * rw;
-      for (u64_t g = 0; g < groups; g++) {
-        if (ahead != nullptr) O::prefetch_once(ahead + 12 * g), O::prefetch_once(ahead + 12 * g + 8);
-        V a, b, c, d;
-        O::unpack16_stream(src + 12 * g, a, b, c, d);
-        O::store(dst + 16 * g, a), O::store(dst + 16 * g + 4, b);
-        O::store(dst + 16 * g + 8, c), O::store(dst + 16 * g + 12, d);
-      }
-    }
+    for (u64_t r = 0; r < rows; r++)
+      unpack_row(P->vectors, y + r * py, x + r * rw, r + 1 < rows ? y + (r + 1) * py : next);
   }
   // Scratch rows of products (within p) to canonical packed rows.
-  static void pack(const C17_PrimeBlock* P, u64_t rows, const u64_t* x, u64_t rw, u64_t* y, u64_t py, const K& kk) {
-    const K k = kk;
-    const u64_t groups = P->vectors / 4;
-    for (u64_t r = 0; r < rows; r++) {
-      const u64_t* src = x + r * rw;
-      u64_t* dst = y + r * py;
-      for (u64_t g = 0; g < groups; g++) {
-        const u64_t* s = src + 16 * g;
-        O::pack16_stream(dst + 12 * g, O::normalize(O::load(s), k), O::normalize(O::load(s + 4), k),
-                         O::normalize(O::load(s + 8), k), O::normalize(O::load(s + 12), k));
-      }
-    }
+  static void pack(const C17_PrimeBlock* P, u64_t rows, const u64_t* x, u64_t rw, u64_t* y, u64_t py, const K& k) {
+    for (u64_t r = 0; r < rows; r++) pack_row<false>(P->vectors, x + r * rw, y + r * py, k);
   }
 
   // ---- column pass: unpack and the outer levels ----
@@ -344,7 +351,14 @@ struct ForwardBlocks {
 template <class O>
 constexpr C17_BlockKernels block_kernels(const char* name) {
   using B = ForwardBlocks<O>;
-  return {name, &B::fwd_unpack_levels, &B::fwd_unpack_r8, &B::fwd_unpack_r8_tw, &B::fwd_block_r4, &B::fwd_block_r8};
+  return {name,
+          &B::fwd_radix,
+          &B::fwd_pack_levels,
+          &B::fwd_unpack_levels,
+          &B::fwd_unpack_r8,
+          &B::fwd_unpack_r8_tw,
+          &B::fwd_block_r4,
+          &B::fwd_block_r8};
 }
 
 }  // namespace c17_block_impl

@@ -23,6 +23,7 @@
 // multiplies it. The passes copy the prime's constants into a local first: a
 // vector store may alias the caller's reference.
 #pragma once
+#include "multiply/c17/c17_block_kernels_impl.h"
 #include "multiply/c17/c17_inv_block_kernels.h"
 #include "multiply/c17/c17_running_impl.h"
 #include "platform/isa.h"
@@ -55,17 +56,9 @@ struct InvBlockKernels {
     return c17_lanes::twiddle_at<O>(w, i);
   }
 
-  // ---- packed rows ----
-  // One packed row into a scratch row (streaming loads); the packed row
-  // `next`, if any, is prefetched meanwhile, two lines per 96 bytes.
+  // ---- packed rows (the forward block kernels' row forms) ----
   static void unpack_row(u64_t n, const u64_t* packed, u64_t* row, const u64_t* next) {
-    for (u64_t g = 0; g < n / 4; g++) {
-      if (next != nullptr) O::prefetch_once(next + 12 * g), O::prefetch_once(next + 12 * g + 8);
-      V a, b, c, d;
-      O::unpack16_stream(packed + 12 * g, a, b, c, d);
-      O::store(row + 16 * g, a), O::store(row + 16 * g + 4, b);
-      O::store(row + 16 * g + 8, c), O::store(row + 16 * g + 12, d);
-    }
+    c17_block_impl::ForwardBlocks<O>::unpack_row(n, packed, row, next);
   }
   // Rows 0 .. count - 1 of a call in order, each whole before the next; the
   // last one prefetches `after`.
@@ -78,30 +71,18 @@ struct InvBlockKernels {
   // The pack pass: rows 0 .. count - 1 in order, every lane reduced and made
   // canonical, written with streaming stores (not fenced here).
   static void pack_rows(const C17_TableEntry* en, const C17_PrimeBlock* pb, u64_t count, u64_t* x, u64_t s, u64_t* y,
-                        u64_t t, const K& kk) {
-    const K k = kk;
+                        u64_t t, const K& k) {
     const u64_t pw = pwords(en, t);
-    for (u64_t r = 0; r < count; r++) {
-      const u64_t* in = srow(pb, x, s, r);
-      u64_t* out = y + r * pw;
-      for (u64_t g = 0; g < pb->vectors / 4; g++) {
-        const u64_t* z = in + 16 * g;
-        O::pack16_stream(out + 12 * g, O::canonical(O::load(z), k), O::canonical(O::load(z + 4), k),
-                         O::canonical(O::load(z + 8), k), O::canonical(O::load(z + 12), k));
-      }
-    }
+    for (u64_t r = 0; r < count; r++)
+      c17_block_impl::ForwardBlocks<O>::template pack_row<true>(pb->vectors, srow(pb, x, s, r), y + r * pw, k);
   }
 
-  // ---- butterfly passes ----
-  static void ir4_0(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& iota, const K& kk) {
-    const K k = kk;
-    for (u64_t i = 0; i < 4 * n; i += 4) {
-      const V x0 = O::load(r0 + i), x1 = O::load(r1 + i), x2 = O::load(r2 + i), x3 = O::load(r3 + i);
-      const V A = O::reduce(O::add(x0, x1), k), C = O::reduce(O::sub(x0, x1), k);
-      const V B = O::reduce(O::add(x2, x3), k), D = O::mulmod(O::sub(x2, x3), iota, k);
-      O::store(r0 + i, O::add(A, B)), O::store(r1 + i, O::add(C, D));
-      O::store(r2 + i, O::sub(A, B)), O::store(r3 + i, O::sub(C, D));
-    }
+  // ---- butterfly passes (n vectors a row) ----
+  // IR4 at column 0 is the forward radix-4 pass at column 0 with its middle
+  // rows swapped: both reduce the first level's sums and differences, take
+  // the quarter root on one difference and leave the second level raw.
+  static void ir4_0(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& iota, const K& k) {
+    c17_block_impl::ForwardBlocks<O>::r4_zero(4 * n, r0, r2, r1, r3, iota, k);
   }
   // The twiddles are roots (F) or rows of level tables (the in-table
   // kernels), c17_running_impl.h.
@@ -120,46 +101,31 @@ struct InvBlockKernels {
       O::store(r1 + i, O::add(Q, D)), O::store(r3 + i, O::sub(Q, D));
     }
   }
-  // IR2 on (r0, r1) and (r2, r3) with one twiddle; reduced: r0 first reduced.
-  template <bool reduced, class W = F>
-  static void ir2_pairs(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& w, const K& kk) {
+  // IR2 on (r0, r1) (plain, or with wa) and on (r2, r3) with wb; reduced:
+  // r0 reduced first.
+  template <bool plain, bool reduced = false, class W = F>
+  static void ir2_two(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& wa, const W& wb, const K& kk) {
     const K k = kk;
     for (u64_t i = 0; i < 4 * n; i += 4) {
-      decltype(auto) t = at(w, i);
-      const V M1 = O::mulmod(O::load(r1 + i), t, k), M3 = O::mulmod(O::load(r3 + i), t, k);
       const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
+      const V M1 = plain ? O::load(r1 + i) : O::mulmod(O::load(r1 + i), at(wa, i), k);
+      const V M3 = O::mulmod(O::load(r3 + i), at(wb, i), k);
       const V A = reduced ? O::reduce(x0, k) : x0;
       O::store(r0 + i, O::add(A, M1)), O::store(r1 + i, O::sub(A, M1));
       O::store(r2 + i, O::add(x2, M3)), O::store(r3 + i, O::sub(x2, M3));
     }
   }
-  // IR2 on (r0, r1) (plain, or with wa) and on (r2, r3) with wb.
-  template <bool plain>
-  static void ir2_two(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const F& wa, const F& wb, const K& kk) {
-    const K k = kk;
-    for (u64_t i = 0; i < 4 * n; i += 4) {
-      const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
-      const V M1 = plain ? O::load(r1 + i) : O::mulmod(O::load(r1 + i), wa, k);
-      const V M3 = O::mulmod(O::load(r3 + i), wb, k);
-      O::store(r0 + i, O::add(x0, M1)), O::store(r1 + i, O::sub(x0, M1));
-      O::store(r2 + i, O::add(x2, M3)), O::store(r3 + i, O::sub(x2, M3));
-    }
+  // IR2 on (r0, r1) and (r2, r3) with one twiddle; reduced: r0 first reduced.
+  template <bool reduced, class W = F>
+  static void ir2_pairs(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& w, const K& k) {
+    ir2_two<false, reduced, W>(n, r0, r1, r2, r3, w, w, k);
   }
   // Two levels on four rows: IR2 on (r0, r1) and (r2, r3) with w1, then on
-  // (r0, r2) with w2 and (r1, r3) with w3.
+  // (r0, r2) with w2 and (r1, r3) with w3: the unreduced IR4 at a column.
   template <class W = F>
   static void ir2_levels(u64_t n, u64_t* r0, u64_t* r1, u64_t* r2, u64_t* r3, const W& w1, const W& w2, const W& w3,
-                         const K& kk) {
-    const K k = kk;
-    for (u64_t i = 0; i < 4 * n; i += 4) {
-      const V x0 = O::load(r0 + i), x2 = O::load(r2 + i);
-      decltype(auto) t1 = at(w1, i);
-      const V M1 = O::mulmod(O::load(r1 + i), t1, k), M3 = O::mulmod(O::load(r3 + i), t1, k);
-      const V P0 = O::add(x0, M1), P1 = O::sub(x0, M1);
-      const V M2 = O::mulmod(O::add(x2, M3), at(w2, i), k), M4 = O::mulmod(O::sub(x2, M3), at(w3, i), k);
-      O::store(r0 + i, O::add(P0, M2)), O::store(r2 + i, O::sub(P0, M2));
-      O::store(r1 + i, O::add(P1, M4)), O::store(r3 + i, O::sub(P1, M4));
-    }
+                         const K& k) {
+    ir4_t<false, W>(n, r0, r1, r2, r3, w1, w2, w3, k);
   }
   // The twiddle rows W .. W + 3 on rows r0 .. r3, fused with the first
   // level: the radix-4 column 0 form without reductions (radix4, the whole

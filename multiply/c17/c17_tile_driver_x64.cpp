@@ -14,7 +14,7 @@ static void check_levels(bool ok) {
 // The radix levels of a column part split again: v levels on every group
 // of 2^v consecutive rows (row_step unpacked transform rows apart) and
 // prime, the sub-transforms of 2^(G-u) rows at the column.
-static void radix_groups(decltype(C17_TileLeaves::fwd_radix) radix, const C17_TableEntry* entry, u32_t u, u32_t v,
+static void radix_groups(decltype(C17_BlockKernels::fwd_radix) radix, const C17_TableEntry* entry, u32_t u, u32_t v,
                          u64_t* scratch, u64_t row_step, u32_t G, u64_t column) {
   const u64_t rw = 4 * entry->padded_vectors_all;
   for (u64_t g = 0; g < ((u64_t)1 << u); g++)
@@ -26,10 +26,9 @@ static void radix_groups(decltype(C17_TileLeaves::fwd_radix) radix, const C17_Ta
 void C17_fwd_unrolled(const C17_TableEntry* entry, u8_t cyclic, const InputStage* stage, u64_t pos, u64_t pos_step,
                       u32_t L, u64_t* scratch, u64_t row_step, u32_t G, u64_t column, void* extra) {
   check_levels(L >= 2 && G >= L);
-  const C17_TileLeaves& K = c17_tile_leaves();
   if (L <= 3)
-    return K.fwd_col[c17_column_form(cyclic == 0, L, column)](entry, stage, pos, pos_step, scratch, row_step, G, column,
-                                                              extra);
+    return c17_fwd_column(c17_tile_leaves(), cyclic, L, column)(entry, stage, pos, pos_step, scratch, row_step, G,
+                                                                column, extra);
   // u levels on the 2^v interleaved columns, then v levels on every group of
   // 2^v consecutive rows: the sub-transforms of 2^(G-u) rows, at this column.
   const u32_t u = L / 2, v = L - u;
@@ -37,19 +36,18 @@ void C17_fwd_unrolled(const C17_TableEntry* entry, u8_t cyclic, const InputStage
   for (u64_t i = 0; i < n; i++)
     C17_fwd_unrolled(entry, cyclic, stage, pos + i * pos_step, pos_step << v, u, scratch + i * row_step * rw,
                      row_step << v, G, column + (i << (G - L)), extra);
-  radix_groups(K.fwd_radix, entry, u, v, scratch, row_step, G, column);
+  radix_groups(c17_block_kernels().fwd_radix, entry, u, v, scratch, row_step, G, column);
 }
 
 u64_t C17_inv_unrolled(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* stage, u64_t pos, u64_t pos_step,
                        u32_t L, u64_t* scratch, u64_t row_step, u32_t G, u64_t column, void* extra) {
   check_levels(L >= 2 && G >= L);
-  const C17_TileLeaves& K = c17_tile_leaves();
   if (L <= 3)
-    return K.inv_col[c17_column_form(cyclic == 0, L, column)](entry, stage, pos, pos_step, scratch, row_step, G, column,
-                                                              extra);
+    return c17_inv_column(c17_tile_leaves(), cyclic, L, column)(entry, stage, pos, pos_step, scratch, row_step, G,
+                                                                column, extra);
   const u32_t u = L / 2, v = L - u;
   const u64_t n = (u64_t)1 << v, rw = 4 * entry->padded_vectors_all;
-  radix_groups(K.inv_radix, entry, u, v, scratch, row_step, G, column);
+  radix_groups(c17_inv_block_kernels().radix, entry, u, v, scratch, row_step, G, column);
   u64_t word = 0;
   for (u64_t i = 0; i < n; i++)
     word |= C17_inv_unrolled(entry, cyclic, stage, pos + i * pos_step, pos_step << v, u, scratch + i * row_step * rw,
@@ -72,9 +70,10 @@ void C17_fwd_tile(const C17_TableEntry* entry, u8_t cyclic, const InputStage* st
                      extra);
   for (u64_t g = 0; g < ((u64_t)1 << (L - u)); g++)
     for (u32_t j = 0; j < entry->prime_count; j++)
-      K.fwd_pack_levels(entry, entry->prime_blocks + j, u, scratch + g * count * rw + 4 * j * entry->padded_vectors,
-                        entry->prime_count, data + g * count * stride * trw + 4 * j * entry->packed_vectors, stride,
-                        state.records + ((u64_t)j << L) + g * count);
+      c17_block_kernels().fwd_pack_levels(entry, entry->prime_blocks + j, u,
+                                          scratch + g * count * rw + 4 * j * entry->padded_vectors, entry->prime_count,
+                                          data + g * count * stride * trw + 4 * j * entry->packed_vectors, stride,
+                                          state.records + ((u64_t)j << L) + g * count);
 }
 
 u64_t C17_inv_tile(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* stage, u64_t pos, u32_t L, u64_t* scratch,
@@ -89,9 +88,10 @@ u64_t C17_inv_tile(const C17_TableEntry* entry, u8_t cyclic, C17_OutputStage* st
   const u64_t count = (u64_t)1 << u, rw = 4 * entry->padded_vectors_all, trw = 4 * entry->packed_stride;
   for (u64_t g = 0; g < ((u64_t)1 << (L - u)); g++)
     for (u32_t j = 0; j < entry->prime_count; j++)
-      K.inv_unpack_levels(entry, entry->prime_blocks + j, u, scratch + g * count * rw + 4 * j * entry->padded_vectors,
-                          entry->prime_count, data + g * count * stride * trw + 4 * j * entry->packed_vectors, stride,
-                          state.records + ((u64_t)j << L) + g * count);
+      c17_inv_block_kernels().unpack_levels(
+          entry, entry->prime_blocks + j, u, scratch + g * count * rw + 4 * j * entry->padded_vectors,
+          entry->prime_count, data + g * count * stride * trw + 4 * j * entry->packed_vectors, stride,
+          state.records + ((u64_t)j << L) + g * count);
   u64_t word = 0;
   for (u64_t i = 0; i < count; i++)
     word |= C17_inv_unrolled(entry, cyclic, stage, pos + i * stride, stride * count, L / 2, scratch + i * rw, count, L,

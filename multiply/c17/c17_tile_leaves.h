@@ -22,6 +22,8 @@
 // the D working rows in order, answering the OR of its words. Lanes leave
 // lazy, within 4p. No scaling here: the stage takes it off.
 #pragma once
+#include "multiply/c17/c17_block_kernels.h"
+#include "multiply/c17/c17_inv_block_kernels.h"
 #include "multiply/c17/c17_output_stage.h"
 #include "multiply/c17/c17_table_entry.h"
 #include "multiply/c17/c17_twiddles.h"
@@ -45,46 +47,32 @@ using C17_InverseTileLeaf = u64_t (*)(const C17_TableEntry* entry, C17_OutputSta
 // 2^t)), bit-reversed out. Inverse: the last L levels of the decimation in
 // time (bit-reversed in, natural out), psi^-j, then the stage's store_row on
 // the D rows in order, answering the OR of its words. The root tables only,
-// no twiddle state; no scaling. idx is 0 for column 0 (whose negacyclic row 0
-// is not multiplied) and 1 <= idx < 2^(G-L) otherwise.
+// no twiddle state; no scaling.
+//
+// One kernel a form, named by its rows (r4, r8), its weights (n: negacyclic)
+// and its column (t: a column idx, 1 <= idx < 2^(G-L); without t column 0,
+// whose negacyclic row 0 is not multiplied and whose idx is not read).
+// Forward inputs within p, inverse ones within 4p.
 using C17_ForwardColumn = void (*)(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step,
                                    u64_t* scratch, u64_t row_step, u32_t G, u64_t idx, void* extra);
 using C17_InverseColumn = u64_t (*)(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step,
                                     u64_t* scratch, u64_t row_step, u32_t G, u64_t idx, void* extra);
-// Index of a column kernel: 4*negacyclic + 2*(L == 3) + (idx != 0).
-constexpr u32_t c17_column_form(bool negacyclic, u32_t L, u64_t idx) {
-  return 4 * (negacyclic ? 1 : 0) + 2 * (L == 3 ? 1 : 0) + (idx != 0 ? 1 : 0);
-}
 
 struct C17_TileLeaves {
   const char* name;
   // Cyclic 4 and 8 rows, then weighted (negacyclic) 4 and 8 rows.
   C17_ForwardTileLeaf fwd_r4, fwd_r8, fwd_r4n, fwd_r8n;
   C17_InverseTileLeaf inv_r4, inv_r8, inv_r4n, inv_r8n;
-  // By c17_column_form: r4, r4t, r8, r8t, r4n, r4nt, r8n, r8nt.
-  C17_ForwardColumn fwd_col[8];
-  C17_InverseColumn inv_col[8];
-  // The row part of a deeper tile, one prime (block P): forward, the whole
-  // 2^L-row decimation in frequency on the unpacked rows x + t*s*(R/4 + 1)
-  // vectors, row t times twiddle record W + t (advanced), then packed,
-  // canonical, to y + t*tp*f*3R/16 vectors (y: the prime's packed row of the
-  // first transform row); inverse, the inverse block kernels' unpack_levels
-  // (c17_inv_block_kernels.h).
-  void (*fwd_pack_levels)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
-                          u64_t* y, u64_t tp, C17_TwiddleRecord* W);
-  void (*inv_unpack_levels)(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s,
-                            const u64_t* y, u64_t tp, C17_TwiddleRecord* W);
-  // The radix levels of one prime on unpacked rows x + t*s*(R/4 + 1) vectors
-  // (t < 2^a): forward, the first a levels of a 2^b-row decimation in
-  // frequency restricted to its rows j + t*2^(b-a) (the level of pair
-  // distance h by the roots of level b - a + log2(2h), entry j + (t mod
-  // h)*2^(b-a)); inverse, the last a levels of the 2^b-row decimation in time
-  // restricted to its outputs j + t*2^(b-a). Forward: inputs and outputs
-  // within 2p (c17_block_kernels_impl.h); inverse: the inverse block kernels'
-  // radix, within 4p in and out (c17_inv_block_kernels_impl.h).
-  void (*fwd_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
-  void (*inv_radix)(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
+  C17_ForwardColumn fwd_col_r4, fwd_col_r4t, fwd_col_r4n, fwd_col_r4nt;
+  C17_ForwardColumn fwd_col_r8, fwd_col_r8t, fwd_col_r8n, fwd_col_r8nt;
+  C17_InverseColumn inv_col_r4, inv_col_r4t, inv_col_r4n, inv_col_r4nt;
+  C17_InverseColumn inv_col_r8, inv_col_r8t, inv_col_r8n, inv_col_r8nt;
 };
+
+// The column kernel of a table for a tile's cyclic flag (nonzero: cyclic),
+// L and column index, as the unrolled dispatchers choose it.
+C17_ForwardColumn c17_fwd_column(const C17_TileLeaves& leaves, u8_t cyclic, u32_t L, u64_t idx);
+C17_InverseColumn c17_inv_column(const C17_TileLeaves& leaves, u8_t cyclic, u32_t L, u64_t idx);
 
 const C17_TileLeaves& c17_tile_leaves();
 const C17_TileLeaves& c17_tile_leaves_portable();
@@ -105,11 +93,40 @@ u64_t C17_inv_tile_r8(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t
                       const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
 u64_t C17_inv_tile_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
-void C17_fwd_pack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s, u64_t* y,
-                         u64_t tp, C17_TwiddleRecord* W);
-void C17_fwd_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j);
-
 u64_t C17_inv_tile_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t position, u64_t* work,
                        const u64_t* packed, u64_t v, const C17_TwiddleState* state, void* extra);
+
+void C17_fwd_col_r4(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                    u64_t row_step, u32_t G, u64_t idx, void* extra);
+void C17_fwd_col_r4t(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra);
+void C17_fwd_col_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra);
+void C17_fwd_col_r4nt(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra);
+void C17_fwd_col_r8(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                    u64_t row_step, u32_t G, u64_t idx, void* extra);
+void C17_fwd_col_r8t(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra);
+void C17_fwd_col_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra);
+void C17_fwd_col_r8nt(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r4(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r4t(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r4nt(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                       u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r8(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r8t(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra);
+u64_t C17_inv_col_r8nt(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                       u64_t row_step, u32_t G, u64_t idx, void* extra);
 
 }  // namespace kzp

@@ -44,12 +44,102 @@ u64_t C17_inv_tile_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_
   return c17_tile_leaves().inv_r8n(entry, stage, position, work, packed, v, state, extra);
 }
 
-void C17_fwd_pack_levels(const C17_TableEntry* entry, const C17_PrimeBlock* prime, u32_t L, u64_t* x, u64_t s, u64_t* y,
-                         u64_t tp, C17_TwiddleRecord* W) {
-  c17_tile_leaves().fwd_pack_levels(entry, prime, L, x, s, y, tp, W);
+// Column 0 has forms of its own, without the output twiddles.
+C17_ForwardColumn c17_fwd_column(const C17_TileLeaves& K, u8_t cyclic, u32_t L, u64_t idx) {
+  if (cyclic != 0) {
+    if (L == 2) return idx == 0 ? K.fwd_col_r4 : K.fwd_col_r4t;
+    return idx == 0 ? K.fwd_col_r8 : K.fwd_col_r8t;
+  }
+  if (L == 2) return idx == 0 ? K.fwd_col_r4n : K.fwd_col_r4nt;
+  return idx == 0 ? K.fwd_col_r8n : K.fwd_col_r8nt;
 }
-void C17_fwd_radix(const C17_PrimeBlock* prime, u32_t a, u64_t s, u64_t* x, u32_t b, u64_t j) {
-  c17_tile_leaves().fwd_radix(prime, a, s, x, b, j);
+C17_InverseColumn c17_inv_column(const C17_TileLeaves& K, u8_t cyclic, u32_t L, u64_t idx) {
+  if (cyclic != 0) {
+    if (L == 2) return idx == 0 ? K.inv_col_r4 : K.inv_col_r4t;
+    return idx == 0 ? K.inv_col_r8 : K.inv_col_r8t;
+  }
+  if (L == 2) return idx == 0 ? K.inv_col_r4n : K.inv_col_r4nt;
+  return idx == 0 ? K.inv_col_r8n : K.inv_col_r8nt;
+}
+
+void C17_fwd_col_r4(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                    u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r4(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+void C17_fwd_col_r4t(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r4t(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+void C17_fwd_col_r4n(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r4n(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+void C17_fwd_col_r4nt(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r4nt(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+void C17_fwd_col_r8(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                    u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r8(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+void C17_fwd_col_r8t(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r8t(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+void C17_fwd_col_r8n(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r8n(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+void C17_fwd_col_r8nt(const C17_TableEntry* entry, const InputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  c17_tile_leaves().fwd_col_r8nt(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r4(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r4(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r4t(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r4t(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r4n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r4n(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r4nt(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                       u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r4nt(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r8(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                     u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r8(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r8t(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r8t(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r8n(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                      u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r8n(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
+}
+
+u64_t C17_inv_col_r8nt(const C17_TableEntry* entry, C17_OutputStage* stage, u64_t pos, u64_t pos_step, u64_t* scratch,
+                       u64_t row_step, u32_t G, u64_t idx, void* extra) {
+  return c17_tile_leaves().inv_col_r8nt(entry, stage, pos, pos_step, scratch, row_step, G, idx, extra);
 }
 
 }  // namespace kzp

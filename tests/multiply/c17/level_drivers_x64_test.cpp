@@ -54,9 +54,9 @@ TEST(C17RadixLevels, FollowTheLevelRuleOnEveryColumnAndTheTwinsAgree) {
           for (u64_t w = 0; w < n * s * rw; w++) x.p[w] = (u64_t)((s64_t)(rng() % (4 * p)) - 2 * (s64_t)p);
           for (u64_t w = 0; w < n * s * rw; w++) y.p[w] = x.p[w];
           const std::vector<u64_t> before(x.p, x.p + n * s * rw);
-          const C17_TileLeaves &A = c17_tile_leaves_avx2(), &P = c17_tile_leaves_portable();
-          (forward ? A.fwd_radix : A.inv_radix)(pb, a, s, x.p, b, j);
-          (forward ? P.fwd_radix : P.inv_radix)(pb, a, s, y.p, b, j);
+          (forward ? c17_block_kernels_avx2().fwd_radix : c17_inv_block_kernels_avx2().radix)(pb, a, s, x.p, b, j);
+          (forward ? c17_block_kernels_portable().fwd_radix : c17_inv_block_kernels_portable().radix)(pb, a, s, y.p, b,
+                                                                                                      j);
           const u64_t omega = root_pow2(e, 1, b), step = (u64_t)1 << (b - a);
           for (u64_t k = 0; k < n; k++)
             for (u64_t q = 0; q < R; q += (q % 11 == 0 ? 1 : 13)) {

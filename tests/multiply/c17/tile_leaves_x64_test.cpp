@@ -108,7 +108,7 @@ std::vector<C17_TwiddleRecord> random_records(const C17_TableEntry& e, u32_t c, 
 }
 
 TileRun run_leaf(const Entry& E, const Form& F, u64_t v, u64_t seed, const std::vector<C17_TwiddleRecord>& records,
-        const C17_TileLeaves& L) {
+                 const C17_TileLeaves& L) {
   const C17_TableEntry& e = E.e;
   const u64_t D = (u64_t)1 << F.c, trw = 4 * e.packed_stride;
   TileRun R(D * 4 * e.padded_vectors_all, ((D - 1) * v + 1) * trw);
@@ -254,8 +254,7 @@ TEST(C17TileLeaves, InverseLeavesAreTheTransposedDftOfAnyPackedFields) {
             u64_t sum = 0;
             for (u64_t n = 0; n < D; n++) {
               const C17_TwiddleRecord& t = records[(j << F.c) + n];
-              const u64_t x =
-                  c17_packed_residue(packed.p + n * cs.v * trw + 4 * j * e.packed_vectors, 1, q, 0) % p;
+              const u64_t x = c17_packed_residue(packed.p + n * cs.v * trw + 4 * j * e.packed_vectors, 1, q, 0) % p;
               const u64_t tw = nv::mul(t.running[l], nv::pow(t.step[0], i, p), p);
               sum = (sum + nv::mul(nv::mul(x, tw, p), nv::pow(wD, k * nv::rev((u32_t)n, F.c), p), p)) % p;
             }
@@ -282,18 +281,41 @@ TEST(C17TileLeaves, InverseLeavesAreTheTransposedDftOfAnyPackedFields) {
 
 // Column kernels: D = 2^L rows of a tile of 2^G rows, kernel rows two
 // unpacked transform rows apart (the rows between them must stay as they
-// are), stage positions 3 apart.
+// are), stage positions 3 apart. Every kernel by its name; the column forms
+// at the first and last column idx and at column 0, where they must agree
+// with the column-0 forms.
+struct ColumnForm {
+  const char* name;
+  u32_t L;
+  bool negacyclic, twiddled;
+  C17_ForwardColumn C17_TileLeaves::*fwd;
+  C17_InverseColumn C17_TileLeaves::*inv;
+};
+const ColumnForm column_forms[] = {
+    {"r4", 2, false, false, &C17_TileLeaves::fwd_col_r4, &C17_TileLeaves::inv_col_r4},
+    {"r4t", 2, false, true, &C17_TileLeaves::fwd_col_r4t, &C17_TileLeaves::inv_col_r4t},
+    {"r4n", 2, true, false, &C17_TileLeaves::fwd_col_r4n, &C17_TileLeaves::inv_col_r4n},
+    {"r4nt", 2, true, true, &C17_TileLeaves::fwd_col_r4nt, &C17_TileLeaves::inv_col_r4nt},
+    {"r8", 3, false, false, &C17_TileLeaves::fwd_col_r8, &C17_TileLeaves::inv_col_r8},
+    {"r8t", 3, false, true, &C17_TileLeaves::fwd_col_r8t, &C17_TileLeaves::inv_col_r8t},
+    {"r8n", 3, true, false, &C17_TileLeaves::fwd_col_r8n, &C17_TileLeaves::inv_col_r8n},
+    {"r8nt", 3, true, true, &C17_TileLeaves::fwd_col_r8nt, &C17_TileLeaves::inv_col_r8nt},
+};
 struct ColumnCase {
+  const ColumnForm* form;
   u32_t L, G;
   u64_t idx;
   bool negacyclic;
 };
 std::vector<ColumnCase> column_cases() {
   std::vector<ColumnCase> out;
-  for (u32_t L : {2u, 3u})
-    for (u32_t G : {L + 1, L + 2})
-      for (u64_t idx : {(u64_t)0, (u64_t)1, ((u64_t)1 << (G - L)) - 1})
-        for (bool neg : {false, true}) out.push_back({L, G, idx, neg});
+  for (const ColumnForm& F : column_forms)
+    for (u32_t G : {F.L + 1, F.L + 2}) {
+      if (!F.twiddled) out.push_back({&F, F.L, G, 0, F.negacyclic});
+      if (F.twiddled)
+        for (u64_t idx : {(u64_t)1, ((u64_t)1 << (G - F.L)) - 1, (u64_t)0})
+          out.push_back({&F, F.L, G, idx, F.negacyclic});
+    }
   return out;
 }
 
@@ -367,10 +389,9 @@ TEST(C17TileLeaves, ColumnKernelsAreTheirColumnsOfTheTileTransform) {
     for (const ColumnCase& cc : column_cases()) {
       Entry E(cs.f, cs.m, cs.A, cs.B, false), P(cs.f, cs.m, cs.A, cs.B, true);
       const C17_TableEntry& e = E.e;
-      SCOPED_TRACE(testing::Message() << "f " << cs.f << " m " << cs.m << " L " << cc.L << " G " << cc.G << " idx "
-                                      << cc.idx << (cc.negacyclic ? " negacyclic" : " cyclic"));
+      SCOPED_TRACE(testing::Message() << "f " << cs.f << " m " << cs.m << " " << cc.form->name << " G " << cc.G
+                                      << " idx " << cc.idx);
       const u64_t D = (u64_t)1 << cc.L, kmax = e.prime_set->kmax, gap = (u64_t)1 << (cc.G - cc.L);
-      const u32_t form = c17_column_form(cc.negacyclic, cc.L, cc.idx);
       for (bool forward : {true, false}) {
         SCOPED_TRACE(forward ? "forward" : "inverse");
         const ColumnRows in(e, D, forward ? 1 : 4, cs.f * 131 + cc.G * 7 + cc.idx + forward);
@@ -383,7 +404,7 @@ TEST(C17TileLeaves, ColumnKernelsAreTheirColumnsOfTheTileTransform) {
             for (u64_t w = 0; w < 2 * D * out.row_words; w++) out.rows.p[w] = PAD;
             RowsStage stage(in);
             int extra = 0;
-            K.fwd_col[form](&X->e, &stage, 9, 3, out.rows.p, 2, cc.G, cc.idx, &extra);
+            (K.*cc.form->fwd)(&X->e, &stage, 9, 3, out.rows.p, 2, cc.G, cc.idx, &extra);
             ASSERT_EQ(stage.positions.size(), D);
             for (u64_t n = 0; n < D; n++) EXPECT_EQ(stage.positions[n], 9 + 3 * n);
           } else {
@@ -391,7 +412,7 @@ TEST(C17TileLeaves, ColumnKernelsAreTheirColumnsOfTheTileTransform) {
             C17_OutputStage* stage =
                 make_C17_OutputStage(&place, &X->e, VST_Window{nullptr, 0, 0}, e.shift + cc.G, 0, nullptr, 0);
             Aligned extra(8 * e.prime_count * e.points);
-            EXPECT_EQ(K.inv_col[form](&X->e, stage, 9, 3, out.rows.p, 2, cc.G, cc.idx, extra.p), 0u);
+            EXPECT_EQ((K.*cc.form->inv)(&X->e, stage, 9, 3, out.rows.p, 2, cc.G, cc.idx, extra.p), 0u);
             stage->~C17_OutputStage();
           }
         }
