@@ -20,6 +20,35 @@ void setup(VST_TwiddleState* st, void* area, const VST_TableEntry* e, u32_t a, u
   e->kernel_set().twiddles(st, area, e, a, L, c, W, kind, inverse);
 }
 
+// The block levels of a 2^a-row block above the table-resident passes: E
+// levels by block transforms over the block's c columns, the 2^E sub-blocks of
+// c rows split in turn. The inverse split of TA (TB null: a square); fused, the
+// product's: the forward split of the source (TB, or TA for a square) first, the
+// fused table passes at the bottom.
+void split_levels(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area, bool fused) {
+  if (a <= e->min_depth) {
+    if (fused)
+      VST_product_in_table(e, a, work, TA, TB);
+    else
+      VST_inverse_in_table(e, a, work, TA, TB);
+    return;
+  }
+  if (a < 4) invalid_parameters();
+  const VST_Kernels& K = e->kernel_set();
+  const u32_t E = e->max_depth < a - 2 ? e->max_depth : a - 2;
+  const u64_t c = rows_of(a - E);
+  VST_TwiddleState st;
+  if (fused) {
+    u8_t* source = TB ? const_cast<u8_t*>(TB) : TA;
+    setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 0);
+    for (u64_t i = 0; i < c; i++) K.fwd_block(e, E, work, vst_row(e, source, i), c, &st);
+  }
+  for (u64_t j = 0; j < rows_of(E); j++)
+    split_levels(e, a - E, work, vst_row(e, TA, j * c), TB ? vst_row(e, TB, j * c) : nullptr, area, fused);
+  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 1);
+  for (u64_t i = 0; i < c; i++) K.inv_block(e, E, work, vst_row(e, TA, i), c, &st);
+}
+
 }  // namespace
 
 // ---- level and recursive drivers ----
@@ -412,19 +441,7 @@ u64_t VST_inverse_steps(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
 }
 
 void VST_inverse_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area) {
-  if (a <= e->min_depth) {
-    VST_inverse_in_table(e, a, work, TA, TB);
-    return;
-  }
-  if (a < 4) invalid_parameters();
-  const VST_Kernels& K = e->kernel_set();
-  const u32_t E = e->max_depth < a - 2 ? e->max_depth : a - 2;
-  const u64_t c = rows_of(a - E);
-  for (u64_t j = 0; j < rows_of(E); j++)
-    VST_inverse_split(e, a - E, work, vst_row(e, TA, j * c), TB ? vst_row(e, TB, j * c) : nullptr, area);
-  VST_TwiddleState st;
-  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 1);
-  for (u64_t i = 0; i < c; i++) K.inv_block(e, E, work, vst_row(e, TA, i), c, &st);
+  split_levels(e, a, work, TA, TB, area, false);
 }
 
 void VST_inverse_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB) {
@@ -529,25 +546,8 @@ u64_t VST_product_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage
   return value;
 }
 
-// The forward split of the source and the inverse split of TA around the fused
-// table passes.
 void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area) {
-  if (a <= e->min_depth) {
-    VST_product_in_table(e, a, work, TA, TB);
-    return;
-  }
-  if (a < 4) invalid_parameters();
-  const VST_Kernels& K = e->kernel_set();
-  u8_t* source = TB ? const_cast<u8_t*>(TB) : TA;
-  const u32_t E = e->max_depth < a - 2 ? e->max_depth : a - 2;
-  const u64_t c = rows_of(a - E);
-  VST_TwiddleState st;
-  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 0);
-  for (u64_t i = 0; i < c; i++) K.fwd_block(e, E, work, vst_row(e, source, i), c, &st);
-  for (u64_t j = 0; j < rows_of(E); j++)
-    VST_product_split(e, a - E, work, vst_row(e, TA, j * c), TB ? vst_row(e, TB, j * c) : nullptr, area);
-  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 1);
-  for (u64_t i = 0; i < c; i++) K.inv_block(e, E, work, vst_row(e, TA, i), c, &st);
+  split_levels(e, a, work, TA, TB, area, true);
 }
 
 void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB) {

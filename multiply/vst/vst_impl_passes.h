@@ -143,67 +143,89 @@ struct TablePasses : Passes<O> {
     finish(b, pr, x[7], packed + 7 * ps);
   }
 
+  // The frame of the whole-table passes over a block of R packed rows: prime
+  // after prime, the prime's R rows are scratch rows 0 .. R - 1 (the spare row R
+  // takes a second operand's unpacked rows); body(b, pr, x, spare, J).
+  template <int R, class Body>
+  static void table_primes(const VST_TableEntry* t, double* scratch, Body&& body) {
+    for (u32_t J = 0; J < t->f; J++) {
+      const VST_PrimeBlock* b = t->prime_block(J);
+      const P pr = B::prime(b);
+      const u64_t rs = row_doubles(b);
+      double* x[R];
+      for (int k = 0; k < R; k++) x[k] = scratch + k * rs;
+      body(b, pr, x, scratch + R * rs, J);
+    }
+  }
+
+  // The forward levels of a whole-table pass on one prime: packed rows pk (the
+  // prime's run of the block's first row) unpacked into x, every level down to
+  // the row kernels, fin(k) finishing row k as soon as its last level is done.
+  // next_prime: the next prime's run, prefetched while the last rows unpack.
+  template <class Fin>
+  static void fwd_table_levels_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, const P& pr, double* const* x,
+                                  const u8_t* pk, const u8_t* next_prime, Fin&& fin) {
+    const u64_t ps = packed_bytes(t), nv = b->row_vectors;
+    const u32_t s = b->row_shift;
+    B::unpack(pk, x[0], nv, pk + 2 * ps);
+    B::unpack(pk + 2 * ps, x[2], nv, pk + ps);
+    B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
+    B::unpack(pk + ps, x[1], nv, pk + 3 * ps);
+    B::unpack(pk + 3 * ps, x[3], nv, next_prime);
+    B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
+    B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
+    fin(0), fin(1);
+    B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
+    fin(2), fin(3);
+  }
+  template <class Fin>
+  static void fwd_table_levels_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, const P& pr, double* const* x,
+                                  const u8_t* pk, const u8_t* next_prime, Fin&& fin) {
+    const u64_t ps = packed_bytes(t), nv = b->row_vectors;
+    const u32_t s = b->row_shift;
+    for (int k = 0; k < 4; k++) {
+      B::unpack(pk + k * ps, x[k], nv, pk + (k + 4) * ps);
+      B::unpack(pk + (k + 4) * ps, x[k + 4], nv, k < 3 ? pk + (k + 1) * ps : next_prime);
+      B::template fwd_tw<false>(pr, x[k], x[k + 4], ftw(b, s + 3, k), nv);
+    }
+    B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
+    B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
+    B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
+    fin(0), fin(1);
+    B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
+    fin(2), fin(3);
+    B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
+    B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
+    B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
+    fin(4), fin(5);
+    B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
+    fin(6), fin(7);
+  }
+  template <int R, class Fin>
+  static void fwd_table_levels(const VST_TableEntry* t, const VST_PrimeBlock* b, const P& pr, double* const* x,
+                               const u8_t* pk, const u8_t* next_prime, Fin&& fin) {
+    if constexpr (R == 4)
+      fwd_table_levels_r4(t, b, pr, x, pk, next_prime, fin);
+    else
+      fwd_table_levels_r8(t, b, pr, x, pk, next_prime, fin);
+  }
+  // The next prime's run after run J of `base`, or null after the last prime.
+  static const u8_t* next_run(const VST_TableEntry* t, const u8_t* base, u32_t J) {
+    return J + 1 < t->f ? base + (J + 1) * run_bytes(t) : nullptr;
+  }
+
   // VST_fwd_table_r4 / _r8: the whole table-resident forward of a block of 4 or 8
   // packed rows, prime after prime through consecutive scratch rows.
-  static void fwd_table_r4(const VST_TableEntry* t, double* scratch, u8_t* packed) {
+  template <int R>
+  static void fwd_table(const VST_TableEntry* t, double* scratch, u8_t* packed) {
     const u64_t ps = packed_bytes(t);
-    for (u32_t J = 0; J < t->f; J++) {
-      const VST_PrimeBlock* b = t->prime_block(J);
-      const P pr = B::prime(b);
-      const u64_t nv = b->row_vectors, rs = row_doubles(b);
-      const u32_t s = b->row_shift;
+    table_primes<R>(t, scratch, [&](const VST_PrimeBlock* b, const P& pr, double* const* x, double*, u32_t J) {
       u8_t* pk = packed + J * run_bytes(t);
-      double* x[4];
-      for (int k = 0; k < 4; k++) x[k] = scratch + k * rs;
-      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
-      B::unpack(pk, x[0], nv, pk + 2 * ps);
-      B::unpack(pk + 2 * ps, x[2], nv, pk + ps);
-      B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-      B::unpack(pk + ps, x[1], nv, pk + 3 * ps);
-      B::unpack(pk + 3 * ps, x[3], nv, next_prime);
-      B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
-      B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-      finish(b, pr, x[0], pk);
-      finish(b, pr, x[1], pk + ps);
-      B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-      finish(b, pr, x[2], pk + 2 * ps);
-      finish(b, pr, x[3], pk + 3 * ps);
-    }
+      fwd_table_levels<R>(t, b, pr, x, pk, next_run(t, packed, J), [&](int k) { finish(b, pr, x[k], pk + k * ps); });
+    });
   }
-  static void fwd_table_r8(const VST_TableEntry* t, double* scratch, u8_t* packed) {
-    const u64_t ps = packed_bytes(t);
-    for (u32_t J = 0; J < t->f; J++) {
-      const VST_PrimeBlock* b = t->prime_block(J);
-      const P pr = B::prime(b);
-      const u64_t nv = b->row_vectors, rs = row_doubles(b);
-      const u32_t s = b->row_shift;
-      u8_t* pk = packed + J * run_bytes(t);
-      double* x[8];
-      for (int k = 0; k < 8; k++) x[k] = scratch + k * rs;
-      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
-      for (int k = 0; k < 4; k++) {
-        B::unpack(pk + k * ps, x[k], nv, pk + (k + 4) * ps);
-        B::unpack(pk + (k + 4) * ps, x[k + 4], nv, k < 3 ? pk + (k + 1) * ps : next_prime);
-        B::template fwd_tw<false>(pr, x[k], x[k + 4], ftw(b, s + 3, k), nv);
-      }
-      B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-      B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
-      B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-      finish(b, pr, x[0], pk);
-      finish(b, pr, x[1], pk + ps);
-      B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-      finish(b, pr, x[2], pk + 2 * ps);
-      finish(b, pr, x[3], pk + 3 * ps);
-      B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
-      B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
-      B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
-      finish(b, pr, x[4], pk + 4 * ps);
-      finish(b, pr, x[5], pk + 5 * ps);
-      B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
-      finish(b, pr, x[6], pk + 6 * ps);
-      finish(b, pr, x[7], pk + 7 * ps);
-    }
-  }
+  static void fwd_table_r4(const VST_TableEntry* t, double* scratch, u8_t* packed) { fwd_table<4>(t, scratch, packed); }
+  static void fwd_table_r8(const VST_TableEntry* t, double* scratch, u8_t* packed) { fwd_table<8>(t, scratch, packed); }
 
   // ---- inverse ----
 
@@ -506,76 +528,29 @@ struct TablePasses : Passes<O> {
   // VST_fmul_table_r4 / _r8: the whole table-resident forward of `source` (as
   // VST_fwd_table_r4 / _r8), the pointwise step with `other` (null: a square)
   // and the first inverse pass, into `out`, prime after prime.
+  template <int R>
+  static void fmul_table(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source, const u8_t* other) {
+    const u64_t ps = packed_bytes(t);
+    table_primes<R>(t, scratch, [&](const VST_PrimeBlock* b, const P& pr, double* const* x, double* spare, u32_t J) {
+      const u8_t* ot = other ? other + J * run_bytes(t) : nullptr;
+      fwd_table_levels<R>(t, b, pr, x, source + J * run_bytes(t), next_run(t, source, J), [&](int k) {
+        finish_product(b, pr, x[k], ot ? ot + k * ps : nullptr, spare, ot && k < R - 1 ? ot + (k + 1) * ps : nullptr);
+      });
+      if constexpr (R == 4)
+        product_inv_r4(b, pr, x, ot == nullptr);
+      else
+        product_inv_r8(b, pr, x, ot == nullptr);
+      u8_t* a = out + J * run_bytes(t);
+      for (int k = 0; k < R; k++) B::pack(pr, x[k], a + k * ps, b->row_vectors);
+    });
+  }
   static void fmul_table_r4(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source,
                             const u8_t* other) {
-    const u64_t ps = packed_bytes(t);
-    for (u32_t J = 0; J < t->f; J++) {
-      const VST_PrimeBlock* b = t->prime_block(J);
-      const P pr = B::prime(b);
-      const u64_t nv = b->row_vectors, rs = row_doubles(b);
-      const u32_t s = b->row_shift;
-      const u8_t* pk = source + J * run_bytes(t);
-      const u8_t* ot = other ? other + J * run_bytes(t) : nullptr;
-      u8_t* a = out + J * run_bytes(t);
-      double* x[4];
-      for (int k = 0; k < 4; k++) x[k] = scratch + k * rs;
-      double* spare = scratch + 4 * rs;
-      const auto fin = [&](int k) {
-        finish_product(b, pr, x[k], ot ? ot + k * ps : nullptr, spare, ot && k < 3 ? ot + (k + 1) * ps : nullptr);
-      };
-      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
-      B::unpack(pk, x[0], nv, pk + 2 * ps);
-      B::unpack(pk + 2 * ps, x[2], nv, pk + ps);
-      B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-      B::unpack(pk + ps, x[1], nv, pk + 3 * ps);
-      B::unpack(pk + 3 * ps, x[3], nv, next_prime);
-      B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
-      B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-      fin(0), fin(1);
-      B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-      fin(2), fin(3);
-      product_inv_r4(b, pr, x, ot == nullptr);
-      for (int k = 0; k < 4; k++) B::pack(pr, x[k], a + k * ps, nv);
-    }
+    fmul_table<4>(t, scratch, out, source, other);
   }
   static void fmul_table_r8(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source,
                             const u8_t* other) {
-    const u64_t ps = packed_bytes(t);
-    for (u32_t J = 0; J < t->f; J++) {
-      const VST_PrimeBlock* b = t->prime_block(J);
-      const P pr = B::prime(b);
-      const u64_t nv = b->row_vectors, rs = row_doubles(b);
-      const u32_t s = b->row_shift;
-      const u8_t* pk = source + J * run_bytes(t);
-      const u8_t* ot = other ? other + J * run_bytes(t) : nullptr;
-      u8_t* a = out + J * run_bytes(t);
-      double* x[8];
-      for (int k = 0; k < 8; k++) x[k] = scratch + k * rs;
-      double* spare = scratch + 8 * rs;
-      const auto fin = [&](int k) {
-        finish_product(b, pr, x[k], ot ? ot + k * ps : nullptr, spare, ot && k < 7 ? ot + (k + 1) * ps : nullptr);
-      };
-      const u8_t* next_prime = J + 1 < t->f ? pk + run_bytes(t) : nullptr;
-      for (int k = 0; k < 4; k++) {
-        B::unpack(pk + k * ps, x[k], nv, pk + (k + 4) * ps);
-        B::unpack(pk + (k + 4) * ps, x[k + 4], nv, k < 3 ? pk + (k + 1) * ps : next_prime);
-        B::template fwd_tw<false>(pr, x[k], x[k + 4], ftw(b, s + 3, k), nv);
-      }
-      B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-      B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
-      B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-      fin(0), fin(1);
-      B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-      fin(2), fin(3);
-      B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
-      B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
-      B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
-      fin(4), fin(5);
-      B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
-      fin(6), fin(7);
-      product_inv_r8(b, pr, x, ot == nullptr);
-      for (int k = 0; k < 8; k++) B::pack(pr, x[k], a + k * ps, nv);
-    }
+    fmul_table<8>(t, scratch, out, source, other);
   }
 
   // VST_mul_table_r4 / _r8: the whole table-resident product, into the first
