@@ -17,6 +17,18 @@ void set_resume_runner(ResumeRunner r) { runner = r; }
 namespace {
 const char* const FINISHED_LIST_NAME = "tarnex Checkpoint File (finished).txt";
 
+// A run's own group folder (kqs-GG-P), which goes once it is empty, as a run
+// that finishes without a kill leaves its swap paths.
+bool is_group_folder(const std::string& folder) {
+  const size_t slash = folder.find_last_of("/\\");
+  return folder.compare(slash == std::string::npos ? 0 : slash + 1, 4, "kqs-") == 0;
+}
+
+void remove_empty_swap_folders(const std::vector<std::string>& folders) {
+  for (const std::string& f : folders)
+    if (is_group_folder(f)) (void)::rmdir(f.c_str());  // refused while anything is left
+}
+
 bool is_checkpoint_data(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -27,9 +39,13 @@ bool is_checkpoint_data(const std::string& path) {
 
 void complete_checkpoint(CheckpointFile& checkpoint, const std::vector<std::string>& folders) {
   const std::string list_path = join_path(checkpoint.folder, FINISHED_LIST_NAME);
+  // The data files, then the swap folders themselves (a line ending in '/'),
+  // so that a kill at any moment up to the list's removal leaves the next
+  // start of the program everything it has to delete.
   std::string list;
   for (const auto& [name, object] : checkpoint.pool)
     for (const std::string& f : folders) list += join_path(f, name) + "\n";
+  for (const std::string& f : folders) list += f + "/\n";
   {
     RawFile file = create_file_retry(0, list_path, false);
     if (file.write(list.data(), list.size()) != list.size() || !file.flush())
@@ -38,6 +54,7 @@ void complete_checkpoint(CheckpointFile& checkpoint, const std::vector<std::stri
   }
   (void)sync_folder(checkpoint.folder);
   checkpoint.complete();
+  remove_empty_swap_folders(folders);
   (void)::unlink(list_path.c_str());
 }
 
@@ -60,13 +77,12 @@ void remove_finished_checkpoint_data(const std::string& folder) {
     size_t end = list.find('\n', at);
     if (end == std::string::npos) end = list.size();
     const std::string path = list.substr(at, end - at);
-    if (is_checkpoint_data(path)) {
+    if (!path.empty() && path.back() == '/') {
+      remove_empty_swap_folders({path.substr(0, path.size() - 1)});
+    } else if (is_checkpoint_data(path)) {
       (void)::unlink(path.c_str());
-      // The run's own group folder goes too once it is empty, as a run that
-      // finishes without a kill leaves its swap paths.
       const size_t slash = path.rfind('/');
-      if (slash != std::string::npos && path.compare(path.rfind('/', slash - 1) + 1, 4, "kqs-") == 0)
-        (void)::rmdir(path.substr(0, slash).c_str());
+      if (slash != std::string::npos) remove_empty_swap_folders({path.substr(0, slash)});
     }
     at = end + 1;
   }

@@ -21,14 +21,16 @@ bool resume_from_checkpoint(const std::string& version, const std::string& folde
 
 // Ends a finished computation's checkpoint without a moment in which a kill
 // would leak its data files: the paths of the data files (each name of the
-// pool in each of the folders) go to "tarnex Checkpoint File (finished).txt"
-// first, then the checkpoint file and the data files are deleted, then the
-// list. A start that finds the list without the checkpoint file (a kill in
+// pool in each of the folders) and the swap folders go to "tarnex Checkpoint
+// File (finished).txt" first, then the checkpoint file and the data files
+// are deleted, then the run's own swap folders (kqs-GG-P) once empty, then
+// the list. A start that finds the list without the checkpoint file (a kill in
 // between) deletes what it names before anything else; with the checkpoint
 // file still there, the list goes and the computation resumes.
 void complete_checkpoint(CheckpointFile& checkpoint, const std::vector<std::string>& folders);
 // The clean-up of such a list in the folder; only checkpoint data files
-// ("kqr_checkpoint" ... ".ksf") are ever deleted through it.
+// ("kqr_checkpoint" ... ".ksf") and empty kqs- folders are ever deleted
+// through it.
 void remove_finished_checkpoint_data(const std::string& folder = std::string());
 
 }  // namespace kzp
