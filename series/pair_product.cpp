@@ -241,9 +241,10 @@ void run_two_rounds(BasicParallelizer& framework, Pair& first, Pair& second) {
 }
 
 // Contexts for a pair of products of nx and ny words beside one product of nz
-// words over ctx: c2 a third of the tasks (at least one) and the scratch the
-// product takes, c1 the other tasks and the rest. False when ctx has one task,
-// every product is under min_words, either side does not fit, or the pair
+// words over ctx: c2 the product's share of the tasks
+// (product_tasks_beside_pair) and the scratch the product takes, c1 the other
+// tasks and the rest. False when ctx has one task, every product is under
+// min_words, either side does not fit, or the pair
 // would not share its transform, over c1 and over the whole context alike (a
 // held pair keeps its shared factor transformed, and a pair formed otherwise
 // would take other words of its operands).
@@ -254,7 +255,7 @@ bool pair_beside_contexts(const MulContext& ctx, upL_t nx, upL_t ny, upL_t nz, u
   if (std::max({nx, ny, nz}) < min_words) return false;
   c1 = ctx;
   c2 = ctx;
-  c2.tasks = std::max<upL_t>(1, ctx.tasks / 3);
+  c2.tasks = product_tasks_beside_pair(ctx.tasks);
   c1.tasks = ctx.tasks - c2.tasks;
   const PairShape pair = pair_shape<W>(c1, nx, ny);
   if (pair.bytes == 0 || !pair.shared || !pair_shape<W>(ctx, nx, ny).shared) return false;
@@ -288,6 +289,13 @@ struct ExactProductTask : BasicAction {
 };
 
 }  // namespace
+
+upL_t product_tasks_beside_pair(upL_t tasks) {
+  if (tasks < 2) return tasks;
+  // The pair's five passes against the product's three: 3/8 of the tasks,
+  // rounded to nearest, and at least one.
+  return std::max<upL_t>(1, (3 * tasks + 4) / 8);
+}
 
 template <typename W>
 void exact_mul_beside(const MulContext& ctx, ExactFloat<W>& X, const ExactFloat<W>& A, const ExactFloat<W>& B,

@@ -59,12 +59,21 @@ void float_mul_two_pairs(const MulContext& ctx, BigFloat<W>& X1, upL_t p1x, BigF
                          upL_t p2x, BigFloat<W>& Y2, upL_t p2y, const BigFloat<W>& A2, const BigFloat<W>& B2,
                          const BigFloat<W>& C2, upL_t min_words = TWO_PAIR_WORDS);
 
+// The tasks of the product beside a pair when a context of `tasks` tasks
+// (two or more) runs them side by side; the pair takes the others. The pair
+// makes five passes of its shared transform (forward B, A and C, two inverse),
+// the product three (forward D and E, one inverse): the product takes 3/8 of
+// the tasks, rounded to nearest and at least one, so that both sides end
+// together where the transforms' time falls with the tasks (8 tasks: 5 beside
+// 3).
+upL_t product_tasks_beside_pair(upL_t tasks);
+
 // X = A B to px words and Y = B C to py words as float_mul_pair forms them,
 // and Z = D E to pz words as BigFloat::set_fmul forms it. With two tasks or
-// more and a scratch that holds both at once, the pair runs on two thirds of
-// the tasks beside Z on the rest (one product beside two); otherwise the pair
-// runs, then Z. Either way the words are the same. Z must not lie over A, B or
-// C, nor X or Y over D or E.
+// more and a scratch that holds both at once, the pair runs on its share of
+// the tasks beside Z on the rest (product_tasks_beside_pair); otherwise the
+// pair runs, then Z. Either way the words are the same. Z must not lie over A,
+// B or C, nor X or Y over D or E.
 template <typename W>
 void float_mul_pair_beside(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>& Y, upL_t py,
                            const BigFloat<W>& A, const BigFloat<W>& B, const BigFloat<W>& C, BigFloat<W>& Z, upL_t pz,

@@ -366,5 +366,23 @@ TYPED_TEST(TwoPairs, PairBesideAProductMatchesThemOneAfterTheOther) {
   same.check({&X, &Y, &Z});
 }
 
+// The product beside a pair takes the tasks that let both sides end first when
+// a transform pass takes time inversely to its tasks: the pair makes five
+// passes, the product three. Against every split, searched for each count.
+TEST(PairBeside, ProductTasksEndTheSidesTogether) {
+  EXPECT_EQ(product_tasks_beside_pair(1), 1u);
+  EXPECT_EQ(product_tasks_beside_pair(8), 3u);
+  for (upL_t tasks = 2; tasks <= 256; tasks++) {
+    SCOPED_TRACE("tasks " + std::to_string(tasks));
+    auto span = [tasks](upL_t z) { return std::max(5.0 / (double)(tasks - z), 3.0 / (double)z); };
+    const upL_t z = product_tasks_beside_pair(tasks);
+    ASSERT_GE(z, 1u);
+    ASSERT_LT(z, tasks);
+    double best = span(1);
+    for (upL_t k = 2; k < tasks; k++) best = std::min(best, span(k));
+    EXPECT_LE(span(z), best * (1 + 1e-12));
+  }
+}
+
 }  // namespace
 }  // namespace seriestest
