@@ -47,6 +47,7 @@ class BasicTransform {
   virtual void forward(void* buf, const u32_t* in, upL_t n, void* scratch) = 0;
   // Transforms operand a into bufA and b into bufB with the one scratch, as two
   // forward calls do; a transform on several tasks may run both in one loop.
+  // Neither operand may lie in bufA, bufB or the scratch: both may be read while both buffers are written.
   virtual void forward_pair(void* bufA, const u64_t* a, upL_t na, void* bufB, const u64_t* b, upL_t nb,
                             void* scratch) {
     forward(bufB, b, nb, scratch);

@@ -408,12 +408,19 @@ u64_t N32_LookupTable::configure(u64_t bits) {
   return get_size();
 }
 
+// The rows of the entries up to the first that holds the limit. When that
+// entry is too short for half-length products, those up to the limit take
+// the next entry that is not (N32_crt_parameters): its row is enabled too.
 void N32_LookupTable::enable_rows(const NTT_TuningList& list) {
+  bool held = false;
   for (upL_t i = 0; i < list.count; i++) {
     const NTT_TuningEntry& e = list.entries[i];
+    const bool half = n32_has_crt_half((u32_t)e.m, (u32_t)e.k);
+    if (held && !half) continue;
     const N32_PrimeSet* set = n32_prime_set((u32_t)e.f, (u32_t)e.m);
     rows[e.f][(e.m - 1) / 2] = {default_depth((u32_t)set->m), true};
-    if (n32_capacity((u32_t)e.f, (u32_t)e.m, (u32_t)e.k) >= limit) break;
+    held = held || n32_capacity((u32_t)e.f, (u32_t)e.m, (u32_t)e.k) >= limit;
+    if (held && half) break;
   }
 }
 

@@ -217,6 +217,10 @@ constexpr u32_t n32_row_shift(u32_t m) {
 #endif
 }
 
+// Whether the entry (m, k) serves half-length products: its transform of
+// length k - 1 keeps at least 4 row levels.
+constexpr bool n32_has_crt_half(u32_t m, u32_t k) { return k >= n32_row_shift(m) + 5; }
+
 // Builders of one prime's twiddle tables of one level, both directions (the
 // storage is the block's level area; the block's pointer arrays are set).
 void N32_build_twiddle_rows(N32_PrimeBlock* block, N32_Pair* fwd, N32_Pair* inv, u32_t r);

@@ -48,7 +48,7 @@ bool N32_crt_parameters(NTT_Parameters& half, u64_t bits) {
     for (upL_t i = 0; i < list->count; i++) {
       const NTT_TuningEntry& e = list->entries[i];
       const u64_t cap = n32_capacity((u32_t)e.f, (u32_t)e.m, (u32_t)e.k);
-      if (cap >= bits && e.k - 1 >= (s32_t)n32_row_shift((u32_t)e.m) + 4) {
+      if (cap >= bits && n32_has_crt_half((u32_t)e.m, (u32_t)e.k)) {
         half = {e.f, e.m, e.k - 1, cap / 2};
         return true;
       }
