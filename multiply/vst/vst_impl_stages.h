@@ -67,68 +67,33 @@ struct StageKernels : Passes<O> {
     }
   }
 
-  // One digit product d*x with its high part kept apart: L into S0, the high
-  // part into T, an accumulator of the high parts of one digit that moves to
-  // the next digit sum once (high_into). T holds the parts in the form the
-  // Ops's split gives them (the AVX2 one: multiples of 2^48, so the per-product
-  // step is an add instead of a fused multiply-add; every partial sum of up to
-  // nine parts stays below 2^101, exact on the 2^48 grid).
-  [[gnu::always_inline]] static void split48_acc(const V& d, const V& x, V& S0, V& T) {
-    if constexpr (requires { O::split48_acc(d, x, S0, T); }) {
-      O::split48_acc(d, x, S0, T);
-    } else {
-      V H, L;
-      O::split48(d, x, H, L);
-      S0 = O::add(S0, L);
-      T = O::add(T, H);
-    }
-  }
-  [[gnu::always_inline]] static V high_into(const V& T, const V& S1) {
-    if constexpr (requires { O::high_into(T, S1); }) {
-      return O::high_into(T, S1);
-    } else {
-      return O::add(S1, T);
-    }
-  }
-
   template <u32_t F>
   static u64_t crt(const VST_TableEntry* t, const double* row, s64_t* limbs) {
     const u64_t R = t->row_points, nv = t->row_vectors, w = t->row_stride * 4;
     const typename O::Quotient quot = O::quotient_constants(t->modulus_scale);
-    typename O::Overflow overflow = O::overflow_zero();
+    u64_t overflow = 0;
     // The loops over the digits unrolled whole, so that the digit sums stay in
     // registers instead of going through memory at every product.
     for (u64_t i = 0; i < nv; i++) {
-      // The constants are read afresh in every round: hoisted out of the loop,
-      // 50-odd broadcast vectors would only go to the stack and back.
-      const double* cofactor = t->cofactor;
-      const double* modulus = t->modulus;
-      asm("" : "+r"(cofactor), "+r"(modulus));
       V S[F + 1];
 #pragma GCC unroll 16
       for (u32_t k = 0; k <= F; k++) S[k] = O::set1(0.0);
-      // Digit by digit: the low parts of digit k's products into S_k, their
-      // high parts summed apart and moved into S_(k+1) once. The residues are
-      // read again for every digit (L1 loads are cheaper than the registers
-      // they would hold).
 #pragma GCC unroll 16
-      for (u32_t k = 0; k + 1 < F; k++) {
-        const double* x = row + 4 * i;
-        asm("" : "+r"(x));
-        V T = O::set1(0.0);
+      for (u32_t j = 0; j < F; j++) {
+        const V x = O::load(row + j * w + 4 * i);
 #pragma GCC unroll 16
-        for (u32_t j = 0; j < F; j++) split48_acc(O::set1(cofactor[j * F + k]), O::load(x + j * w), S[k], T);
-        S[k + 1] = high_into(T, S[k + 1]);
+        for (u32_t k = 0; k + 1 < F; k++) split48_add(O::set1(t->cofactor[j * F + k]), x, S[k], S[k + 1]);
       }
       const V n = O::quotient(S[F - 1], S[F], quot);
 #pragma GCC unroll 16
-      for (u32_t k = 0; k < F; k++) split48_add(O::set1(modulus[k]), n, S[k], S[k + 1]);
+      for (u32_t k = 0; k < F; k++) split48_add(O::set1(t->modulus[k]), n, S[k], S[k + 1]);
       S[F - 1] = O::top_limb(S[F], S[F - 1]);
 #pragma GCC unroll 16
-      for (u32_t k = 0; k + 1 < F; k++) O::to_int64(limbs + k * R + 4 * i, S[k]);
-      O::to_int64_top(limbs + (F - 1) * R + 4 * i, S[F - 1], overflow);
+      for (u32_t k = 0; k < F; k++) O::to_int64(limbs + k * R + 4 * i, S[k]);
+      const s64_t* top = limbs + (F - 1) * R + 4 * i;
+      for (int l = 0; l < 4; l++) overflow |= (u64_t)(top[l] ^ (top[l] >> 63));
     }
-    return O::overflow_word(overflow);
+    return overflow;
   }
 
   static void pack_row(const VST_PrimeBlock* b, const double* row, u8_t* packed) {

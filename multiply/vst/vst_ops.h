@@ -160,15 +160,6 @@ struct VST_PortableOps {
   [[gnu::always_inline]] static void to_int64(s64_t* o, const V& x) {
     for (int i = 0; i < 4; i++) o[i] = x.l[i];
   }
-  // The overflow word of the CRT kernels: to_int64 of the top limbs, and the
-  // OR of top ^ (top >> 63) over the row.
-  using Overflow = u64_t;
-  [[gnu::always_inline]] static Overflow overflow_zero() { return 0; }
-  [[gnu::always_inline]] static void to_int64_top(s64_t* o, const V& x, Overflow& acc) {
-    to_int64(o, x);
-    for (int i = 0; i < 4; i++) acc |= (u64_t)(o[i] ^ (o[i] >> 63));
-  }
-  [[gnu::always_inline]] static u64_t overflow_word(Overflow acc) { return acc; }
 
   // In-vector radix-4 steps of the row kernels (LaneInvec below).
   [[gnu::always_inline]] static void fwd_invec(V& A, V& B, const V& tw, const Prime& P);

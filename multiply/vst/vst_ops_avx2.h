@@ -65,15 +65,6 @@ struct VST_Avx2Ops {
     S0 = _mm256_add_pd(S0, _mm256_fmsub_pd(d, x, h));
     S1 = _mm256_fmadd_pd(h, _mm256_set1_pd(vst::TWO_M48), S1);
   }
-  // S0 + L of the split of d*x, and its high part h (a multiple of 2^48) into
-  // T; high_into moves T into S1 as T*2^-48 in one fused step.
-  static void split48_acc(V d, V x, V& S0, V& T) {
-    const V C2 = _mm256_set1_pd(vst::SPLIT100);
-    const V h = _mm256_sub_pd(_mm256_fmadd_pd(d, x, C2), C2);
-    S0 = _mm256_add_pd(S0, _mm256_fmsub_pd(d, x, h));
-    T = _mm256_add_pd(T, h);
-  }
-  static V high_into(V T, V S1) { return _mm256_fmadd_pd(T, _mm256_set1_pd(vst::TWO_M48), S1); }
   struct Quotient {
     __m256d c;
   };
@@ -124,21 +115,6 @@ struct VST_Avx2Ops {
   static void to_int64(s64_t* out, V x) {
     const __m256i b = _mm256_castpd_si256(_mm256_add_pd(x, _mm256_set1_pd(vst::ROUND)));
     _mm256_storeu_si256((__m256i*)out, _mm256_sub_epi64(b, _mm256_set1_epi64x((long long)vst::ROUND_BITS)));
-  }
-
-  // The overflow word of the CRT kernels, four lanes ORed apart until the end.
-  using Overflow = __m256i;
-  static Overflow overflow_zero() { return _mm256_setzero_si256(); }
-  // to_int64 of a point vector's top limbs, top ^ (top >> 63) ORed into acc.
-  static void to_int64_top(s64_t* out, V x, Overflow& acc) {
-    const __m256i b = _mm256_castpd_si256(_mm256_add_pd(x, _mm256_set1_pd(vst::ROUND)));
-    const __m256i v = _mm256_sub_epi64(b, _mm256_set1_epi64x((long long)vst::ROUND_BITS));
-    _mm256_storeu_si256((__m256i*)out, v);
-    acc = _mm256_or_si256(acc, _mm256_xor_si256(v, _mm256_cmpgt_epi64(_mm256_setzero_si256(), v)));
-  }
-  static u64_t overflow_word(Overflow acc) {
-    const __m128i h = _mm_or_si128(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    return (u64_t)_mm_cvtsi128_si64(_mm_or_si128(h, _mm_unpackhi_epi64(h, h)));
   }
 
   static void fwd_invec(V& A, V& B, V tw, const Prime& P) {
