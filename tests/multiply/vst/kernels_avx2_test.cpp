@@ -184,3 +184,35 @@ TEST(VstKernelsAvx2, BlockTransformsAgreeWithThePortableSet) {
 }
 
 }  // namespace
+
+// The CRT kernels of every prime count on both sets: rows of zero residues but
+// for one point (each lane of a vector in turn, the last vector too) with
+// random balanced residues give the same limbs and the same overflow word,
+// which is then that one point's top limb folded by its sign.
+TEST(VstKernelsAvx2, CrtAgreesWithThePortableSetLaneByLane) {
+  std::mt19937_64 rng(17);
+  for (u32_t f = 4; f <= 9; f++) {
+    for (u32_t m : {1u, 7u}) {
+      SCOPED_TRACE(testing::Message() << "f " << f << ", m " << m);
+      BuiltEntry fast(f, m, 8, &vst_kernels_avx2()), slow(f, m, 8, &vst_kernels_portable());
+      const VST_TableEntry* e = &fast.entry;
+      const u64_t R = e->row_points, w = e->row_stride * 4;
+      std::vector<double> row(f * w);
+      std::vector<s64_t> lf(f * R), ls(f * R);
+      for (int trial = 0; trial < 24; trial++) {
+        std::fill(row.begin(), row.end(), 0.0);
+        const u64_t point = trial < 4 ? (u64_t)trial : trial < 8 ? R - 8 + trial : rng() % R;
+        for (u32_t j = 0; j < f; j++) {
+          const u64_t p = (u64_t)e->prime_block(j)->p_scalar;
+          row[j * w + point] = (double)((s64_t)(rng() % p) - (s64_t)(p / 2));
+        }
+        const u64_t wf = vst_kernels_avx2().crt[f - 4](e, row.data(), lf.data());
+        const u64_t ws = vst_kernels_portable().crt[f - 4](&slow.entry, row.data(), ls.data());
+        ASSERT_EQ(lf, ls) << "point " << point;
+        const s64_t top = ls[(f - 1) * R + point];
+        EXPECT_EQ(wf, (u64_t)(top ^ (top >> 63))) << "point " << point;
+        EXPECT_EQ(ws, wf) << "point " << point;
+      }
+    }
+  }
+}
