@@ -59,11 +59,12 @@ void VST_forward_pair_column_tasks(const VST_TableEntry* e, u8_t flag, const VST
                                    void* rows, BasicParallelizer* framework, u64_t tasks);
 // The middle of a product (TB null: a square) after the column stages, tasks >=
 // 2: for each of the 2^g blocks of 2^(L-g) rows, the forward block stage of TA
-// (and TB), then the inverse block stage with the pointwise product, in one
-// loop: the product pays one join where the forward and inverse block stages
-// apart pay two. (The packed rows are streamed, so the inverse reads a block
-// back from memory, as it does after a separate forward stage.) The inverse
-// column stage (VST_inverse_column_tasks) finishes the product.
+// (for a product), then TB's forward block stage, the pointwise product and the
+// inverse block stage fused as on one task (VST_product_split), in one loop: the
+// product pays one join where the forward and inverse block stages apart pay
+// two, and TB's rows are never packed between its forward and the product. TB's
+// rows are left undefined. The inverse column stage (VST_inverse_column_tasks)
+// finishes the product.
 void VST_product_block_tasks(const VST_TableEntry* e, u32_t L, u32_t g, double* work, u8_t* TA, u8_t* TB, void* area,
                              BasicParallelizer* framework, u64_t tasks);
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,

@@ -52,10 +52,10 @@ class VST_Transform final : public CrtTransform32 {
 
   const char* get_name() const override { return "VST"; }
 
-  // The composed operations. On one task the second operand's last forward
-  // pass, the pointwise step and the first inverse pass run as one pass
-  // (VST_product_steps), which leaves buffer B undefined; on several tasks the
-  // block stages of forward and inverse run in one loop (run_product); a
+  // The composed operations. The second operand's last forward pass, the
+  // pointwise step and the first inverse pass run as one pass, which leaves
+  // buffer B undefined: on one task in VST_product_steps, on several block by
+  // block, the block stages of forward and inverse in one loop (run_product); a
   // serial transform runs the forward and inverse operations one after the
   // other. The same words every way.
   using CrtTransform32::mul;

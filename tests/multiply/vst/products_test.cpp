@@ -29,12 +29,13 @@ TEST(VstProducts, SmallProductsMatchTheSchoolbookProduct) {
   }
 }
 
-// On one task a product runs its second operand's last forward pass, the
-// pointwise step and the first inverse pass as one pass: the words must be those
-// of the forward and inverse operations one after the other, for every shape of
-// that pass (the table pass of 4 and 8 rows, the split table passes, the block
-// levels around them) and for squares, products and windows.
-TEST(VstProducts, OneTaskProductsGiveTheComposedOperationsWords) {
+// A product runs its second operand's last forward pass, the pointwise step and
+// the first inverse pass as one pass, on one task and block by block on several:
+// the words must be those of the forward and inverse operations one after the
+// other, for every shape of that pass (the table pass of 4 and 8 rows, the split
+// table passes, the block levels around them) and for squares, products and
+// windows.
+TEST(VstProducts, FusedProductsGiveTheComposedOperationsWords) {
   struct Case {
     u32_t f, m, depth, L;  // L row levels, g of them in tiles; the fused pass takes the other a = L - g
   } cases[] = {
@@ -48,35 +49,39 @@ TEST(VstProducts, OneTaskProductsGiveTheComposedOperationsWords) {
     {4, 1, 5, 9},  // a = 6 past the depth: block levels around 4-row table passes
   };
   std::mt19937_64 rng(11);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "f " << c.f << ", m " << c.m << ", depth " << c.depth << ", L " << c.L);
-    Storage storage({{c.f, c.m}}, nullptr, c.depth);
-    const s32_t k = (s32_t)(c.L + vst_row_shift(c.m));
-    const NTT_Parameters p{(s32_t)c.f, (s32_t)c.m, k, vst_capacity(c.f, c.m, k)};
-    VST_Transform t(storage.base(), p, nullptr, 1);
-    ASSERT_FALSE(t.serial());
-    const upL_t n = p.capacity / 64, nb = n - 5;
-    const auto a = random_words<u32_t>(rng, n), b = random_words<u32_t>(rng, nb);
-    const u64_t bytes = 2 * t.buffer_bytes + t.scratch_bytes;
-    Area fused(bytes), composed(bytes);
-    char* T = composed.at();
-    std::vector<u32_t> got(n + nb), want(n + nb);
-    t.mul(got.data(), a.data(), n, b.data(), nb, fused.at());
-    t.forward_pair(T, a.data(), n, T + t.buffer_bytes, b.data(), nb, T + 2 * t.buffer_bytes);
-    t.inverse_fmul(T, T + t.buffer_bytes, want.data(), 0, n + nb, T + 2 * t.buffer_bytes);
-    EXPECT_EQ(got, want) << "product";
-    want.resize(2 * n), got.resize(2 * n);
-    t.sqr(got.data(), a.data(), n, fused.at());
-    t.forward(T, a.data(), n, T + t.buffer_bytes);
-    t.inverse_fsqr(T, want.data(), 0, 2 * n, T + t.buffer_bytes);
-    EXPECT_EQ(got, want) << "square";
-    const upL_t lo = n / 3, hi = n + n / 2;
-    std::vector<u32_t> window(hi - lo);
-    t.mul_range(window.data(), lo, hi, a.data(), n, b.data(), nb, fused.at());
-    t.forward_pair(T, a.data(), n, T + t.buffer_bytes, b.data(), nb, T + 2 * t.buffer_bytes);
-    t.inverse_fmul(T, T + t.buffer_bytes, want.data(), lo, hi, T + 2 * t.buffer_bytes);
-    EXPECT_TRUE(std::equal(window.begin(), window.end(), want.begin())) << "window";
-  }
+  SpawnParallelizer spawn;
+  for (const Case& c : cases)
+    for (upL_t tasks : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "f " << c.f << ", m " << c.m << ", depth " << c.depth << ", L " << c.L << ", "
+                                      << tasks << " tasks");
+      Storage storage({{c.f, c.m}}, nullptr, c.depth);
+      const s32_t k = (s32_t)(c.L + vst_row_shift(c.m));
+      const NTT_Parameters p{(s32_t)c.f, (s32_t)c.m, k, vst_capacity(c.f, c.m, k)};
+      VST_Transform t(storage.base(), p, tasks > 1 ? &spawn : nullptr, tasks);
+      ASSERT_FALSE(t.serial());
+      ASSERT_EQ(t.tasks, tasks);
+      const upL_t n = p.capacity / 64, nb = n - 5;
+      const auto a = random_words<u32_t>(rng, n), b = random_words<u32_t>(rng, nb);
+      const u64_t bytes = 2 * t.buffer_bytes + t.scratch_bytes;
+      Area fused(bytes), composed(bytes);
+      char* T = composed.at();
+      std::vector<u32_t> got(n + nb), want(n + nb);
+      t.mul(got.data(), a.data(), n, b.data(), nb, fused.at());
+      t.forward_pair(T, a.data(), n, T + t.buffer_bytes, b.data(), nb, T + 2 * t.buffer_bytes);
+      t.inverse_fmul(T, T + t.buffer_bytes, want.data(), 0, n + nb, T + 2 * t.buffer_bytes);
+      EXPECT_EQ(got, want) << "product";
+      want.resize(2 * n), got.resize(2 * n);
+      t.sqr(got.data(), a.data(), n, fused.at());
+      t.forward(T, a.data(), n, T + t.buffer_bytes);
+      t.inverse_fsqr(T, want.data(), 0, 2 * n, T + t.buffer_bytes);
+      EXPECT_EQ(got, want) << "square";
+      const upL_t lo = n / 3, hi = n + n / 2;
+      std::vector<u32_t> window(hi - lo);
+      t.mul_range(window.data(), lo, hi, a.data(), n, b.data(), nb, fused.at());
+      t.forward_pair(T, a.data(), n, T + t.buffer_bytes, b.data(), nb, T + 2 * t.buffer_bytes);
+      t.inverse_fmul(T, T + t.buffer_bytes, want.data(), lo, hi, T + 2 * t.buffer_bytes);
+      EXPECT_TRUE(std::equal(window.begin(), window.end(), want.begin())) << "window";
+    }
 }
 
 // Windows above word 0 hold the whole product's words, also where a carry or a
