@@ -25,6 +25,22 @@ void setup(VST_TwiddleState* st, void* area, const VST_TableEntry* e, u32_t a, u
 // c rows split in turn. The inverse split of TA (TB null: a square); fused, the
 // product's: the forward split of the source (TB, or TA for a square) first, the
 // fused table passes at the bottom.
+// The levels E that the block transforms of a split of a 2^a-row block take (the
+// 2^E sub-blocks of 2^(a - E) rows take the rest).
+u32_t split_depth(const VST_TableEntry* e, u32_t a) {
+  if (a < 4) invalid_parameters();
+  return e->max_depth < a - 2 ? e->max_depth : a - 2;
+}
+
+// The top E forward levels of a split: block transforms over the 2^(a - E) columns of T.
+void split_forward_top(const VST_TableEntry* e, u32_t a, u32_t E, double* work, u8_t* T, void* area) {
+  const VST_Kernels& K = e->kernel_set();
+  const u64_t c = rows_of(a - E);
+  VST_TwiddleState st;
+  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 0);
+  for (u64_t i = 0; i < c; i++) K.fwd_block(e, E, work, vst_row(e, T, i), c, &st);
+}
+
 void split_levels(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area, bool fused) {
   if (a <= e->min_depth) {
     if (fused)
@@ -33,18 +49,13 @@ void split_levels(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, cons
       VST_inverse_in_table(e, a, work, TA, TB);
     return;
   }
-  if (a < 4) invalid_parameters();
-  const VST_Kernels& K = e->kernel_set();
-  const u32_t E = e->max_depth < a - 2 ? e->max_depth : a - 2;
+  const u32_t E = split_depth(e, a);
   const u64_t c = rows_of(a - E);
-  VST_TwiddleState st;
-  if (fused) {
-    u8_t* source = TB ? const_cast<u8_t*>(TB) : TA;
-    setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 0);
-    for (u64_t i = 0; i < c; i++) K.fwd_block(e, E, work, vst_row(e, source, i), c, &st);
-  }
+  if (fused) split_forward_top(e, a, E, work, TB ? const_cast<u8_t*>(TB) : TA, area);
   for (u64_t j = 0; j < rows_of(E); j++)
     split_levels(e, a - E, work, vst_row(e, TA, j * c), TB ? vst_row(e, TB, j * c) : nullptr, area, fused);
+  const VST_Kernels& K = e->kernel_set();
+  VST_TwiddleState st;
   setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 1);
   for (u64_t i = 0; i < c; i++) K.inv_block(e, E, work, vst_row(e, TA, i), c, &st);
 }
@@ -292,13 +303,9 @@ void VST_forward_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, 
     VST_forward_in_table(e, a, work, T);
     return;
   }
-  if (a < 4) invalid_parameters();
-  const VST_Kernels& K = e->kernel_set();
-  const u32_t E = e->max_depth < a - 2 ? e->max_depth : a - 2;
+  const u32_t E = split_depth(e, a);
   const u64_t c = rows_of(a - E);
-  VST_TwiddleState st;
-  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 0);
-  for (u64_t i = 0; i < c; i++) K.fwd_block(e, E, work, vst_row(e, T, i), c, &st);
+  split_forward_top(e, a, E, work, T, area);
   for (u64_t j = 0; j < rows_of(E); j++) VST_forward_split(e, a - E, work, vst_row(e, T, j * c), area);
 }
 

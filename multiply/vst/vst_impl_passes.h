@@ -98,29 +98,26 @@ struct TablePasses : Passes<O> {
     B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, L - 2, e), nv);
   }
 
-  // VST_fwd_pack_r8 and its radix-4 twin: the last levels of consecutive scratch
-  // rows, each finished row through the row kernel into its packed row.
-  static void fwd_pack_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed) {
-    const P pr = B::prime(b);
-    const u64_t nv = b->row_vectors, rs = row_doubles(b), ps = packed_bytes(t);
+  // The last two forward levels of four consecutive rows x[0..3] of a group
+  // whose levels above are done; fin(k) finishes row k as soon as its last
+  // butterfly is done.
+  template <class Fin>
+  static void fwd_last_r4(const VST_PrimeBlock* b, const P& pr, double* const* x, Fin&& fin) {
+    const u64_t nv = b->row_vectors;
     const u32_t s = b->row_shift;
-    double* x[4];
-    for (int k = 0; k < 4; k++) x[k] = rows + k * rs;
     B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
     B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
     B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-    finish(b, pr, x[0], packed);
-    finish(b, pr, x[1], packed + ps);
+    fin(0), fin(1);
     B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-    finish(b, pr, x[2], packed + 2 * ps);
-    finish(b, pr, x[3], packed + 3 * ps);
+    fin(2), fin(3);
   }
-  static void fwd_pack_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed) {
-    const P pr = B::prime(b);
-    const u64_t nv = b->row_vectors, rs = row_doubles(b), ps = packed_bytes(t);
+
+  // The last three forward levels of eight consecutive rows, as fwd_last_r4.
+  template <class Fin>
+  static void fwd_last_r8(const VST_PrimeBlock* b, const P& pr, double* const* x, Fin&& fin) {
+    const u64_t nv = b->row_vectors;
     const u32_t s = b->row_shift;
-    double* x[8];
-    for (int k = 0; k < 8; k++) x[k] = rows + k * rs;
     B::template fwd_tw<false>(pr, x[0], x[4], ftw(b, s + 3, 0), nv);
     B::template fwd_tw<false>(pr, x[2], x[6], ftw(b, s + 3, 2), nv);
     B::template fwd_tw<true>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
@@ -128,19 +125,27 @@ struct TablePasses : Passes<O> {
     B::template fwd_tw<false>(pr, x[3], x[7], ftw(b, s + 3, 3), nv);
     B::template fwd_tw<true>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
     B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-    finish(b, pr, x[0], packed);
-    finish(b, pr, x[1], packed + ps);
+    fin(0), fin(1);
     B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-    finish(b, pr, x[2], packed + 2 * ps);
-    finish(b, pr, x[3], packed + 3 * ps);
-    B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
-    B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
-    B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
-    finish(b, pr, x[4], packed + 4 * ps);
-    finish(b, pr, x[5], packed + 5 * ps);
-    B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
-    finish(b, pr, x[6], packed + 6 * ps);
-    finish(b, pr, x[7], packed + 7 * ps);
+    fin(2), fin(3);
+    fwd_last_r4(b, pr, x + 4, [&](int k) { fin(k + 4); });
+  }
+
+  // VST_fwd_pack_r8 and its radix-4 twin: the last levels of consecutive scratch
+  // rows, each finished row through the row kernel into its packed row.
+  static void fwd_pack_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed) {
+    const P pr = B::prime(b);
+    const u64_t rs = row_doubles(b), ps = packed_bytes(t);
+    double* x[4];
+    for (int k = 0; k < 4; k++) x[k] = rows + k * rs;
+    fwd_last_r4(b, pr, x, [&](int k) { finish(b, pr, x[k], packed + k * ps); });
+  }
+  static void fwd_pack_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed) {
+    const P pr = B::prime(b);
+    const u64_t rs = row_doubles(b), ps = packed_bytes(t);
+    double* x[8];
+    for (int k = 0; k < 8; k++) x[k] = rows + k * rs;
+    fwd_last_r8(b, pr, x, [&](int k) { finish(b, pr, x[k], packed + k * ps); });
   }
 
   // The frame of the whole-table passes over a block of R packed rows: prime
@@ -188,18 +193,8 @@ struct TablePasses : Passes<O> {
       B::unpack(pk + (k + 4) * ps, x[k + 4], nv, k < 3 ? pk + (k + 1) * ps : next_prime);
       B::template fwd_tw<false>(pr, x[k], x[k + 4], ftw(b, s + 3, k), nv);
     }
-    B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-    B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
-    B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-    fin(0), fin(1);
-    B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-    fin(2), fin(3);
-    B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
-    B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
-    B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
-    fin(4), fin(5);
-    B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
-    fin(6), fin(7);
+    fwd_last_r4(b, pr, x, fin);
+    fwd_last_r4(b, pr, x + 4, [&](int k) { fin(k + 4); });
   }
   template <int R, class Fin>
   static void fwd_table_levels(const VST_TableEntry* t, const VST_PrimeBlock* b, const P& pr, double* const* x,
@@ -480,49 +475,27 @@ struct TablePasses : Passes<O> {
   static void fmul_rows_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, double* spare,
                            const u8_t* other) {
     const P pr = B::prime(b);
-    const u64_t nv = b->row_vectors, rs = row_doubles(b), ps = packed_bytes(t);
-    const u32_t s = b->row_shift;
+    const u64_t rs = row_doubles(b), ps = packed_bytes(t);
     double* x[4];
     for (int k = 0; k < 4; k++) x[k] = rows + k * rs;
     const auto fin = [&](int k) {
       finish_product(b, pr, x[k], other ? other + k * ps : nullptr, spare,
                      other && k < 3 ? other + (k + 1) * ps : nullptr);
     };
-    B::template fwd_tw<false>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-    B::template fwd_tw<false>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
-    B::template fwd_tw<true>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-    fin(0), fin(1);
-    B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-    fin(2), fin(3);
+    fwd_last_r4(b, pr, x, fin);
     product_inv_r4(b, pr, x, other == nullptr);
   }
   static void fmul_rows_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, double* spare,
                            const u8_t* other) {
     const P pr = B::prime(b);
-    const u64_t nv = b->row_vectors, rs = row_doubles(b), ps = packed_bytes(t);
-    const u32_t s = b->row_shift;
+    const u64_t rs = row_doubles(b), ps = packed_bytes(t);
     double* x[8];
     for (int k = 0; k < 8; k++) x[k] = rows + k * rs;
     const auto fin = [&](int k) {
       finish_product(b, pr, x[k], other ? other + k * ps : nullptr, spare,
                      other && k < 7 ? other + (k + 1) * ps : nullptr);
     };
-    B::template fwd_tw<false>(pr, x[0], x[4], ftw(b, s + 3, 0), nv);
-    B::template fwd_tw<false>(pr, x[2], x[6], ftw(b, s + 3, 2), nv);
-    B::template fwd_tw<true>(pr, x[0], x[2], ftw(b, s + 2, 0), nv);
-    B::template fwd_tw<false>(pr, x[1], x[5], ftw(b, s + 3, 1), nv);
-    B::template fwd_tw<false>(pr, x[3], x[7], ftw(b, s + 3, 3), nv);
-    B::template fwd_tw<true>(pr, x[1], x[3], ftw(b, s + 2, 1), nv);
-    B::template fwd_tw<false>(pr, x[0], x[1], ftw(b, s + 1, 0), nv);
-    fin(0), fin(1);
-    B::template fwd_tw<false>(pr, x[2], x[3], ftw(b, s + 1, 0), nv);
-    fin(2), fin(3);
-    B::template fwd_tw<false>(pr, x[4], x[6], ftw(b, s + 2, 0), nv);
-    B::template fwd_tw<false>(pr, x[5], x[7], ftw(b, s + 2, 1), nv);
-    B::template fwd_tw<true>(pr, x[4], x[5], ftw(b, s + 1, 0), nv);
-    fin(4), fin(5);
-    B::template fwd_tw<false>(pr, x[6], x[7], ftw(b, s + 1, 0), nv);
-    fin(6), fin(7);
+    fwd_last_r8(b, pr, x, fin);
     product_inv_r8(b, pr, x, other == nullptr);
   }
   // VST_fmul_table_r4 / _r8: the whole table-resident forward of `source` (as

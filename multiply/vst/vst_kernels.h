@@ -39,7 +39,7 @@ struct VST_TwiddleRecord {
   double v[4][4];
 };
 
-// The setups, by direction and form (Part of the twiddle-state kinds):
+// The setups, by direction and form:
 enum VST_TwiddleKind : int {
   VST_TW_PLAIN = 0,   // exponents l, no re-basing factor
   VST_TW_REBASE = 1,  // exponents l, re-basing factor for the cross-level exponent W

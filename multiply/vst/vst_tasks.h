@@ -1,4 +1,4 @@
-// Task records of the VST drivers: the stages of Part-level loops run on several
+// Task records of the VST drivers: the stages of the driver loops run on several
 // thread slots. A range operation runs items lo .. hi - 1 on one slot; the
 // single-item operation runs one item with a range of slots. Slot s uses its own
 // slices of the work, twiddle and row areas (vst_drivers.h). Every task fences
