@@ -1,8 +1,12 @@
 #include "radix/cbr_convert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "multiply/multiplier.h"
 #include "words/kernels.h"
@@ -112,12 +116,53 @@ int finish_split(const CBRv2Plan<W>& plan, W* out_end, u64_t n, u64_t f, W next,
   return overlap_check(plan.radix, out_end, n, f, next, location);
 }
 
+// What the levels from the first split level up leave for later: the
+// conversions below that level (each one convert_L call, a job) and the
+// splits whose overlap checks wait for them. The top part of a split writes
+// its next digit into the split's record, so the records keep their place.
+template <typename W>
+struct CBRLater {
+  struct Job {
+    W* out_end;
+    u64_t n;
+    W* next_out;
+    W* in_end;
+    u32_t level_limit;
+    char* b1;
+    char* b2;
+  };
+  struct Split {
+    W* out_end;
+    u64_t n;
+    u64_t f;
+    u32_t k;
+    W next;
+  };
+  std::mutex lock;
+  std::vector<Job> jobs;
+  std::deque<Split> splits;
+
+  void add_job(const Job& job) {
+    std::lock_guard<std::mutex> hold(lock);
+    jobs.push_back(job);
+  }
+  W* add_split(W* out_end, u64_t n, u64_t f, u32_t k) {
+    std::lock_guard<std::mutex> hold(lock);
+    splits.push_back(Split{out_end, n, f, k, 0});
+    return &splits.back().next;
+  }
+};
+
+template <typename W>
+int split_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out, W* in_end,
+            u32_t level_limit, char* b1, char* b2, StatusLine* status, CBRLater<W>& later);
+
 // One forked half of a parallel split.
 template <typename W>
 class CBRv2_T_task : public BasicAction {
  public:
   CBRv2_T_task(const CBRv2Plan<W>& plan, const char* table, W* out_end, u64_t n, W* next_out, W* in_end,
-               u32_t level_limit, char* b1, char* b2)
+               u32_t level_limit, char* b1, char* b2, CBRLater<W>& later)
       : plan_(plan),
         table_(table),
         out_end_(out_end),
@@ -126,9 +171,10 @@ class CBRv2_T_task : public BasicAction {
         in_end_(in_end),
         level_limit_(level_limit),
         b1_(b1),
-        b2_(b2) {}
+        b2_(b2),
+        later_(later) {}
   void run() override {
-    result = kzq_CBRv2_ci_btrf_T(plan_, table_, out_end_, n_, next_out_, in_end_, level_limit_, b1_, b2_, nullptr);
+    result = split_T(plan_, table_, out_end_, n_, next_out_, in_end_, level_limit_, b1_, b2_, nullptr, later_);
   }
   int result = 0;
 
@@ -142,6 +188,92 @@ class CBRv2_T_task : public BasicAction {
   u32_t level_limit_;
   char* b1_;
   char* b2_;
+  CBRLater<W>& later_;
+};
+
+// The levels from the first split level up: every split's product, the
+// halves forked where the level below has fan-out; the conversions below the
+// first split level and the overlap checks are left in `later`.
+template <typename W>
+int split_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out, W* in_end,
+            u32_t level_limit, char* b1, char* b2, StatusLine* status, CBRLater<W>& later) {
+  if (level_limit == 0 || n < 16 || n < plan.leaf_digits) {
+    leaf(plan, level_limit, n, in_end, out_end, next_out);
+    return 0;
+  }
+  const u32_t k = split_level(plan, n, level_limit);
+  const u64_t f = plan.leaf_digits << k;
+  const s32_t g = plan.first_split_level;
+  if ((s32_t)k < g) {
+    later.add_job({out_end, n, next_out, in_end, k + 1, b1, b2});
+    return 0;
+  }
+
+  // The bottom part's fraction y ends where the top part's share of the work
+  // area begins: each half owns work_words << (k - g) words.
+  W* B = in_end - (plan.work_words << (k - (u32_t)g));
+  {
+    StatusScope scope(status);
+    scope.push("-  ", 'G', 0);
+    scope.push_count(cbr_label_count<W>(plan.product_words[k] / 2), 'Y', 1);
+    split_product(plan, power_table, k, in_end, B, b1, b2);
+  }
+
+  W* next = later.add_split(out_end, n, f, k);
+  const int F = plan.level_fanout[k - 1];
+  if (F != 0) {
+    const u64_t h1 = round64(plan.buffer_bytes >> F);
+    const u64_t h2 = round64(plan.extra_bytes >> F);
+    CBRv2_T_task<W> bottom(plan, power_table, out_end - f, n - f, next_out, B, k, b1, b2, later);
+    CBRv2_T_task<W> top(plan, power_table, out_end, f, next, in_end, k, b1 + h1, b2 + h2, later);
+    plan.framework->run_two(bottom, top);
+    if (bottom.result != 0) return bottom.result;
+    return top.result;
+  }
+  int r;
+  {
+    StatusScope scope(status);
+    scope.push("1", 'G', 0);
+    r = split_T(plan, power_table, out_end - f, n - f, next_out, B, k, b1, b2, status, later);
+  }
+  if (r != 0) return r;
+  StatusScope scope(status);
+  scope.push("0", 'G', 0);
+  return split_T(plan, power_table, out_end, f, next, in_end, k, b1, b2, status, later);
+}
+
+// The jobs below the first split level on every task: each task takes the
+// next job, largest first, until none is left. A task works in one share of
+// the buffers, one that a job was given by the fan-out; the jobs own disjoint
+// parts of the work area and of the digits.
+template <typename W>
+class CBRJobRunner : public BasicAction {
+ public:
+  CBRJobRunner(const CBRv2Plan<W>& plan, const char* table, const std::vector<typename CBRLater<W>::Job>& jobs,
+               const std::vector<std::pair<char*, char*>>& shares)
+      : plan_(plan), table_(table), jobs_(jobs), shares_(shares) {}
+  void run(u64_t share) override {
+    for (;;) {
+      const u64_t j = next_.fetch_add(1);
+      if (j >= jobs_.size()) return;
+      const typename CBRLater<W>::Job& job = jobs_[j];
+      const int r = convert_L(plan_, table_, job.out_end, job.n, job.next_out, job.in_end, job.level_limit,
+                              shares_[share].first, shares_[share].second);
+      if (r != 0) {
+        int none = 0;
+        result_.compare_exchange_strong(none, r);
+      }
+    }
+  }
+  int result() const { return result_.load(); }
+
+ private:
+  const CBRv2Plan<W>& plan_;
+  const char* table_;
+  const std::vector<typename CBRLater<W>::Job>& jobs_;
+  const std::vector<std::pair<char*, char*>>& shares_;
+  std::atomic<u64_t> next_{0};
+  std::atomic<int> result_{0};
 };
 
 }  // namespace
@@ -174,9 +306,7 @@ int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* ou
     return 0;
   }
   const u32_t k = split_level(plan, n, level_limit);
-  const u64_t f = plan.leaf_digits << k;
-  const s32_t g = plan.first_split_level;
-  if ((s32_t)k < g) {
+  if ((s32_t)k < plan.first_split_level) {
     StatusScope scope(status);
     scope.push(" -> ", 'B', 0);
     scope.push("1 x ", 'R', 0);
@@ -184,46 +314,42 @@ int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* ou
     return convert_L(plan, power_table, out_end, n, next_out, in_end, k + 1, b1, b2);
   }
 
-  // The bottom part's fraction y ends where the top part's share of the work
-  // area begins: each half owns work_words << (k - g) words.
-  W* B = in_end - (plan.work_words << (k - (u32_t)g));
-  {
-    StatusScope scope(status);
-    scope.push("-  ", 'G', 0);
-    scope.push_count(cbr_label_count<W>(plan.product_words[k] / 2), 'Y', 1);
-    split_product(plan, power_table, k, in_end, B, b1, b2);
-  }
+  // All splits from the first split level up, then the conversions below it
+  // on every task at once (no task waits at a fork for the slower half), then
+  // the overlap checks from the lowest level up, so that a check sees the
+  // digits that the checks below it have repaired.
+  CBRLater<W> later;
+  int r = split_T(plan, power_table, out_end, n, next_out, in_end, level_limit, b1, b2, status, later);
+  if (r != 0) return r;
 
-  W next = 0;
-  const int F = plan.level_fanout[k - 1];
-  if (F != 0) {
+  std::vector<typename CBRLater<W>::Job>& jobs = later.jobs;
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const typename CBRLater<W>::Job& a, const typename CBRLater<W>::Job& b) { return a.n > b.n; });
+  std::vector<std::pair<char*, char*>> shares;
+  for (const auto& job : jobs) {
+    const std::pair<char*, char*> share(job.b1, job.b2);
+    if (std::find(shares.begin(), shares.end(), share) == shares.end()) shares.push_back(share);
+  }
+  if (!jobs.empty()) {
     StatusScope scope(status);
     scope.push(" -> ", 'B', 0);
-    scope.push("2 x ", 'R', 0);
-    scope.push_count(cbr_label_count<W>((u64_t)((double)f * plan.digit_words)), 'Y', 1);
-    const u64_t h1 = round64(plan.buffer_bytes >> F);
-    const u64_t h2 = round64(plan.extra_bytes >> F);
-    CBRv2_T_task<W> bottom(plan, power_table, out_end - f, n - f, next_out, B, k, b1, b2);
-    CBRv2_T_task<W> top(plan, power_table, out_end, f, &next, in_end, k, b1 + h1, b2 + h2);
-    plan.framework->run_two(bottom, top);
-    if (bottom.result != 0) return bottom.result;
-    if (top.result != 0) return top.result;
-  } else {
-    int r;
-    {
-      StatusScope scope(status);
-      scope.push("1", 'G', 0);
-      r = kzq_CBRv2_ci_btrf_T(plan, power_table, out_end - f, n - f, next_out, B, k, b1, b2, status);
-    }
-    if (r != 0) return r;
-    {
-      StatusScope scope(status);
-      scope.push("0", 'G', 0);
-      r = kzq_CBRv2_ci_btrf_T(plan, power_table, out_end, f, &next, in_end, k, b1, b2, status);
-    }
+    scope.push(std::to_string(jobs.size()) + " x ", 'R', 0);
+    scope.push_count(cbr_label_count<W>((u64_t)((double)jobs.front().n * plan.digit_words)), 'Y', 1);
+    CBRJobRunner<W> runner(plan, power_table, jobs, shares);
+    plan.framework->run_shared_range(runner, 0, shares.size());
+    r = runner.result();
     if (r != 0) return r;
   }
-  return finish_split(plan, out_end, n, f, next, "kzq_CBRv2_ci_btrf_T(): Overlap Mismatch");
+
+  std::vector<const typename CBRLater<W>::Split*> order;
+  for (const auto& split : later.splits) order.push_back(&split);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const typename CBRLater<W>::Split* a, const typename CBRLater<W>::Split* b) { return a->k < b->k; });
+  for (const typename CBRLater<W>::Split* split : order) {
+    r = finish_split(plan, split->out_end, split->n, split->f, split->next, "kzq_CBRv2_ci_btrf_T(): Overlap Mismatch");
+    if (r != 0) return r;
+  }
+  return 0;
 }
 
 template <typename W>
