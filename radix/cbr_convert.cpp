@@ -326,6 +326,9 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
 struct alignas(64) TransformSlot {
   unsigned char bytes[TRANSFORM_STORAGE_BYTES];
 };
+// The levels from the first split level up that may get deeper products
+// (m + 2 levels for 2^m tasks: every level up to 64 tasks).
+constexpr u32_t UPPER_TRANSFORM_SLOTS = 8;
 
 // Deeper products for the upper levels than the plan's fan-out where the
 // buffers allow it: 2^d products of level k at once on fewer tasks each use
@@ -336,13 +339,14 @@ struct alignas(64) TransformSlot {
 template <typename W>
 void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, const LookupTables* tables,
                          BasicParallelizer* framework, TransformSlot* storage) {
-  for (u32_t k = (u32_t)plan.first_split_level; k < plan.levels; k++) {
+  const u32_t g = (u32_t)plan.first_split_level;
+  for (u32_t k = g; k < plan.levels && k - g < UPPER_TRANSFORM_SLOTS; k++) {
     const s32_t top = std::min<s32_t>(plan.max_fanout, (s32_t)(plan.levels - 1 - k));
     for (s32_t d = top; d > upper.depth[k]; d--) {
       u64_t tasks = plan.split_tasks;
       for (s32_t i = 0; i < d; i++) tasks = (tasks + 1) / 2;
       tasks = std::min(tasks, plan.power_tasks);
-      BasicTransform* t = cbr_transform<W>(storage[k].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
+      BasicTransform* t = cbr_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
       if (t->buffer_bytes != plan.level_transform[k]->buffer_bytes) continue;
       if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d)) continue;
       if (round64(t->scratch_bytes) > floor64(plan.extra_bytes >> d)) continue;
@@ -486,8 +490,8 @@ int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* n
     std::memcpy(work, in_end - work_len, work_len * sizeof(W));
   }
   CBRUpperLevels<W> upper(plan);
-  std::vector<TransformSlot> storage(plan.levels);
-  deepen_upper_levels(upper, plan, tables, framework, storage.data());
+  TransformSlot storage[UPPER_TRANSFORM_SLOTS];
+  deepen_upper_levels(upper, plan, tables, framework, storage);
   W next = 0;
   r = upper_T(plan, upper, power_table, out_end, n, &next, work_end, plan.levels, b1, b2, status);
   scope.print_time('T');
