@@ -13,6 +13,7 @@
 #include "platform/console/status_line.h"
 #include "platform/text.h"
 #include "radix/cbr_plan.h"
+#include "radix/cbr_residues.h"
 
 namespace kzp {
 
@@ -135,7 +136,7 @@ int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end,
 
   // The power's own check: its residue against (R mod p)^d.
   if (CBRCheckHooks<W>::power != nullptr) CBRCheckHooks<W>::power(words + m, g);
-  const u64_t actual = hash61_mul(hash61_words<W>(words + m, (upL_t)g, 0), hash61_word_power<W>((s64_t)z));
+  const u64_t actual = hash61_mul(hash_binary_words<W>(words + m, g, framework, tasks), hash61_word_power<W>((s64_t)z));
   if (actual != expected) {
     print_error("Radix Conversion: Power Hash Mismatch", true);
     Console::println_padded16("Expected", to_string_commas(expected), 'R');
@@ -164,11 +165,12 @@ int CBRv2_power_table(const LookupTables* tables, W R, u64_t d, const W* in_end,
     if (k < z) {
       need(WB * (g + k));
       t->inverse_fmul(a, b, words, 0, (upL_t)(g + k), scratch);
-      residue_out = hash61_mul(hash61_words<W>(words, (upL_t)(g + k), 0), hash61_word_power<W>((s64_t)(z - k)));
+      residue_out = hash61_mul(hash_binary_words<W>(words, g + k, framework, tasks),
+                               hash61_word_power<W>((s64_t)(z - k)));
     } else {
       need(WB * (g + z));
       t->inverse_fmul(a, b, words, (upL_t)(k - z), (upL_t)(g + k), scratch);
-      residue_out = hash61_words<W>(words, (upL_t)(g + z), 0);
+      residue_out = hash_binary_words<W>(words, g + z, framework, tasks);
     }
   }
   scope.print_time('T');

@@ -1,8 +1,11 @@
 #include "radix/cbr_convert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <new>
+#include <vector>
 
 #include "multiply/multiplier.h"
 #include "words/kernels.h"
@@ -57,10 +60,9 @@ u32_t split_level(const CBRv2Plan<W>& plan, u64_t n, u32_t level_limit) {
 // not kept.
 template <typename W>
 void split_product(const CBRv2Plan<W>& plan, const char* power_table, u32_t k, W* in_end, W* y_end, char* b1,
-                   char* b2) {
+                   char* b2, BasicTransform* t) {
   const u64_t A = plan.level_words[k];
   const u64_t D = plan.power_zero_words[k];
-  BasicTransform* t = plan.level_transform[k];
   t->forward(b1, in_end - 2 * A, (upL_t)(2 * A - D), b2);
   t->inverse_fmul(b1, power_table + plan.power_offset[k], y_end - A, (upL_t)(A - D), (upL_t)(2 * A - D), b2);
 }
@@ -112,37 +114,248 @@ int finish_split(const CBRv2Plan<W>& plan, W* out_end, u64_t n, u64_t f, W next,
   return overlap_check(plan.radix, out_end, n, f, next, location);
 }
 
-// One forked half of a parallel split.
+constexpr u64_t floor64(u64_t x) { return x & ~u64_t(63); }
+
+// How the levels from the first split level up multiply: the number of
+// products of each level that run at once (2^depth, each in its own share of
+// both buffers) and the transform they use, built for that many fewer tasks.
 template <typename W>
-class CBRv2_T_task : public BasicAction {
- public:
-  CBRv2_T_task(const CBRv2Plan<W>& plan, const char* table, W* out_end, u64_t n, W* next_out, W* in_end,
-               u32_t level_limit, char* b1, char* b2)
-      : plan_(plan),
-        table_(table),
-        out_end_(out_end),
-        n_(n),
-        next_out_(next_out),
-        in_end_(in_end),
-        level_limit_(level_limit),
-        b1_(b1),
-        b2_(b2) {}
-  void run() override {
-    result = kzq_CBRv2_ci_btrf_T(plan_, table_, out_end_, n_, next_out_, in_end_, level_limit_, b1_, b2_, nullptr);
+struct CBRUpperLevels {
+  s32_t depth[CBR_LEVEL_SLOTS];
+  BasicTransform* transform[CBR_LEVEL_SLOTS];
+
+  // The plan's own: the fan-out and transform of each level.
+  explicit CBRUpperLevels(const CBRv2Plan<W>& plan) {
+    for (u32_t k = 0; k < CBR_LEVEL_SLOTS; k++) {
+      depth[k] = k < plan.levels ? plan.level_fanout[k] : 0;
+      transform[k] = k < plan.levels ? plan.level_transform[k] : nullptr;
+    }
   }
-  int result = 0;
+};
+
+// One conversion of the upper levels still to be split.
+template <typename W>
+struct CBRCall {
+  W* out_end;
+  u64_t n;
+  W* next_out;
+  W* in_end;
+  u32_t k;  // its split level
+};
+
+// A conversion below the first split level: one convert_L call.
+template <typename W>
+struct CBRJob {
+  W* out_end;
+  u64_t n;
+  W* next_out;
+  W* in_end;
+  u32_t level_limit;
+};
+
+// A split whose overlap check waits until the conversions below it are done;
+// its top part writes the next digit into it.
+template <typename W>
+struct CBRSplit {
+  W* out_end;
+  u64_t n;
+  u64_t f;
+  u32_t k;
+  W next;
+};
+
+// The split products of one level, 2^depth at once: each share takes the next
+// call until none is left.
+template <typename W>
+class CBRSplitRunner : public BasicAction {
+ public:
+  CBRSplitRunner(const CBRv2Plan<W>& plan, const char* table, const std::vector<CBRCall<W>>& calls, u32_t k,
+                 BasicTransform* t, char* b1, char* b2, u64_t h1, u64_t h2)
+      : plan_(plan), table_(table), calls_(calls), k_(k), t_(t), b1_(b1), b2_(b2), h1_(h1), h2_(h2) {}
+  void run(u64_t share) override {
+    const u32_t g = (u32_t)plan_.first_split_level;
+    for (;;) {
+      const u64_t i = next_.fetch_add(1);
+      if (i >= calls_.size()) return;
+      const CBRCall<W>& c = calls_[i];
+      // The bottom part's fraction y ends where the top part's share of the
+      // work area begins: each half owns work_words << (k - g) words.
+      W* B = c.in_end - (plan_.work_words << (k_ - g));
+      split_product(plan_, table_, k_, c.in_end, B, b1_ + share * h1_, b2_ + share * h2_, t_);
+    }
+  }
 
  private:
   const CBRv2Plan<W>& plan_;
   const char* table_;
-  W* out_end_;
-  u64_t n_;
-  W* next_out_;
-  W* in_end_;
-  u32_t level_limit_;
+  const std::vector<CBRCall<W>>& calls_;
+  u32_t k_;
+  BasicTransform* t_;
   char* b1_;
   char* b2_;
+  u64_t h1_, h2_;
+  std::atomic<u64_t> next_{0};
 };
+
+// The conversions below the first split level on every task: each task takes
+// the next job, largest first, until none is left, in its own share of the
+// buffers. The jobs own disjoint parts of the work area and of the digits.
+template <typename W>
+class CBRJobRunner : public BasicAction {
+ public:
+  CBRJobRunner(const CBRv2Plan<W>& plan, const char* table, const std::vector<CBRJob<W>>& jobs, char* b1, char* b2,
+               u64_t h1, u64_t h2)
+      : plan_(plan), table_(table), jobs_(jobs), b1_(b1), b2_(b2), h1_(h1), h2_(h2) {}
+  void run(u64_t share) override {
+    for (;;) {
+      const u64_t j = next_.fetch_add(1);
+      if (j >= jobs_.size()) return;
+      const CBRJob<W>& job = jobs_[j];
+      const int r = convert_L(plan_, table_, job.out_end, job.n, job.next_out, job.in_end, job.level_limit,
+                              b1_ + share * h1_, b2_ + share * h2_);
+      if (r != 0) {
+        int none = 0;
+        result_.compare_exchange_strong(none, r);
+      }
+    }
+  }
+  int result() const { return result_.load(); }
+
+ private:
+  const CBRv2Plan<W>& plan_;
+  const char* table_;
+  const std::vector<CBRJob<W>>& jobs_;
+  char* b1_;
+  char* b2_;
+  u64_t h1_, h2_;
+  std::atomic<u64_t> next_{0};
+  std::atomic<int> result_{0};
+};
+
+// The conversion from a split level at or above the first split level:
+//  1. the splits, level by level from the top: every split of a level at
+//     once, as many at a time as the level's depth allows; the parts below the
+//     first split level become jobs, parts too short to split are converted
+//     at once;
+//  2. the jobs on every task, each task taking the next as it finishes (no
+//     task waits at a fork for the slower half);
+//  3. the overlap checks from the lowest level up, so that a check sees the
+//     digits that the checks below it have repaired.
+// Every part owns its range of the work area whatever the order: the bottom
+// half of a split at level k the work_words << (k - g) words below the top
+// half's.
+template <typename W>
+int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, const char* power_table, W* out_end,
+                  u64_t n, W* next_out, W* in_end, u32_t k, char* b1, char* b2, StatusLine* status) {
+  const u32_t g = (u32_t)plan.first_split_level;
+  std::vector<CBRCall<W>> pending = {{out_end, n, next_out, in_end, k}};
+  std::vector<CBRJob<W>> jobs;
+  std::deque<CBRSplit<W>> splits;
+  std::vector<CBRCall<W>> calls;
+  while (!pending.empty()) {
+    u32_t level = 0;
+    for (const CBRCall<W>& c : pending) level = std::max(level, c.k);
+    calls.clear();
+    std::vector<CBRCall<W>> rest;
+    for (const CBRCall<W>& c : pending) (c.k == level ? calls : rest).push_back(c);
+    pending.swap(rest);
+
+    const s32_t depth = upper.depth[level];
+    const u64_t shares = std::min<u64_t>((u64_t)1 << depth, calls.size());
+    {
+      StatusScope scope(status);
+      scope.push("-  ", 'G', 0);
+      if (calls.size() > 1) scope.push(std::to_string(calls.size()) + " x ", 'R', 0);
+      scope.push_count(cbr_label_count<W>(plan.product_words[level] / 2), 'Y', 1);
+      CBRSplitRunner<W> runner(plan, power_table, calls, level, upper.transform[level], b1, b2,
+                               floor64(plan.buffer_bytes >> depth), floor64(plan.extra_bytes >> depth));
+      if (shares <= 1)
+        runner.run(0);
+      else
+        plan.framework->run_shared_range(runner, 0, shares);
+    }
+
+    for (const CBRCall<W>& c : calls) {
+      const u64_t f = plan.leaf_digits << level;
+      splits.push_back(CBRSplit<W>{c.out_end, c.n, f, level, 0});
+      W* B = c.in_end - (plan.work_words << (level - g));
+      const CBRCall<W> halves[2] = {{c.out_end - f, c.n - f, c.next_out, B, 0},
+                                    {c.out_end, f, &splits.back().next, c.in_end, 0}};
+      for (CBRCall<W> h : halves) {
+        if (h.n < 16 || h.n < plan.leaf_digits) {
+          leaf(plan, level, h.n, h.in_end, h.out_end, h.next_out);
+          continue;
+        }
+        h.k = split_level(plan, h.n, level);
+        if (h.k < g)
+          jobs.push_back(CBRJob<W>{h.out_end, h.n, h.next_out, h.in_end, h.k + 1});
+        else
+          pending.push_back(h);
+      }
+    }
+  }
+
+  if (!jobs.empty()) {
+    std::stable_sort(jobs.begin(), jobs.end(), [](const CBRJob<W>& a, const CBRJob<W>& b) { return a.n > b.n; });
+    const s32_t m = plan.max_fanout;
+    const u64_t shares = std::min<u64_t>({(u64_t)1 << m, plan.split_tasks, jobs.size()});
+    StatusScope scope(status);
+    scope.push(" -> ", 'B', 0);
+    scope.push(std::to_string(jobs.size()) + " x ", 'R', 0);
+    scope.push_count(cbr_label_count<W>((u64_t)((double)jobs.front().n * plan.digit_words)), 'Y', 1);
+    CBRJobRunner<W> runner(plan, power_table, jobs, b1, b2, floor64(plan.buffer_bytes >> m),
+                           floor64(plan.extra_bytes >> m));
+    if (shares <= 1)
+      runner.run(0);
+    else
+      plan.framework->run_shared_range(runner, 0, shares);
+    if (runner.result() != 0) return runner.result();
+  }
+
+  std::vector<const CBRSplit<W>*> order;
+  for (const CBRSplit<W>& split : splits) order.push_back(&split);
+  std::stable_sort(order.begin(), order.end(), [](const CBRSplit<W>* a, const CBRSplit<W>* b) { return a->k < b->k; });
+  for (const CBRSplit<W>* split : order) {
+    const int r =
+        finish_split(plan, split->out_end, split->n, split->f, split->next, "kzq_CBRv2_ci_btrf_T(): Overlap Mismatch");
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+struct alignas(64) TransformSlot {
+  unsigned char bytes[TRANSFORM_STORAGE_BYTES];
+};
+// The levels from the first split level up that may get deeper products
+// (m + 2 levels for 2^m tasks: every level up to 64 tasks).
+constexpr u32_t UPPER_TRANSFORM_SLOTS = 8;
+
+// Deeper products for the upper levels than the plan's fan-out where the
+// buffers allow it: 2^d products of level k at once on fewer tasks each use
+// the tasks better than one product after another on all of them. A depth is
+// taken when the level has enough splits for it, a transform for its task
+// count lays its buffer out as the power table's, and its buffer and scratch
+// fit 2^d times into the plan's two buffers.
+template <typename W>
+void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, const LookupTables* tables,
+                         BasicParallelizer* framework, TransformSlot* storage) {
+  const u32_t g = (u32_t)plan.first_split_level;
+  for (u32_t k = g; k < plan.levels && k - g < UPPER_TRANSFORM_SLOTS; k++) {
+    const s32_t top = std::min<s32_t>(plan.max_fanout, (s32_t)(plan.levels - 1 - k));
+    for (s32_t d = top; d > upper.depth[k]; d--) {
+      u64_t tasks = plan.split_tasks;
+      for (s32_t i = 0; i < d; i++) tasks = (tasks + 1) / 2;
+      tasks = std::min(tasks, plan.power_tasks);
+      BasicTransform* t = cbr_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
+      if (t->buffer_bytes != plan.level_transform[k]->buffer_bytes) continue;
+      if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d)) continue;
+      if (round64(t->scratch_bytes) > floor64(plan.extra_bytes >> d)) continue;
+      upper.depth[k] = d;
+      upper.transform[k] = t;
+      break;
+    }
+  }
+}
 
 }  // namespace
 
@@ -157,7 +370,7 @@ int convert_L(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64
   const u64_t f = plan.leaf_digits << k;
   const u64_t A = plan.level_words[k];
   // y lands below the words of x that the top part still reads.
-  split_product(plan, power_table, k, in_end, in_end - A, b1, b2);
+  split_product(plan, power_table, k, in_end, in_end - A, b1, b2, plan.level_transform[k]);
   int r = convert_L(plan, power_table, out_end - f, n - f, next_out, in_end - A, k, b1, b2);
   if (r != 0) return r;
   W next = 0;
@@ -166,64 +379,32 @@ int convert_L(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64
   return finish_split(plan, out_end, n, f, next, "convert_L(): Overlap Mismatch");
 }
 
+namespace {
+
 template <typename W>
-int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out, W* in_end,
-                        u32_t level_limit, char* b1, char* b2, StatusLine* status) {
+int upper_T(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, const char* power_table, W* out_end, u64_t n,
+            W* next_out, W* in_end, u32_t level_limit, char* b1, char* b2, StatusLine* status) {
   if (level_limit == 0 || n < 16 || n < plan.leaf_digits) {
     leaf(plan, level_limit, n, in_end, out_end, next_out);
     return 0;
   }
   const u32_t k = split_level(plan, n, level_limit);
-  const u64_t f = plan.leaf_digits << k;
-  const s32_t g = plan.first_split_level;
-  if ((s32_t)k < g) {
+  if ((s32_t)k < plan.first_split_level) {
     StatusScope scope(status);
     scope.push(" -> ", 'B', 0);
     scope.push("1 x ", 'R', 0);
     scope.push_count(cbr_label_count<W>((u64_t)((double)n * plan.digit_words)), 'Y', 1);
     return convert_L(plan, power_table, out_end, n, next_out, in_end, k + 1, b1, b2);
   }
+  return convert_upper(plan, upper, power_table, out_end, n, next_out, in_end, k, b1, b2, status);
+}
 
-  // The bottom part's fraction y ends where the top part's share of the work
-  // area begins: each half owns work_words << (k - g) words.
-  W* B = in_end - (plan.work_words << (k - (u32_t)g));
-  {
-    StatusScope scope(status);
-    scope.push("-  ", 'G', 0);
-    scope.push_count(cbr_label_count<W>(plan.product_words[k] / 2), 'Y', 1);
-    split_product(plan, power_table, k, in_end, B, b1, b2);
-  }
+}  // namespace
 
-  W next = 0;
-  const int F = plan.level_fanout[k - 1];
-  if (F != 0) {
-    StatusScope scope(status);
-    scope.push(" -> ", 'B', 0);
-    scope.push("2 x ", 'R', 0);
-    scope.push_count(cbr_label_count<W>((u64_t)((double)f * plan.digit_words)), 'Y', 1);
-    const u64_t h1 = round64(plan.buffer_bytes >> F);
-    const u64_t h2 = round64(plan.extra_bytes >> F);
-    CBRv2_T_task<W> bottom(plan, power_table, out_end - f, n - f, next_out, B, k, b1, b2);
-    CBRv2_T_task<W> top(plan, power_table, out_end, f, &next, in_end, k, b1 + h1, b2 + h2);
-    plan.framework->run_two(bottom, top);
-    if (bottom.result != 0) return bottom.result;
-    if (top.result != 0) return top.result;
-  } else {
-    int r;
-    {
-      StatusScope scope(status);
-      scope.push("1", 'G', 0);
-      r = kzq_CBRv2_ci_btrf_T(plan, power_table, out_end - f, n - f, next_out, B, k, b1, b2, status);
-    }
-    if (r != 0) return r;
-    {
-      StatusScope scope(status);
-      scope.push("0", 'G', 0);
-      r = kzq_CBRv2_ci_btrf_T(plan, power_table, out_end, f, &next, in_end, k, b1, b2, status);
-    }
-    if (r != 0) return r;
-  }
-  return finish_split(plan, out_end, n, f, next, "kzq_CBRv2_ci_btrf_T(): Overlap Mismatch");
+template <typename W>
+int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out, W* in_end,
+                        u32_t level_limit, char* b1, char* b2, StatusLine* status) {
+  return upper_T(plan, CBRUpperLevels<W>(plan), power_table, out_end, n, next_out, in_end, level_limit, b1, b2, status);
 }
 
 template <typename W>
@@ -308,8 +489,11 @@ int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* n
   } else {
     std::memcpy(work, in_end - work_len, work_len * sizeof(W));
   }
+  CBRUpperLevels<W> upper(plan);
+  TransformSlot storage[UPPER_TRANSFORM_SLOTS];
+  deepen_upper_levels(upper, plan, tables, framework, storage);
   W next = 0;
-  r = kzq_CBRv2_ci_btrf_T(plan, power_table, out_end, n, &next, work_end, plan.levels, b1, b2, status);
+  r = upper_T(plan, upper, power_table, out_end, n, &next, work_end, plan.levels, b1, b2, status);
   scope.print_time('T');
   if (next_out != nullptr) *next_out = next;
   return r;

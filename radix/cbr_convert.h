@@ -40,8 +40,12 @@ template <typename W>
 int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* power_table, W* work, char* scratch,
                        BasicParallelizer* framework, StatusLine* status);
 
-// The upper part of the recursion: splits from level_limit down, forking the
-// two halves where the level below has fan-out.
+// The upper part of the recursion: the splits from level_limit down to the
+// first split level, level by level, 2^F of a level at once (F its fan-out;
+// the conversion itself runs more of them at once on fewer tasks each where
+// the buffers allow); then the conversions below that level on every task,
+// each task taking the next one as it finishes; then the overlap checks of
+// those splits, lowest level first.
 template <typename W>
 int kzq_CBRv2_ci_btrf_T(const CBRv2Plan<W>& plan, const char* power_table, W* out_end, u64_t n, W* next_out, W* in_end,
                         u32_t level_limit, char* b1, char* b2, StatusLine* status);

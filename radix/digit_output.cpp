@@ -1,9 +1,11 @@
 #include "radix/digit_output.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "multiply/multiplier.h"
 #include "platform/hashes/hash61.h"
+#include "platform/parallel/parallel.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/memory/guarded_block.h"
@@ -12,6 +14,7 @@
 #include "radix/cbr_check.h"
 #include "radix/cbr_convert.h"
 #include "radix/cbr_plan.h"
+#include "radix/cbr_residues.h"
 #include "radix/radix_kernels.h"
 
 namespace kzp {
@@ -53,6 +56,60 @@ u64_t inverse_power_of_ten(u64_t k) {
   u64_t x = 10;
   pow_mod_M61(x, HASH61_P - 1 - k);
   return x;
+}
+
+// The digit values of d words and the counts of the first n of them, in
+// pieces of whole words on the run's tasks: pieces of words, each into its
+// own slots, then the counts of each piece's digits added up. A digit that
+// is not a value is reported for the lowest piece that holds one, as one
+// count over all of them would.
+constexpr u64_t DIGIT_PIECE_WORDS = 1 << 15;
+constexpr u64_t DIGIT_PIECES_PER_TASK = 4;
+constexpr u64_t MAX_DIGIT_PIECES = 256;
+
+template <typename W>
+class DigitPieces : public BasicAction {
+ public:
+  DigitPieces(u8_t* digits, const W* words, u64_t d, u64_t n, u64_t pieces)
+      : digits_(digits), words_(words), d_(d), n_(n), pieces_(pieces) {}
+  void run(u64_t i) override {
+    constexpr u64_t D = DecimalRadix<W>::DIGITS;
+    // Piece i holds the words [d - e, d - b): digits [D b, D e) from the top.
+    const u64_t b = d_ * i / pieces_, e = d_ * (i + 1) / pieces_;
+    dec_words_to_chars(digits_ + D * b, words_ + (d_ - e), e - b);
+    const u64_t lo = std::min(n_, D * b), hi = std::min(n_, D * e);
+    if (hi <= lo) return;
+    try {
+      count_digits_dec(counts[i], digits_ + lo, hi - lo, lo);
+    } catch (...) {
+      failure[i] = std::current_exception();
+    }
+  }
+  DigitCounters counts[MAX_DIGIT_PIECES];
+  std::exception_ptr failure[MAX_DIGIT_PIECES];
+
+ private:
+  u8_t* digits_;
+  const W* words_;
+  u64_t d_;
+  u64_t n_;
+  u64_t pieces_;
+};
+
+template <typename W>
+void digits_and_counts(DigitCounters& counts, u8_t* digits, const W* words, u64_t d, u64_t n, const RunContext& rc) {
+  const u64_t pieces = std::min({(u64_t)rc.tasks * DIGIT_PIECES_PER_TASK, d / DIGIT_PIECE_WORDS, MAX_DIGIT_PIECES});
+  if (rc.framework == nullptr || rc.tasks <= 1 || pieces <= 1) {
+    dec_words_to_chars(digits, words, d);
+    count_digits_dec(counts, digits, n);
+    return;
+  }
+  std::unique_ptr<DigitPieces<W>> action = std::make_unique<DigitPieces<W>>(digits, words, d, n, pieces);
+  rc.framework->run_range(*action, 0, pieces);
+  for (u64_t i = 0; i < pieces; i++)
+    if (action->failure[i]) std::rethrow_exception(action->failure[i]);
+  for (u64_t i = 0; i < pieces; i++)
+    for (int v = 0; v < 10; v++) counts.dec[v] += action->counts[i].dec[v];
 }
 
 }  // namespace
@@ -114,7 +171,7 @@ void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
   // against floor(x R^d) formed in binary.
   Console::println("Verifying Base Conversion...");
   LogFile::log(rc.log, "Verifying Base Conversion");
-  const u64_t R0 = hash_radix_words<W>(R, result, d);
+  const u64_t R0 = hash_radix_words<W>(R, result, d, rc.framework, rc.tasks);
   stats.binary_hash = decimal_output_hash<W>(R0, result, n, d, f.integer);
   u64_t B0 = 0;
   {
@@ -143,10 +200,9 @@ void write_decimal_B(OutputDigitStats& stats, u64_t n, const DigitOutputSettings
   dec_words_to_string<W>(first_digits, n, result + d, d, f.integer);
   OwnedBuffer digit_block(aligned_malloc(rc.allocator, (upL_t)(D * d), 64));
   u8_t* digits = static_cast<u8_t*>(digit_block.get());
-  dec_words_to_chars(digits, result, d);
+  digits_and_counts<W>(stats.counts, digits, result, d, n, rc);
   result_block.reset();
   dec_tail_text_B(stats.last_digits, n, digits);
-  count_digits_dec(stats.counts, digits, n);
   {
     std::unique_ptr<DigitWriter> writer = make_digit_writer(name, suffix, rc.allocator, settings, 10, first_digits);
     writer->write(digits, (upL_t)n);

@@ -7,6 +7,9 @@
 //            every computed constant), then the words into digit characters;
 //   text     the decimal text of the integer X itself: the power of ten, its
 //            reciprocal, the scaling product, the conversion and the digits.
+//   check    the proof of the conversion: the residue of the converted words
+//            against floor(x 10^(19 n)) formed in binary (the power of 10^19
+//            and its product with the fraction).
 // Each time is the minimum over its samples; the ratios are GMP's time over
 // ours (above 1: we are faster). FLINT 3's decimal text of a constant of the
 // same digit count is shown beside them when the peer program is there
@@ -19,7 +22,10 @@
 // one unit of GMP's floor(x 10^(19 n)), and the integer's text equal to
 // mpz_get_str's. Any mismatch makes the program exit with 1.
 //
-// Usage: radix_bench [--quick] [--digits d1,d2,...] [--samples N] [--flint]
+// --no-gmp leaves GMP out (its text of 10^8 digits takes tens of seconds);
+// --tasks 1 or --tasks all measures one side only.
+//
+// Usage: radix_bench [--quick] [--digits d1,d2,...] [--samples N] [--flint] [--no-gmp] [--tasks 1|all]
 #include <gmp.h>
 #include <unistd.h>
 
@@ -36,13 +42,17 @@
 
 #include "digits/digit_kernels.h"
 #include "multiply/lookup_tables.h"
+#include "multiply/multiplier.h"
 #include "platform/parallel/framework_registry.h"
 #include "platform/parallel/frameworks.h"
+#include "platform/hashes/hash61.h"
 #include "platform/memory/guarded_block.h"
 #include "multiply/mul_context.h"
 #include "platform/parallel/threads.h"
+#include "radix/cbr_check.h"
 #include "radix/cbr_convert.h"
 #include "radix/cbr_plan.h"
+#include "radix/cbr_residues.h"
 #include "radix/float_text.h"
 #include "radix/radix_kernels.h"
 
@@ -117,6 +127,17 @@ void convert_to_text(const LookupTables* tables, const Side& s, const std::vecto
   dec_values_to_chars(text.data(), (upL_t)(19 * n));
 }
 
+// The conversion's proof: the words' residue against the binary side's.
+bool check_conversion(const LookupTables* tables, const Side& s, const std::vector<u64_t>& x,
+                      const std::vector<u64_t>& words, u64_t n, Block& block, u64_t block_bytes) {
+  const u64_t r0 = hash_radix_words<u64_t>(R, words.data(), n, s.framework.get(), s.tasks);
+  u64_t b0 = 0;
+  if (CBRv2_power_table<u64_t>(tables, R, n, x.data() + x.size(), x.size(), b0, block.p, block_bytes,
+                               s.framework.get(), s.tasks, nullptr) != 0)
+    return false;
+  return b0 == r0 || hash61_sub(r0, b0) == 1 || hash61_sub(b0, r0) == 1;
+}
+
 // The integer's text through the library's decimal text.
 const char* integer_text(const LookupTables* tables, const Side& s, std::vector<u64_t>& X, Block& scratch,
                          u64_t scratch_bytes, std::vector<char>& buffer) {
@@ -177,7 +198,8 @@ void kernel_throughput() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false, flint = false;
+  bool quick = false, flint = false, gmp_side = true;
+  const char* only = nullptr;
   int samples = 0;
   std::vector<u64_t> digit_list = {10000000, 100000000};
   for (int i = 1; i < argc; i++) {
@@ -190,13 +212,18 @@ int main(int argc, char** argv) {
       samples = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--flint")) {
       flint = true;
+    } else if (!std::strcmp(argv[i], "--no-gmp")) {
+      gmp_side = false;
+    } else if (!std::strcmp(argv[i], "--tasks") && i + 1 < argc) {
+      only = argv[++i];
     }
   }
 
   const upL_t threads = (upL_t)std::max<u64_t>(1, Threads::active_processors());
   Side sides[2] = {{make_parallelizer("none"), 1, "1 task"}, {default_parallelizer(), threads, "all"}};
-  std::printf("%12s %8s %10s %10s %10s %9s %9s %10s\n", "digits", "tasks", "GMP s", "convert s", "text s", "GMP/conv",
-              "GMP/text", "FLINT txt");
+  if (quick) gmp_side = true;
+  std::printf("%12s %8s %10s %10s %10s %10s %9s %9s %10s\n", "digits", "tasks", "GMP s", "convert s", "check s",
+              "text s", "GMP/conv", "GMP/text", "FLINT txt");
   for (u64_t digits : digit_list) {
     const int reps = samples > 0 ? samples : digits >= 50000000 ? 2 : 3;
     const u64_t L = (u64_t)((double)digits / DIGITS_PER_WORD) + 1;
@@ -210,8 +237,11 @@ int main(int argc, char** argv) {
     mpz_init(z);
     mpz_import(z, L, -1, 8, 0, 0, X.data());
     std::string gmp(mpz_sizeinbase(z, 10) + 2, '\0');
-    const double gmp_time = best_time(digits >= 50000000 ? 1 : reps, [&] { mpz_get_str(gmp.data(), 10, z); });
-    gmp.resize(std::strlen(gmp.c_str()));
+    double gmp_time = -1;
+    if (gmp_side) {
+      gmp_time = best_time(digits >= 50000000 ? 1 : reps, [&] { mpz_get_str(gmp.data(), 10, z); });
+      gmp.resize(std::strlen(gmp.c_str()));
+    }
 
     const u64_t n = radix_words(L);
     u64_t largest = 64;
@@ -227,12 +257,24 @@ int main(int argc, char** argv) {
     std::vector<char> buffer(19 * r + 26);
 
     for (Side& s : sides) {
+      if (only != nullptr && std::strcmp(only, s.tasks == 1 && s.framework->key() == "none" ? "1" : "all") != 0)
+        continue;
       Block block(cbr_memory_bytes<u64_t>(R, n, s.tasks));
       upL_t scratch_bytes = 0;
       to_string_dec_memory<u64_t>(scratch_bytes, L, r, s.tasks);
       // Untimed first calls: threads awake, pages touched.
       convert_to_text(tables, s, X, n, block, words, text);
       double convert_time = best_time(reps, [&] { convert_to_text(tables, s, X, n, block, words, text); });
+      double check_time = -1;
+      {
+        alignas(64) unsigned char storage[TRANSFORM_STORAGE_BYTES];
+        u64_t P = 0, total = 0, buffer = 0, extra = 0;
+        CBRv2_psize<u64_t>(R, n, s.tasks, storage, P, total, buffer, extra);
+        Block check_block(total);
+        bool ok = true;
+        check_time = best_time(reps, [&] { ok = ok && check_conversion(tables, s, X, words, n, check_block, total); });
+        check(ok, std::to_string(digits) + " digits: the conversion's proof");
+      }
       double text_time = -1;
       {
         Block scratch(scratch_bytes);
@@ -257,8 +299,14 @@ int main(int argc, char** argv) {
       const double fl = flint && !quick ? flint_text_time(digits, s.tasks) : -1;
       char fl_text[32] = "-";
       if (fl > 0) std::snprintf(fl_text, sizeof fl_text, "%.3f", fl);
-      std::printf("%12llu %8s %10.3f %10.3f %10.3f %9.2f %9.2f %10s\n", (unsigned long long)digits, s.name, gmp_time,
-                  convert_time, text_time, gmp_time / convert_time, gmp_time / text_time, fl_text);
+      char g[3][32] = {"-", "-", "-"};
+      if (gmp_side) {
+        std::snprintf(g[0], sizeof g[0], "%.3f", gmp_time);
+        std::snprintf(g[1], sizeof g[1], "%.2f", gmp_time / convert_time);
+        std::snprintf(g[2], sizeof g[2], "%.2f", gmp_time / text_time);
+      }
+      std::printf("%12llu %8s %10s %10.3f %10.3f %10.3f %9s %9s %10s\n", (unsigned long long)digits, s.name, g[0],
+                  convert_time, check_time, text_time, g[1], g[2], fl_text);
       std::fflush(stdout);
     }
     mpz_clear(z);

@@ -4,6 +4,7 @@
 // alone, task counts, and the overlap check at a cut.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -302,6 +303,56 @@ TYPED_TEST(CbrConvert, OverlapCheckRepairsAcceptsAndRejects) {
   CBRTestHooks<W>::split = nullptr;
   EXPECT_NE(capture.sink.text.find("convert_L(): Overlap Mismatch"), std::string::npos) << capture.sink.text;
   EXPECT_NE(capture.sink.text.find("RL              100\n"), std::string::npos) << capture.sink.text;
+  EXPECT_NE(capture.sink.text.find("Expected        5\nActual          9\n"), std::string::npos) << capture.sink.text;
+}
+
+// On several tasks the overlap checks of the upper levels wait until every
+// conversion below them is done, and then run from the lowest level up: each
+// check must come after the checks of every split inside its digits, which
+// may repair the digit it compares, and a broken split of an upper level is
+// refused.
+template <typename W>
+struct SplitOrder {
+  static inline std::mutex lock;
+  static inline std::vector<std::pair<W*, W*>> ranges;  // [out_end - n, out_end) of each check, in order
+  static void hook(W* out_end, u64_t n, u64_t, W*) {
+    std::lock_guard<std::mutex> hold(lock);
+    ranges.emplace_back(out_end - n, out_end);
+  }
+};
+
+TYPED_TEST(CbrConvert, ManyTasksCheckEverySplitAfterTheSplitsBelowIt) {
+  using W = TypeParam;
+  const W R = DecimalRadix<W>::R;
+  std::mt19937_64 rng(29);
+  const u64_t n = SMALL ? 4200 : 40000;
+  auto x = random_fraction<W>(rng, (size_t)(n * 1.1), 0);
+  std::vector<W> one;
+  ASSERT_EQ(Converter<W>(1).convert(R, x, n, one), 0);
+  for (upL_t tasks : {3, 8}) {
+    SplitOrder<W>::ranges.clear();
+    CBRTestHooks<W>::split = SplitOrder<W>::hook;
+    std::vector<W> many;
+    ASSERT_EQ(Converter<W>(tasks).convert(R, x, n, many), 0) << tasks;
+    CBRTestHooks<W>::split = nullptr;
+    EXPECT_TRUE(many == one) << tasks;
+    const auto& r = SplitOrder<W>::ranges;
+    ASSERT_GT(r.size(), 100u);
+    int wrong = 0;
+    for (size_t a = 0; a < r.size(); a++)
+      for (size_t b = a + 1; b < r.size(); b++)  // b checked after a: b must not lie inside a
+        if (r[a] != r[b] && r[a].first <= r[b].first && r[b].second <= r[a].second) wrong++;
+    EXPECT_EQ(wrong, 0) << tasks;
+  }
+
+  HookState<W>::total = n;
+  HookState<W>::mode = 3;
+  CBRTestHooks<W>::split = tamper<W>;
+  kzp_test::ScopedCapture capture;
+  std::vector<W> got;
+  EXPECT_EQ(Converter<W>(8).convert(R, x, n, got), CBR_OVERLAP_MISMATCH);
+  CBRTestHooks<W>::split = nullptr;
+  EXPECT_NE(capture.sink.text.find("kzq_CBRv2_ci_btrf_T(): Overlap Mismatch"), std::string::npos) << capture.sink.text;
   EXPECT_NE(capture.sink.text.find("Expected        5\nActual          9\n"), std::string::npos) << capture.sink.text;
 }
 

@@ -4,6 +4,7 @@
 // converted word before any file exists, and the bounded retries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,13 +48,15 @@ struct Number {
 // A run context over real tables and a heap-backed arena.
 template <typename W>
 struct Run {
-  std::unique_ptr<BasicParallelizer> framework = make_parallelizer("none");
-  StackAllocator allocator{nullptr, (upL_t)16 << 20};
+  std::unique_ptr<BasicParallelizer> framework;
+  StackAllocator allocator;
   RunContext rc;
-  explicit Run(u64_t digits) {
+  explicit Run(u64_t digits, upL_t tasks = 1)
+      : framework(make_parallelizer(tasks > 1 ? "pushpool" : "none")),
+        allocator(nullptr, (upL_t)std::max<u64_t>(16 << 20, 16 * digits)) {
     rc.tables = Converter<W>::tables_for(DecimalRadix<W>::R, 2 * (digits / DecimalRadix<W>::DIGITS + 8));
     rc.framework = framework.get();
-    rc.tasks = 1;
+    rc.tasks = tasks;
     rc.allocator = &allocator;
   }
 };
@@ -118,6 +121,44 @@ TYPED_TEST(DigitOutput, DecimalDigitsStatisticsAndHash) {
     EXPECT_LT(out.find("Verifying Base Conversion...\n"), out.find("Writing Decimal Digits:   "));
     EXPECT_NE(out.find(to_string_commas(c.n) + "  digits written\n"), std::string::npos);
   }
+}
+
+// Long enough that the digits are made and counted in pieces on several
+// tasks: the file, the statistics and the hash of one task.
+TYPED_TEST(DigitOutput, ManyTasksWriteTheDigitsOfOneTask) {
+  using W = TypeParam;
+  if (SMALL) GTEST_SKIP() << "too long for the emulator";
+  std::mt19937_64 rng(32);
+  const u64_t n = 3000017;
+  std::vector<W> fraction = random_fraction<W>(rng, (size_t)(n / (3 * sizeof(W)) + 4), 3);
+  Number<W> num(fraction, true, W(3));
+  struct Result {
+    std::string text;
+    OutputDigitStats stats;
+  };
+  auto output = [&](upL_t tasks) {
+    TempFolder folder;
+    Run<W> run(n, tasks);
+    Result r;
+    kzp_test::ScopedCapture capture;
+    write_decimal_B<W>(r.stats, n, DigitOutputSettings{folder.path, 0}, "Test", "Tasks", run.rc, num.x);
+    r.text = read_bytes(folder / "Test - Dec - Tasks.txt");
+    r.stats.reader.reset();
+    return r;
+  };
+  const Result one = output(1);
+  ASSERT_EQ(one.text.size(), n + 2);
+  for (upL_t tasks : {3, 8}) {
+    const Result many = output(tasks);
+    EXPECT_TRUE(many.text == one.text) << tasks;
+    for (int v = 0; v < 10; v++) EXPECT_EQ(many.stats.counts.dec[v], one.stats.counts.dec[v]) << tasks;
+    EXPECT_EQ(many.stats.binary_hash, one.stats.binary_hash) << tasks;
+    EXPECT_EQ(std::string(many.stats.last_digits.text), std::string(one.stats.last_digits.text)) << tasks;
+  }
+  // The counts add up to the digits written.
+  u64_t total = 0;
+  for (int v = 0; v < 10; v++) total += one.stats.counts.dec[v];
+  EXPECT_EQ(total, n);
 }
 
 TYPED_TEST(DigitOutput, CompressedFilesTakeTheSameDigits) {

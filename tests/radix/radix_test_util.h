@@ -103,9 +103,10 @@ struct Converter {
   // Tables for the largest product of a conversion of n digits of R.
   static const LookupTables* tables_for(W R, u64_t n) {
     CBRv2Plan<W> plan;
-    kzp_CBRv2_ci_btrf_init<W>(plan, nullptr, R, n, nullptr, 1, 1);
     u64_t words = 16;
-    for (u32_t i = 0; i < plan.levels; i++) words = std::max(words, plan.product_words[i]);
+    // A refused radix (R < 2) sets nothing in the plan: the smallest tables.
+    if (kzp_CBRv2_ci_btrf_init<W>(plan, nullptr, R, n, nullptr, 1, 1) == 0)
+      for (u32_t i = 0; i < plan.levels; i++) words = std::max(words, plan.product_words[i]);
     return &lookup_tables_for_size(words * 8 * sizeof(W))->tables;
   }
 
