@@ -5,6 +5,7 @@
 #include "multiply/vst/vst_drivers.h"
 #include "multiply/vst/vst_stages.h"
 #include "multiply/vst/vst_transform.h"
+#include "platform/parallel/stage_series.h"
 
 namespace kzp {
 
@@ -114,6 +115,8 @@ void VST_Transform::run_product(u32_t* out, u64_t lo, u64_t hi, const u32_t* a, 
                                 void* T) {
   const upL_t n = b != nullptr && nb > na ? nb : na;
   if ((u64_t)n * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)n * 32, capacity_bits);
+  // The stages follow one another with only the seams of the last between them.
+  StageSeries series;
   u8_t* TA = (u8_t*)T;
   u8_t* TB = b != nullptr ? TA + buffer_bytes : nullptr;
   void* scratch = (char*)T + (b != nullptr ? 2 : 1) * buffer_bytes;

@@ -1,9 +1,13 @@
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <x86intrin.h>
 #include <chrono>
 #include <system_error>
 #include "platform/console/console.h"
 #include "platform/text.h"
 #include "platform/parallel/frameworks.h"
+#include "platform/parallel/stage_series.h"
 #include "platform/serialization_int.h"
 #include "platform/parallel/threads.h"
 
@@ -11,21 +15,41 @@ namespace kzp {
 
 namespace {
 
-// Looks at ready() until it holds or `ns` nanoseconds have passed; true once it
-// holds. Between looks the thread pauses, and every few microseconds it offers
-// its processor, so that where more threads are runnable than there are
-// processors (other programs, more tasks than cores) the ones with work go first.
-template <class Ready>
-bool poll_for(Ready ready, u64_t ns) {
+// Looks at ready() until it holds, or `ns` nanoseconds have passed, or
+// RANGE_POLL_NS have passed and give_up() holds; true once it holds. Between
+// looks the thread pauses, and every few microseconds it offers its processor, so
+// that where more threads are runnable than there are processors (other
+// programs, more tasks than cores) the ones with work go first.
+template <class Ready, class GiveUp>
+bool poll_for(Ready ready, u64_t ns, GiveUp give_up) {
   const auto start = std::chrono::steady_clock::now();
   for (u32_t i = 1;; i++) {
     if (ready()) return true;
     __builtin_ia32_pause();
     if ((i & 63) == 0) {
-      if (std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(ns)) return ready();
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waited > std::chrono::nanoseconds(ns)) return ready();
+      if (waited > std::chrono::nanoseconds(RANGE_POLL_NS) && give_up()) return ready();
       std::this_thread::yield();
     }
   }
+}
+
+// The same without an early end.
+template <class Ready>
+bool poll_for(Ready ready, u64_t ns) {
+  return poll_for(ready, ns, [] { return false; });
+}
+
+// A thread sleeps on a word while it holds `value`; a wake-up of the word, or a
+// change made before the sleep begins, ends the sleep (which may also end for
+// no reason: callers look again).
+void futex_wait(std::atomic<u32_t>& word, u32_t value) {
+  syscall(SYS_futex, reinterpret_cast<u32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void futex_wake(std::atomic<u32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<u32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 Job* claimed(Job* job) { return reinterpret_cast<Job*>(reinterpret_cast<uintptr_t>(job) | 1); }
@@ -69,22 +93,28 @@ void Worker::loop(u64_t pin) {
     if (Job* j = job.load(std::memory_order_acquire)) {
       // Claimed before it is read: a job its owner took back may be gone already.
       if (!job.compare_exchange_strong(j, claimed(j), std::memory_order_acquire)) continue;
-      const bool poll = j->range_part;  // read first: once finished, the job may be gone
+      // Read first: once finished, the job may be gone.
+      const bool poll = j->range_part, in_series = j->in_series;
+      const u64_t series_ends = j->series_ends;
       Threads::run_under_child_rule(*j->action, j->index);
       // Idle before the job is finished: the waiter may push the next stage as
       // soon as it sees the job done, and must find this worker free.
       job.store(nullptr, std::memory_order_release);
       j->finish();
-      if (poll) poll_for([this] { return job.load(std::memory_order_acquire) != nullptr; }, RANGE_POLL_NS);
+      auto has_job = [this] { return job.load(std::memory_order_acquire) != nullptr; };
+      if (poll && in_series)
+        poll_for(has_job, SERIES_POLL_NS, [series_ends] { return StageSeries::ends() != series_ends; });
+      else if (poll)
+        poll_for(has_job, RANGE_POLL_NS);
       continue;
     }
-    std::unique_lock<std::mutex> lock(mutex);
-    if (stop) break;
-    // Paired with try_accept: either the pusher sees `sleeping` and notifies
-    // under the lock, or this load sees its job.
-    sleeping.store(true, std::memory_order_seq_cst);
-    if (job.load(std::memory_order_seq_cst) == nullptr) wake.wait(lock);
-    sleeping.store(false, std::memory_order_relaxed);
+    if (stop.load(std::memory_order_acquire)) break;
+    // Paired with try_accept and request_stop: either the pusher sees `sleeping`
+    // set, clears it and wakes this thread, or these loads see its job or the stop.
+    sleeping.store(1, std::memory_order_seq_cst);
+    if (job.load(std::memory_order_seq_cst) == nullptr && !stop.load(std::memory_order_seq_cst))
+      futex_wait(sleeping, 1);
+    sleeping.store(0, std::memory_order_relaxed);
   }
   Job* j = job.load(std::memory_order_acquire);
   if (j != nullptr && job.compare_exchange_strong(j, claimed(j), std::memory_order_acquire)) j->run();
@@ -96,11 +126,16 @@ bool Worker::try_accept(Job* new_job) {
   if (!job.compare_exchange_strong(expected, new_job, std::memory_order_seq_cst)) return false;
   new_job->owner = this;  // read only by the thread that hands the job out
   // An awake worker sees the job by itself; only a sleeping one costs a wake-up.
-  if (sleeping.load(std::memory_order_seq_cst)) {
-    std::lock_guard<std::mutex> lock(mutex);
-    wake.notify_one();
-  }
+  // Clearing the word first makes the wake-up count even if the worker has not
+  // begun to sleep yet: it finds the word changed and does not.
+  if (sleeping.load(std::memory_order_seq_cst) != 0 && sleeping.exchange(0, std::memory_order_seq_cst) != 0)
+    futex_wake(sleeping);
   return true;
+}
+
+void Worker::request_stop() {
+  stop.store(true, std::memory_order_seq_cst);
+  if (sleeping.exchange(0, std::memory_order_seq_cst) != 0) futex_wake(sleeping);
 }
 
 bool Worker::revoke(Job* handed) {
@@ -118,11 +153,7 @@ void Worker::abandon() {
 
 Worker::~Worker() {
   if (!thread.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    stop = true;
-    wake.notify_one();
-  }
+  request_stop();
   thread.join();
 }
 
@@ -169,11 +200,7 @@ ThreadPool::~ThreadPool() {
     for (u64_t p = segments[s].used; p-- > 0;) {
       Worker& w = segments[s].workers[p];
       if (!w.thread.joinable()) continue;
-      {
-        std::lock_guard<std::mutex> lock(w.mutex);
-        w.stop = true;
-        w.wake.notify_one();
-      }
+      w.request_stop();
       w.thread.join();
     }
     segments[s].workers.reset();
@@ -309,10 +336,14 @@ void PushPoolParallelizer::run_pieces(BasicAction& action, u64_t lo, u64_t hi, b
   Job jobs[16];
   bool kept[16] = {};
   u64_t n = hi - lo - 1;
+  const bool in_series = StageSeries::active();
+  const u64_t series_ends = StageSeries::ends();
   for (u64_t k = 0; k < n; k++) {
     jobs[k].action = &action;
     jobs[k].index = lo + 1 + k;
     jobs[k].range_part = true;
+    jobs[k].in_series = in_series;
+    jobs[k].series_ends = series_ends;
     if (threads > 0)
       kept[k] = !pool->try_hand_out(&jobs[k]);
     else

@@ -102,6 +102,11 @@ class CilkParallelizer : public BasicParallelizer {
 // a stage. A fork (run_two) neither polls nor makes its worker poll: its halves
 // run for milliseconds, and a polling thread would take a processor from them.
 constexpr u64_t RANGE_POLL_NS = 50000;
+// How long a thread that has run a piece of a stage of a series (StageSeries)
+// looks for the next stage, unless a series ends first: between the stages of a
+// product the caller finishes the last stage's seams on its own, for up to a few
+// hundred microseconds.
+constexpr u64_t SERIES_POLL_NS = 500000;
 
 class Worker;
 
@@ -115,6 +120,8 @@ struct Job {
   std::atomic<bool> done{false};
   bool armed = false;       // handed out or run; the destructor waits for it
   bool range_part = false;  // a piece of a range: its worker and its waiter poll
+  bool in_series = false;   // a piece of a stage of a series: its worker polls longer
+  u64_t series_ends = 0;    // StageSeries::ends() when the piece was handed out
   Worker* owner = nullptr;  // the worker it was handed to
 
   Job() = default;
@@ -137,27 +144,29 @@ struct Job {
 class Worker {
  public:
   std::atomic<Job*> job{nullptr};
-  // Set under the mutex just before the worker waits on `wake`: only then does a
-  // push have to take the mutex and notify. A pusher that sees it clear after its
-  // exchange of `job` knows the worker will see the job before it sleeps.
-  std::atomic<bool> sleeping{false};
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool stop = false;
+  // 1 from just before the worker sleeps until it is woken: the word it sleeps on.
+  // A pusher that sees it clear after its exchange of `job` knows the worker will
+  // see the job before it sleeps; one that sees it set clears it and wakes the
+  // worker (one system call, no lock).
+  std::atomic<u32_t> sleeping{0};
+  std::atomic<bool> stop{false};
   std::thread thread;
 
   Worker() = default;
   ~Worker();
   void start(u64_t pin);
+  // Hands the job over and wakes the worker if it sleeps.
   bool try_accept(Job* job);
   // Takes a job that was handed here back if the worker has not claimed it yet:
   // true means it never runs; false, that it runs or has run.
   bool revoke(Job* job);
   // Idle and awake: a job pushed here starts without a wake-up.
   bool ready() const {
-    return job.load(std::memory_order_relaxed) == nullptr && !sleeping.load(std::memory_order_relaxed);
+    return job.load(std::memory_order_relaxed) == nullptr && sleeping.load(std::memory_order_relaxed) == 0;
   }
   void push(Job* job);
+  // Asks the thread to end once it has no job and wakes it.
+  void request_stop();
   // Ends the thread without waiting for it (the process is exiting).
   void abandon();
 

@@ -706,6 +706,43 @@ TEST(PushPool, AJobIsTakenBackOnlyBeforeItsWorkerClaimsIt) {
   EXPECT_EQ(held.ran.load(), 1);
 }
 
+// Waits up to two seconds for a job handed to the worker; a job still not started
+// by then is taken back (the worker missed its wake-up) and reported as lost.
+bool runs_in_time(Worker& w, Job& job) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!job.done.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  if (!job.done.load() && w.revoke(&job)) {
+    job.armed = false;
+    return false;
+  }
+  job.wait();
+  return true;
+}
+
+// Jobs pushed to one worker right after its last job ended, or a little later,
+// land while it looks for work, while it lies down to sleep and while it sleeps:
+// each must start (a lost wake-up leaves one waiting for ever).
+TEST(PushPool, AWorkerWakesForJobsPushedAsItFallsAsleep) {
+  CountingAction counted(1);
+  Worker w;
+  w.start(0);
+  const int jobs = kSmall ? 200 : 2000;
+  int lost = 0;
+  for (int i = 0; i < jobs && lost == 0; i++) {
+    Job job(counted, 0);
+    job.range_part = i % 2 == 0;  // its worker looks for the next job before it sleeps
+    const auto pause = std::chrono::microseconds(i % 3 == 0 ? 0 : i % 3 == 1 ? 20 : 70);
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    w.push(&job);
+    job.armed = true;
+    lost += runs_in_time(w, job) ? 0 : 1;
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(counted.hits[0].load(), u32_t(jobs));
+}
+
 // ---- Multiplication context ---------------------------------------------------------------
 
 TEST(MulContextSplit, HalvesTasksAndScratch) {
