@@ -133,24 +133,15 @@ struct CBRUpperLevels {
   }
 };
 
-// One conversion of the upper levels still to be split.
+// One conversion still to be done: above the first split level, `level` is
+// its split level; below it, the level limit of its convert_L call.
 template <typename W>
 struct CBRCall {
   W* out_end;
   u64_t n;
   W* next_out;
   W* in_end;
-  u32_t k;  // its split level
-};
-
-// A conversion below the first split level: one convert_L call.
-template <typename W>
-struct CBRJob {
-  W* out_end;
-  u64_t n;
-  W* next_out;
-  W* in_end;
-  u32_t level_limit;
+  u32_t level;
 };
 
 // A split whose overlap check waits until the conversions below it are done;
@@ -164,55 +155,20 @@ struct CBRSplit {
   W next;
 };
 
-// The split products of one level, 2^depth at once: each share takes the next
-// call until none is left.
-template <typename W>
-class CBRSplitRunner : public BasicAction {
+// Calls on up to `shares` tasks at once: each share takes the next call until
+// none is left and runs `each` on it in its own share of the two buffers (h1
+// and h2 bytes). The calls own disjoint parts of the work area and of the
+// digits. Returns the first nonzero result of `each`, or 0.
+template <typename W, class Each>
+class CBRCallRunner : public BasicAction {
  public:
-  CBRSplitRunner(const CBRv2Plan<W>& plan, const char* table, const std::vector<CBRCall<W>>& calls, u32_t k,
-                 BasicTransform* t, char* b1, char* b2, u64_t h1, u64_t h2)
-      : plan_(plan), table_(table), calls_(calls), k_(k), t_(t), b1_(b1), b2_(b2), h1_(h1), h2_(h2) {}
+  CBRCallRunner(const std::vector<CBRCall<W>>& calls, char* b1, char* b2, u64_t h1, u64_t h2, const Each& each)
+      : calls_(calls), b1_(b1), b2_(b2), h1_(h1), h2_(h2), each_(each) {}
   void run(u64_t share) override {
-    const u32_t g = (u32_t)plan_.first_split_level;
     for (;;) {
       const u64_t i = next_.fetch_add(1);
       if (i >= calls_.size()) return;
-      const CBRCall<W>& c = calls_[i];
-      // The bottom part's fraction y ends where the top part's share of the
-      // work area begins: each half owns work_words << (k - g) words.
-      W* B = c.in_end - (plan_.work_words << (k_ - g));
-      split_product(plan_, table_, k_, c.in_end, B, b1_ + share * h1_, b2_ + share * h2_, t_);
-    }
-  }
-
- private:
-  const CBRv2Plan<W>& plan_;
-  const char* table_;
-  const std::vector<CBRCall<W>>& calls_;
-  u32_t k_;
-  BasicTransform* t_;
-  char* b1_;
-  char* b2_;
-  u64_t h1_, h2_;
-  std::atomic<u64_t> next_{0};
-};
-
-// The conversions below the first split level on every task: each task takes
-// the next job, largest first, until none is left, in its own share of the
-// buffers. The jobs own disjoint parts of the work area and of the digits.
-template <typename W>
-class CBRJobRunner : public BasicAction {
- public:
-  CBRJobRunner(const CBRv2Plan<W>& plan, const char* table, const std::vector<CBRJob<W>>& jobs, char* b1, char* b2,
-               u64_t h1, u64_t h2)
-      : plan_(plan), table_(table), jobs_(jobs), b1_(b1), b2_(b2), h1_(h1), h2_(h2) {}
-  void run(u64_t share) override {
-    for (;;) {
-      const u64_t j = next_.fetch_add(1);
-      if (j >= jobs_.size()) return;
-      const CBRJob<W>& job = jobs_[j];
-      const int r = convert_L(plan_, table_, job.out_end, job.n, job.next_out, job.in_end, job.level_limit,
-                              b1_ + share * h1_, b2_ + share * h2_);
+      const int r = each_(calls_[i], b1_ + share * h1_, b2_ + share * h2_);
       if (r != 0) {
         int none = 0;
         result_.compare_exchange_strong(none, r);
@@ -222,15 +178,25 @@ class CBRJobRunner : public BasicAction {
   int result() const { return result_.load(); }
 
  private:
-  const CBRv2Plan<W>& plan_;
-  const char* table_;
-  const std::vector<CBRJob<W>>& jobs_;
+  const std::vector<CBRCall<W>>& calls_;
   char* b1_;
   char* b2_;
   u64_t h1_, h2_;
+  const Each& each_;
   std::atomic<u64_t> next_{0};
   std::atomic<int> result_{0};
 };
+
+template <typename W, class Each>
+int run_calls(const CBRv2Plan<W>& plan, const std::vector<CBRCall<W>>& calls, u64_t shares, char* b1, char* b2,
+              u64_t h1, u64_t h2, const Each& each) {
+  CBRCallRunner<W, Each> runner(calls, b1, b2, h1, h2, each);
+  if (shares <= 1)
+    runner.run(0);
+  else
+    plan.framework->run_shared_range(runner, 0, shares);
+  return runner.result();
+}
 
 // The conversion from a split level at or above the first split level:
 //  1. the splits, level by level from the top: every split of a level at
@@ -249,15 +215,15 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
                   u64_t n, W* next_out, W* in_end, u32_t k, char* b1, char* b2, StatusLine* status) {
   const u32_t g = (u32_t)plan.first_split_level;
   std::vector<CBRCall<W>> pending = {{out_end, n, next_out, in_end, k}};
-  std::vector<CBRJob<W>> jobs;
+  std::vector<CBRCall<W>> jobs;
   std::deque<CBRSplit<W>> splits;
   std::vector<CBRCall<W>> calls;
   while (!pending.empty()) {
     u32_t level = 0;
-    for (const CBRCall<W>& c : pending) level = std::max(level, c.k);
+    for (const CBRCall<W>& c : pending) level = std::max(level, c.level);
     calls.clear();
     std::vector<CBRCall<W>> rest;
-    for (const CBRCall<W>& c : pending) (c.k == level ? calls : rest).push_back(c);
+    for (const CBRCall<W>& c : pending) (c.level == level ? calls : rest).push_back(c);
     pending.swap(rest);
 
     const s32_t depth = upper.depth[level];
@@ -267,12 +233,14 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
       scope.push("-  ", 'G', 0);
       if (calls.size() > 1) scope.push(std::to_string(calls.size()) + " x ", 'R', 0);
       scope.push_count(cbr_label_count<W>(plan.product_words[level] / 2), 'Y', 1);
-      CBRSplitRunner<W> runner(plan, power_table, calls, level, upper.transform[level], b1, b2,
-                               floor64(plan.buffer_bytes >> depth), floor64(plan.extra_bytes >> depth));
-      if (shares <= 1)
-        runner.run(0);
-      else
-        plan.framework->run_shared_range(runner, 0, shares);
+      // The bottom part's fraction y ends where the top part's share of the
+      // work area begins: each half owns work_words << (level - g) words.
+      run_calls(plan, calls, shares, b1, b2, floor64(plan.buffer_bytes >> depth), floor64(plan.extra_bytes >> depth),
+                [&](const CBRCall<W>& c, char* s1, char* s2) {
+                  W* B = c.in_end - (plan.work_words << (level - g));
+                  split_product(plan, power_table, level, c.in_end, B, s1, s2, upper.transform[level]);
+                  return 0;
+                });
     }
 
     for (const CBRCall<W>& c : calls) {
@@ -286,30 +254,30 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
           leaf(plan, level, h.n, h.in_end, h.out_end, h.next_out);
           continue;
         }
-        h.k = split_level(plan, h.n, level);
-        if (h.k < g)
-          jobs.push_back(CBRJob<W>{h.out_end, h.n, h.next_out, h.in_end, h.k + 1});
-        else
+        h.level = split_level(plan, h.n, level);
+        if (h.level < g) {
+          h.level++;  // the level limit of its convert_L call
+          jobs.push_back(h);
+        } else {
           pending.push_back(h);
+        }
       }
     }
   }
 
   if (!jobs.empty()) {
-    std::stable_sort(jobs.begin(), jobs.end(), [](const CBRJob<W>& a, const CBRJob<W>& b) { return a.n > b.n; });
+    std::stable_sort(jobs.begin(), jobs.end(), [](const CBRCall<W>& a, const CBRCall<W>& b) { return a.n > b.n; });
     const s32_t m = plan.max_fanout;
     const u64_t shares = std::min<u64_t>({(u64_t)1 << m, plan.split_tasks, jobs.size()});
     StatusScope scope(status);
     scope.push(" -> ", 'B', 0);
     scope.push(std::to_string(jobs.size()) + " x ", 'R', 0);
     scope.push_count(cbr_label_count<W>((u64_t)((double)jobs.front().n * plan.digit_words)), 'Y', 1);
-    CBRJobRunner<W> runner(plan, power_table, jobs, b1, b2, floor64(plan.buffer_bytes >> m),
-                           floor64(plan.extra_bytes >> m));
-    if (shares <= 1)
-      runner.run(0);
-    else
-      plan.framework->run_shared_range(runner, 0, shares);
-    if (runner.result() != 0) return runner.result();
+    const int r = run_calls(plan, jobs, shares, b1, b2, floor64(plan.buffer_bytes >> m), floor64(plan.extra_bytes >> m),
+                            [&](const CBRCall<W>& j, char* s1, char* s2) {
+                              return convert_L(plan, power_table, j.out_end, j.n, j.next_out, j.in_end, j.level, s1, s2);
+                            });
+    if (r != 0) return r;
   }
 
   std::vector<const CBRSplit<W>*> order;
