@@ -148,14 +148,16 @@ BigFloat<wtype>& Pi_Series_B::compute_value(BigFloat<wtype>& out, const RunConte
     kzp::LogFile::log(ctx.log, "Finishing Series");
     W1 = BigFloat<W>(words_of<W>(w1), (upL_t)(2 * Lc));
     W2 = BigFloat<W>(words_of<W>(w2), (upL_t)(2 * Lc));
-    W1.set_mul_uW(Q, (W)formula->A);
-    Q *= (W)formula->multiplier;
+    // Passes over all the words: on the run's tasks.
+    const kzp::MulContext passes = ctx.mul_context(nullptr, 0);
+    W1.set_mul_uW(Q, (W)formula->A, &passes);
+    Q.mul_uW_ip((W)formula->multiplier, &passes);
     if (formula->alternating)
-      W2.set_sub(W1, P, p);
+      W2.set_sub(W1, P, p, &passes);
     else
-      W2.set_add(W1, P, p);
+      W2.set_add(W1, P, p, &passes);
     P = BigFloat<W>(words_of<W>(pb), (upL_t)Lb);
-    P.set_BigFloat(W2, p);
+    P.set_BigFloat(W2, p, &passes);
     scratch.reset();
     w2.reset();
     w1.reset();

@@ -4,6 +4,7 @@
 #include "numbers/record_errors.h"
 #include "words/kernels.h"
 #include "numbers/records.h"
+#include "numbers/word_passes.h"
 
 namespace kzp {
 
@@ -58,7 +59,7 @@ void BigFloat<W>::set_BigInt(const BigInt<W>& x) {
 }
 
 template <typename W>
-void BigFloat<W>::set_BigFloat(const BigFloat& x, upL_t p) {
+void BigFloat<W>::set_BigFloat(const BigFloat& x, upL_t p, const MulContext* ctx) {
   if (x.L == 0) {
     L = 0;
     sign = 1;
@@ -70,7 +71,7 @@ void BigFloat<W>::set_BigFloat(const BigFloat& x, upL_t p) {
   s64_t e = x.exp + (s64_t)(x.L - n);
   u8_t s = x.sign;
   const W* top = x.T + (x.L - n);
-  if (base != top) std::memmove(base, top, n * sizeof(W));
+  copy_words(ctx, base, top, n);
   T = base;
   L = n;
   exp = e;

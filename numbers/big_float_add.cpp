@@ -7,6 +7,7 @@
 #include "words/kernels.h"
 #include "numbers/record_errors.h"
 #include "numbers/records.h"
+#include "numbers/word_passes.h"
 #include "platform/exceptions.h"
 
 namespace kzp {
@@ -15,20 +16,39 @@ namespace {
 
 constexpr upL_t CHUNK = BIGFLOAT_ADDITION_BUFFER;
 
-// Z.T[0 .. n - 1] = A op B over the positions bottom .. bottom + n - 1, chunk by
-// chunk through two stack arrays; returns the final carry or borrow.
+// The words [begin, begin + count) of A op B over the positions from bottom
+// up, chunk by chunk through two stack arrays.
 template <typename W, bool SUB>
-u8_t window_op(W* out, const BigFloat<W>& A, const BigFloat<W>& B, s64_t bottom, upL_t n) {
-  W a[CHUNK], b[CHUNK];
-  u8_t c = 0;
-  for (upL_t done = 0; done < n;) {
-    upL_t k = n - done < CHUNK ? n - done : CHUNK;
-    A.get_words(a, bottom + (s64_t)done, k);
-    B.get_words(b, bottom + (s64_t)done, k);
-    c = SUB ? kzp_sub(out + done, a, b, k, c) : kzp_add(out + done, a, b, k, c);
-    done += k;
+class WindowPiece : public WordPiece {
+ public:
+  WindowPiece(W* out, const BigFloat<W>& A, const BigFloat<W>& B, s64_t bottom)
+      : out_(out), A_(A), B_(B), bottom_(bottom) {}
+  u8_t run(upL_t begin, upL_t count) override {
+    W a[CHUNK], b[CHUNK];
+    u8_t c = 0;
+    for (upL_t done = begin; done < begin + count;) {
+      upL_t k = begin + count - done < CHUNK ? begin + count - done : CHUNK;
+      A_.get_words(a, bottom_ + (s64_t)done, k);
+      B_.get_words(b, bottom_ + (s64_t)done, k);
+      c = SUB ? kzp_sub(out_ + done, a, b, k, c) : kzp_add(out_ + done, a, b, k, c);
+      done += k;
+    }
+    return c;
   }
-  return c;
+
+ private:
+  W* out_;
+  const BigFloat<W>& A_;
+  const BigFloat<W>& B_;
+  s64_t bottom_;
+};
+
+// Z.T[0 .. n - 1] = A op B over the positions bottom .. bottom + n - 1;
+// returns the final carry or borrow.
+template <typename W, bool SUB>
+u8_t window_op(W* out, const BigFloat<W>& A, const BigFloat<W>& B, s64_t bottom, upL_t n, const MulContext* ctx) {
+  WindowPiece<W, SUB> piece(out, A, B, bottom);
+  return add_sub_words(ctx, out, n, SUB, piece);
 }
 
 template <typename W>
@@ -44,7 +64,7 @@ void window_of(const BigFloat<W>& A, const BigFloat<W>& B, upL_t p, s64_t& botto
 }  // namespace
 
 template <typename W>
-void BigFloat<W>::set_uadd(const BigFloat& A, const BigFloat& B, upL_t p) {
+void BigFloat<W>::set_uadd(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx) {
   // A zero operand: a copy of the other, cut to the precision. The sum of
   // magnitudes is positive whatever the sign of the operand copied.
   if (A.L == 0 || B.L == 0) {
@@ -52,7 +72,7 @@ void BigFloat<W>::set_uadd(const BigFloat& A, const BigFloat& B, upL_t p) {
       make_zero(*this);
       return;
     }
-    set_BigFloat(A.L == 0 ? B : A, p);
+    set_BigFloat(A.L == 0 ? B : A, p, ctx);
     sign = 1;
     return;
   }
@@ -61,7 +81,7 @@ void BigFloat<W>::set_uadd(const BigFloat& A, const BigFloat& B, upL_t p) {
   window_of(A, B, p, bottom, n);
   if (AL < n + 1) buffer_too_small("BigFloat::set_uadd()", AL, n + 1);
   T = base;
-  u8_t carry = window_op<W, false>(T, A, B, bottom, n);
+  u8_t carry = window_op<W, false>(T, A, B, bottom, n, ctx);
   T[n] = carry;
   L = carry ? n + 1 : n;
   exp = bottom;
@@ -69,9 +89,9 @@ void BigFloat<W>::set_uadd(const BigFloat& A, const BigFloat& B, upL_t p) {
 }
 
 template <typename W>
-void BigFloat<W>::set_usub(const BigFloat& A, const BigFloat& B, upL_t p) {
+void BigFloat<W>::set_usub(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx) {
   if (B.L == 0) {
-    set_BigFloat(A, p);
+    set_BigFloat(A, p, ctx);
     sign = 1;
     if (L == 0) make_zero(*this);
     return;
@@ -81,7 +101,7 @@ void BigFloat<W>::set_usub(const BigFloat& A, const BigFloat& B, upL_t p) {
   window_of(A, B, p, bottom, n);
   if (AL < n) buffer_too_small("BigFloat::set_usub()", AL, n);
   T = base;
-  window_op<W, true>(T, A, B, bottom, n);  // the borrow out of the top is dropped
+  window_op<W, true>(T, A, B, bottom, n, ctx);  // the borrow out of the top is dropped
   L = n;
   exp = bottom;
   sign = 1;
@@ -93,9 +113,10 @@ void BigFloat<W>::set_usub(const BigFloat& A, const BigFloat& B, upL_t p) {
 // A zero operand counts as positive, and a zero result is positive.
 namespace {
 template <typename W>
-void signed_sum(BigFloat<W>& Z, const BigFloat<W>& A, u8_t sa, const BigFloat<W>& B, u8_t sb, upL_t p) {
+void signed_sum(BigFloat<W>& Z, const BigFloat<W>& A, u8_t sa, const BigFloat<W>& B, u8_t sb, upL_t p,
+                const MulContext* ctx) {
   if (A.L == 0 || B.L == 0 || sa == sb) {
-    Z.set_uadd(A, B, p);
+    Z.set_uadd(A, B, p, ctx);
     Z.sign = A.L == 0 ? sb : sa;
     if (Z.L == 0) Z.sign = 1;
     return;
@@ -104,33 +125,33 @@ void signed_sum(BigFloat<W>& Z, const BigFloat<W>& A, u8_t sa, const BigFloat<W>
   if (c == 0) {
     make_zero(Z);
   } else if (c > 0) {
-    Z.set_usub(A, B, p);
+    Z.set_usub(A, B, p, ctx);
     if (Z.L != 0) Z.sign = sa;
   } else {
-    Z.set_usub(B, A, p);
+    Z.set_usub(B, A, p, ctx);
     if (Z.L != 0) Z.sign = sa ? 0 : 1;
   }
 }
 }  // namespace
 
 template <typename W>
-void BigFloat<W>::set_add(const BigFloat& A, const BigFloat& B, upL_t p) {
-  signed_sum(*this, A, A.L == 0 ? 1 : A.sign, B, B.L == 0 ? 1 : B.sign, p);
+void BigFloat<W>::set_add(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx) {
+  signed_sum(*this, A, A.L == 0 ? 1 : A.sign, B, B.L == 0 ? 1 : B.sign, p, ctx);
 }
 
 template <typename W>
-void BigFloat<W>::set_sub(const BigFloat& A, const BigFloat& B, upL_t p) {
-  signed_sum(*this, A, A.L == 0 ? 1 : A.sign, B, B.L == 0 ? 0 : (B.sign ? 0 : 1), p);
+void BigFloat<W>::set_sub(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx) {
+  signed_sum(*this, A, A.L == 0 ? 1 : A.sign, B, B.L == 0 ? 0 : (B.sign ? 0 : 1), p, ctx);
 }
 
 template <typename W>
-void BigFloat<W>::set_rsub(const BigFloat& A, const BigFloat& B, s64_t top, upL_t n, u8_t s) {
+void BigFloat<W>::set_rsub(const BigFloat& A, const BigFloat& B, s64_t top, upL_t n, u8_t s, const MulContext* ctx) {
   if (AL < n + 1) buffer_too_small("BigFloat::set_rsub()", AL, n + 1);
   T = base;
   L = n + 1;
   exp = top - (s64_t)(n + 1);
   sign = s;
-  window_op<W, true>(T, A, B, exp, n + 1);
+  window_op<W, true>(T, A, B, exp, n + 1, ctx);
   strip_top_zeros(*this);
 }
 
@@ -197,7 +218,7 @@ void BigFloat<W>::set_double(double x, s64_t e) {
 // lose a term as large as the distance itself. All the Newton residuals,
 // in memory and in swap, take their distance to the power here.
 template <typename W>
-void BigFloat<W>::strip_l1s_negate() {
+void BigFloat<W>::strip_l1s_negate(const MulContext* ctx) {
   const W ones = (W) ~(W)0;
   strip_top_zeros(*this);
   if (L == 0) return;
@@ -214,19 +235,19 @@ void BigFloat<W>::strip_l1s_negate() {
     L = 1;
     return;
   }
-  for (upL_t i = 0; i < L; i++) T[i] = (W)~T[i];
+  complement_words(ctx, T, L);
   kzp_carry_ripple_n(T, L, 1);  // no carry out: the words below were not all zero
 }
 
 #define INSTANTIATE(W)                                                                                                 \
-  template void BigFloat<W>::set_uadd(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                  \
-  template void BigFloat<W>::set_usub(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                  \
-  template void BigFloat<W>::set_add(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                   \
-  template void BigFloat<W>::set_sub(const BigFloat<W>&, const BigFloat<W>&, upL_t);                                   \
-  template void BigFloat<W>::set_rsub(const BigFloat<W>&, const BigFloat<W>&, s64_t, upL_t, u8_t);                     \
+  template void BigFloat<W>::set_uadd(const BigFloat<W>&, const BigFloat<W>&, upL_t, const MulContext*);               \
+  template void BigFloat<W>::set_usub(const BigFloat<W>&, const BigFloat<W>&, upL_t, const MulContext*);               \
+  template void BigFloat<W>::set_add(const BigFloat<W>&, const BigFloat<W>&, upL_t, const MulContext*);                \
+  template void BigFloat<W>::set_sub(const BigFloat<W>&, const BigFloat<W>&, upL_t, const MulContext*);                \
+  template void BigFloat<W>::set_rsub(const BigFloat<W>&, const BigFloat<W>&, s64_t, upL_t, u8_t, const MulContext*);  \
   template void BigFloat<W>::add_ip(W, s64_t);                                                                         \
   template void BigFloat<W>::set_double(double, s64_t);                                                                \
-  template void BigFloat<W>::strip_l1s_negate();
+  template void BigFloat<W>::strip_l1s_negate(const MulContext*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)
 #undef INSTANTIATE

@@ -51,11 +51,11 @@ void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const
   // words below top - 1 and a product just below it differ there by one.
   // The swap form of the division takes its remainder the same way.
   const W ones = (W) ~(W)0;
-  X2.set_rsub(V, T, top, C + 3, A.sign);
+  X2.set_rsub(V, T, top, C + 3, A.sign, &ctx);
   bool fits = true;
   if (X2.L != 0 && X2.exp + (s64_t)X2.L == top) {
     fits = X2.T[X2.L - 1] == ones;
-    if (fits) X2.set_rsub(T, V, top, C + 3, A.sign ? 0 : 1);
+    if (fits) X2.set_rsub(T, V, top, C + 3, A.sign ? 0 : 1, &ctx);
   }
   // The remainder relative to A is about the error of the estimate X0: the
   // correction leaves about its square, which must reach p words.
@@ -73,8 +73,8 @@ void div_step(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, const
     T.set_mul(ctx, X2, X0, C);
   }
   BigFloat<W>& Y = X2;  // the remainder is spent: its buffer takes the correction
-  Y.set_BigFloat(T, p);
-  T.set_add(X1, Y, p);
+  Y.set_BigFloat(T, p, &ctx);
+  T.set_add(X1, Y, p, &ctx);
 }
 
 }  // namespace newton
@@ -110,7 +110,7 @@ void BigFloatR_div_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
     scope.push("0", 'R', 0);
     BigFloatR_rcp_P(ctx, T, B, C + 1, P, PL, status);
   }
-  X0.set_BigFloat(T, C);
+  X0.set_BigFloat(T, C, &ctx);
   div_step(ctx, T, A, B, X0, X1, X2, p, C, status);
 }
 

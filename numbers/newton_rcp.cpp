@@ -28,20 +28,20 @@ void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, con
       convergence_failure("BigFloatR_rcp_E(): Convergence Failure", w, 2, "BigFloatR_rcp_E(): Computation Failed");
     // R >= 1: keep A X0 - 1.
     if (R.exp == 0) {
-      T.set_BigFloat(X0, p);
+      T.set_BigFloat(X0, p, &ctx);
       return;
     }
     R.L = (upL_t)(-R.exp);
     strip_top_zeros(R);
     if (R.L == 0) {
-      T.set_BigFloat(X0, p);
+      T.set_BigFloat(X0, p, &ctx);
       return;
     }
     if (!reaches(R, p))
       residual_too_large(R.exp + (s64_t)R.L, C, "BigFloatR_rcp_E(): Over-Estimate -> Convergence Failure", 2,
                          "Reciprocal_E(): Computation Failed");
     X1.set_mul(ctx, R, X0, C);
-    T.set_sub(X0, X1, p);
+    T.set_sub(X0, X1, p, &ctx);
   } else {
     // A X0 = 1 - e: R becomes e. A product that does not lie in [1/W, 1) is no
     // estimate at all, and its distance to a lower power would be no residual.
@@ -51,7 +51,7 @@ void rcp_step_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, con
     strip_l1s(R, "BigFloatR_rcp_E(): strip_l1s() resulted in zero.");
     if (!reaches(R, p)) residual_too_large(R.exp + (s64_t)R.L, C, text, 2, "BigFloatR_rcp_E(): Computation Failed");
     X1.set_mul(ctx, R, X0, C);
-    T.set_add(X0, X1, p);
+    T.set_add(X0, X1, p, &ctx);
   }
   round_up(T, p, "BigFloatR_rcp_E()");
 }
@@ -76,7 +76,7 @@ void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, con
     T.set_inverse_fmul(h.extra, a, x0, m, p);
   }
   if (T.L == 0) {
-    T.set_BigFloat(X0, p);
+    T.set_BigFloat(X0, p, &ctx);
     return;
   }
   const W w = word_at(T, m - 1);
@@ -86,7 +86,7 @@ void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, con
     convergence_failure("BigFloatR_rcp_P(): Convergence Failure", w, 2, "BigFloatR_rcp_P(): Computation Failed");
   // A X0 = 1 - e (the words from m - 1 up are all-ones) or 1 + e (they are
   // zero): T becomes e.
-  if (under) strip_l1s(T, "BigFloatR_rcp_P(): strip_l1s() resulted in zero.");
+  if (under) strip_l1s(T, "BigFloatR_rcp_P(): strip_l1s() resulted in zero.", &ctx);
   if (!reaches(T, p))
     residual_too_large(T.exp + (s64_t)T.L, C,
                        under ? "BigFloatR_rcp_P(): Under-Estimate -> Convergence Failure"
@@ -100,9 +100,9 @@ void rcp_step_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A, con
     X1.set_inverse_fmul(h.extra, r, x0, r.magnitude + x0.magnitude, C);
   }
   if (under)
-    T.set_add(X0, X1, p);
+    T.set_add(X0, X1, p, &ctx);
   else
-    T.set_sub(X0, X1, p);
+    T.set_sub(X0, X1, p, &ctx);
   round_up(T, p, "BigFloatR_rcp_P()");
 }
 
@@ -133,7 +133,7 @@ void BigFloatR_rcp_E(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
   // of every level then double from level to level until the residual no
   // longer fits its window. The extra word keeps every level a word ahead.
   BigFloatR_rcp_E(ctx, T, A, C + 1 < p ? C + 1 : C, P, PL);
-  X0.set_BigFloat(T, C);
+  X0.set_BigFloat(T, C, &ctx);
   rcp_step_E(ctx, T, A, X0, X1, p, C);
 }
 
@@ -157,7 +157,7 @@ void BigFloatR_rcp_P(const MulContext& ctx, BigFloat<W>& T, const BigFloat<W>& A
     scope.push("0", 'G', 0);
     BigFloatR_rcp_P(ctx, T, A, C + 1, P, PL, status);
   }
-  X0.set_BigFloat(T, C);
+  X0.set_BigFloat(T, C, &ctx);
   rcp_step_P(ctx, T, A, X0, X1, p, C, status);
 }
 

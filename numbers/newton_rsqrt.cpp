@@ -55,7 +55,7 @@ void invsqrt_step_E(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
     } else {
       make_zero(X1);
     }
-    T.set_sub(X0, X1, p);
+    T.set_sub(X0, X1, p, &ctx);
   } else {
     // x X0^2 = 1 - e: R becomes e (a product outside [1/W, 1) is no estimate).
     const char* text = "BigFloatR_invsqrt_uW_E(): Under-Estimate -> Convergence Failure";
@@ -65,7 +65,7 @@ void invsqrt_step_E(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
     if (!reaches(R, p)) residual_too_large(R.exp + (s64_t)R.L, C, text, 0, text);
     halve(R);
     X1.set_mul(ctx, R, X0, C);
-    T.set_add(X0, X1, p);
+    T.set_add(X0, X1, p, &ctx);
   }
   round_up(T, p, "BigFloatR_invsqrt_uW_E()");
 }
@@ -92,10 +92,10 @@ void invsqrt_step_P(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
     T.set_inverse_fsqr(h.extra, copy, m, p);
   }
   if (T.L == 0) {
-    T.set_BigFloat(X0, p);
+    T.set_BigFloat(X0, p, &ctx);
     return;
   }
-  T *= x;
+  T.mul_uW_ip(x, &ctx);
   const W d = word_at(T, m - 1);
   cut_below(T, m);
   const W ones = (W) ~(W)0;
@@ -106,14 +106,14 @@ void invsqrt_step_P(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
   }
   // x X0^2 = 1 - e (the words from m - 1 up are all-ones) or 1 + e (they are
   // zero): T becomes e.
-  if (under) strip_l1s(T, "BigFloatR_invsqrt_uW_P(): strip_l1s() resulted in zero.");
+  if (under) strip_l1s(T, "BigFloatR_invsqrt_uW_P(): strip_l1s() resulted in zero.", &ctx);
   if (!reaches(T, p)) {
     const char* text = under ? "BigFloatR_invsqrt_uW_P(): Under-Estimate -> Convergence Failure"
                              : "BigFloatR_invsqrt_uW_P(): Over-Estimate -> Convergence Failure";
     residual_too_large(T.exp + (s64_t)T.L, C, text, 0, text);
   }
   if (T.L != 0) {
-    halve(T);
+    halve(T, &ctx);
     StatusScope scope(status);
     scope.push(under ? " - U1M - " : " - O1M - ", 'T', 0);
     scope.push_count(WordToDec<W>(C), 'Y', 1);
@@ -124,9 +124,9 @@ void invsqrt_step_P(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
     make_zero(X1);
   }
   if (under)
-    T.set_add(X0, X1, p);
+    T.set_add(X0, X1, p, &ctx);
   else
-    T.set_sub(X0, X1, p);
+    T.set_sub(X0, X1, p, &ctx);
   round_up(T, p, "BigFloatR_invsqrt_uW_P()");
 }
 
@@ -146,7 +146,7 @@ void BigFloatR_invsqrt_uW_E(const MulContext& ctx, BigFloat<W>& T, W x, upL_t p,
   BigFloat<W> X1(P + C + 3, C + 2);
 
   BigFloatR_invsqrt_uW_E(ctx, T, x, C, P, PL);
-  X0.set_BigFloat(T, C);
+  X0.set_BigFloat(T, C, &ctx);
   invsqrt_step_E(ctx, T, x, X0, X1, p, C);
 }
 

@@ -24,9 +24,9 @@ namespace newton {
 // breakdown. The swap forms of the iterations take their residual through
 // here as well.
 template <typename W>
-void strip_l1s(BigFloat<W>& Z, const char* fatal_text) {
+void strip_l1s(BigFloat<W>& Z, const char* fatal_text, const MulContext* ctx = nullptr) {
   if (Z.L == 0) fatal_error(fatal_text);
-  Z.strip_l1s_negate();
+  Z.strip_l1s_negate(ctx);
 }
 
 // log_W |Z| of a non-zero float, to a fraction of a word: the position of its
@@ -65,12 +65,13 @@ void round_up(BigFloat<W>& Z, upL_t p, const char* location) {
   Z.L++;
 }
 
-// Z = Z / 2 exactly: one word lower, times 2^(bits - 1).
+// Z = Z / 2 exactly: one word lower, times 2^(bits - 1) (on the tasks of ctx
+// when given).
 template <typename W>
-void halve(BigFloat<W>& Z) {
+void halve(BigFloat<W>& Z, const MulContext* ctx = nullptr) {
   if (Z.L == 0) return;
   Z.exp -= 1;
-  Z *= (W)((W)1 << (8 * sizeof(W) - 1));
+  Z.mul_uW_ip((W)((W)1 << (8 * sizeof(W) - 1)), ctx);
 }
 
 // Z restricted to its words below position m (a view: only L and the zero

@@ -213,8 +213,9 @@ struct BigFloat {
   void set_BasicInt(const BasicInt<W>& x);
   void set_ExactFloat(const ExactFloat<W>& x);
   void set_BigInt(const BigInt<W>& x);
-  // The top min(x.L, p + 2) words of x; no rounding.
-  void set_BigFloat(const BigFloat& x, upL_t p);
+  // The top min(x.L, p + 2) words of x; no rounding. With a context the long
+  // passes here and below run on its tasks (numbers/word_passes.h).
+  void set_BigFloat(const BigFloat& x, upL_t p, const MulContext* ctx = nullptr);
 
   // dst[j] = the word at position first + j, 0 outside the words.
   void get_words(W* dst, s64_t first, upL_t count) const;
@@ -231,13 +232,13 @@ struct BigFloat {
   // max(lowest exponent, top - p - 1) up to the larger magnitude; the words
   // below the window are ignored, nothing is rounded. The destination is a
   // different record over a different buffer from the operands.
-  void set_uadd(const BigFloat& A, const BigFloat& B, upL_t p);
+  void set_uadd(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx = nullptr);
   // Needs |A| >= |B|.
-  void set_usub(const BigFloat& A, const BigFloat& B, upL_t p);
-  void set_add(const BigFloat& A, const BigFloat& B, upL_t p);
-  void set_sub(const BigFloat& A, const BigFloat& B, upL_t p);
+  void set_usub(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx = nullptr);
+  void set_add(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx = nullptr);
+  void set_sub(const BigFloat& A, const BigFloat& B, upL_t p, const MulContext* ctx = nullptr);
   // The n + 1 words of A - B just below position top (modulo W^(n + 1)).
-  void set_rsub(const BigFloat& A, const BigFloat& B, s64_t top, upL_t n, u8_t sign);
+  void set_rsub(const BigFloat& A, const BigFloat& B, s64_t top, upL_t n, u8_t sign, const MulContext* ctx = nullptr);
   // this += w * W^pos, with exp <= pos <= exp + L.
   void add_ip(W w, s64_t pos);
   // this = x * W^e exactly (not trimmed: low words may be zero).
@@ -246,7 +247,7 @@ struct BigFloat {
   // top word: the top all-ones words are dropped and the rest, with the zero
   // words right below them, replaced by W^L - value (a rest of only zeros
   // becomes one unit of the lowest dropped word). Zero stays zero.
-  void strip_l1s_negate();
+  void strip_l1s_negate(const MulContext* ctx = nullptr);
 
   // Products to a precision (numbers/transform_products.h): a forward-transformed
   // float that several products can share, and the products themselves.
@@ -262,10 +263,11 @@ struct BigFloat {
   void set_mul_crt(const MulContext& ctx, const BigFloat& A, const BigFloat& B, upL_t p);
   void set_sqr(const MulContext& ctx, const BigFloat& A, upL_t p);
   BigFloat& operator*=(W w);
+  BigFloat& mul_uW_ip(W w, const MulContext* ctx);
   // this = this * 2^k for a signed k: the exponent moves by whole words, the
   // words are multiplied by the remaining power of two.
   BigFloat& operator<<=(s64_t k);
-  void set_mul_uW(const BigFloat& A, W w);
+  void set_mul_uW(const BigFloat& A, W w, const MulContext* ctx = nullptr);
 
   static char* format_hex(char* buffer, const BigFloat& X, upL_t digits);
   // Debug dump: sign, mag, exp, L, buffer_size and the top words.

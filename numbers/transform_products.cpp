@@ -4,6 +4,7 @@
 // products and a product may wrap around a transform shorter than itself.
 #include "numbers/transform_products.h"
 #include "numbers/float_helpers.h"
+#include "numbers/word_passes.h"
 
 #include <cstring>
 
@@ -318,6 +319,11 @@ void BigFloat<W>::set_sqr(const MulContext& ctx, const BigFloat& A, upL_t p) {
 
 template <typename W>
 BigFloat<W>& BigFloat<W>::operator*=(W w) {
+  return mul_uW_ip(w, nullptr);
+}
+
+template <typename W>
+BigFloat<W>& BigFloat<W>::mul_uW_ip(W w, const MulContext* ctx) {
   if (L == 0 || w == 1) return *this;
   if (w == 0) {
     make_zero(*this);
@@ -325,14 +331,14 @@ BigFloat<W>& BigFloat<W>::operator*=(W w) {
   }
   const upL_t need = L + (upL_t)(T - base) + 1;
   if (AL < need) buffer_too_small("BigFloat::operator*=()", AL, need);
-  const W carry = kzp_mul_uW_ip(T, L, w, (W)0);
+  const W carry = mul_words_uW(ctx, T, T, L, w);
   T[L] = carry;
   if (carry != 0) L++;
   return *this;
 }
 
 template <typename W>
-void BigFloat<W>::set_mul_uW(const BigFloat& A, W w) {
+void BigFloat<W>::set_mul_uW(const BigFloat& A, W w, const MulContext* ctx) {
   if (A.L == 0 || w == 0) {
     make_zero(*this);
     return;
@@ -342,7 +348,7 @@ void BigFloat<W>::set_mul_uW(const BigFloat& A, W w) {
   const upL_t n = A.L;
   exp = A.exp;
   sign = A.sign;
-  const W carry = kzp_mul_uW(T, A.T, n, w, (W)0);
+  const W carry = mul_words_uW(ctx, T, A.T, n, w);
   T[n] = carry;
   L = carry != 0 ? n + 1 : n;
 }
@@ -368,7 +374,8 @@ void print_MulW_labels() {
   template void BigFloat<W>::set_mul_crt(const MulContext&, const BigFloat<W>&, const BigFloat<W>&, upL_t);            \
   template void BigFloat<W>::set_sqr(const MulContext&, const BigFloat<W>&, upL_t);                                    \
   template BigFloat<W>& BigFloat<W>::operator*=(W);                                                                    \
-  template void BigFloat<W>::set_mul_uW(const BigFloat<W>&, W);
+  template BigFloat<W>& BigFloat<W>::mul_uW_ip(W, const MulContext*);                                                  \
+  template void BigFloat<W>::set_mul_uW(const BigFloat<W>&, W, const MulContext*);
 INSTANTIATE(u32_t)
 INSTANTIATE(u64_t)
 #undef INSTANTIATE

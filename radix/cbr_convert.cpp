@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "multiply/multiplier.h"
+#include "numbers/word_passes.h"
 #include "words/kernels.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
@@ -451,11 +452,12 @@ int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* n
 
   // The fraction goes to the top of the work area; missing low words are zeros.
   W* work_end = work + work_len;
+  const MulContext copying{tables, framework, tasks, nullptr, 0};
   if (in_len < work_len) {
     std::memset(work, 0, (work_len - in_len) * sizeof(W));
-    std::memcpy(work_end - in_len, in_end - in_len, in_len * sizeof(W));
+    copy_words(&copying, work_end - in_len, in_end - in_len, in_len);
   } else {
-    std::memcpy(work, in_end - work_len, work_len * sizeof(W));
+    copy_words(&copying, work, in_end - work_len, work_len);
   }
   CBRUpperLevels<W> upper(plan);
   TransformSlot storage[UPPER_TRANSFORM_SLOTS];
