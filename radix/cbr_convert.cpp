@@ -22,6 +22,13 @@ namespace {
 
 constexpr u64_t round64(u64_t x) { return (x + 63) & ~u64_t(63); }
 
+// A copy of whole words on the tasks of ctx, the odd bytes after them as well.
+void copy_bytes(const MulContext* ctx, char* dst, const char* src, u64_t bytes) {
+  const u64_t words = bytes / sizeof(u64_t);
+  copy_words(ctx, reinterpret_cast<u64_t*>(dst), reinterpret_cast<const u64_t*>(src), (upL_t)words);
+  std::memcpy(dst + words * sizeof(u64_t), src + words * sizeof(u64_t), (size_t)(bytes - words * sizeof(u64_t)));
+}
+
 // The leaf: n digits by repeated multiplication of the top w fraction words
 // below in_end by R, the carry out being the next digit. Words that can no
 // longer reach a digit are dropped as the digits come out.
@@ -392,11 +399,12 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
   // low words; level i - 1's transformed power stays at its own offset.
   u64_t z = plan.leaf_power_zero_words;
   u64_t c = plan.leaf_power_words;
+  const MulContext copying{tables, framework, (upL_t)plan.power_tasks, nullptr, 0};
   for (u32_t i = 1; i < plan.levels; i++) {
     StatusScope scope(status);
     scope.push_count(cbr_label_count<W>(2 * c), 'Y', 1);
     char* slot = power_table + plan.power_offset[i];
-    std::memcpy(slot, power_table + plan.power_offset[i - 1], (size_t)local->buffer_bytes);
+    copy_bytes(&copying, slot, power_table + plan.power_offset[i - 1], (u64_t)local->buffer_bytes);
     local->inverse_fsqr(slot, work, 0, (upL_t)(2 * c), scratch);
     const W top = work[2 * c - 1];
     const W bottom = work[0];
