@@ -1,5 +1,9 @@
 #include "digits/text_writer.h"
 #include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include "digits/digit_errors.h"
 #include "digits/text_digit_reader.h"
 #include "platform/text.h"
@@ -25,7 +29,58 @@ TextWriter::TextWriter(const std::string& path, const std::string& first_digits,
 
 TextWriter::~TextWriter() { abandon(); }
 
+namespace {
+
+// Direct transfers: blocks of this alignment, through a bounce buffer of this
+// size, for puts of at least DIRECT_MINIMUM bytes. A long digit file written
+// through the page cache first waits for the system to find pages for all of
+// it, then again for their write-back when it is flushed.
+constexpr upL_t DIRECT_ALIGNMENT = 4096;
+constexpr upL_t DIRECT_BUFFER = (upL_t)1 << 22;
+constexpr upL_t DIRECT_MINIMUM = (upL_t)1 << 24;
+
+struct AlignedBuffer {
+  void* p = nullptr;
+  explicit AlignedBuffer(upL_t bytes) {
+    if (::posix_memalign(&p, DIRECT_ALIGNMENT, bytes) != 0) p = nullptr;
+  }
+  ~AlignedBuffer() { std::free(p); }
+};
+
+}  // namespace
+
+upL_t TextWriter::put_direct(const u8_t* bytes, upL_t n) {
+  const upL_t head = (upL_t)((DIRECT_ALIGNMENT - bytes_written_ % DIRECT_ALIGNMENT) % DIRECT_ALIGNMENT);
+  if (n < DIRECT_MINIMUM || n - head < DIRECT_ALIGNMENT) return 0;
+  AlignedBuffer bounce(DIRECT_BUFFER);
+  if (bounce.p == nullptr) return 0;
+  // The unaligned head through the page cache, up to the next aligned offset.
+  if (head != 0 && file_.write(bytes, head) != head) digit_io_error("Error writing to file.\n" + path_);
+  const int flags = ::fcntl(file_.handle, F_GETFL);
+  if (flags < 0 || ::fcntl(file_.handle, F_SETFL, flags | O_DIRECT) != 0) return head;
+  upL_t done = head;
+  const upL_t end = head + (n - head) / DIRECT_ALIGNMENT * DIRECT_ALIGNMENT;
+  while (done < end) {
+    const upL_t k = std::min<upL_t>(DIRECT_BUFFER, end - done);
+    std::memcpy(bounce.p, bytes + done, k);
+    // A refusal or a short transfer: what was written stays, the rest of the
+    // block and everything after it go through the page cache.
+    const ssize_t w = ::write(file_.handle, bounce.p, k);
+    if (w <= 0) break;
+    done += (upL_t)w;
+    if ((upL_t)w != k) break;
+  }
+  if (::fcntl(file_.handle, F_SETFL, flags) != 0) digit_io_error("Error writing to file.\n" + path_);
+  return done;
+}
+
 void TextWriter::put(const u8_t* bytes, upL_t n) {
+  const upL_t direct = put_direct(bytes, n);
+  if (direct != 0) {
+    bytes_written_ += direct;
+    bytes += direct;
+    n -= direct;
+  }
   if (file_.write(bytes, n) != n) digit_io_error("Error writing to file.\n" + path_);
   // The disk starts on what was just written while the next digits are made,
   // so that the flush at the end finds little left to do. Only a hint: a

@@ -34,6 +34,11 @@ class TextWriter : public DigitWriter {
   u64_t bytes_written_ = 0;
 
   void put(const u8_t* bytes, upL_t n);
+  // The whole blocks of a long put past the page cache (the file's next
+  // aligned offset on, through an aligned bounce buffer); answers the bytes
+  // it wrote, from the start of bytes. Where the file system refuses, none
+  // or only some: the rest goes through the page cache as before.
+  upL_t put_direct(const u8_t* bytes, upL_t n);
 };
 
 }  // namespace kzp

@@ -53,6 +53,22 @@ TEST(TextDigits, WriterBytesAndReaderView) {
   }
 }
 
+// Long writes go past the page cache in aligned blocks: the unaligned head
+// after the leading text, the blocks, the odd tail and the writes after them
+// all land where they belong.
+TEST(TextDigits, LongWritesKeepEveryByte) {
+  TempFolder dir;
+  const size_t n = ((size_t)1 << 24) + 4097;
+  const std::vector<u8_t> v = random_values(n + 7, 10, 5);
+  for (const std::string lead : {"3.", "314159."}) {
+    const std::string path = dir / ("long" + std::to_string(lead.size()) + ".txt");
+    TextWriter w(path, lead, true, 10);
+    write_in_pieces(w, v, {n, 3, 4});
+    w.finish();
+    EXPECT_EQ(read_bytes(path), lead + as_chars(v)) << lead;
+  }
+}
+
 TEST(TextDigits, ReaderEdges) {
   TempFolder dir;
   write_bytes(dir / "a.txt", "3.1415");
