@@ -9,6 +9,9 @@ namespace kzp {
 
 namespace {
 
+// How many blocks ahead a finish asks for the words of a block start.
+constexpr u64_t SEAM_PREFETCH_BLOCKS = 16;
+
 [[noreturn]] void invalid_parameters() { assertion_failure("Invalid Function Parameters:   ", "", ""); }
 
 }  // namespace
@@ -76,8 +79,13 @@ s32_t VST_OutputSeams::finish_linear() {
   const u64_t blocks = (u64_t)1 << seams->seam_shift;
   const u64_t V = W << (seams->levels - seams->seam_shift);
   s32_t d = 0;
-  for (u64_t b = 1; b < blocks && b * V < window.hi; b++)
+  // The block starts were written by other threads, often with streaming stores:
+  // each is a miss to memory, so the next ones are asked for ahead.
+  for (u64_t b = 1; b < blocks && b * V < window.hi; b++) {
+    const u64_t ahead = (b + SEAM_PREFETCH_BLOCKS) * V;
+    if (ahead >= window.lo && ahead < window.hi) __builtin_prefetch(window.out + (ahead - window.lo), 1);
     d = add_seam(b * V, (b + 1) * V, seams->seam_buffer + (b - 1) * S, d, b);
+  }
   return d;
 }
 

@@ -16,20 +16,23 @@ namespace kzp {
 namespace {
 
 // Looks at ready() until it holds, or `ns` nanoseconds have passed, or
-// RANGE_POLL_NS have passed and give_up() holds; true once it holds. Between
-// looks the thread pauses, and every few microseconds it offers its processor, so
-// that where more threads are runnable than there are processors (other
-// programs, more tasks than cores) the ones with work go first.
+// give_up() has held for RANGE_POLL_NS; true once it holds. Between looks the
+// thread pauses, and every few microseconds it offers its processor, so that
+// where more threads are runnable than there are processors (other programs,
+// more tasks than cores) the ones with work go first.
 template <class Ready, class GiveUp>
 bool poll_for(Ready ready, u64_t ns, GiveUp give_up) {
   const auto start = std::chrono::steady_clock::now();
+  auto given_up = start;
+  bool giving_up = false;
   for (u32_t i = 1;; i++) {
     if (ready()) return true;
     __builtin_ia32_pause();
     if ((i & 63) == 0) {
-      const auto waited = std::chrono::steady_clock::now() - start;
-      if (waited > std::chrono::nanoseconds(ns)) return ready();
-      if (waited > std::chrono::nanoseconds(RANGE_POLL_NS) && give_up()) return ready();
+      const auto now = std::chrono::steady_clock::now();
+      if (now - start > std::chrono::nanoseconds(ns)) return ready();
+      if (!giving_up && give_up()) giving_up = true, given_up = now;
+      if (giving_up && now - given_up > std::chrono::nanoseconds(RANGE_POLL_NS)) return ready();
       std::this_thread::yield();
     }
   }
@@ -102,6 +105,9 @@ void Worker::loop(u64_t pin) {
       job.store(nullptr, std::memory_order_release);
       j->finish();
       auto has_job = [this] { return job.load(std::memory_order_acquire) != nullptr; };
+      // A series that has ended leaves its threads the look of a lone range from
+      // its end: products often follow one another, and the next one's first
+      // stage then starts without waking them.
       if (poll && in_series)
         poll_for(has_job, SERIES_POLL_NS, [series_ends] { return StageSeries::ends() != series_ends; });
       else if (poll)

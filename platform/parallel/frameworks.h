@@ -103,9 +103,9 @@ class CilkParallelizer : public BasicParallelizer {
 // run for milliseconds, and a polling thread would take a processor from them.
 constexpr u64_t RANGE_POLL_NS = 50000;
 // How long a thread that has run a piece of a stage of a series (StageSeries)
-// looks for the next stage, unless a series ends first: between the stages of a
-// product the caller finishes the last stage's seams on its own, for up to a few
-// hundred microseconds.
+// looks for the next stage, unless a series ended RANGE_POLL_NS before: between
+// the stages of a product the caller finishes the last stage's seams on its own,
+// for up to a few hundred microseconds.
 constexpr u64_t SERIES_POLL_NS = 500000;
 
 class Worker;

@@ -10,8 +10,9 @@ namespace kzp {
 // framework may keep the threads that ran a piece of one stage looking for the
 // next stage longer than it would after a lone range, so that the next stage
 // starts without waking them. When a series ends, threads kept looking by any
-// series return to the short look of a lone range. Series nest; a series held by
-// one thread says nothing of the ranges of other threads.
+// series look on for as long as after a lone range, counted from the series'
+// end (the next series often starts at once), and no longer. Series nest; a
+// series held by one thread says nothing of the ranges of other threads.
 class StageSeries {
  public:
   StageSeries() { depth_++; }
