@@ -148,17 +148,30 @@ void fft_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   fft_multiplier.sqr(ctx, out, a, n);
 }
 
-// The registry's own choice ("Ram: 64-bit Word").
-upL_t registry_scratch(upL_t n, bool) { return scratch_for_bytes(kzp_mul_memory_B(ram64_registry(), 2 * n, 1, false)); }
-void registry_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
-  MulContext& ctx = bench_context(scratch, registry_scratch(n, false));
-  ctx.tables = bench_tables;
-  RamMul64_dispatch_mul(ctx, out, a, n, b, n);
+// The registry's own choice ("Ram: 64-bit Word"), on one task and on every
+// hardware thread ("registry-all", the framework of n64-all): the library's
+// product at any length.
+upL_t all_threads();
+BasicParallelizer& bench_pool();
+template <bool ALL>
+upL_t registry_scratch(upL_t n, bool) {
+  return scratch_for_bytes(kzp_mul_memory_B(ram64_registry(), 2 * n, ALL ? all_threads() : 1, false));
 }
-void registry_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
-  MulContext& ctx = bench_context(scratch, registry_scratch(n, true));
+template <bool ALL>
+MulContext& registry_context(Word* scratch, upL_t n) {
+  MulContext& ctx = bench_context(scratch, registry_scratch<ALL>(n, false));
   ctx.tables = bench_tables;
-  RamMul64_dispatch_sqr(ctx, out, a, n);
+  ctx.framework = &bench_pool();
+  ctx.tasks = ALL ? all_threads() : 1;
+  return ctx;
+}
+template <bool ALL>
+void registry_mul(Word* out, const Word* a, const Word* b, upL_t n, Word* scratch) {
+  RamMul64_dispatch_mul(registry_context<ALL>(scratch, n), out, a, n, b, n);
+}
+template <bool ALL>
+void registry_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
+  RamMul64_dispatch_sqr(registry_context<ALL>(scratch, n), out, a, n);
 }
 
 // The 64-bit NTT alone, on one task and on every hardware thread.
@@ -344,7 +357,8 @@ const Algorithm ALGORITHMS[] = {
     {"basecase", basecase_mul, basecase_sqr, no_scratch, 2048},
     {"karatsuba", karatsuba_mul, karatsuba_sqr, karatsuba_scratch, 0},
     {"fft", fft_mul, fft_sqr, fft_scratch, FFT_ROW_TOP},
-    {"registry", registry_mul, registry_sqr, registry_scratch, FFT_ROW_TOP},
+    {"registry", registry_mul<false>, registry_sqr<false>, registry_scratch<false>, 0},
+    {"registry-all", registry_mul<true>, registry_sqr<true>, registry_scratch<true>, 0, 16384},
     {"n64", n64_mul<false>, n64_sqr<false>, n64_scratch<false>, 0, 16384},
     {"n64-all", n64_mul<true>, n64_sqr<true>, n64_scratch<true>, 0, 16384},
     {"n32", n32_mul<false>, n32_sqr<false>, n32_scratch<false>, 0, 16384},
