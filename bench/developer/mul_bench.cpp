@@ -28,6 +28,9 @@
 // For HNT:     mul_bench --algorithms n64,hnt,hnt-all --min 65536 --max 4194304
 // For C17:     mul_bench --algorithms n64,c17,c17-all --min 16384 --max 4194304
 // "vst" and "vst-all" are the VST transform likewise, with the registry's tables.
+// "registry" is the library's product ("Ram: 64-bit Word") on one task at any
+// length, "registry-all" the same on every hardware thread (or --tasks N):
+//              mul_bench --vs-flint --algorithms registry,registry-all --min 16384 --max 16777216
 //
 // Beside them the FLINT 3 peer (shared/peers/flint3 beside the source tree, or the program named by
 // TARNEX_FLINT3 or with --flint; none when it is missing) multiplies the same
