@@ -218,6 +218,44 @@ TEST(VstMultiplierGmp, EveryPrimeSetCyclicNegacyclicAndPlain) {
     }
 }
 
+// Blocks within the table depth go to the tasks prime by prime: the lower end
+// (4 rows levels a block) and the table depth itself (8), 4 to 9 primes, every
+// m, and task counts that do not divide the f*2^g pieces. Plain products,
+// squares and a window cut from the middle, 64-bit words.
+TEST(VstMultiplierGmp, BlocksByPrimesOnAnyTaskCount) {
+  std::mt19937_64 rng(53);
+  struct Case {
+    u32_t f, m, rows_log, outer, block_levels;
+  } cases[] = {{9, 1, 8, 4, 4}, {4, 7, 10, 6, 4}, {5, 5, 11, 5, 6}, {7, 3, 10, 5, 5}, {9, 1, 12, 4, 8}};
+  SpawnParallelizer spawn;
+  for (const Case& c : cases) {
+    const u32_t k = vst_row_shift(c.m) + c.rows_log;
+    const NTT_Parameters p{(s32_t)c.f, (s32_t)c.m, (s32_t)k, vst_capacity(c.f, c.m, k)};
+    const upL_t n = (upL_t)(p.capacity / 128);  // 64-bit words of an operand
+    auto a = random_words<u64_t>(rng, n), b = random_words<u64_t>(rng, n);
+    const auto full = gmp_product(a, b), square = gmp_product(a, a);
+    for (upL_t tasks : {3, 5, 8}) {
+      SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " rows 2^" << c.rows_log << ", " << tasks
+                                      << " tasks");
+      VST_Transform t(all_tables().tables.tables[TABLE_VST], p, &spawn, tasks);
+      ASSERT_EQ(t.outer, (s32_t)c.outer);
+      ASSERT_EQ(t.levels - (u32_t)t.outer, c.block_levels);
+      std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 8);
+      char* T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+      std::vector<u64_t> out(2 * n);
+      t.mul(out.data(), a.data(), n, b.data(), n, T);
+      EXPECT_EQ(out, full);
+      t.sqr(out.data(), a.data(), n, T);
+      EXPECT_EQ(out, square);
+      const upL_t lo = n / 3, hi = n + n / 5;
+      std::vector<u64_t> part(hi - lo + 1, 0x5a5a);
+      t.mul_range(part.data(), lo, hi, a.data(), n, b.data(), n, T);
+      EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, part.begin()));
+      EXPECT_EQ(part[hi - lo], 0x5a5au);
+    }
+  }
+}
+
 // More tasks than blocks: with 9 primes the table keeps 4 outer levels, 2^4
 // blocks, while 2^9 rows give 32 columns and so 32 tasks, 2^10 rows 64 tasks.
 // Each block of a product then takes its forward levels (both operands) and
