@@ -277,7 +277,7 @@ void VST_forward_pair_column_tasks(const VST_TableEntry* e, u8_t flag, const VST
 void VST_product_block_tasks(const VST_TableEntry* e, u32_t L, u32_t g, double* work, u8_t* TA, u8_t* TB, void* area,
                              BasicParallelizer* framework, u64_t tasks) {
   const u32_t a = L - g;
-  if (a >= 4 && a <= e->min_depth) {
+  if (a >= 4 && a <= e->min_depth && (e->packed_row_bytes << (a + 1)) <= VST_PRIME_PIECE_BYTES) {
     VST_ProductPrimeTask primes;
     primes.entry = e;
     primes.L = a;

@@ -65,9 +65,17 @@ void VST_forward_pair_column_tasks(const VST_TableEntry* e, u8_t flag, const VST
 // two, and TB's rows are never packed between its forward and the product. TB's
 // rows are left undefined. The inverse column stage (VST_inverse_column_tasks)
 // finishes the product. Blocks that the table-resident passes take whole (4 <=
-// L - g <= the table depth) go out prime by prime (VST_ProductPrimeTask): f
-// times as many pieces, so that a slot that starts late or runs slowly costs
-// the others a fraction of a block instead of a whole one.
+// L - g <= the table depth) and whose rows of both operands fit in
+// VST_PRIME_PIECE_BYTES go out prime by prime (VST_ProductPrimeTask): f times
+// as many pieces, so that a slot that starts late or runs slowly costs the
+// others a fraction of a block instead of a whole one.
+// The most bytes of the two operands' rows of a block that the block stage
+// hands out prime by prime: about a core's second-level cache. A prime's pass
+// reads a run of every row of the block; past this the runs of the other primes
+// no longer stay in the cache between the passes: on 8 tasks, blocks of 2 x 1.5
+// MB prime by prime took about 30% more time in all than whole (a busy
+// machine), and the product 2-5% longer on a quiet one.
+constexpr u64_t VST_PRIME_PIECE_BYTES = (u64_t)1 << 20;
 void VST_product_block_tasks(const VST_TableEntry* e, u32_t L, u32_t g, double* work, u8_t* TA, u8_t* TB, void* area,
                              BasicParallelizer* framework, u64_t tasks);
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/hashes/hash61.h"
 #include "tests/numbers/gmp_util.h"
+#include "multiply/vst/vst_drivers.h"
 #include "vst_product_util.h"
 
 using namespace kzp;
@@ -218,15 +219,20 @@ TEST(VstMultiplierGmp, EveryPrimeSetCyclicNegacyclicAndPlain) {
     }
 }
 
-// Blocks within the table depth go to the tasks prime by prime: the lower end
-// (4 rows levels a block) and the table depth itself (8), 4 to 9 primes, every
-// m, and task counts that do not divide the f*2^g pieces. Plain products,
-// squares and a window cut from the middle, 64-bit words.
-TEST(VstMultiplierGmp, BlocksByPrimesOnAnyTaskCount) {
+// The pieces of the block stage on several tasks: blocks of 4 to 6 row levels
+// prime by prime, 4 to 9 primes, every m; a block past the bytes handed out
+// prime by prime whole. Task counts that divide none of the piece counts. Plain products, squares and a window cut
+// from the middle, 64-bit words.
+TEST(VstMultiplierGmp, BlockStagePiecesOnAnyTaskCount) {
   std::mt19937_64 rng(53);
   struct Case {
     u32_t f, m, rows_log, outer, block_levels;
-  } cases[] = {{9, 1, 8, 4, 4}, {4, 7, 10, 6, 4}, {5, 5, 11, 5, 6}, {7, 3, 10, 5, 5}, {9, 1, 12, 4, 8}};
+    bool by_primes;
+  } cases[] = {{9, 1, 8, 4, 4, true},
+               {4, 7, 10, 6, 4, true},
+               {5, 5, 11, 5, 6, true},
+               {7, 3, 10, 5, 5, true},
+               {9, 1, 11, 4, 7, false}};
   SpawnParallelizer spawn;
   for (const Case& c : cases) {
     const u32_t k = vst_row_shift(c.m) + c.rows_log;
@@ -240,6 +246,8 @@ TEST(VstMultiplierGmp, BlocksByPrimesOnAnyTaskCount) {
       VST_Transform t(all_tables().tables.tables[TABLE_VST], p, &spawn, tasks);
       ASSERT_EQ(t.outer, (s32_t)c.outer);
       ASSERT_EQ(t.levels - (u32_t)t.outer, c.block_levels);
+      const VST_TableEntry* e = t.entry;
+      ASSERT_EQ((e->packed_row_bytes << (c.block_levels + 1)) <= VST_PRIME_PIECE_BYTES, c.by_primes);
       std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 8);
       char* T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
       std::vector<u64_t> out(2 * n);
