@@ -276,6 +276,17 @@ void VST_forward_pair_column_tasks(const VST_TableEntry* e, u8_t flag, const VST
 
 void VST_product_block_tasks(const VST_TableEntry* e, u32_t L, u32_t g, double* work, u8_t* TA, u8_t* TB, void* area,
                              BasicParallelizer* framework, u64_t tasks) {
+  const u32_t a = L - g;
+  if (a >= 4 && a <= e->min_depth && (e->packed_row_bytes << (a + 1)) <= VST_PRIME_PIECE_BYTES) {
+    VST_ProductPrimeTask primes;
+    primes.entry = e;
+    primes.L = a;
+    primes.work = work;
+    primes.data = TA;
+    primes.data2 = TB;
+    run_dynamic_2d(*framework, primes, 0, rows_of(g) * e->f, 0, tasks);
+    return;
+  }
   VST_ProductSplitTask blocks;
   blocks.entry = e;
   blocks.L = L - g;
@@ -315,14 +326,17 @@ void VST_forward_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* 
     K.fwd_table[a - 2](e, work, T);
     return;
   }
+  for (u32_t j = 0; j < e->f; j++) VST_forward_in_table_prime(e, a, work, T, j);
+}
+
+void VST_forward_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, u32_t j) {
+  if (a < 4) invalid_parameters();
   const u32_t lo = a / 2, h = a - lo;
   const u64_t c = rows_of(h);
-  for (u32_t j = 0; j < e->f; j++) {
-    const VST_PrimeBlock* b = e->prime_block(j);
-    u8_t* Tj = prime_run(e, T, j);
-    for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, work, i), c, vst_row(e, Tj, i), c, a, i);
-    for (u64_t o = 0; o < rows_of(a); o += c) VST_fwd_pass_out(e, b, h, runs(e, work, o), vst_row(e, Tj, o));
-  }
+  const VST_PrimeBlock* b = e->prime_block(j);
+  u8_t* Tj = prime_run(e, T, j);
+  for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, work, i), c, vst_row(e, Tj, i), c, a, i);
+  for (u64_t o = 0; o < rows_of(a); o += c) VST_fwd_pass_out(e, b, h, runs(e, work, o), vst_row(e, Tj, o));
 }
 
 void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u64_t Wq, const u8_t* Tp,
@@ -566,21 +580,24 @@ void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* 
       K.fmul_table[a - 2](e, work, TA, TA, nullptr);
     return;
   }
+  for (u32_t j = 0; j < e->f; j++) VST_product_in_table_prime(e, a, work, TA, TB, j);
+}
+
+void VST_product_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, u32_t j) {
+  if (a < 4) invalid_parameters();
   // The rows of a prime stay in the work area from the forward's first levels
   // to the inverse's last: row r of the operands is work row r, and row 2^a
   // (the area has 2^(max depth) + 1) takes the first operand's unpacked rows.
   const u32_t lo = a / 2, h = a - lo;
   const u64_t c = rows_of(h);
   double* spare = runs(e, work, rows_of(a));
-  for (u32_t j = 0; j < e->f; j++) {
-    const VST_PrimeBlock* b = e->prime_block(j);
-    u8_t* Aj = prime_run(e, TA, j);
-    const u8_t* Sj = TB ? prime_run(e, TB, j) : Aj;
-    for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, work, i), c, vst_row(e, Sj, i), c, a, i);
-    for (u64_t o = 0; o < rows_of(a); o += c)
-      VST_product_pass(e, b, h, runs(e, work, o), TB ? vst_row(e, (const u8_t*)Aj, o) : nullptr, spare);
-    for (u64_t i = 0; i < c; i++) VST_inv_pass_out(e, b, lo, runs(e, work, i), c, vst_row(e, Aj, i), c, a, i);
-  }
+  const VST_PrimeBlock* b = e->prime_block(j);
+  u8_t* Aj = prime_run(e, TA, j);
+  const u8_t* Sj = TB ? prime_run(e, TB, j) : Aj;
+  for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, work, i), c, vst_row(e, Sj, i), c, a, i);
+  for (u64_t o = 0; o < rows_of(a); o += c)
+    VST_product_pass(e, b, h, runs(e, work, o), TB ? vst_row(e, (const u8_t*)Aj, o) : nullptr, spare);
+  for (u64_t i = 0; i < c; i++) VST_inv_pass_out(e, b, lo, runs(e, work, i), c, vst_row(e, Aj, i), c, a, i);
 }
 
 void VST_product_pass(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, const u8_t* other,

@@ -64,13 +64,27 @@ void VST_forward_pair_column_tasks(const VST_TableEntry* e, u8_t flag, const VST
 // product pays one join where the forward and inverse block stages apart pay
 // two, and TB's rows are never packed between its forward and the product. TB's
 // rows are left undefined. The inverse column stage (VST_inverse_column_tasks)
-// finishes the product.
+// finishes the product. Blocks that the table-resident passes take whole (4 <=
+// L - g <= the table depth) and whose rows of both operands fit in
+// VST_PRIME_PIECE_BYTES go out prime by prime (VST_ProductPrimeTask): f times
+// as many pieces, so that a slot that starts late or runs slowly costs the
+// others a fraction of a block instead of a whole one.
+// The most bytes of the two operands' rows of a block that the block stage
+// hands out prime by prime: about a core's second-level cache. A prime's pass
+// reads a run of every row of the block; past this the runs of the other primes
+// no longer stay in the cache between the passes: on 8 tasks, blocks of 2 x 1.5
+// MB prime by prime took about 30% more time in all than whole (a busy
+// machine), and the product 2-5% longer on a quiet one.
+constexpr u64_t VST_PRIME_PIECE_BYTES = (u64_t)1 << 20;
 void VST_product_block_tasks(const VST_TableEntry* e, u32_t L, u32_t g, double* work, u8_t* TA, u8_t* TB, void* area,
                              BasicParallelizer* framework, u64_t tasks);
 void VST_forward_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, u32_t L, u32_t g, double* work,
                        u8_t* T, void* area, void* rows);
 void VST_forward_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, void* area);
 void VST_forward_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* T);
+// Prime j's rows of VST_forward_in_table (4 <= a <= the table depth): the primes
+// of a block are independent there, and each one's runs stay in the work area.
+void VST_forward_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, u32_t j);
 void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u64_t Wq, const u8_t* Tp,
                      u64_t Tq, u32_t D, u64_t j);
 void VST_fwd_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u8_t* Tp);
@@ -120,6 +134,8 @@ u64_t VST_product_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage
                         u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows);
 void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area);
 void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB);
+// Prime j's rows of VST_product_in_table (4 <= a <= the table depth).
+void VST_product_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, u32_t j);
 // The levels of VST_fwd_pass_out and VST_inv_pass_in with the pointwise step
 // between (other: the first operand's packed rows, null for a square; spare: a
 // work row outside the 2^a).

@@ -125,6 +125,23 @@ void VST_ProductSplitTask::run_slots(u64_t i, u64_t tlo, u64_t thi) {
   entry->kernel_set().fence();
 }
 
+void VST_ProductPrimeTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
+  double* w = vst_slot_work(entry, work, slot);
+  const u32_t f = entry->f;
+  for (u64_t i = lo; i < hi; i++) {
+    const u64_t block = i / f;
+    const u32_t j = (u32_t)(i % f);
+    u8_t* a = vst_row(entry, data, block << L);
+    u8_t* b = data2 ? vst_row(entry, data2, block << L) : nullptr;
+    if (b) VST_forward_in_table_prime(entry, L, w, a, j);
+    VST_product_in_table_prime(entry, L, w, a, b, j);
+  }
+  entry->kernel_set().fence();
+}
+
+// Only with fewer items than slots: the item on one slot.
+void VST_ProductPrimeTask::run_slots(u64_t i, u64_t tlo, u64_t) { run_indices(i, i + 1, tlo); }
+
 void VST_InvOuterTask::run() {
   result = VST_inverse_outer(entry, flag, stage, b, g, d, work, T, stride, step, L, x, W, area, rows, framework, tasks);
   // The recursive levels store packed rows before their tiles read them back.

@@ -102,6 +102,24 @@ class VST_ProductSplitTask : public RangeAction2D {
   void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
 };
 
+// The fused block stage of a product by primes, for blocks within the table
+// depth (4 <= L <= the table depth): item i is prime i mod f of the block of
+// 2^L rows at data + (i / f)*2^L rows; for a product the forward of data's
+// prime, then the forward of data2's (of data's for a square), the pointwise
+// step and the inverse. The primes of a block share no rows' bytes, and every
+// item keeps its runs in its slot's work area.
+class VST_ProductPrimeTask : public RangeAction2D {
+ public:
+  const VST_TableEntry* entry = nullptr;
+  u32_t L = 0;
+  double* work = nullptr;
+  u8_t* data = nullptr;
+  u8_t* data2 = nullptr;
+
+  void run_indices(u64_t lo, u64_t hi, u64_t slot) override;
+  void run_slots(u64_t index, u64_t tlo, u64_t thi) override;
+};
+
 // One half of the outer inverse and its result.
 class VST_InvOuterTask : public BasicAction {
  public:

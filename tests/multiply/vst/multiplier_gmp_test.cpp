@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/hashes/hash61.h"
 #include "tests/numbers/gmp_util.h"
+#include "multiply/vst/vst_drivers.h"
 #include "vst_product_util.h"
 
 using namespace kzp;
@@ -216,6 +217,51 @@ TEST(VstMultiplierGmp, EveryPrimeSetCyclicNegacyclicAndPlain) {
         }
       }
     }
+}
+
+// The pieces of the block stage on several tasks: blocks of 4 to 6 row levels
+// prime by prime, 4 to 9 primes, every m; a block past the bytes handed out
+// prime by prime whole. Task counts that divide none of the piece counts. Plain products, squares and a window cut
+// from the middle, 64-bit words.
+TEST(VstMultiplierGmp, BlockStagePiecesOnAnyTaskCount) {
+  std::mt19937_64 rng(53);
+  struct Case {
+    u32_t f, m, rows_log, outer, block_levels;
+    bool by_primes;
+  } cases[] = {{9, 1, 8, 4, 4, true},
+               {4, 7, 10, 6, 4, true},
+               {5, 5, 11, 5, 6, true},
+               {7, 3, 10, 5, 5, true},
+               {9, 1, 11, 4, 7, false}};
+  SpawnParallelizer spawn;
+  for (const Case& c : cases) {
+    const u32_t k = vst_row_shift(c.m) + c.rows_log;
+    const NTT_Parameters p{(s32_t)c.f, (s32_t)c.m, (s32_t)k, vst_capacity(c.f, c.m, k)};
+    const upL_t n = (upL_t)(p.capacity / 128);  // 64-bit words of an operand
+    auto a = random_words<u64_t>(rng, n), b = random_words<u64_t>(rng, n);
+    const auto full = gmp_product(a, b), square = gmp_product(a, a);
+    for (upL_t tasks : {3, 5, 8}) {
+      SCOPED_TRACE(testing::Message() << "f " << c.f << " m " << c.m << " rows 2^" << c.rows_log << ", " << tasks
+                                      << " tasks");
+      VST_Transform t(all_tables().tables.tables[TABLE_VST], p, &spawn, tasks);
+      ASSERT_EQ(t.outer, (s32_t)c.outer);
+      ASSERT_EQ(t.levels - (u32_t)t.outer, c.block_levels);
+      const VST_TableEntry* e = t.entry;
+      ASSERT_EQ((e->packed_row_bytes << (c.block_levels + 1)) <= VST_PRIME_PIECE_BYTES, c.by_primes);
+      std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 8);
+      char* T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
+      std::vector<u64_t> out(2 * n);
+      t.mul(out.data(), a.data(), n, b.data(), n, T);
+      EXPECT_EQ(out, full);
+      t.sqr(out.data(), a.data(), n, T);
+      EXPECT_EQ(out, square);
+      const upL_t lo = n / 3, hi = n + n / 5;
+      std::vector<u64_t> part(hi - lo + 1, 0x5a5a);
+      t.mul_range(part.data(), lo, hi, a.data(), n, b.data(), n, T);
+      EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, part.begin()));
+      EXPECT_EQ(part[hi - lo], 0x5a5au);
+    }
+  }
 }
 
 // More tasks than blocks: with 9 primes the table keeps 4 outer levels, 2^4
