@@ -25,6 +25,24 @@ std::vector<W> ones(size_t n) {
   return std::vector<W>(n, (W)~W(0));
 }
 
+// A transform's product of a and b, square of a and a window cut from the
+// middle of the product (the word past the window untouched) against GMP's
+// full and square, 64-bit words.
+void expect_products(VST_Transform& t, const std::vector<u64_t>& a, const std::vector<u64_t>& b,
+                     const std::vector<u64_t>& full, const std::vector<u64_t>& square, char* T) {
+  const upL_t n = a.size();
+  std::vector<u64_t> out(2 * n);
+  t.mul(out.data(), a.data(), n, b.data(), n, T);
+  EXPECT_EQ(out, full);
+  t.sqr(out.data(), a.data(), n, T);
+  EXPECT_EQ(out, square);
+  const upL_t lo = n / 3, hi = n + n / 5;
+  std::vector<u64_t> part(hi - lo + 1, 0x5a5a);
+  t.mul_range(part.data(), lo, hi, a.data(), n, b.data(), n, T);
+  EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, part.begin()));
+  EXPECT_EQ(part[hi - lo], 0x5a5au);
+}
+
 // The FFT row of "Ram: 64-bit Word" ends at 2^20-bit products; from there VST.
 TEST(VstRegistryGmp, ProductsPastTheFftRowGoToVst) {
   const auto& rows = ram64_registry().rows();
@@ -221,8 +239,8 @@ TEST(VstMultiplierGmp, EveryPrimeSetCyclicNegacyclicAndPlain) {
 
 // The pieces of the block stage on several tasks: blocks of 4 to 6 row levels
 // prime by prime, 4 to 9 primes, every m; a block past the bytes handed out
-// prime by prime whole. Task counts that divide none of the piece counts. Plain products, squares and a window cut
-// from the middle, 64-bit words.
+// prime by prime whole. Task counts that divide none of the piece counts.
+// Plain products, squares and a window cut from the middle, 64-bit words.
 TEST(VstMultiplierGmp, BlockStagePiecesOnAnyTaskCount) {
   std::mt19937_64 rng(53);
   struct Case {
@@ -250,16 +268,7 @@ TEST(VstMultiplierGmp, BlockStagePiecesOnAnyTaskCount) {
       ASSERT_EQ((e->packed_row_bytes << (c.block_levels + 1)) <= VST_PRIME_PIECE_BYTES, c.by_primes);
       std::vector<u64_t> area((2 * t.buffer_bytes + t.scratch_bytes) / 8 + 8);
       char* T = (char*)(((uintptr_t)area.data() + 63) & ~(uintptr_t)63);
-      std::vector<u64_t> out(2 * n);
-      t.mul(out.data(), a.data(), n, b.data(), n, T);
-      EXPECT_EQ(out, full);
-      t.sqr(out.data(), a.data(), n, T);
-      EXPECT_EQ(out, square);
-      const upL_t lo = n / 3, hi = n + n / 5;
-      std::vector<u64_t> part(hi - lo + 1, 0x5a5a);
-      t.mul_range(part.data(), lo, hi, a.data(), n, b.data(), n, T);
-      EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, part.begin()));
-      EXPECT_EQ(part[hi - lo], 0x5a5au);
+      expect_products(t, a, b, full, square, T);
     }
   }
 }
@@ -286,16 +295,7 @@ TEST(VstMultiplierGmp, MoreTasksThanBlocks) {
     const upL_t n = (upL_t)(p.capacity / 128);  // 64-bit words of an operand
     auto a = random_words<u64_t>(rng, n), b = random_words<u64_t>(rng, n);
     const auto full = gmp_product(a, b), square = gmp_product(a, a);
-    std::vector<u64_t> out(2 * n);
-    t.mul(out.data(), a.data(), n, b.data(), n, T);
-    EXPECT_EQ(out, full);
-    t.sqr(out.data(), a.data(), n, T);
-    EXPECT_EQ(out, square);
-    const upL_t lo = n / 3, hi = n + n / 5;
-    std::vector<u64_t> part(hi - lo + 1, 0x5a5a);
-    t.mul_range(part.data(), lo, hi, a.data(), n, b.data(), n, T);
-    EXPECT_TRUE(std::equal(full.begin() + lo, full.begin() + hi, part.begin()));
-    EXPECT_EQ(part[hi - lo], 0x5a5au);
+    expect_products(t, a, b, full, square, T);
     // 32-bit words: the operands read as twice as many halves.
     std::vector<u32_t> a32(2 * n), out32(4 * n);
     std::memcpy(a32.data(), a.data(), 8 * n);
