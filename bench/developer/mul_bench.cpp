@@ -151,11 +151,18 @@ void fft_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
   fft_multiplier.sqr(ctx, out, a, n);
 }
 
+upL_t hardware_threads() { return std::max<upL_t>(1, std::thread::hardware_concurrency()); }
+// The task count and framework of the rows on every hardware thread (--tasks,
+// --framework); the framework is made and started before any product, so no
+// timed call pays for creating its threads.
+upL_t all_tasks = 0;
+std::unique_ptr<BasicParallelizer> pool;
+upL_t all_threads() { return all_tasks != 0 ? all_tasks : hardware_threads(); }
+BasicParallelizer& bench_pool() { return *pool; }
+
 // The registry's own choice ("Ram: 64-bit Word"), on one task and on every
 // hardware thread ("registry-all", the framework of n64-all): the library's
 // product at any length.
-upL_t all_threads();
-BasicParallelizer& bench_pool();
 template <bool ALL>
 upL_t registry_scratch(upL_t n, bool) {
   return scratch_for_bytes(kzp_mul_memory_B(ram64_registry(), 2 * n, ALL ? all_threads() : 1, false));
@@ -179,14 +186,6 @@ void registry_sqr(Word* out, const Word* a, upL_t n, Word* scratch) {
 
 // The 64-bit NTT alone, on one task and on every hardware thread.
 const N64_Multiplier64 n64_multiplier;
-upL_t hardware_threads() { return std::max<upL_t>(1, std::thread::hardware_concurrency()); }
-// The task count and framework of "n64-all" (--tasks, --framework); the
-// framework is made and started before any product, so no timed call pays for
-// creating its threads.
-upL_t all_tasks = 0;
-std::unique_ptr<BasicParallelizer> pool;
-upL_t all_threads() { return all_tasks != 0 ? all_tasks : hardware_threads(); }
-BasicParallelizer& bench_pool() { return *pool; }
 template <bool ALL>
 upL_t n64_scratch(upL_t n, bool) {
   return scratch_for_bytes(n64_multiplier.get_memory(2 * n, ALL ? all_threads() : 1));
@@ -738,7 +737,7 @@ int run_vs_flint(const Options& opt) {
       "Products of n-word operands (64-bit words) against FLINT 3 on the same thread count (-all: %llu),\n"
       "alternately over %d rounds. Ratio: FLINT time / our time (above 1: we are faster).\n\n",
       (unsigned long long)all_threads(), opt.samples);
-  std::printf("%-10s %8s %7s %12s %12s %7s\n", "algorithm", "words", "threads", "mul ours", "mul FLINT", "F/ours");
+  std::printf("%-12s %8s %7s %12s %12s %7s\n", "algorithm", "words", "threads", "mul ours", "mul FLINT", "F/ours");
   std::mt19937_64 rng(20261213);
   double worst = 1e30;
   upL_t worst_at = 0;
@@ -761,7 +760,7 @@ int run_vs_flint(const Options& opt) {
       }
       gmp_mul(ws.ref.data(), a.data(), b.data(), n);
       const bool ok = check_output(*alg, false, n, ws, "timed operands");
-      std::printf("%-10s %8llu %7llu %12s", alg->name, (unsigned long long)n, (unsigned long long)threads,
+      std::printf("%-12s %8llu %7llu %12s", alg->name, (unsigned long long)n, (unsigned long long)threads,
                   format_time(mine).c_str());
       if (peer < 1e30) {
         std::printf(" %12s %7.2f", format_time(peer).c_str(), peer / mine);
@@ -834,7 +833,7 @@ int main(int argc, char** argv) {
   std::printf(
       "Times: minimum per call over at least %d samples. Ratio: GMP time / our time (above 1: we are faster).\n\n",
       opt.samples);
-  std::printf("%-10s %8s %12s %12s %7s %12s %12s %7s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
+  std::printf("%-12s %8s %12s %12s %7s %12s %12s %7s %12s %7s\n", "algorithm", "words", "mul ours", "mul GMP", "ratio",
               "sqr ours", "sqr GMP", "ratio", "mul FLINT", "F/ours");
 
   std::mt19937_64 rng(20261213);
@@ -880,7 +879,7 @@ int main(int argc, char** argv) {
       check_once(*alg, false, a.data(), a.data(), n, ws, "one array as both operands");
 
       double rmul = mul.gmp / mul.ours, rsqr = sqr.gmp / sqr.ours;
-      std::printf("%-10s %8llu %12s %12s %7.2f %12s %12s %7.2f", alg->name, (unsigned long long)n,
+      std::printf("%-12s %8llu %12s %12s %7.2f %12s %12s %7.2f", alg->name, (unsigned long long)n,
                   format_time(mul.ours).c_str(), format_time(mul.gmp).c_str(), rmul, format_time(sqr.ours).c_str(),
                   format_time(sqr.gmp).c_str(), rsqr);
       // The FLINT 3 peer on the same thread count.
