@@ -51,7 +51,7 @@ struct AlignedBuffer {
 
 upL_t TextWriter::put_direct(const u8_t* bytes, upL_t n) {
   const upL_t head = (upL_t)((DIRECT_ALIGNMENT - bytes_written_ % DIRECT_ALIGNMENT) % DIRECT_ALIGNMENT);
-  if (n < DIRECT_MINIMUM || n - head < DIRECT_ALIGNMENT) return 0;
+  if (n < DIRECT_MINIMUM) return 0;
   AlignedBuffer bounce(DIRECT_BUFFER);
   if (bounce.p == nullptr) return 0;
   // The unaligned head through the page cache, up to the next aligned offset.
