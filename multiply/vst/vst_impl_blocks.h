@@ -248,6 +248,72 @@ struct Blocks : Passes<O> {
     }
     O::store(a->v[2], a2), O::store(a->v[3], a3), O::store(b->v[2], b2), O::store(b->v[3], b3);
   }
+  // butterfly2_tw of the row pairs (x[0], x[1]) and (x[2], x[3]) with records
+  // rec[0..3], the two pairs interleaved: each record's twiddles advance
+  // through a chain of products, and two chains side by side keep the
+  // multipliers busy where one waits for its last product.
+  static void butterfly2_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv) {
+    const P pr = prime;
+    double *x0 = x[0], *y0 = x[1], *x1 = x[2], *y1 = x[3];
+    const V sa = O::load(rec[0].v[0]), sb = O::load(rec[1].v[0]);
+    const V sc = O::load(rec[2].v[0]), sd = O::load(rec[3].v[0]);
+    V a2 = O::load(rec[0].v[2]), a3 = O::load(rec[0].v[3]), b2 = O::load(rec[1].v[2]), b3 = O::load(rec[1].v[3]);
+    V c2 = O::load(rec[2].v[2]), c3 = O::load(rec[2].v[3]), d2 = O::load(rec[3].v[2]), d3 = O::load(rec[3].v[3]);
+    for (u64_t i = 0; i < nv; i += 2) {
+      {
+        const V p0 = O::load(x0 + 4 * i), p1 = O::load(x0 + 4 * i + 4);
+        const V q0 = O::load(y0 + 4 * i), q1 = O::load(y0 + 4 * i + 4);
+        O::store(x0 + 4 * i, O::mulmod(O::add(p0, q0), a2, pr));
+        O::store(x0 + 4 * i + 4, O::mulmod(O::add(p1, q1), a3, pr));
+        O::store(y0 + 4 * i, O::mulmod(O::sub(p0, q0), b2, pr));
+        O::store(y0 + 4 * i + 4, O::mulmod(O::sub(p1, q1), b3, pr));
+      }
+      {
+        const V p0 = O::load(x1 + 4 * i), p1 = O::load(x1 + 4 * i + 4);
+        const V q0 = O::load(y1 + 4 * i), q1 = O::load(y1 + 4 * i + 4);
+        O::store(x1 + 4 * i, O::mulmod(O::add(p0, q0), c2, pr));
+        O::store(x1 + 4 * i + 4, O::mulmod(O::add(p1, q1), c3, pr));
+        O::store(y1 + 4 * i, O::mulmod(O::sub(p0, q0), d2, pr));
+        O::store(y1 + 4 * i + 4, O::mulmod(O::sub(p1, q1), d3, pr));
+      }
+      a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
+      b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
+      c2 = O::mulmod(c2, sc, pr), c3 = O::mulmod(c3, sc, pr);
+      d2 = O::mulmod(d2, sd, pr), d3 = O::mulmod(d3, sd, pr);
+    }
+    O::store(rec[0].v[2], a2), O::store(rec[0].v[3], a3), O::store(rec[1].v[2], b2), O::store(rec[1].v[3], b3);
+    O::store(rec[2].v[2], c2), O::store(rec[2].v[3], c3), O::store(rec[3].v[2], d2), O::store(rec[3].v[3], d3);
+  }
+  // pair_tw of (x[0], x[1]) and (x[2], x[3]) with records rec[0..3], interleaved
+  // as butterfly2_tw_x2.
+  static void pair_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv) {
+    const P pr = prime;
+    double *x0 = x[0], *y0 = x[1], *x1 = x[2], *y1 = x[3];
+    const V sa = O::load(rec[0].v[0]), sb = O::load(rec[1].v[0]);
+    const V sc = O::load(rec[2].v[0]), sd = O::load(rec[3].v[0]);
+    V a2 = O::load(rec[0].v[2]), a3 = O::load(rec[0].v[3]), b2 = O::load(rec[1].v[2]), b3 = O::load(rec[1].v[3]);
+    V c2 = O::load(rec[2].v[2]), c3 = O::load(rec[2].v[3]), d2 = O::load(rec[3].v[2]), d3 = O::load(rec[3].v[3]);
+    for (u64_t i = 0; i < nv; i += 2) {
+      {
+        const V u0 = O::mulmod(O::load(x0 + 4 * i), a2, pr), u1 = O::mulmod(O::load(x0 + 4 * i + 4), a3, pr);
+        const V v0 = O::mulmod(O::load(y0 + 4 * i), b2, pr), v1 = O::mulmod(O::load(y0 + 4 * i + 4), b3, pr);
+        O::store(x0 + 4 * i, O::add(u0, v0)), O::store(x0 + 4 * i + 4, O::add(u1, v1));
+        O::store(y0 + 4 * i, O::sub(u0, v0)), O::store(y0 + 4 * i + 4, O::sub(u1, v1));
+      }
+      {
+        const V u0 = O::mulmod(O::load(x1 + 4 * i), c2, pr), u1 = O::mulmod(O::load(x1 + 4 * i + 4), c3, pr);
+        const V v0 = O::mulmod(O::load(y1 + 4 * i), d2, pr), v1 = O::mulmod(O::load(y1 + 4 * i + 4), d3, pr);
+        O::store(x1 + 4 * i, O::add(u0, v0)), O::store(x1 + 4 * i + 4, O::add(u1, v1));
+        O::store(y1 + 4 * i, O::sub(u0, v0)), O::store(y1 + 4 * i + 4, O::sub(u1, v1));
+      }
+      a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
+      b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
+      c2 = O::mulmod(c2, sc, pr), c3 = O::mulmod(c3, sc, pr);
+      d2 = O::mulmod(d2, sd, pr), d3 = O::mulmod(d3, sd, pr);
+    }
+    O::store(rec[0].v[2], a2), O::store(rec[0].v[3], a3), O::store(rec[1].v[2], b2), O::store(rec[1].v[3], b3);
+    O::store(rec[2].v[2], c2), O::store(rec[2].v[3], c3), O::store(rec[3].v[2], d2), O::store(rec[3].v[3], d3);
+  }
   // The first inverse level of rows x, y fused with the inverse twiddle pass.
   static void pair_tw(const P& pr, double* x, double* y, VST_TwiddleRecord* a, VST_TwiddleRecord* b, u64_t nv) {
     const V sa = O::load(a->v[0]), sb = O::load(b->v[0]);
@@ -308,11 +374,8 @@ struct Blocks : Passes<O> {
       Rows r(b, work, s, 4);
       B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
       B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, 2, 1), nv);
-      for (int k = 0; k < 4; k += 2) {
-        butterfly2_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
-        B::pack(pr, r.x[k], packed + k * ps * pb, nv);
-        B::pack(pr, r.x[k + 1], packed + (k + 1) * ps * pb, nv);
-      }
+      butterfly2_tw_x2(pr, r.x, rec, nv);
+      for (int k = 0; k < 4; k++) B::pack(pr, r.x[k], packed + k * ps * pb, nv);
       return;
     }
     if (g == 3) {
@@ -324,10 +387,9 @@ struct Blocks : Passes<O> {
         fo<true, true>(pr, v[0], v[2]), fs<true>(pr, v[1], v[3], w4);
         fo<false, false>(pr, v[4], v[6]), fs<false>(pr, v[5], v[7], w4);
       });
-      for (int k = 0; k < 8; k += 2) {
-        butterfly2_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
-        B::pack(pr, r.x[k], packed + k * ps * pb, nv);
-        B::pack(pr, r.x[k + 1], packed + (k + 1) * ps * pb, nv);
+      for (int k = 0; k < 8; k += 4) {
+        butterfly2_tw_x2(pr, r.x + k, rec + k, nv);
+        for (int j = k; j < k + 4; j++) B::pack(pr, r.x[j], packed + j * ps * pb, nv);
       }
       return;
     }
@@ -370,10 +432,10 @@ struct Blocks : Passes<O> {
     if (g == 2 || g == 3) {
       const int n = 1 << g;
       Rows r(b, work, s, n);
-      for (int k = 0; k < n; k += 2) {
-        B::unpack(packed + k * ps * pb, r.x[k], nv, packed + (k + 1) * ps * pb);
-        B::unpack(packed + (k + 1) * ps * pb, r.x[k + 1], nv, k + 2 < n ? packed + (k + 2) * ps * pb : nullptr);
-        pair_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
+      for (int k = 0; k < n; k += 4) {
+        for (int j = k; j < k + 4; j++)
+          B::unpack(packed + j * ps * pb, r.x[j], nv, j + 1 < n ? packed + (j + 1) * ps * pb : nullptr);
+        pair_tw_x2(pr, r.x + k, rec + k, nv);
       }
       if (g == 2) {
         B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
