@@ -251,8 +251,11 @@ struct Blocks : Passes<O> {
   // butterfly2_tw of the row pairs (x[0], x[1]) and (x[2], x[3]) with records
   // rec[0..3], the two pairs interleaved: each record's twiddles advance
   // through a chain of products, and two chains side by side keep the
-  // multipliers busy where one waits for its last product.
-  static void butterfly2_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv) {
+  // multipliers busy where one waits for its last product. FIRST: the level
+  // before, fwd_one (x[0], x[2]) and fwd_sc (x[1], x[3]) with twiddle w, in the
+  // same trip.
+  template <bool FIRST = false>
+  static void butterfly2_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv, V w = V()) {
     const P pr = prime;
     double *x0 = x[0], *y0 = x[1], *x1 = x[2], *y1 = x[3];
     const V sa = O::load(rec[0].v[0]), sb = O::load(rec[1].v[0]);
@@ -260,22 +263,20 @@ struct Blocks : Passes<O> {
     V a2 = O::load(rec[0].v[2]), a3 = O::load(rec[0].v[3]), b2 = O::load(rec[1].v[2]), b3 = O::load(rec[1].v[3]);
     V c2 = O::load(rec[2].v[2]), c3 = O::load(rec[2].v[3]), d2 = O::load(rec[3].v[2]), d3 = O::load(rec[3].v[3]);
     for (u64_t i = 0; i < nv; i += 2) {
-      {
-        const V p0 = O::load(x0 + 4 * i), p1 = O::load(x0 + 4 * i + 4);
-        const V q0 = O::load(y0 + 4 * i), q1 = O::load(y0 + 4 * i + 4);
-        O::store(x0 + 4 * i, O::mulmod(O::add(p0, q0), a2, pr));
-        O::store(x0 + 4 * i + 4, O::mulmod(O::add(p1, q1), a3, pr));
-        O::store(y0 + 4 * i, O::mulmod(O::sub(p0, q0), b2, pr));
-        O::store(y0 + 4 * i + 4, O::mulmod(O::sub(p1, q1), b3, pr));
+      V p0 = O::load(x0 + 4 * i), p1 = O::load(x0 + 4 * i + 4), q0 = O::load(y0 + 4 * i), q1 = O::load(y0 + 4 * i + 4);
+      V r0 = O::load(x1 + 4 * i), r1 = O::load(x1 + 4 * i + 4), s0 = O::load(y1 + 4 * i), s1 = O::load(y1 + 4 * i + 4);
+      if (FIRST) {
+        fo<false, false>(pr, p0, r0), fs<false>(pr, q0, s0, w);
+        fo<false, false>(pr, p1, r1), fs<false>(pr, q1, s1, w);
       }
-      {
-        const V p0 = O::load(x1 + 4 * i), p1 = O::load(x1 + 4 * i + 4);
-        const V q0 = O::load(y1 + 4 * i), q1 = O::load(y1 + 4 * i + 4);
-        O::store(x1 + 4 * i, O::mulmod(O::add(p0, q0), c2, pr));
-        O::store(x1 + 4 * i + 4, O::mulmod(O::add(p1, q1), c3, pr));
-        O::store(y1 + 4 * i, O::mulmod(O::sub(p0, q0), d2, pr));
-        O::store(y1 + 4 * i + 4, O::mulmod(O::sub(p1, q1), d3, pr));
-      }
+      O::store(x0 + 4 * i, O::mulmod(O::add(p0, q0), a2, pr));
+      O::store(x0 + 4 * i + 4, O::mulmod(O::add(p1, q1), a3, pr));
+      O::store(y0 + 4 * i, O::mulmod(O::sub(p0, q0), b2, pr));
+      O::store(y0 + 4 * i + 4, O::mulmod(O::sub(p1, q1), b3, pr));
+      O::store(x1 + 4 * i, O::mulmod(O::add(r0, s0), c2, pr));
+      O::store(x1 + 4 * i + 4, O::mulmod(O::add(r1, s1), c3, pr));
+      O::store(y1 + 4 * i, O::mulmod(O::sub(r0, s0), d2, pr));
+      O::store(y1 + 4 * i + 4, O::mulmod(O::sub(r1, s1), d3, pr));
       a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
       b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
       c2 = O::mulmod(c2, sc, pr), c3 = O::mulmod(c3, sc, pr);
@@ -285,8 +286,10 @@ struct Blocks : Passes<O> {
     O::store(rec[2].v[2], c2), O::store(rec[2].v[3], c3), O::store(rec[3].v[2], d2), O::store(rec[3].v[3], d3);
   }
   // pair_tw of (x[0], x[1]) and (x[2], x[3]) with records rec[0..3], interleaved
-  // as butterfly2_tw_x2.
-  static void pair_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv) {
+  // as butterfly2_tw_x2. LAST: the level after, inv_one (x[0], x[2]) and inv_sc
+  // (x[1], x[3]) with twiddle w, in the same trip.
+  template <bool LAST = false>
+  static void pair_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv, V w = V()) {
     const P pr = prime;
     double *x0 = x[0], *y0 = x[1], *x1 = x[2], *y1 = x[3];
     const V sa = O::load(rec[0].v[0]), sb = O::load(rec[1].v[0]);
@@ -294,18 +297,18 @@ struct Blocks : Passes<O> {
     V a2 = O::load(rec[0].v[2]), a3 = O::load(rec[0].v[3]), b2 = O::load(rec[1].v[2]), b3 = O::load(rec[1].v[3]);
     V c2 = O::load(rec[2].v[2]), c3 = O::load(rec[2].v[3]), d2 = O::load(rec[3].v[2]), d3 = O::load(rec[3].v[3]);
     for (u64_t i = 0; i < nv; i += 2) {
-      {
-        const V u0 = O::mulmod(O::load(x0 + 4 * i), a2, pr), u1 = O::mulmod(O::load(x0 + 4 * i + 4), a3, pr);
-        const V v0 = O::mulmod(O::load(y0 + 4 * i), b2, pr), v1 = O::mulmod(O::load(y0 + 4 * i + 4), b3, pr);
-        O::store(x0 + 4 * i, O::add(u0, v0)), O::store(x0 + 4 * i + 4, O::add(u1, v1));
-        O::store(y0 + 4 * i, O::sub(u0, v0)), O::store(y0 + 4 * i + 4, O::sub(u1, v1));
+      const V u0 = O::mulmod(O::load(x0 + 4 * i), a2, pr), u1 = O::mulmod(O::load(x0 + 4 * i + 4), a3, pr);
+      const V v0 = O::mulmod(O::load(y0 + 4 * i), b2, pr), v1 = O::mulmod(O::load(y0 + 4 * i + 4), b3, pr);
+      const V m0 = O::mulmod(O::load(x1 + 4 * i), c2, pr), m1 = O::mulmod(O::load(x1 + 4 * i + 4), c3, pr);
+      const V n0 = O::mulmod(O::load(y1 + 4 * i), d2, pr), n1 = O::mulmod(O::load(y1 + 4 * i + 4), d3, pr);
+      V e0 = O::add(u0, v0), e1 = O::add(u1, v1), f0 = O::sub(u0, v0), f1 = O::sub(u1, v1);
+      V g0 = O::add(m0, n0), g1 = O::add(m1, n1), h0 = O::sub(m0, n0), h1 = O::sub(m1, n1);
+      if (LAST) {
+        io<false, false>(pr, e0, g0), is<false>(pr, f0, h0, w);
+        io<false, false>(pr, e1, g1), is<false>(pr, f1, h1, w);
       }
-      {
-        const V u0 = O::mulmod(O::load(x1 + 4 * i), c2, pr), u1 = O::mulmod(O::load(x1 + 4 * i + 4), c3, pr);
-        const V v0 = O::mulmod(O::load(y1 + 4 * i), d2, pr), v1 = O::mulmod(O::load(y1 + 4 * i + 4), d3, pr);
-        O::store(x1 + 4 * i, O::add(u0, v0)), O::store(x1 + 4 * i + 4, O::add(u1, v1));
-        O::store(y1 + 4 * i, O::sub(u0, v0)), O::store(y1 + 4 * i + 4, O::sub(u1, v1));
-      }
+      O::store(x0 + 4 * i, e0), O::store(x0 + 4 * i + 4, e1), O::store(y0 + 4 * i, f0), O::store(y0 + 4 * i + 4, f1);
+      O::store(x1 + 4 * i, g0), O::store(x1 + 4 * i + 4, g1), O::store(y1 + 4 * i, h0), O::store(y1 + 4 * i + 4, h1);
       a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
       b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
       c2 = O::mulmod(c2, sc, pr), c3 = O::mulmod(c3, sc, pr);
@@ -372,9 +375,7 @@ struct Blocks : Passes<O> {
     const P pr = B::prime(b);
     if (g == 2) {
       Rows r(b, work, s, 4);
-      B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
-      B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, 2, 1), nv);
-      butterfly2_tw_x2(pr, r.x, rec, nv);
+      butterfly2_tw_x2<true>(pr, r.x, rec, nv, fw(b, 2, 1));
       for (int k = 0; k < 4; k++) B::pack(pr, r.x[k], packed + k * ps * pb, nv);
       return;
     }
@@ -435,13 +436,12 @@ struct Blocks : Passes<O> {
       for (int k = 0; k < n; k += 4) {
         for (int j = k; j < k + 4; j++)
           B::unpack(packed + j * ps * pb, r.x[j], nv, j + 1 < n ? packed + (j + 1) * ps * pb : nullptr);
-        pair_tw_x2(pr, r.x + k, rec + k, nv);
+        if (g == 2)
+          pair_tw_x2<true>(pr, r.x + k, rec + k, nv, iw(b, 2, 1));
+        else
+          pair_tw_x2(pr, r.x + k, rec + k, nv);
       }
-      if (g == 2) {
-        B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
-        B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, 2, 1), nv);
-        return;
-      }
+      if (g == 2) return;
       const V w1 = iw(b, 3, 1), w4 = iw(b, 3, 2), w3 = iw(b, 3, 3);
       fused<8>(r, nv, [=](V* v) {
         io<false, false>(pr, v[0], v[2]);
