@@ -34,90 +34,150 @@ struct Blocks : Passes<O> {
     }
   };
 
+  // The butterflies of the row passes (fwd_sc, fwd_one, inv_sc, inv_one) on
+  // one vector of each row, in registers.
+  template <bool RS>
+  static void fs(const P& pr, V& a, V& b, const V& w) {
+    V s = O::add(a, b);
+    if (RS) s = O::reduce(s, pr);
+    b = O::mulmod(O::sub(a, b), w, pr), a = s;
+  }
+  template <bool RS, bool RD>
+  static void fo(const P& pr, V& a, V& b) {
+    V s = O::add(a, b), d = O::sub(a, b);
+    if (RS) s = O::reduce(s, pr);
+    if (RD) d = O::reduce(d, pr);
+    a = s, b = d;
+  }
+  template <bool RX>
+  static void is(const P& pr, V& a, V& b, const V& w) {
+    if (RX) a = O::reduce(a, pr);
+    const V r = O::mulmod(b, w, pr);
+    b = O::sub(a, r), a = O::add(a, r);
+  }
+  template <bool RX, bool RY>
+  static void io(const P& pr, V& a, V& b) {
+    if (RX) a = O::reduce(a, pr);
+    if (RY) b = O::reduce(b, pr);
+    const V s = O::add(a, b);
+    b = O::sub(a, b), a = s;
+  }
+  // N rows vector by vector: the butterflies of body(v) on vector i of every
+  // row, where the passes above make a trip through the rows a butterfly. Each
+  // value takes the same operations in the same order, hence the same bits.
+  template <int N, class Body>
+  [[gnu::flatten]] static void fused(const Rows& r, u64_t nv, Body body) {
+    double* x[N];
+#pragma GCC unroll 8
+    for (int k = 0; k < N; k++) x[k] = r.x[k];
+    for (u64_t i = 0; i < nv; i++) {
+      V v[N];
+#pragma GCC unroll 8
+      for (int k = 0; k < N; k++) v[k] = O::load(x[k] + 4 * i);
+      body(v);
+#pragma GCC unroll 8
+      for (int k = 0; k < N; k++) O::store(x[k] + 4 * i, v[k]);
+    }
+  }
+
   // ---- radix leaves ----
   static void fwd_r4(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
     const P pr = B::prime(b);
     const u64_t nv = b->row_vectors;
     Rows r(b, data, s, 4);
-    B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
-    B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, (u64_t)1 << (L - 2)), nv);
-    B::template fwd_one<true, true>(pr, r.x[0], r.x[1], nv);
-    B::template fwd_one<true, true>(pr, r.x[2], r.x[3], nv);
+    const V w = fw(b, L, (u64_t)1 << (L - 2));
+    fused<4>(r, nv, [=](V* v) {
+      fo<false, false>(pr, v[0], v[2]), fs<false>(pr, v[1], v[3], w);
+      fo<true, true>(pr, v[0], v[1]), fo<true, true>(pr, v[2], v[3]);
+    });
   }
   static void fwd_r4_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
     const P pr = B::prime(b);
     const u64_t nv = b->row_vectors;
     Rows r(b, data, s, 4);
-    B::template fwd_sc<false>(pr, r.x[0], r.x[2], fw(b, L, c), nv);
-    B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, c + ((u64_t)1 << (L - 2))), nv);
-    B::template fwd_sc<true>(pr, r.x[0], r.x[1], fw(b, L - 1, c), nv);
-    B::template fwd_sc<false>(pr, r.x[2], r.x[3], fw(b, L - 1, c), nv);
+    const V w0 = fw(b, L, c), w1 = fw(b, L, c + ((u64_t)1 << (L - 2))), w2 = fw(b, L - 1, c);
+    fused<4>(r, nv, [=](V* v) {
+      fs<false>(pr, v[0], v[2], w0), fs<false>(pr, v[1], v[3], w1);
+      fs<true>(pr, v[0], v[1], w2), fs<false>(pr, v[2], v[3], w2);
+    });
   }
   static void fwd_r8(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
     const P pr = B::prime(b);
     const u64_t nv = b->row_vectors, S = (u64_t)1 << (L - 3);
     Rows r(b, data, s, 8);
-    B::template fwd_one<false, false>(pr, r.x[0], r.x[4], nv);
-    for (int k = 1; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, L, k * S), nv);
-    B::template fwd_one<true, true>(pr, r.x[0], r.x[2], nv);
-    B::template fwd_one<true, true>(pr, r.x[4], r.x[6], nv);
-    B::template fwd_sc<true>(pr, r.x[1], r.x[3], fw(b, L - 1, S), nv);
-    B::template fwd_sc<true>(pr, r.x[5], r.x[7], fw(b, L - 1, S), nv);
-    for (int k = 0; k < 8; k += 2) B::template fwd_one<false, false>(pr, r.x[k], r.x[k + 1], nv);
+    const V w1 = fw(b, L, S), w2 = fw(b, L, 2 * S), w3 = fw(b, L, 3 * S), u = fw(b, L - 1, S);
+    fused<8>(r, nv, [=](V* v) {
+      fo<false, false>(pr, v[0], v[4]);
+      fs<false>(pr, v[1], v[5], w1), fs<false>(pr, v[2], v[6], w2), fs<false>(pr, v[3], v[7], w3);
+      fo<true, true>(pr, v[0], v[2]), fo<true, true>(pr, v[4], v[6]);
+      fs<true>(pr, v[1], v[3], u), fs<true>(pr, v[5], v[7], u);
+      fo<false, false>(pr, v[0], v[1]), fo<false, false>(pr, v[2], v[3]);
+      fo<false, false>(pr, v[4], v[5]), fo<false, false>(pr, v[6], v[7]);
+    });
   }
   static void fwd_r8_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
     const P pr = B::prime(b);
-    const u64_t nv = b->row_vectors, S = (u64_t)1 << (L - 3);
+    const u64_t nv = b->row_vectors;
     Rows r(b, data, s, 8);
-    for (int k = 0; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, L, c + k * S), nv);
-    B::template fwd_sc<true>(pr, r.x[0], r.x[2], fw(b, L - 1, c), nv);
-    B::template fwd_sc<true>(pr, r.x[1], r.x[3], fw(b, L - 1, c + S), nv);
-    B::template fwd_sc<false>(pr, r.x[4], r.x[6], fw(b, L - 1, c), nv);
-    B::template fwd_sc<false>(pr, r.x[5], r.x[7], fw(b, L - 1, c + S), nv);
-    const V w = fw(b, L - 2, c);
-    B::template fwd_sc<false>(pr, r.x[0], r.x[1], w, nv);
-    B::template fwd_sc<false>(pr, r.x[2], r.x[3], w, nv);
-    B::template fwd_sc<true>(pr, r.x[4], r.x[5], w, nv);
-    B::template fwd_sc<false>(pr, r.x[6], r.x[7], w, nv);
+    fwd_r8_tw_rows(b, pr, r, L, c, nv);
+  }
+  // fwd_r8_tw on rows r, RS: the reduced sums of the second and third levels.
+  template <bool RS0 = true, bool RS1 = false, bool RS2 = true>
+  static void fwd_r8_tw_rows(const VST_PrimeBlock* b, const P& pr, const Rows& r, u32_t L, u64_t c, u64_t nv) {
+    const u64_t S = (u64_t)1 << (L - 3);
+    const V a0 = fw(b, L, c), a1 = fw(b, L, c + S), a2 = fw(b, L, c + 2 * S), a3 = fw(b, L, c + 3 * S);
+    const V u0 = fw(b, L - 1, c), u1 = fw(b, L - 1, c + S), w = fw(b, L - 2, c);
+    fused<8>(r, nv, [=](V* v) {
+      fs<false>(pr, v[0], v[4], a0), fs<false>(pr, v[1], v[5], a1);
+      fs<false>(pr, v[2], v[6], a2), fs<false>(pr, v[3], v[7], a3);
+      fs<RS0>(pr, v[0], v[2], u0), fs<RS0>(pr, v[1], v[3], u1);
+      fs<false>(pr, v[4], v[6], u0), fs<false>(pr, v[5], v[7], u1);
+      fs<RS1>(pr, v[0], v[1], w), fs<false>(pr, v[2], v[3], w);
+      fs<RS2>(pr, v[4], v[5], w), fs<false>(pr, v[6], v[7], w);
+    });
   }
   static void inv_r4(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
     const P pr = B::prime(b);
     const u64_t nv = b->row_vectors;
     Rows r(b, data, s, 4);
-    for (int k = 0; k < 4; k++) B::reduce_row(pr, r.x[k], nv);
-    B::template inv_one<false, false>(pr, r.x[0], r.x[1], nv);
-    B::template inv_one<false, false>(pr, r.x[2], r.x[3], nv);
-    B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
-    B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L, (u64_t)1 << (L - 2)), nv);
+    const V w = iw(b, L, (u64_t)1 << (L - 2));
+    fused<4>(r, nv, [=](V* v) {
+      v[0] = O::reduce(v[0], pr), v[1] = O::reduce(v[1], pr);
+      v[2] = O::reduce(v[2], pr), v[3] = O::reduce(v[3], pr);
+      io<false, false>(pr, v[0], v[1]), io<false, false>(pr, v[2], v[3]);
+      io<false, false>(pr, v[0], v[2]), is<false>(pr, v[1], v[3], w);
+    });
   }
   static void inv_r4_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
     const P pr = B::prime(b);
     const u64_t nv = b->row_vectors;
     Rows r(b, data, s, 4);
-    const V w = iw(b, L - 1, c);
-    B::template inv_sc<true>(pr, r.x[0], r.x[1], w, nv);
-    B::template inv_sc<false>(pr, r.x[2], r.x[3], w, nv);
-    B::template inv_sc<false>(pr, r.x[0], r.x[2], iw(b, L, c), nv);
-    B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L, c + ((u64_t)1 << (L - 2))), nv);
+    const V w = iw(b, L - 1, c), w0 = iw(b, L, c), w1 = iw(b, L, c + ((u64_t)1 << (L - 2)));
+    fused<4>(r, nv, [=](V* v) {
+      is<true>(pr, v[0], v[1], w), is<false>(pr, v[2], v[3], w);
+      is<false>(pr, v[0], v[2], w0), is<false>(pr, v[1], v[3], w1);
+    });
   }
   // Col 0, without the reduction of the first stage's inputs (the leaf's own
   // schedule, shared with the outer inverse part).
   static void inv_r8_body(const P& pr, const VST_PrimeBlock* b, const Rows& r, u32_t L, u64_t nv, bool reduce) {
+    if (reduce)
+      inv_r8_rows<true>(pr, b, r, L, nv);
+    else
+      inv_r8_rows<false>(pr, b, r, L, nv);
+  }
+  template <bool R>
+  static void inv_r8_rows(const P& pr, const VST_PrimeBlock* b, const Rows& r, u32_t L, u64_t nv) {
     const u64_t S = (u64_t)1 << (L - 3);
-    for (int k = 0; k < 8; k += 2) B::template inv_one<false, false>(pr, r.x[k], r.x[k + 1], nv);
-    if (reduce) {
-      B::template inv_one<true, true>(pr, r.x[0], r.x[2], nv);
-      B::template inv_one<true, true>(pr, r.x[4], r.x[6], nv);
-      B::template inv_sc<true>(pr, r.x[1], r.x[3], iw(b, L - 1, S), nv);
-      B::template inv_sc<true>(pr, r.x[5], r.x[7], iw(b, L - 1, S), nv);
-    } else {
-      B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
-      B::template inv_one<false, false>(pr, r.x[4], r.x[6], nv);
-      B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L - 1, S), nv);
-      B::template inv_sc<false>(pr, r.x[5], r.x[7], iw(b, L - 1, S), nv);
-    }
-    B::template inv_one<false, false>(pr, r.x[0], r.x[4], nv);
-    for (int k = 1; k < 4; k++) B::template inv_sc<false>(pr, r.x[k], r.x[k + 4], iw(b, L, k * S), nv);
+    const V u = iw(b, L - 1, S), w1 = iw(b, L, S), w2 = iw(b, L, 2 * S), w3 = iw(b, L, 3 * S);
+    fused<8>(r, nv, [=](V* v) {
+      io<false, false>(pr, v[0], v[1]), io<false, false>(pr, v[2], v[3]);
+      io<false, false>(pr, v[4], v[5]), io<false, false>(pr, v[6], v[7]);
+      io<R, R>(pr, v[0], v[2]), io<R, R>(pr, v[4], v[6]);
+      is<R>(pr, v[1], v[3], u), is<R>(pr, v[5], v[7], u);
+      io<false, false>(pr, v[0], v[4]);
+      is<false>(pr, v[1], v[5], w1), is<false>(pr, v[2], v[6], w2), is<false>(pr, v[3], v[7], w3);
+    });
   }
   static void inv_r8(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L) {
     Rows r(b, data, s, 8);
@@ -125,18 +185,24 @@ struct Blocks : Passes<O> {
   }
   static void inv_r8_tw_body(const P& pr, const VST_PrimeBlock* b, const Rows& r, u32_t L, u64_t c, u64_t nv,
                              bool reduce0) {
-    const u64_t S = (u64_t)1 << (L - 3);
-    const V w2 = iw(b, L - 2, c);
     if (reduce0)
-      B::template inv_sc<true>(pr, r.x[0], r.x[1], w2, nv);
+      inv_r8_tw_rows<true>(pr, b, r, L, c, nv);
     else
-      B::template inv_sc<false>(pr, r.x[0], r.x[1], w2, nv);
-    for (int k = 2; k < 8; k += 2) B::template inv_sc<false>(pr, r.x[k], r.x[k + 1], w2, nv);
-    B::template inv_sc<false>(pr, r.x[0], r.x[2], iw(b, L - 1, c), nv);
-    B::template inv_sc<false>(pr, r.x[4], r.x[6], iw(b, L - 1, c), nv);
-    B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L - 1, c + S), nv);
-    B::template inv_sc<false>(pr, r.x[5], r.x[7], iw(b, L - 1, c + S), nv);
-    for (int k = 0; k < 4; k++) B::template inv_sc<false>(pr, r.x[k], r.x[k + 4], iw(b, L, c + k * S), nv);
+      inv_r8_tw_rows<false>(pr, b, r, L, c, nv);
+  }
+  template <bool R0>
+  static void inv_r8_tw_rows(const P& pr, const VST_PrimeBlock* b, const Rows& r, u32_t L, u64_t c, u64_t nv) {
+    const u64_t S = (u64_t)1 << (L - 3);
+    const V w2 = iw(b, L - 2, c), u0 = iw(b, L - 1, c), u1 = iw(b, L - 1, c + S);
+    const V a0 = iw(b, L, c), a1 = iw(b, L, c + S), a2 = iw(b, L, c + 2 * S), a3 = iw(b, L, c + 3 * S);
+    fused<8>(r, nv, [=](V* v) {
+      is<R0>(pr, v[0], v[1], w2);
+      is<false>(pr, v[2], v[3], w2), is<false>(pr, v[4], v[5], w2), is<false>(pr, v[6], v[7], w2);
+      is<false>(pr, v[0], v[2], u0), is<false>(pr, v[4], v[6], u0);
+      is<false>(pr, v[1], v[3], u1), is<false>(pr, v[5], v[7], u1);
+      is<false>(pr, v[0], v[4], a0), is<false>(pr, v[1], v[5], a1);
+      is<false>(pr, v[2], v[6], a2), is<false>(pr, v[3], v[7], a3);
+    });
   }
   static void inv_r8_tw(const VST_PrimeBlock* b, double* data, u64_t s, u32_t L, u64_t c) {
     Rows r(b, data, s, 8);
@@ -182,6 +248,75 @@ struct Blocks : Passes<O> {
     }
     O::store(a->v[2], a2), O::store(a->v[3], a3), O::store(b->v[2], b2), O::store(b->v[3], b3);
   }
+  // butterfly2_tw of the row pairs (x[0], x[1]) and (x[2], x[3]) with records
+  // rec[0..3], the two pairs interleaved: each record's twiddles advance
+  // through a chain of products, and two chains side by side keep the
+  // multipliers busy where one waits for its last product. FIRST: the level
+  // before, fwd_one (x[0], x[2]) and fwd_sc (x[1], x[3]) with twiddle w, in the
+  // same trip.
+  template <bool FIRST = false>
+  static void butterfly2_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv, V w = V()) {
+    const P pr = prime;
+    double *x0 = x[0], *y0 = x[1], *x1 = x[2], *y1 = x[3];
+    const V sa = O::load(rec[0].v[0]), sb = O::load(rec[1].v[0]);
+    const V sc = O::load(rec[2].v[0]), sd = O::load(rec[3].v[0]);
+    V a2 = O::load(rec[0].v[2]), a3 = O::load(rec[0].v[3]), b2 = O::load(rec[1].v[2]), b3 = O::load(rec[1].v[3]);
+    V c2 = O::load(rec[2].v[2]), c3 = O::load(rec[2].v[3]), d2 = O::load(rec[3].v[2]), d3 = O::load(rec[3].v[3]);
+    for (u64_t i = 0; i < nv; i += 2) {
+      V p0 = O::load(x0 + 4 * i), p1 = O::load(x0 + 4 * i + 4), q0 = O::load(y0 + 4 * i), q1 = O::load(y0 + 4 * i + 4);
+      V r0 = O::load(x1 + 4 * i), r1 = O::load(x1 + 4 * i + 4), s0 = O::load(y1 + 4 * i), s1 = O::load(y1 + 4 * i + 4);
+      if (FIRST) {
+        fo<false, false>(pr, p0, r0), fs<false>(pr, q0, s0, w);
+        fo<false, false>(pr, p1, r1), fs<false>(pr, q1, s1, w);
+      }
+      O::store(x0 + 4 * i, O::mulmod(O::add(p0, q0), a2, pr));
+      O::store(x0 + 4 * i + 4, O::mulmod(O::add(p1, q1), a3, pr));
+      O::store(y0 + 4 * i, O::mulmod(O::sub(p0, q0), b2, pr));
+      O::store(y0 + 4 * i + 4, O::mulmod(O::sub(p1, q1), b3, pr));
+      O::store(x1 + 4 * i, O::mulmod(O::add(r0, s0), c2, pr));
+      O::store(x1 + 4 * i + 4, O::mulmod(O::add(r1, s1), c3, pr));
+      O::store(y1 + 4 * i, O::mulmod(O::sub(r0, s0), d2, pr));
+      O::store(y1 + 4 * i + 4, O::mulmod(O::sub(r1, s1), d3, pr));
+      a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
+      b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
+      c2 = O::mulmod(c2, sc, pr), c3 = O::mulmod(c3, sc, pr);
+      d2 = O::mulmod(d2, sd, pr), d3 = O::mulmod(d3, sd, pr);
+    }
+    O::store(rec[0].v[2], a2), O::store(rec[0].v[3], a3), O::store(rec[1].v[2], b2), O::store(rec[1].v[3], b3);
+    O::store(rec[2].v[2], c2), O::store(rec[2].v[3], c3), O::store(rec[3].v[2], d2), O::store(rec[3].v[3], d3);
+  }
+  // pair_tw of (x[0], x[1]) and (x[2], x[3]) with records rec[0..3], interleaved
+  // as butterfly2_tw_x2. LAST: the level after, inv_one (x[0], x[2]) and inv_sc
+  // (x[1], x[3]) with twiddle w, in the same trip.
+  template <bool LAST = false>
+  static void pair_tw_x2(const P& prime, double* const* x, VST_TwiddleRecord* rec, u64_t nv, V w = V()) {
+    const P pr = prime;
+    double *x0 = x[0], *y0 = x[1], *x1 = x[2], *y1 = x[3];
+    const V sa = O::load(rec[0].v[0]), sb = O::load(rec[1].v[0]);
+    const V sc = O::load(rec[2].v[0]), sd = O::load(rec[3].v[0]);
+    V a2 = O::load(rec[0].v[2]), a3 = O::load(rec[0].v[3]), b2 = O::load(rec[1].v[2]), b3 = O::load(rec[1].v[3]);
+    V c2 = O::load(rec[2].v[2]), c3 = O::load(rec[2].v[3]), d2 = O::load(rec[3].v[2]), d3 = O::load(rec[3].v[3]);
+    for (u64_t i = 0; i < nv; i += 2) {
+      const V u0 = O::mulmod(O::load(x0 + 4 * i), a2, pr), u1 = O::mulmod(O::load(x0 + 4 * i + 4), a3, pr);
+      const V v0 = O::mulmod(O::load(y0 + 4 * i), b2, pr), v1 = O::mulmod(O::load(y0 + 4 * i + 4), b3, pr);
+      const V m0 = O::mulmod(O::load(x1 + 4 * i), c2, pr), m1 = O::mulmod(O::load(x1 + 4 * i + 4), c3, pr);
+      const V n0 = O::mulmod(O::load(y1 + 4 * i), d2, pr), n1 = O::mulmod(O::load(y1 + 4 * i + 4), d3, pr);
+      V e0 = O::add(u0, v0), e1 = O::add(u1, v1), f0 = O::sub(u0, v0), f1 = O::sub(u1, v1);
+      V g0 = O::add(m0, n0), g1 = O::add(m1, n1), h0 = O::sub(m0, n0), h1 = O::sub(m1, n1);
+      if (LAST) {
+        io<false, false>(pr, e0, g0), is<false>(pr, f0, h0, w);
+        io<false, false>(pr, e1, g1), is<false>(pr, f1, h1, w);
+      }
+      O::store(x0 + 4 * i, e0), O::store(x0 + 4 * i + 4, e1), O::store(y0 + 4 * i, f0), O::store(y0 + 4 * i + 4, f1);
+      O::store(x1 + 4 * i, g0), O::store(x1 + 4 * i + 4, g1), O::store(y1 + 4 * i, h0), O::store(y1 + 4 * i + 4, h1);
+      a2 = O::mulmod(a2, sa, pr), a3 = O::mulmod(a3, sa, pr);
+      b2 = O::mulmod(b2, sb, pr), b3 = O::mulmod(b3, sb, pr);
+      c2 = O::mulmod(c2, sc, pr), c3 = O::mulmod(c3, sc, pr);
+      d2 = O::mulmod(d2, sd, pr), d3 = O::mulmod(d3, sd, pr);
+    }
+    O::store(rec[0].v[2], a2), O::store(rec[0].v[3], a3), O::store(rec[1].v[2], b2), O::store(rec[1].v[3], b3);
+    O::store(rec[2].v[2], c2), O::store(rec[2].v[3], c3), O::store(rec[3].v[2], d2), O::store(rec[3].v[3], d3);
+  }
   // The first inverse level of rows x, y fused with the inverse twiddle pass.
   static void pair_tw(const P& pr, double* x, double* y, VST_TwiddleRecord* a, VST_TwiddleRecord* b, u64_t nv) {
     const V sa = O::load(a->v[0]), sb = O::load(b->v[0]);
@@ -209,30 +344,22 @@ struct Blocks : Passes<O> {
       const P pr = B::prime(b);
       if (g == 2) {
         if (col == 0) {
-          B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
-          B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, (u64_t)1 << (L - 2)), nv);
-          B::template fwd_one<false, false>(pr, r.x[0], r.x[1], nv);
-          B::template fwd_one<false, false>(pr, r.x[2], r.x[3], nv);
+          const V w = fw(b, L, (u64_t)1 << (L - 2));
+          fused<4>(r, nv, [=](V* v) {
+            fo<false, false>(pr, v[0], v[2]), fs<false>(pr, v[1], v[3], w);
+            fo<false, false>(pr, v[0], v[1]), fo<false, false>(pr, v[2], v[3]);
+          });
         } else {
-          B::template fwd_sc<false>(pr, r.x[0], r.x[2], fw(b, L, col), nv);
-          B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L, col + ((u64_t)1 << (L - 2))), nv);
-          B::template fwd_sc<false>(pr, r.x[0], r.x[1], fw(b, L - 1, col), nv);
-          B::template fwd_sc<false>(pr, r.x[2], r.x[3], fw(b, L - 1, col), nv);
+          const V w0 = fw(b, L, col), w1 = fw(b, L, col + ((u64_t)1 << (L - 2))), w2 = fw(b, L - 1, col);
+          fused<4>(r, nv, [=](V* v) {
+            fs<false>(pr, v[0], v[2], w0), fs<false>(pr, v[1], v[3], w1);
+            fs<false>(pr, v[0], v[1], w2), fs<false>(pr, v[2], v[3], w2);
+          });
         }
       } else if (col == 0) {
         fwd_r8(b, work, s, L);
       } else {
-        const u64_t S = (u64_t)1 << (L - 3);
-        for (int k = 0; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, L, col + k * S), nv);
-        B::template fwd_sc<false>(pr, r.x[0], r.x[2], fw(b, L - 1, col), nv);
-        B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, L - 1, col + S), nv);
-        B::template fwd_sc<false>(pr, r.x[4], r.x[6], fw(b, L - 1, col), nv);
-        B::template fwd_sc<false>(pr, r.x[5], r.x[7], fw(b, L - 1, col + S), nv);
-        const V w = fw(b, L - 2, col);
-        B::template fwd_sc<true>(pr, r.x[0], r.x[1], w, nv);
-        B::template fwd_sc<false>(pr, r.x[2], r.x[3], w, nv);
-        B::template fwd_sc<true>(pr, r.x[4], r.x[5], w, nv);
-        B::template fwd_sc<false>(pr, r.x[6], r.x[7], w, nv);
+        fwd_r8_tw_rows<false, true, true>(b, pr, r, L, col, nv);
       }
       return;
     }
@@ -248,28 +375,22 @@ struct Blocks : Passes<O> {
     const P pr = B::prime(b);
     if (g == 2) {
       Rows r(b, work, s, 4);
-      B::template fwd_one<false, false>(pr, r.x[0], r.x[2], nv);
-      B::template fwd_sc<false>(pr, r.x[1], r.x[3], fw(b, 2, 1), nv);
-      for (int k = 0; k < 4; k += 2) {
-        butterfly2_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
-        B::pack(pr, r.x[k], packed + k * ps * pb, nv);
-        B::pack(pr, r.x[k + 1], packed + (k + 1) * ps * pb, nv);
-      }
+      butterfly2_tw_x2<true>(pr, r.x, rec, nv, fw(b, 2, 1));
+      for (int k = 0; k < 4; k++) B::pack(pr, r.x[k], packed + k * ps * pb, nv);
       return;
     }
     if (g == 3) {
       Rows r(b, work, s, 8);
-      B::template fwd_one<false, false>(pr, r.x[0], r.x[4], nv);
-      for (int k = 1; k < 4; k++) B::template fwd_sc<false>(pr, r.x[k], r.x[k + 4], fw(b, 3, k), nv);
-      const V w4 = fw(b, 3, 2);
-      B::template fwd_one<true, true>(pr, r.x[0], r.x[2], nv);
-      B::template fwd_sc<true>(pr, r.x[1], r.x[3], w4, nv);
-      B::template fwd_one<false, false>(pr, r.x[4], r.x[6], nv);
-      B::template fwd_sc<false>(pr, r.x[5], r.x[7], w4, nv);
-      for (int k = 0; k < 8; k += 2) {
-        butterfly2_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
-        B::pack(pr, r.x[k], packed + k * ps * pb, nv);
-        B::pack(pr, r.x[k + 1], packed + (k + 1) * ps * pb, nv);
+      const V w1 = fw(b, 3, 1), w4 = fw(b, 3, 2), w3 = fw(b, 3, 3);
+      fused<8>(r, nv, [=](V* v) {
+        fo<false, false>(pr, v[0], v[4]);
+        fs<false>(pr, v[1], v[5], w1), fs<false>(pr, v[2], v[6], w4), fs<false>(pr, v[3], v[7], w3);
+        fo<true, true>(pr, v[0], v[2]), fs<true>(pr, v[1], v[3], w4);
+        fo<false, false>(pr, v[4], v[6]), fs<false>(pr, v[5], v[7], w4);
+      });
+      for (int k = 0; k < 8; k += 4) {
+        butterfly2_tw_x2(pr, r.x + k, rec + k, nv);
+        for (int j = k; j < k + 4; j++) B::pack(pr, r.x[j], packed + j * ps * pb, nv);
       }
       return;
     }
@@ -312,26 +433,26 @@ struct Blocks : Passes<O> {
     if (g == 2 || g == 3) {
       const int n = 1 << g;
       Rows r(b, work, s, n);
-      for (int k = 0; k < n; k += 2) {
-        B::unpack(packed + k * ps * pb, r.x[k], nv, packed + (k + 1) * ps * pb);
-        B::unpack(packed + (k + 1) * ps * pb, r.x[k + 1], nv, k + 2 < n ? packed + (k + 2) * ps * pb : nullptr);
-        pair_tw(pr, r.x[k], r.x[k + 1], rec + k, rec + k + 1, nv);
+      for (int k = 0; k < n; k += 4) {
+        for (int j = k; j < k + 4; j++)
+          B::unpack(packed + j * ps * pb, r.x[j], nv, j + 1 < n ? packed + (j + 1) * ps * pb : nullptr);
+        if (g == 2)
+          pair_tw_x2<true>(pr, r.x + k, rec + k, nv, iw(b, 2, 1));
+        else
+          pair_tw_x2(pr, r.x + k, rec + k, nv);
       }
-      if (g == 2) {
-        B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
-        B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, 2, 1), nv);
-        return;
-      }
-      const V w4 = iw(b, 3, 2);
-      B::template inv_one<false, false>(pr, r.x[0], r.x[2], nv);
-      B::reduce_row(pr, r.x[0], nv);
-      B::reduce_row(pr, r.x[2], nv);
-      B::template inv_sc<false>(pr, r.x[1], r.x[3], w4, nv);
-      B::template inv_one<false, false>(pr, r.x[4], r.x[6], nv);
-      B::reduce_row(pr, r.x[4], nv);
-      B::template inv_sc<false>(pr, r.x[5], r.x[7], w4, nv);
-      B::template inv_one<false, false>(pr, r.x[0], r.x[4], nv);
-      for (int k = 1; k < 4; k++) B::template inv_sc<false>(pr, r.x[k], r.x[k + 4], iw(b, 3, k), nv);
+      if (g == 2) return;
+      const V w1 = iw(b, 3, 1), w4 = iw(b, 3, 2), w3 = iw(b, 3, 3);
+      fused<8>(r, nv, [=](V* v) {
+        io<false, false>(pr, v[0], v[2]);
+        v[0] = O::reduce(v[0], pr), v[2] = O::reduce(v[2], pr);
+        is<false>(pr, v[1], v[3], w4);
+        io<false, false>(pr, v[4], v[6]);
+        v[4] = O::reduce(v[4], pr);
+        is<false>(pr, v[5], v[7], w4);
+        io<false, false>(pr, v[0], v[4]);
+        is<false>(pr, v[1], v[5], w1), is<false>(pr, v[2], v[6], w4), is<false>(pr, v[3], v[7], w3);
+      });
       return;
     }
     const u32_t tt = g / 2, v = g - tt;
@@ -349,16 +470,17 @@ struct Blocks : Passes<O> {
       Rows r(b, work, s, n);
       if (g == 2) {
         if (col == 0) {
-          B::template inv_one<false, false>(pr, r.x[0], r.x[1], nv);
-          B::template inv_one<false, false>(pr, r.x[2], r.x[3], nv);
-          B::template inv_one<true, true>(pr, r.x[0], r.x[2], nv);
-          B::template inv_sc<true>(pr, r.x[1], r.x[3], iw(b, L, (u64_t)1 << (L - 2)), nv);
+          const V w = iw(b, L, (u64_t)1 << (L - 2));
+          fused<4>(r, nv, [=](V* v) {
+            io<false, false>(pr, v[0], v[1]), io<false, false>(pr, v[2], v[3]);
+            io<true, true>(pr, v[0], v[2]), is<true>(pr, v[1], v[3], w);
+          });
         } else {
-          const V w = iw(b, L - 1, col);
-          B::template inv_sc<false>(pr, r.x[0], r.x[1], w, nv);
-          B::template inv_sc<false>(pr, r.x[2], r.x[3], w, nv);
-          B::template inv_sc<false>(pr, r.x[0], r.x[2], iw(b, L, col), nv);
-          B::template inv_sc<false>(pr, r.x[1], r.x[3], iw(b, L, col + ((u64_t)1 << (L - 2))), nv);
+          const V w = iw(b, L - 1, col), w0 = iw(b, L, col), w1 = iw(b, L, col + ((u64_t)1 << (L - 2)));
+          fused<4>(r, nv, [=](V* v) {
+            is<false>(pr, v[0], v[1], w), is<false>(pr, v[2], v[3], w);
+            is<false>(pr, v[0], v[2], w0), is<false>(pr, v[1], v[3], w1);
+          });
         }
       } else if (col == 0) {
         inv_r8_body(pr, b, r, L, nv, true);
