@@ -571,6 +571,31 @@ void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA,
   split_levels(e, a, work, TA, TB, area, true);
 }
 
+void VST_product_pair_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area) {
+  if (a <= e->min_depth) {
+    if (a == 2 || a == 3) {
+      e->kernel_set().fwd_table[a - 2](e, work, TA);
+      VST_product_in_table(e, a, work, TA, TB);
+      return;
+    }
+    for (u32_t j = 0; j < e->f; j++) {
+      VST_forward_in_table_prime(e, a, work, TA, j);
+      VST_product_in_table_prime(e, a, work, TA, TB, j);
+    }
+    return;
+  }
+  const u32_t E = split_depth(e, a);
+  const u64_t c = rows_of(a - E);
+  split_forward_top(e, a, E, work, TA, area);
+  split_forward_top(e, a, E, work, const_cast<u8_t*>(TB), area);
+  for (u64_t j = 0; j < rows_of(E); j++)
+    VST_product_pair_split(e, a - E, work, vst_row(e, TA, j * c), vst_row(e, TB, j * c), area);
+  const VST_Kernels& K = e->kernel_set();
+  VST_TwiddleState st;
+  setup(&st, area, e, a, E, 0, 0, VST_TW_PLAIN, 1);
+  for (u64_t i = 0; i < c; i++) K.inv_block(e, E, work, vst_row(e, TA, i), c, &st);
+}
+
 void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB) {
   const VST_Kernels& K = e->kernel_set();
   if (a == 2 || a == 3) {

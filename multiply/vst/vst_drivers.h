@@ -133,6 +133,11 @@ u64_t VST_inverse_outer(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
 u64_t VST_product_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, VST_OutputStage* out, u32_t L,
                         u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows);
 void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area);
+// VST_forward_split of TA, then VST_product_split of TA and TB (not null), the
+// same bits in another order: TA's forward reaches each sub-block (each prime
+// of a block within the table depth) right before the fused pass that reads
+// it, so that those rows come back from the core's caches instead of memory.
+void VST_product_pair_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area);
 void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB);
 // Prime j's rows of VST_product_in_table (4 <= a <= the table depth).
 void VST_product_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, u32_t j);

@@ -106,8 +106,10 @@ void VST_ProductSplitTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
   for (u64_t i = lo; i < hi; i++) {
     u8_t* a = vst_row(entry, data, i << L);
     u8_t* b = data2 ? vst_row(entry, data2, i << L) : nullptr;
-    if (b) VST_forward_split(entry, L, w, a, tw);
-    VST_product_split(entry, L, w, a, b, tw);
+    if (b)
+      VST_product_pair_split(entry, L, w, a, b, tw);
+    else
+      VST_product_split(entry, L, w, a, nullptr, tw);
   }
   entry->kernel_set().fence();
 }

@@ -85,8 +85,9 @@ class VST_InvMulSplitTask : public VST_SplitTask {
 
 // The fused block stage of a product (data2 null: a square): item i is the block
 // of 2^L rows at data + i*2^L rows. On one slot: for a product the forward split
-// of data, then the fused split (VST_product_split): the forward of data2 (of
-// data for a square), the pointwise step and the inverse. A block alone on
+// of data interleaved with the fused split (VST_product_pair_split), for a
+// square the fused split (VST_product_split): the forward of data2 (of data for
+// a square), the pointwise step and the inverse. A block alone on
 // several slots takes the parallel forward splits and the parallel inverse split.
 class VST_ProductSplitTask : public RangeAction2D {
  public:
