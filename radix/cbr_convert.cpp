@@ -131,6 +131,11 @@ template <typename W>
 struct CBRUpperLevels {
   s32_t depth[CBR_LEVEL_SLOTS];
   BasicTransform* transform[CBR_LEVEL_SLOTS];
+  // 0: each product's buffer in buffer one and its scratch in buffer two, each
+  // cut into 2^depth shares. Else the bytes of one product's share of the two
+  // buffers taken as one area (buffer two following buffer one): its buffer,
+  // then its scratch.
+  u64_t joined_share[CBR_LEVEL_SLOTS] = {};
 
   // The plan's own: the fan-out and transform of each level.
   explicit CBRUpperLevels(const CBRv2Plan<W>& plan) {
@@ -243,7 +248,13 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
       scope.push_count(cbr_label_count<W>(plan.product_words[level] / 2), 'Y', 1);
       // The bottom part's fraction y ends where the top part's share of the
       // work area begins: each half owns work_words << (level - g) words.
-      run_calls(plan, calls, shares, b1, b2, floor64(plan.buffer_bytes >> depth), floor64(plan.extra_bytes >> depth),
+      u64_t h1 = floor64(plan.buffer_bytes >> depth), h2 = floor64(plan.extra_bytes >> depth);
+      char* scratch = b2;
+      if (upper.joined_share[level] != 0) {
+        h1 = h2 = upper.joined_share[level];
+        scratch = b1 + round64(upper.transform[level]->buffer_bytes);
+      }
+      run_calls(plan, calls, shares, b1, scratch, h1, h2,
                 [&](const CBRCall<W>& c, char* s1, char* s2) {
                   W* B = c.in_end - (plan.work_words << (level - g));
                   split_product(plan, power_table, level, c.in_end, B, s1, s2, upper.transform[level]);
@@ -311,7 +322,11 @@ constexpr u32_t UPPER_TRANSFORM_SLOTS = 8;
 // the tasks better than one product after another on all of them. A depth is
 // taken when the level has enough splits for it, a transform for its task
 // count lays its buffer out as the power table's, and its buffer and scratch
-// fit 2^d times into the plan's two buffers.
+// fit 2^d times into the plan's two buffers: each into its own buffer, or
+// else both into the two buffers taken as one area (the upper levels need
+// more buffer than scratch, while buffer two is sized for the scratch of the
+// lower levels' many products at once). The caller lays buffer two out right
+// after buffer one.
 template <typename W>
 void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, const LookupTables* tables,
                          BasicParallelizer* framework, TransformSlot* storage) {
@@ -324,10 +339,15 @@ void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, con
       tasks = std::min(tasks, plan.power_tasks);
       BasicTransform* t = cbr_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
       if (t->buffer_bytes != plan.level_transform[k]->buffer_bytes) continue;
-      if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d)) continue;
-      if (round64(t->scratch_bytes) > floor64(plan.extra_bytes >> d)) continue;
+      u64_t joined = 0;
+      if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d) ||
+          round64(t->scratch_bytes) > floor64(plan.extra_bytes >> d)) {
+        joined = round64(t->buffer_bytes) + round64(t->scratch_bytes);
+        if (joined > floor64((plan.buffer_bytes + plan.extra_bytes) >> d)) continue;
+      }
       upper.depth[k] = d;
       upper.transform[k] = t;
+      upper.joined_share[k] = joined;
       break;
     }
   }
@@ -462,7 +482,7 @@ int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* n
   W* work_end = work + work_len;
   const MulContext copying{tables, framework, tasks, nullptr, 0};
   if (in_len < work_len) {
-    std::memset(work, 0, (work_len - in_len) * sizeof(W));
+    zero_words(&copying, work, work_len - in_len);
     copy_words(&copying, work_end - in_len, in_end - in_len, in_len);
   } else {
     copy_words(&copying, work, in_end - work_len, work_len);

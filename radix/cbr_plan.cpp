@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "multiply/catalogue.h"
 #include "multiply/multiplier.h"
 #include "multiply/registry.h"
 #include "words/kernels.h"
@@ -29,11 +30,42 @@ BasicTransform* dispatch_make(void* storage, upL_t n, u64_t tasks, u32_t*) {
 void square_words(u64_t* out, const u64_t* x, upL_t n) { kzb_MULB_c64i_mulB(out, x, n, x, n); }
 void square_words(u32_t* out, const u32_t* x, upL_t n) { kzb_MULB_c32i_mulB(out, x, n, x, n); }
 
+// The conversion's products are cyclic with one operand transformed once for
+// the whole conversion: from about 128 words on, the FFT's cyclic product of
+// n words is faster than the basecase and Karatsuba product of the 3n/2 words
+// that the registry chooses there (about half the time at 154 words on one
+// task). Only the 64-bit registry is measured so; 32-bit words keep the
+// registry's choice.
+constexpr upL_t CBR_FFT_FROM_WORDS = 128;
+
+// The FFT in place of the registry's basecase row for an n-word product of
+// 64-bit words, or null. With tables, only when they serve n words (the FFT's
+// table is configured up to the set's size); without (an estimate), whenever
+// the range allows, so that an estimate never falls below the conversion.
+const Multiplier64* cbr_fft_instead(const LookupTables* tables, upL_t n, u64_t*) {
+  if (n < CBR_FFT_FROM_WORDS) return nullptr;
+  if (tables != nullptr && tables->size < 64 * (u64_t)n) return nullptr;
+  if (std::strcmp(ram64_registry().lookup(n).code, "BKT") != 0) return nullptr;
+  static const Multiplier64* const fft = get_multiplier_ram64("FFT");
+  return fft != nullptr && 64 * (u64_t)n <= fft->limit ? fft : nullptr;
+}
+const Multiplier64* cbr_fft_instead(const LookupTables*, upL_t, u32_t*) { return nullptr; }
+
 }  // namespace
 
 template <typename W>
 BasicTransform* cbr_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
                               u64_t tasks) {
+  if (const Multiplier64* fft = cbr_fft_instead(tables, n, (W*)nullptr)) {
+    if (tables == nullptr) return fft->make_transform(storage, n, (upL_t)tasks);
+    MulContext ctx;
+    ctx.tables = tables;
+    ctx.framework = framework;
+    ctx.tasks = (upL_t)tasks;
+    ctx.scratch = nullptr;
+    ctx.scratch_bytes = ~upL_t(0);
+    return fft->make_transform(ctx, storage, n);
+  }
   if (tables == nullptr) return dispatch_make(storage, n, tasks, (W*)nullptr);
   // Only the transform is built here: the scratch is the caller's business.
   MulContext ctx;
