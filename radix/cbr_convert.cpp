@@ -67,8 +67,8 @@ u32_t split_level(const CBRv2Plan<W>& plan, u64_t n, u32_t level_limit) {
 // The cyclic product wraps its integer part onto its lowest words, which are
 // not kept.
 template <typename W>
-void split_product(const CBRv2Plan<W>& plan, const char* power_table, u32_t k, W* in_end, W* y_end, char* b1,
-                   char* b2, BasicTransform* t) {
+void split_product(const CBRv2Plan<W>& plan, const char* power_table, u32_t k, W* in_end, W* y_end, char* b1, char* b2,
+                   BasicTransform* t) {
   const u64_t A = plan.level_words[k];
   const u64_t D = plan.power_zero_words[k];
   t->forward(b1, in_end - 2 * A, (upL_t)(2 * A - D), b2);
@@ -254,12 +254,11 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
         h1 = h2 = upper.joined_share[level];
         scratch = b1 + round64(upper.transform[level]->buffer_bytes);
       }
-      run_calls(plan, calls, shares, b1, scratch, h1, h2,
-                [&](const CBRCall<W>& c, char* s1, char* s2) {
-                  W* B = c.in_end - (plan.work_words << (level - g));
-                  split_product(plan, power_table, level, c.in_end, B, s1, s2, upper.transform[level]);
-                  return 0;
-                });
+      run_calls(plan, calls, shares, b1, scratch, h1, h2, [&](const CBRCall<W>& c, char* s1, char* s2) {
+        W* B = c.in_end - (plan.work_words << (level - g));
+        split_product(plan, power_table, level, c.in_end, B, s1, s2, upper.transform[level]);
+        return 0;
+      });
     }
 
     for (const CBRCall<W>& c : calls) {
@@ -292,10 +291,11 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
     scope.push(" -> ", 'B', 0);
     scope.push(std::to_string(jobs.size()) + " x ", 'R', 0);
     scope.push_count(cbr_label_count<W>((u64_t)((double)jobs.front().n * plan.digit_words)), 'Y', 1);
-    const int r = run_calls(plan, jobs, shares, b1, b2, floor64(plan.buffer_bytes >> m), floor64(plan.extra_bytes >> m),
-                            [&](const CBRCall<W>& j, char* s1, char* s2) {
-                              return convert_L(plan, power_table, j.out_end, j.n, j.next_out, j.in_end, j.level, s1, s2);
-                            });
+    const int r =
+        run_calls(plan, jobs, shares, b1, b2, floor64(plan.buffer_bytes >> m), floor64(plan.extra_bytes >> m),
+                  [&](const CBRCall<W>& j, char* s1, char* s2) {
+                    return convert_L(plan, power_table, j.out_end, j.n, j.next_out, j.in_end, j.level, s1, s2);
+                  });
     if (r != 0) return r;
   }
 
@@ -337,7 +337,8 @@ void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, con
       u64_t tasks = plan.split_tasks;
       for (s32_t i = 0; i < d; i++) tasks = (tasks + 1) / 2;
       tasks = std::min(tasks, plan.power_tasks);
-      BasicTransform* t = cbr_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
+      BasicTransform* t =
+          cbr_level_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
       if (t->buffer_bytes != plan.level_transform[k]->buffer_bytes) continue;
       u64_t joined = 0;
       if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d) ||
@@ -408,10 +409,10 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
                        BasicParallelizer* framework, StatusLine* status) {
   if (plan.levels == 0) return 0;
   plan.level_transform[0] =
-      cbr_transform<W>(plan.transforms, tables, framework, (upL_t)plan.product_words[0], plan.level_tasks[0]);
+      cbr_level_transform<W>(plan.transforms, tables, framework, (upL_t)plan.product_words[0], plan.level_tasks[0]);
   alignas(64) unsigned char local_storage[TRANSFORM_STORAGE_BYTES];
   BasicTransform* local =
-      cbr_transform<W>(local_storage, tables, framework, (upL_t)plan.product_words[0], plan.power_tasks);
+      cbr_level_transform<W>(local_storage, tables, framework, (upL_t)plan.product_words[0], plan.power_tasks);
   local->forward(power_table + plan.power_offset[0], plan.leaf_power + plan.leaf_power_zero_words,
                  (upL_t)plan.leaf_power_words, scratch);
 
@@ -432,9 +433,9 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
     if (z != plan.power_zero_words[i]) return CBR_POWER_CHECK_FAILED;
 
     const upL_t C = (upL_t)plan.product_words[i];
-    plan.level_transform[i] = cbr_transform<W>(plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables, framework,
-                                               C, plan.level_tasks[i]);
-    local = cbr_transform<W>(local_storage, tables, framework, C, plan.power_tasks);
+    plan.level_transform[i] = cbr_level_transform<W>(plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables,
+                                                     framework, C, plan.level_tasks[i]);
+    local = cbr_level_transform<W>(local_storage, tables, framework, C, plan.power_tasks);
     c = 2 * c - (top == 0 ? 1 : 0) - (bottom == 0 ? 1 : 0);
     local->forward(slot, work + (bottom == 0 ? 1 : 0), (upL_t)c, scratch);
   }
