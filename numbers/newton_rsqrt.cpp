@@ -10,6 +10,7 @@
 #include "numbers/newton.h"
 #include "numbers/newton_steps.h"
 #include "numbers/transform_products.h"
+#include "numbers/word_passes.h"
 
 namespace kzp {
 
@@ -85,8 +86,13 @@ void invsqrt_step_P(const MulContext& ctx, BigFloat<W>& T, W x, const BigFloat<W
     scope.push(" - 0S - ", 'T', 0);
     scope.push_count(WordToDec<W>((u64_t)(-X0.exp)), 'Y', 1);
     x0 = X0.forward_transform(h.extra, *t, h.buffer0, C);
-    // The square consumes its buffer: square a copy and keep x0 for later.
-    std::memcpy(h.buffer1, h.buffer0, (size_t)t->buffer_bytes);
+    // The square consumes its buffer: square a copy and keep x0 for later
+    // (copied on the tasks of ctx: the buffer is as long as the product).
+    const upL_t words = (upL_t)(t->buffer_bytes / sizeof(u64_t));
+    copy_words(&ctx, static_cast<u64_t*>(h.buffer1), static_cast<const u64_t*>(h.buffer0), words);
+    std::memcpy(static_cast<char*>(h.buffer1) + words * sizeof(u64_t),
+                static_cast<const char*>(h.buffer0) + words * sizeof(u64_t),
+                (size_t)(t->buffer_bytes - words * sizeof(u64_t)));
     typename BigFloat<W>::Transform copy = x0;
     copy.buffer = h.buffer1;
     T.set_inverse_fsqr(h.extra, copy, m, p);

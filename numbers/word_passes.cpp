@@ -38,6 +38,20 @@ class CopyPieces : public BasicAction {
 };
 
 template <typename W>
+class ZeroPieces : public BasicAction {
+ public:
+  ZeroPieces(W* p, upL_t n, upL_t m) : p_(p), n_(n), m_(m) {}
+  void run(u64_t i) override {
+    const upL_t b = piece_begin(n_, m_, (upL_t)i), e = piece_begin(n_, m_, (upL_t)i + 1);
+    std::memset(p_ + b, 0, (e - b) * sizeof(W));
+  }
+
+ private:
+  W* p_;
+  upL_t n_, m_;
+};
+
+template <typename W>
 class ComplementPieces : public BasicAction {
  public:
   ComplementPieces(W* p, upL_t n, upL_t m) : p_(p), n_(n), m_(m) {}
@@ -107,6 +121,17 @@ void copy_words(const MulContext* ctx, W* dst, const W* src, upL_t n) {
 }
 
 template <typename W>
+void zero_words(const MulContext* ctx, W* p, upL_t n) {
+  const upL_t m = word_pass_pieces(ctx, n);
+  ZeroPieces<W> action(p, n, m);
+  if (m <= 1) {
+    action.run(0);
+    return;
+  }
+  ctx->framework->run_range(action, 0, m);
+}
+
+template <typename W>
 void complement_words(const MulContext* ctx, W* p, upL_t n) {
   const upL_t m = word_pass_pieces(ctx, n);
   ComplementPieces<W> action(p, n, m);
@@ -160,6 +185,7 @@ u8_t add_sub_words(const MulContext* ctx, W* out, upL_t n, bool borrow, WordPiec
 
 #define INSTANTIATE(W)                                                                \
   template void copy_words<W>(const MulContext*, W*, const W*, upL_t);                \
+  template void zero_words<W>(const MulContext*, W*, upL_t);                          \
   template void complement_words<W>(const MulContext*, W*, upL_t);                    \
   template W mul_words_uW<W>(const MulContext*, W*, const W*, upL_t, W);              \
   template u8_t add_sub_words<W>(const MulContext*, W*, upL_t, bool, WordPiece&);

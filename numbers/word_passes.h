@@ -21,6 +21,10 @@ upL_t word_pass_pieces(const MulContext* ctx, upL_t n);
 template <typename W>
 void copy_words(const MulContext* ctx, W* dst, const W* src, upL_t n);
 
+// p = 0 over n words.
+template <typename W>
+void zero_words(const MulContext* ctx, W* p, upL_t n);
+
 // p = ~p over n words.
 template <typename W>
 void complement_words(const MulContext* ctx, W* p, upL_t n);

@@ -67,8 +67,8 @@ u32_t split_level(const CBRv2Plan<W>& plan, u64_t n, u32_t level_limit) {
 // The cyclic product wraps its integer part onto its lowest words, which are
 // not kept.
 template <typename W>
-void split_product(const CBRv2Plan<W>& plan, const char* power_table, u32_t k, W* in_end, W* y_end, char* b1,
-                   char* b2, BasicTransform* t) {
+void split_product(const CBRv2Plan<W>& plan, const char* power_table, u32_t k, W* in_end, W* y_end, char* b1, char* b2,
+                   BasicTransform* t) {
   const u64_t A = plan.level_words[k];
   const u64_t D = plan.power_zero_words[k];
   t->forward(b1, in_end - 2 * A, (upL_t)(2 * A - D), b2);
@@ -131,6 +131,11 @@ template <typename W>
 struct CBRUpperLevels {
   s32_t depth[CBR_LEVEL_SLOTS];
   BasicTransform* transform[CBR_LEVEL_SLOTS];
+  // 0: each product's buffer in buffer one and its scratch in buffer two, each
+  // cut into 2^depth shares. Else the bytes of one product's share of the two
+  // buffers taken as one area (buffer two following buffer one): its buffer,
+  // then its scratch.
+  u64_t joined_share[CBR_LEVEL_SLOTS] = {};
 
   // The plan's own: the fan-out and transform of each level.
   explicit CBRUpperLevels(const CBRv2Plan<W>& plan) {
@@ -243,12 +248,17 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
       scope.push_count(cbr_label_count<W>(plan.product_words[level] / 2), 'Y', 1);
       // The bottom part's fraction y ends where the top part's share of the
       // work area begins: each half owns work_words << (level - g) words.
-      run_calls(plan, calls, shares, b1, b2, floor64(plan.buffer_bytes >> depth), floor64(plan.extra_bytes >> depth),
-                [&](const CBRCall<W>& c, char* s1, char* s2) {
-                  W* B = c.in_end - (plan.work_words << (level - g));
-                  split_product(plan, power_table, level, c.in_end, B, s1, s2, upper.transform[level]);
-                  return 0;
-                });
+      u64_t h1 = floor64(plan.buffer_bytes >> depth), h2 = floor64(plan.extra_bytes >> depth);
+      char* scratch = b2;
+      if (upper.joined_share[level] != 0) {
+        h1 = h2 = upper.joined_share[level];
+        scratch = b1 + round64(upper.transform[level]->buffer_bytes);
+      }
+      run_calls(plan, calls, shares, b1, scratch, h1, h2, [&](const CBRCall<W>& c, char* s1, char* s2) {
+        W* B = c.in_end - (plan.work_words << (level - g));
+        split_product(plan, power_table, level, c.in_end, B, s1, s2, upper.transform[level]);
+        return 0;
+      });
     }
 
     for (const CBRCall<W>& c : calls) {
@@ -281,10 +291,11 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
     scope.push(" -> ", 'B', 0);
     scope.push(std::to_string(jobs.size()) + " x ", 'R', 0);
     scope.push_count(cbr_label_count<W>((u64_t)((double)jobs.front().n * plan.digit_words)), 'Y', 1);
-    const int r = run_calls(plan, jobs, shares, b1, b2, floor64(plan.buffer_bytes >> m), floor64(plan.extra_bytes >> m),
-                            [&](const CBRCall<W>& j, char* s1, char* s2) {
-                              return convert_L(plan, power_table, j.out_end, j.n, j.next_out, j.in_end, j.level, s1, s2);
-                            });
+    const int r =
+        run_calls(plan, jobs, shares, b1, b2, floor64(plan.buffer_bytes >> m), floor64(plan.extra_bytes >> m),
+                  [&](const CBRCall<W>& j, char* s1, char* s2) {
+                    return convert_L(plan, power_table, j.out_end, j.n, j.next_out, j.in_end, j.level, s1, s2);
+                  });
     if (r != 0) return r;
   }
 
@@ -311,7 +322,11 @@ constexpr u32_t UPPER_TRANSFORM_SLOTS = 8;
 // the tasks better than one product after another on all of them. A depth is
 // taken when the level has enough splits for it, a transform for its task
 // count lays its buffer out as the power table's, and its buffer and scratch
-// fit 2^d times into the plan's two buffers.
+// fit 2^d times into the plan's two buffers: each into its own buffer, or
+// else both into the two buffers taken as one area (the upper levels need
+// more buffer than scratch, while buffer two is sized for the scratch of the
+// lower levels' many products at once). The caller lays buffer two out right
+// after buffer one.
 template <typename W>
 void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, const LookupTables* tables,
                          BasicParallelizer* framework, TransformSlot* storage) {
@@ -322,12 +337,18 @@ void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, con
       u64_t tasks = plan.split_tasks;
       for (s32_t i = 0; i < d; i++) tasks = (tasks + 1) / 2;
       tasks = std::min(tasks, plan.power_tasks);
-      BasicTransform* t = cbr_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
+      BasicTransform* t =
+          cbr_level_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
       if (t->buffer_bytes != plan.level_transform[k]->buffer_bytes) continue;
-      if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d)) continue;
-      if (round64(t->scratch_bytes) > floor64(plan.extra_bytes >> d)) continue;
+      u64_t joined = 0;
+      if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d) ||
+          round64(t->scratch_bytes) > floor64(plan.extra_bytes >> d)) {
+        joined = round64(t->buffer_bytes) + round64(t->scratch_bytes);
+        if (joined > floor64((plan.buffer_bytes + plan.extra_bytes) >> d)) continue;
+      }
       upper.depth[k] = d;
       upper.transform[k] = t;
+      upper.joined_share[k] = joined;
       break;
     }
   }
@@ -388,10 +409,10 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
                        BasicParallelizer* framework, StatusLine* status) {
   if (plan.levels == 0) return 0;
   plan.level_transform[0] =
-      cbr_transform<W>(plan.transforms, tables, framework, (upL_t)plan.product_words[0], plan.level_tasks[0]);
+      cbr_level_transform<W>(plan.transforms, tables, framework, (upL_t)plan.product_words[0], plan.level_tasks[0]);
   alignas(64) unsigned char local_storage[TRANSFORM_STORAGE_BYTES];
   BasicTransform* local =
-      cbr_transform<W>(local_storage, tables, framework, (upL_t)plan.product_words[0], plan.power_tasks);
+      cbr_level_transform<W>(local_storage, tables, framework, (upL_t)plan.product_words[0], plan.power_tasks);
   local->forward(power_table + plan.power_offset[0], plan.leaf_power + plan.leaf_power_zero_words,
                  (upL_t)plan.leaf_power_words, scratch);
 
@@ -412,9 +433,9 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
     if (z != plan.power_zero_words[i]) return CBR_POWER_CHECK_FAILED;
 
     const upL_t C = (upL_t)plan.product_words[i];
-    plan.level_transform[i] = cbr_transform<W>(plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables, framework,
-                                               C, plan.level_tasks[i]);
-    local = cbr_transform<W>(local_storage, tables, framework, C, plan.power_tasks);
+    plan.level_transform[i] = cbr_level_transform<W>(plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables,
+                                                     framework, C, plan.level_tasks[i]);
+    local = cbr_level_transform<W>(local_storage, tables, framework, C, plan.power_tasks);
     c = 2 * c - (top == 0 ? 1 : 0) - (bottom == 0 ? 1 : 0);
     local->forward(slot, work + (bottom == 0 ? 1 : 0), (upL_t)c, scratch);
   }
@@ -462,7 +483,7 @@ int CBRv2_convert_ram(const LookupTables* tables, W R, W* out_end, u64_t n, W* n
   W* work_end = work + work_len;
   const MulContext copying{tables, framework, tasks, nullptr, 0};
   if (in_len < work_len) {
-    std::memset(work, 0, (work_len - in_len) * sizeof(W));
+    zero_words(&copying, work, work_len - in_len);
     copy_words(&copying, work_end - in_len, in_end - in_len, in_len);
   } else {
     copy_words(&copying, work, in_end - work_len, work_len);

@@ -1,7 +1,7 @@
 // The long passes of BigFloat on several tasks against the same operations on
 // the calling thread alone, with carries and borrows that run through whole
-// pieces: sums, differences, windowed differences, copies, products by a word
-// and the residual's negation.
+// pieces: sums, differences, windowed differences, copies, products by a word,
+// the residual's negation and the zero fill.
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -125,6 +125,24 @@ TYPED_TEST(WordPasses, CarriesAndBorrowsThroughWholePieces) {
     EXPECT_EQ(z.x.T[0], (W)1);
     for (upL_t i = 1; i < N; i++) ASSERT_EQ(z.x.T[i], ONES<W>) << i;
     EXPECT_EQ(z.x.T[N], (W)(ONES<W> - 1));
+  }
+}
+
+// The zero fill in pieces clears exactly its words: every piece's words, none
+// of the words around them, with and without the tasks.
+TYPED_TEST(WordPasses, ZeroFillClearsItsWordsOnly) {
+  using W = TypeParam;
+  Tasks tasks;
+  for (const MulContext* c : {(const MulContext*)nullptr, (const MulContext*)&tasks.ctx}) {
+    std::vector<W> w(N + 6, ONES<W>);
+    zero_words(c, w.data() + 3, N);
+    EXPECT_EQ(w[0], ONES<W>);
+    EXPECT_EQ(w[2], ONES<W>);
+    EXPECT_EQ(w[N + 3], ONES<W>);
+    EXPECT_EQ(w[N + 5], ONES<W>);
+    upL_t nonzero = 0;
+    for (upL_t i = 3; i < N + 3; i++) nonzero += w[i] != 0;
+    EXPECT_EQ(nonzero, 0u) << (c != nullptr);
   }
 }
 
