@@ -41,11 +41,21 @@ SeriesModel huvent_model() {
 constexpr u64_t LUPAS_LEAF_TERMS = 128;
 static_assert(LUPAS_LEAF_TERMS <= LUPAS_REDUCED_TERMS + 1, "the leaf takes ranges of fewer terms");
 
+// Late blocks may grow to four times the precision the terms after them
+// still contribute (never beyond the first block).
+constexpr double LUPAS_BLOCK_REACH = 4.0;
+
 }  // namespace
 
 template <typename W>
 Series_Catalan_Lupas<W>::Series_Catalan_Lupas()
-    : BSS_P2B3_Type0<W>(true, 25, LUPAS_LEAF_TERMS, lupas_model<W>(), lupas_model<W>()) {}
+    : BSS_P2B3_Type0<W>(true, 25, LUPAS_LEAF_TERMS, lupas_model<W>(), lupas_model<W>()) {
+  // The series grows about 50 times faster than it converges: cut by the
+  // precision of the rest alone, its late blocks would be hundreds of merges
+  // into the running sums, whose products run on all tasks at once and scale
+  // worse than the blocks' own recursions.
+  this->block_reach = LUPAS_BLOCK_REACH;
+}
 template <typename W>
 void Series_Catalan_Lupas<W>::BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2,
                                       u64_t a, u64_t b) const {

@@ -28,16 +28,29 @@ PSRPlanBuilder<W>::PSRPlanBuilder(const BinarySplittingSeries<W>& series, u64_t 
 }
 
 template <typename W>
+double PSRPlanBuilder<W>::reach() const {
+  // Only where the closing block (CLOSING_TERMS terms at most) is small beside
+  // the precision: the first block then sets the plan's memory, and a block
+  // no larger than it cannot raise it. Small plans stay as they are.
+  const u64_t closing = series.range_words(terms - std::min(terms, CLOSING_TERMS), terms) + 64 * series.level_pad;
+  if (4 * closing > precision) return 1.0;
+  return series.block_reach;
+}
+
+template <typename W>
 u64_t PSRPlanBuilder<W>::bisect(double limit, bool capped) const {
   if (terms - current <= 1) return terms;
   const double c0 = series.CostAtIndex((double)current);
+  // The first block always stops at the precision of the rest: its size sets
+  // the plan's memory.
+  const double r = blocks.empty() ? 1.0 : reach();
   u64_t lo = current, hi = terms;
   while (hi - lo > 1) {
     const u64_t mid = lo + (hi - lo) / 2;
     const double g = series.CostAtIndex((double)mid) - c0;
     double lim = limit;
     if (capped) {
-      const double rest = series.PrecisionOfRange(mid, terms);
+      const double rest = r * series.PrecisionOfRange(mid, terms);
       if (rest < lim) lim = rest;
     }
     // A NaN on either side takes the second branch.
@@ -51,7 +64,22 @@ u64_t PSRPlanBuilder<W>::bisect(double limit, bool capped) const {
 
 template <typename W>
 u64_t PSRPlanBuilder<W>::find_end() const {
-  return bisect(target, true);
+  const u64_t end = bisect(target, true);
+  if (blocks.empty() || reach() == 1.0) return end;
+  // A block reaching further never grows beyond the first block: the last end
+  // whose growth is at most the first block's, one term at least.
+  const double c0 = series.CostAtIndex((double)current);
+  const double first = series.CostAtIndex((double)blocks[0].end) - series.CostAtIndex((double)blocks[0].first);
+  u64_t lo = current + 1, hi = end;
+  if (!(series.CostAtIndex((double)hi) - c0 > first)) return end;
+  while (hi - lo > 1) {
+    const u64_t mid = lo + (hi - lo) / 2;
+    if (series.CostAtIndex((double)mid) - c0 > first)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return lo;
 }
 
 template <typename W>

@@ -49,7 +49,9 @@ struct PSRPlanBuilder {
 
   // The end of an exact block starting at current: the first term at which the
   // growth since current reaches the smaller of the target and the precision
-  // that the terms after it still contribute.
+  // that the terms after it still contribute (times the series' block reach
+  // after the first block; such a block ends no later than where it would
+  // outgrow the first block).
   u64_t find_end() const;
   // The same against a fixed growth limit in nats.
   u64_t find_end_asr(double limit) const;
@@ -65,6 +67,8 @@ struct PSRPlanBuilder {
  private:
   void append(u64_t end, u64_t precision_end, bool asr);
   u64_t bisect(double limit, bool capped) const;
+  // The series' block reach.
+  double reach() const;
 };
 
 // The plan of exact blocks. factor scales the growth target (1.0; the

@@ -89,6 +89,11 @@ class BinarySplittingSeries {
   u64_t level_pad = 0;
   // A range of fewer terms goes to the leaf.
   u64_t leaf_terms = 16;
+  // An exact block may grow to this many times the precision that the terms
+  // after it still contribute (never beyond the plan's target). Above 1, the
+  // late blocks of a steep series are fewer and larger: fewer merges into the
+  // running sums, each of which costs products at the running precision.
+  double block_reach = 1.0;
 
   BinarySplittingSeries(bool alternating, u64_t level_pad, u64_t leaf_terms)
       : alternating(alternating ? 1 : 0), level_pad(level_pad), leaf_terms(leaf_terms) {}

@@ -3,6 +3,8 @@
 // never waits for a key without a terminal) and the printed table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,6 +52,48 @@ TEST(SeriesPlan, BlocksCoverTheTermsWithoutGaps) {
       expect_covers(half);
       EXPECT_GE(half.blocks.size(), K);
     }
+}
+
+// A series as steep as Lupas' (4 ln k! of growth against ln 4 of precision a
+// term): with a wider reach the blocks after the first are fewer and larger,
+// none larger than the first, which stays as it was; so the memory of the plan
+// is the same. Where the closing block could set the memory (a small
+// precision) the plan stays the normal one.
+TEST(SeriesPlan, WiderReachCutsFewerBlocksInTheSameMemory) {
+  SeriesModel m;
+  m.nats_per_term = std::log(4.0);
+  m.words_per_term = m.nats_per_term * WordConstants<u64_t>::get().words_per_nat;
+  m.linear = std::log(256.0);
+  m.factorial = 4;
+  for (u64_t p : {3000, 20000, 200000}) {
+    SCOPED_TRACE("p " + std::to_string(p));
+    ModelledSeries<u64_t> s(true, 25, 128, m, m);
+    const PSRPlan normal = make_PSR_plan(s, p, 1.0);
+    for (double reach : {2.0, 4.0, 100.0}) {
+      SCOPED_TRACE("reach " + std::to_string(reach));
+      s.block_reach = reach;
+      const PSRPlan wide = make_PSR_plan(s, p, 1.0);
+      expect_covers(wide);
+      if (p == 3000) {
+        EXPECT_EQ(wide.blocks.size(), normal.blocks.size());
+      } else {
+        EXPECT_LT(wide.blocks.size(), normal.blocks.size());
+        if (reach >= 4) {
+          EXPECT_LT(2 * wide.blocks.size(), normal.blocks.size());
+        }
+      }
+      EXPECT_EQ(wide.blocks[0].end, normal.blocks[0].end);
+      for (const PSRBlock& b : wide.blocks) EXPECT_LE(b.block_words, wide.blocks[0].block_words) << b.first;
+      for (upL_t tasks : {1, 8}) {
+        u64_t s1 = 0, r1 = 0, t1 = 0, s2 = 0, r2 = 0, t2 = 0;
+        s.MemoryRequirements(s1, r1, t1, normal, 0, tasks);
+        s.MemoryRequirements(s2, r2, t2, wide, 0, tasks);
+        EXPECT_LE(s2, s1);
+        EXPECT_LE(r2, r1);
+        EXPECT_LE(t2, t1);
+      }
+    }
+  }
 }
 
 // A series of terms so large that every block is one term long, with N terms.
