@@ -29,46 +29,7 @@ BasicTransform* dispatch_make(void* storage, upL_t n, u64_t tasks, u32_t*) {
 void square_words(u64_t* out, const u64_t* x, upL_t n) { kzb_MULB_c64i_mulB(out, x, n, x, n); }
 void square_words(u32_t* out, const u32_t* x, upL_t n) { kzb_MULB_c32i_mulB(out, x, n, x, n); }
 
-// The conversion's products are cyclic with one operand transformed once for
-// the whole conversion: from about 128 words on, the FFT's cyclic product of
-// n words is faster than the basecase and Karatsuba product of the 3n/2 words
-// that the registry's first row computes there (about half the time at 154
-// words on one task). Only the 64-bit registry is measured so; 32-bit words
-// keep the registry's choice.
-constexpr upL_t CBR_FFT_FROM_WORDS = 128;
-
-// The registry's FFT row in place of its basecase row for an n-word product of
-// 64-bit words, or null. With tables, only when the set serves products past
-// the basecase row: the FFT's table is then configured beyond n words. An
-// estimate (no tables) takes the FFT wherever the rows allow.
-const Multiplier64* cbr_fft_instead(const LookupTables* tables, upL_t n, u64_t*) {
-  if (n < CBR_FFT_FROM_WORDS) return nullptr;
-  const auto& rows = ram64_registry().rows();
-  if (rows.size() < 2 || n > rows[0].threshold) return nullptr;
-  if (std::strcmp(rows[0].algorithm->code, "BKT") != 0 || std::strcmp(rows[1].algorithm->code, "FFT") != 0)
-    return nullptr;
-  if (tables != nullptr && tables->size <= 64 * rows[0].threshold) return nullptr;
-  return rows[1].algorithm;
-}
-const Multiplier64* cbr_fft_instead(const LookupTables*, upL_t, u32_t*) { return nullptr; }
-
 }  // namespace
-
-template <typename W>
-BasicTransform* cbr_level_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
-                                    u64_t tasks) {
-  if (const Multiplier64* fft = cbr_fft_instead(tables, n, (W*)nullptr)) {
-    if (tables == nullptr) return fft->make_transform(storage, n, (upL_t)tasks);
-    MulContext ctx;
-    ctx.tables = tables;
-    ctx.framework = framework;
-    ctx.tasks = (upL_t)tasks;
-    ctx.scratch = nullptr;
-    ctx.scratch_bytes = ~upL_t(0);
-    return fft->make_transform(ctx, storage, n);
-  }
-  return cbr_transform<W>(storage, tables, framework, n, tasks);
-}
 
 template <typename W>
 BasicTransform* cbr_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
@@ -162,21 +123,12 @@ void kzp_CBRv2_ci_btrf_ap_make(CBRv2Plan<W>& plan, const LookupTables* tables, B
     // level's own task count: both must lay the buffer out alike.
     alignas(64) unsigned char a[TRANSFORM_STORAGE_BYTES];
     alignas(64) unsigned char b[TRANSFORM_STORAGE_BYTES];
-    BasicTransform* level = cbr_level_transform<W>(a, tables, framework, (upL_t)C, plan.level_tasks[i]);
-    BasicTransform* power = cbr_level_transform<W>(b, tables, framework, (upL_t)C, plan.power_tasks);
+    BasicTransform* level = cbr_transform<W>(a, tables, framework, (upL_t)C, plan.level_tasks[i]);
+    BasicTransform* power = cbr_transform<W>(b, tables, framework, (upL_t)C, plan.power_tasks);
     if (level->buffer_bytes != power->buffer_bytes) fatal_error("kzp_CBRv2_ci_btrf_ap_make(): Thread Inconsistancy");
     const int F = plan.level_fanout[i];
-    u64_t buffer = level->buffer_bytes;
-    u64_t extra = std::max(level->scratch_bytes, power->scratch_bytes);
-    if (tables == nullptr) {
-      // An estimate covers the registry's own transform as well: a conversion
-      // whose tables end at the basecase row keeps that row's product.
-      alignas(64) unsigned char c[TRANSFORM_STORAGE_BYTES];
-      const BasicTransform* row = dispatch_make(c, (upL_t)C, plan.level_tasks[i], (W*)nullptr);
-      buffer = std::max<u64_t>(buffer, row->buffer_bytes);
-      extra = std::max<u64_t>(extra, row->scratch_bytes);
-    }
-    plan.buffer_bytes = std::max(plan.buffer_bytes, round64(buffer) << F);
+    plan.buffer_bytes = std::max(plan.buffer_bytes, round64(level->buffer_bytes) << F);
+    const u64_t extra = std::max(level->scratch_bytes, power->scratch_bytes);
     plan.extra_bytes = std::max(plan.extra_bytes, round64(extra) << F);
     S += plan.buffer_bytes;
   }
@@ -249,7 +201,6 @@ u64_t kzp_CBRv2_memory_B32(u32_t R, u64_t length, upL_t tasks) { return cbr_memo
 
 #define INSTANTIATE(W)                                                                                                 \
   template BasicTransform* cbr_transform<W>(void*, const LookupTables*, BasicParallelizer*, upL_t, u64_t);             \
-  template BasicTransform* cbr_level_transform<W>(void*, const LookupTables*, BasicParallelizer*, upL_t, u64_t);       \
   template void CBRv2_leaf_power<W>(CBRv2Plan<W>&, u64_t);                                                             \
   template void kzp_CBRv2_ci_btrf_ap_make<W>(CBRv2Plan<W>&, const LookupTables*, BasicParallelizer*);                  \
   template int kzp_CBRv2_ci_btrf_init<W>(CBRv2Plan<W>&, const LookupTables*, W, u64_t, BasicParallelizer*, u64_t,      \

@@ -118,11 +118,5 @@ u64_t cbr_memory_bytes(W R, u64_t length, upL_t tasks);
 template <typename W>
 BasicTransform* cbr_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
                               u64_t tasks);
-// The transform of one level's cyclic products and powers: cbr_transform's,
-// except that from 128 words up to the end of the 64-bit registry's basecase
-// row the FFT's (where the tables hold it).
-template <typename W>
-BasicTransform* cbr_level_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
-                                    u64_t tasks);
 
 }  // namespace kzp
