@@ -121,45 +121,10 @@ TYPED_TEST(P2B3Test, EngineGivesIdenticalWordsForEveryTaskCount) {
   }
 }
 
-// Blocks that reach beyond the precision the later terms contribute (fewer,
-// larger blocks) give the sum of the normal plan to the plan's precision.
-TYPED_TEST(P2B3Test, WiderBlocksAgreeWithTheNormalPlan) {
-  using W = TypeParam;
-  ArctanSeries<W> s(2, true);
-  const u64_t p = 8000 * 8 / sizeof(W);
-  const PSRPlan normal = make_PSR_plan(s, p, 1.0);
-  s.block_reach = 4.0;
-  const PSRPlan wide = make_PSR_plan(s, p, 1.0);
-  ASSERT_LT(wide.blocks.size(), normal.blocks.size());
-  ASSERT_GT(wide.blocks.size(), 3u);
-  Runner<W> run(3);
-  std::vector<W> words[2];
-  BigFloat<W> quotient[2];
-  const PSRPlan* plans[2] = {&normal, &wide};
-  for (int i = 0; i < 2; i++) {
-    EngineBuffers<W> e(s, *plans[i], run.rc);
-    s.B_PSR(e.ctx, nullptr, nullptr, *plans[i], 0, e.P, e.Q, e.T1, e.T2);
-    words[i].resize(p + 3);
-    quotient[i] = BigFloat<W>(words[i].data(), p + 3);
-    kzp_test::ScopedCapture quiet;
-    divide_series_into_B(run.rc, quotient[i], e.P, e.Q, p);
-  }
-  std::vector<W> d(p + 8);
-  BigFloat<W> diff(d.data(), p + 8);
-  diff.set_sub(quotient[0], quotient[1], p + 2);
-  const s64_t top = quotient[0].exp + (s64_t)quotient[0].L;
-  EXPECT_TRUE(diff.L == 0 || diff.exp + (s64_t)diff.L <= top - (s64_t)p + 3);
-}
-
-// Truncated blocks give the sum of the all-exact plan to the plan's precision
-// (the quotients differ only in their last words).
-TYPED_TEST(P2B3Test, TruncatedBlocksAgreeWithExactBlocks) {
-  using W = TypeParam;
-  ArctanSeries<W> s(2, true);
-  const u64_t p = 240;
-  double factor = 1.0;
-  const PSRPlan plans[2] = {make_PSR_plan(s, p, 1.0), make_PSR_plan_limited(s, p, 0, 3, factor)};
-  ASSERT_TRUE(plans[1].blocks[plans[1].blocks.size() - 2].asr);
+// The two plans' sums of series s, each divided out to p words, agree to
+// the precision (their quotients differ only in their last words).
+template <typename W>
+void expect_sums_agree(const ArctanSeries<W>& s, const PSRPlan (&plans)[2], u64_t p) {
   Runner<W> run(3);
   std::vector<W> words[2];
   BigFloat<W> quotient[2];
@@ -176,6 +141,33 @@ TYPED_TEST(P2B3Test, TruncatedBlocksAgreeWithExactBlocks) {
   diff.set_sub(quotient[0], quotient[1], p + 2);
   const s64_t top = quotient[0].exp + (s64_t)quotient[0].L;
   EXPECT_TRUE(diff.L == 0 || diff.exp + (s64_t)diff.L <= top - (s64_t)p + 3);
+}
+
+// Blocks that reach beyond the precision the later terms contribute (fewer,
+// larger blocks) give the sum of the normal plan to the plan's precision.
+TYPED_TEST(P2B3Test, WiderBlocksAgreeWithTheNormalPlan) {
+  using W = TypeParam;
+  ArctanSeries<W> s(2, true);
+  const u64_t p = 8000 * 8 / sizeof(W);
+  const PSRPlan normal = make_PSR_plan(s, p, 1.0);
+  s.block_reach = 4.0;
+  const PSRPlan wide = make_PSR_plan(s, p, 1.0);
+  ASSERT_LT(wide.blocks.size(), normal.blocks.size());
+  ASSERT_GT(wide.blocks.size(), 3u);
+  const PSRPlan plans[2] = {normal, wide};
+  expect_sums_agree(s, plans, p);
+}
+
+// Truncated blocks give the sum of the all-exact plan to the plan's precision
+// (the quotients differ only in their last words).
+TYPED_TEST(P2B3Test, TruncatedBlocksAgreeWithExactBlocks) {
+  using W = TypeParam;
+  ArctanSeries<W> s(2, true);
+  const u64_t p = 240;
+  double factor = 1.0;
+  const PSRPlan plans[2] = {make_PSR_plan(s, p, 1.0), make_PSR_plan_limited(s, p, 0, 3, factor)};
+  ASSERT_TRUE(plans[1].blocks[plans[1].blocks.size() - 2].asr);
+  expect_sums_agree(s, plans, p);
 }
 
 // A block whose integers disagree with their hashes is computed again after
