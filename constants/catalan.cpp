@@ -63,6 +63,20 @@ void Series_Catalan_Lupas<W>::BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W
 }
 
 template <typename W>
+void Series_Catalan_Lupas<W>::reduce_halves(ExactFloat<W>& R1, ExactFloat<W>& Q2, u64_t a, u64_t m, u64_t b) const {
+  BasicInt<W> r(R1.T, R1.L), q(Q2.T, Q2.L);
+  r.L = R1.L;
+  r.hash = R1.hash;
+  q.L = Q2.L;
+  q.hash = Q2.hash;
+  Catalan_Lupas_reduce_halves<W>(r, q, a, m, b);
+  R1.L = r.L;
+  R1.hash = r.hash;
+  Q2.L = q.L;
+  Q2.hash = q.hash;
+}
+
+template <typename W>
 Series_Catalan_Huvent<W>::Series_Catalan_Huvent()
     : BSS_P2B2_BBP<W>(true, 64, 2, huvent_model<W>(), huvent_model<W>()) {}
 template <typename W>

@@ -18,6 +18,7 @@ class Series_Catalan_Lupas : public BSS_P2B3_Type0<W> {
   Series_Catalan_Lupas();
   void BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2, u64_t a,
                u64_t b) const override;
+  void reduce_halves(ExactFloat<W>& R1, ExactFloat<W>& Q2, u64_t a, u64_t m, u64_t b) const override;
 };
 
 template <typename W>

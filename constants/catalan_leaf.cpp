@@ -262,6 +262,147 @@ LupasLists& lupas_lists() {
   return *lists;
 }
 
+// ---- Merges above the leaf ---------------------------------------------------
+//
+// The engine merges leaves and then larger ranges; their halves still share
+// the small primes of the table. Each thread keeps the exponents of the ranges
+// it has computed whose merge is still to come (a leaf's from its own merges,
+// a merged range's from its halves'), and the merge of [a, m) and [m, b)
+// divides R1 and Q2 by the common factor read off the two halves' exponents,
+// as the leaf's own merges do. A half whose exponents are not at hand (a range
+// computed elsewhere) leaves its merge, and the merges above it, undivided.
+//
+// Above the leaf most of what two halves share lies in primes beyond the
+// table, so the factor per merge is short; the division, one pass over each
+// number per batch of words of primes, stays small beside the products up to
+// the largest merges the engine runs in one thread.
+
+// A computed range and its exponents; first == end marks a free slot.
+struct KeptRange {
+  u64_t first = 0;
+  u64_t end = 0;
+  NodeExponents x;
+};
+
+// Ranges waiting for their merge: one per level of the recursion in this
+// thread, and a few more.
+constexpr u32_t KEPT_RANGES = 64;
+
+struct KeptRanges {
+  KeptRange slot[KEPT_RANGES];
+  u32_t next = 0;  // the slot to overwrite when none is free
+
+  KeptRange* find(u64_t first, u64_t end) {
+    for (KeptRange& r : slot)
+      if (r.first == first && r.end == end && first != end) return &r;
+    return nullptr;
+  }
+  NodeExponents& keep(u64_t first, u64_t end) {
+    KeptRange* r = find(first, end);
+    for (u32_t i = 0; r == nullptr && i < KEPT_RANGES; i++)
+      if (slot[i].first == slot[i].end) r = &slot[i];
+    if (r == nullptr) {
+      r = &slot[next];
+      next = (next + 1) % KEPT_RANGES;
+    }
+    r->first = first;
+    r->end = end;
+    return r->x;
+  }
+};
+
+KeptRanges& kept_ranges() {
+  thread_local std::unique_ptr<KeptRanges> kept;
+  if (!kept) kept = std::make_unique<KeptRanges>();
+  return *kept;
+}
+
+// x = x / (d[0] d[1] ... d[k-1]) for odd words whose product divides x: each
+// word passes through the k quotient steps in turn, so the k borrow chains
+// overlap. A borrow left at the top means the product did not divide.
+template <typename W>
+void divide_exact_words(BasicInt<W>& x, const W* d, const W* inv, u32_t k) {
+  constexpr u32_t STEP = 8;
+  for (u32_t j0 = 0; j0 < k; j0 += STEP) {
+    const u32_t n = std::min(STEP, k - j0);
+    W borrow[STEP] = {};
+    for (upL_t i = 0; i < x.L; i++) {
+      W s = x.T[i];
+      for (u32_t j = 0; j < n; j++) {
+        const W q = (W)(s - borrow[j]) * inv[j0 + j];
+        W hi;
+        kzp::mul_wide(q, d[j0 + j], hi);
+        borrow[j] = hi + (W)(s < borrow[j]);
+        s = q;
+      }
+      x.T[i] = s;
+    }
+    for (u32_t j = 0; j < n; j++)
+      if (borrow[j] != 0)
+        kzp::assertion_failure("Internal Error:   ", "Catalan_Lupas_reduce_halves()",
+                               "A common factor does not divide.");
+    while (x.L > 0 && x.T[x.L - 1] == 0) x.L--;
+  }
+}
+
+// Merges of more terms divide nothing (nor keep exponents for the merges above).
+constexpr u64_t LUPAS_MERGE_TERMS = 2048;
+
+template <typename W>
+void reduce_above_leaf(BasicInt<W>& R1, BasicInt<W>& Q2, u64_t a, u64_t m, u64_t b) {
+  if (b - a > LUPAS_MERGE_TERMS) return;
+  KeptRanges& kept = kept_ranges();
+  KeptRange* lo = kept.find(a, m);
+  KeptRange* hi = kept.find(m, b);
+  if (lo == nullptr || hi == nullptr) {
+    // Exponents kept for [a, b) by an earlier run would not describe the
+    // undivided numbers: the merges above must not read them.
+    if (KeptRange* r = kept.find(a, b)) r->first = r->end = 0;
+    return;
+  }
+  const NodeExponents& x = lo->x;
+  const NodeExponents& y = hi->x;
+  NodeExponents out;
+  // Words of primes, divided out of both numbers a batch at a time.
+  constexpr u32_t BATCH = 32;
+  W d[BATCH], inv[BATCH];
+  u32_t k = 0;
+  auto flush = [&] {
+    for (u32_t j = 0; j < k; j++) {
+      W v = d[j];  // correct to 3 bits for odd d; each step doubles them
+      for (int i = 0; i < 5; i++) v *= (W)(2 - d[j] * v);
+      inv[j] = v;
+    }
+    divide_exact_words(R1, d, inv, k);
+    divide_exact_words(Q2, d, inv, k);
+    k = 0;
+  };
+  W c = 1;
+  u64_t h = 1;
+  const LupasLists& lists = lupas_lists();
+  for (u32_t i = 0; i < LUPAS_PRIME_COUNT; i++) {
+    const u32_t g = std::min(x.r[i], y.q[i]);
+    out.r[i] = (u16_t)(x.r[i] - g + y.r[i]);
+    out.q[i] = (u16_t)(x.q[i] + y.q[i] - g);
+    const W p = (W)LUPAS_PRIMES.p[i];
+    for (u32_t e = 0; e < g; e++) {
+      if (c > (W) ~(W)0 / p) {
+        d[k++] = c;
+        c = 1;
+        if (k == BATCH) flush();
+      }
+      c *= p;
+      h = kzp::hash61_mul(h, lists.inverse[i]);
+    }
+  }
+  if (c != 1) d[k++] = c;
+  if (k != 0) flush();
+  R1.hash = kzp::hash61_mul(R1.hash, h);
+  Q2.hash = kzp::hash61_mul(Q2.hash, h);
+  lo->first = lo->end = hi->first = hi->end = 0;
+  kept.keep(a, b) = out;
+}
+
 }  // namespace
 
 template <typename W>
@@ -284,6 +425,12 @@ void Catalan_Lupas_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, Basic
     reduce_merge<W>(lists, R1, Q2, first, lo, mid, hi);
   };
   p2b3_leaf_split(term, reduce, true, P, Q, R, S1, S2, first, end);
+  node_exponents(kept_ranges().keep(first, end), lists, first, first, end);
+}
+
+template <typename W>
+void Catalan_Lupas_reduce_halves(BasicInt<W>& R1, BasicInt<W>& Q2, u64_t a, u64_t m, u64_t b) {
+  reduce_above_leaf<W>(R1, Q2, a, m, b);
 }
 
 template <typename W>
@@ -317,6 +464,7 @@ void Catalan_Huvent_BSR_End(ExactFloat<W>& P, ExactFloat<W>& Q, u64_t a) {
                                           u64_t);                                                                      \
   template void Catalan_Lupas_BSR_End<W>(BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, BasicInt<W>&, u64_t,  \
                                          u64_t);                                                                       \
+  template void Catalan_Lupas_reduce_halves<W>(BasicInt<W>&, BasicInt<W>&, u64_t, u64_t, u64_t);                  \
   template void Catalan_Huvent_BSR_End<W>(ExactFloat<W>&, ExactFloat<W>&, u64_t);
 INSTANTIATE(kzp::u32_t)
 INSTANTIATE(kzp::u64_t)

@@ -58,6 +58,13 @@ constexpr kzp::u64_t LUPAS_REDUCED_TERMS = 128;
 template <typename W>
 void Catalan_Lupas_BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2,
                            kzp::u64_t first, kzp::u64_t end);
+// Before the merge of [a, m) and [m, b) of Lupas' series above the leaf (both
+// halves from Catalan_Lupas_BSR_End or merges through this): divides the left
+// half's R1 and the right half's Q2 by their common factor from the primes
+// below 4 (b - a) + 5, hashes kept, so the merged P, Q and R come out divided by
+// it. Merges of many terms are left as they are.
+template <typename W>
+void Catalan_Lupas_reduce_halves(BasicInt<W>& R1, BasicInt<W>& Q2, kzp::u64_t a, kzp::u64_t m, kzp::u64_t b);
 // Huvent: the term a = end of the base-64 series as one fraction P / Q, P
 // scaled by 2^(-6a) (a word exponent and shifted words), Q unscaled.
 template <typename W>

@@ -37,6 +37,11 @@ class BSS_P2B3_Type0 : public ModelledSeries<W> {
   // refuses to write past a capacity); S1 and S2 are scratch integers.
   virtual void BSR_End(BasicInt<W>& P, BasicInt<W>& Q, BasicInt<W>& R, BasicInt<W>& S1, BasicInt<W>& S2, u64_t a,
                        u64_t b) const = 0;
+  // Called before each merge of [a, m) and [m, b) in the sequential exact
+  // recursion: a series whose halves share factors may divide the left half's
+  // R1 and the right half's Q2 in place by a common factor g (hashes kept),
+  // which divides the merged P, Q and R by g. By default nothing.
+  virtual void reduce_halves(ExactFloat<W>& R1, ExactFloat<W>& Q2, u64_t a, u64_t m, u64_t b) const {}
 
   // Sums blocks first_block .. last of plan into P (signed) and Q (positive),
   // truncated at each merge to the precision the block still needs. P and Q

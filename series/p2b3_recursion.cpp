@@ -130,9 +130,11 @@ void P2B3_BSR_exact_seq(const BSS_P2B3_Type0<W>& s, const MulContext& ctx, Exact
   }
   const u64_t m = inner_split(s.split_sequential(a, b), a, b);
   P2B3_BSR_exact_seq(s, ctx, P, Q, R, D, a, m);
-  const ExactFloat<W> P1 = P, Q1 = Q, R1 = R;
+  const ExactFloat<W> P1 = P, Q1 = Q;
+  ExactFloat<W> R1 = R;
   ExactFloat<W> P2 = view_after(P1), Q2 = view_after(Q1), R2 = view_after(R1);
   P2B3_BSR_exact_seq(s, ctx, P2, Q2, R2, D, m, b);
+  s.reduce_halves(R1, Q2, a, m, b);
   P = whole_buffer(P1);
   Q = whole_buffer(Q1);
   R = whole_buffer(R1);

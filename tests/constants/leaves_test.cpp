@@ -157,6 +157,74 @@ TYPED_TEST(Leaves, CatalanLeafWithoutCommonFactors) {
   }
 }
 
+// Merges above the leaf: leaves of up to LUPAS_REDUCED_TERMS terms merged two
+// levels up (midpoints off the leaf size), each merge dividing its halves
+// through Catalan_Lupas_reduce_halves, against the plain leaf over the whole
+// range: the same P / Q and R / Q, hashes that match the words, shorter numbers
+// than merges that divide nothing, and merges whose halves it has not seen
+// left as they are.
+TYPED_TEST(Leaves, CatalanMergesAboveTheLeafWithoutCommonFactors) {
+  using W = TypeParam;
+  struct Three {
+    Nat p, q, r;
+  };
+  auto to_rec = [](Rec<W>& x, const Nat& v) {
+    const upL_t per = sizeof(W) / 4;
+    x.x.L = (v.d.size() + per - 1) / per;
+    ASSERT_LE(x.x.L, x.x.AL);
+    for (upL_t i = 0; i < x.x.L; i++) {
+      u64_t w = v.d[per * i];
+      if (per == 2 && per * i + 1 < v.d.size()) w |= (u64_t)v.d[per * i + 1] << 32;
+      x.x.T[i] = (W)w;
+    }
+    x.x.hash = v.mod61();
+  };
+  auto leaf = [](u64_t first, u64_t end) {
+    Rec<W> P(2400), Q(2400), R(2400), S1(2400), S2(2400);
+    Catalan_Lupas_BSR_End<W>(P.x, Q.x, R.x, S1.x, S2.x, first, end);
+    return Three{consttest::nat_of(P.x), consttest::nat_of(Q.x), consttest::nat_of(R.x)};
+  };
+  // P = P1 Q2 -+ R1 P2 (minus after an odd left half), Q = Q1 Q2, R = R1 R2.
+  auto merge = [&](const Three& x, const Three& y, u64_t a, u64_t m, u64_t b, bool divide) {
+    Rec<W> r1(2400), q2(2400);
+    to_rec(r1, x.r);
+    to_rec(q2, y.q);
+    if (divide) Catalan_Lupas_reduce_halves<W>(r1.x, q2.x, a, m, b);
+    EXPECT_EQ(r1.x.hash, r1.x.compute_hash());
+    EXPECT_EQ(q2.x.hash, q2.x.compute_hash());
+    const Nat R1 = consttest::nat_of(r1.x), Q2 = consttest::nat_of(q2.x);
+    const Nat p = ((m - a) & 1) ? x.p * Q2 - R1 * y.p : x.p * Q2 + R1 * y.p;
+    return Three{p, x.q * Q2, R1 * y.r};
+  };
+  const u64_t starts[] = {0, 999999, ((u64_t)1 << 30) - 200, 1594300, ((u64_t)1 << 40) + 7};
+  for (u64_t a : starts) {
+    SCOPED_TRACE("range from " + std::to_string(a));
+    const u64_t m1 = a + 100, m = a + 227, m2 = a + 300, b = a + 427;
+    for (bool divide : {true, false}) {
+      const Three lo = merge(leaf(a, m1), leaf(m1, m), a, m1, m, divide);
+      const Three hi = merge(leaf(m, m2), leaf(m2, b), m, m2, b, divide);
+      const Three top = merge(lo, hi, a, m, b, divide);
+      Rec<W> P(9000), Q(9000), R(9000), S1(9000), S2(9000);
+      Catalan_Lupas_BSR_End1<W>(P.x, Q.x, R.x, S1.x, S2.x, a, b);
+      const Nat Pn = consttest::nat_of(P.x), Qn = consttest::nat_of(Q.x), Rn = consttest::nat_of(R.x);
+      EXPECT_EQ((top.p * Qn).hex(), (Pn * top.q).hex());
+      EXPECT_EQ((top.r * Qn).hex(), (Rn * top.q).hex());
+      static size_t divided_q = 0;
+      if (divide)
+        divided_q = top.q.d.size();
+      else
+        EXPECT_LT(divided_q, top.q.d.size());
+    }
+    // A merge whose halves were not computed here divides nothing.
+    Rec<W> r1(8), q2(8);
+    to_rec(r1, Nat(3 * 5 * 7));
+    to_rec(q2, Nat(3 * 5 * 7));
+    Catalan_Lupas_reduce_halves<W>(r1.x, q2.x, a + 5000, a + 5100, a + 5200);
+    EXPECT_EQ(consttest::nat_of(r1.x).hex(), Nat(105).hex());
+    EXPECT_EQ(consttest::nat_of(q2.x).hex(), Nat(105).hex());
+  }
+}
+
 TYPED_TEST(Leaves, Zeta3Series) {
   using W = TypeParam;
   const TermFn az1 = [](u64_t k) {
