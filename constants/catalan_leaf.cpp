@@ -172,33 +172,74 @@ void sieve_terms(LupasLists& lists, u64_t first, u64_t end) {
   }
 }
 
-// x = x / d and y = y / d for an odd d that divides both: Hensel's exact
-// division from the bottom word up, the two borrow chains interleaved. A
-// borrow left at the top means d did not divide.
+// x = x / (d[0] d[1] ... d[k-1]) for odd words whose product divides x: each
+// word passes through the k quotient steps in turn, so the k borrow chains
+// overlap. A borrow left at the top means the product did not divide.
 template <typename W>
-void divide_exact(BasicInt<W>& x, BasicInt<W>& y, W d) {
-  W inv = d;  // correct to 3 bits for odd d; each step doubles them
-  for (int i = 0; i < 5; i++) inv *= (W)(2 - d * inv);
-  W bx = 0, by = 0;
-  auto step = [d, inv](W* t, W& borrow) {
-    const W s = *t;
-    const W q = (W)(s - borrow) * inv;
-    W hi;
-    kzp::mul_wide(q, d, hi);
-    borrow = hi + (W)(s < borrow);
-    *t = q;
-  };
-  const upL_t both = std::min(x.L, y.L);
-  for (upL_t i = 0; i < both; i++) {
-    step(x.T + i, bx);
-    step(y.T + i, by);
+void divide_exact_words(BasicInt<W>& x, const W* d, const W* inv, u32_t k, const char* where) {
+  constexpr u32_t STEP = 8;
+  for (u32_t j0 = 0; j0 < k; j0 += STEP) {
+    const u32_t n = std::min(STEP, k - j0);
+    W borrow[STEP] = {};
+    for (upL_t i = 0; i < x.L; i++) {
+      W s = x.T[i];
+      for (u32_t j = 0; j < n; j++) {
+        const W q = (W)(s - borrow[j]) * inv[j0 + j];
+        W hi;
+        kzp::mul_wide(q, d[j0 + j], hi);
+        borrow[j] = hi + (W)(s < borrow[j]);
+        s = q;
+      }
+      x.T[i] = s;
+    }
+    for (u32_t j = 0; j < n; j++)
+      if (borrow[j] != 0)
+        kzp::assertion_failure("Internal Error:   ", where, "A common factor does not divide.");
+    while (x.L > 0 && x.T[x.L - 1] == 0) x.L--;
   }
-  for (upL_t i = both; i < x.L; i++) step(x.T + i, bx);
-  for (upL_t i = both; i < y.L; i++) step(y.T + i, by);
-  if (bx != 0 || by != 0)
-    kzp::assertion_failure("Internal Error:   ", "Catalan_Lupas_BSR_End()", "A common factor does not divide.");
-  while (x.L > 0 && x.T[x.L - 1] == 0) x.L--;
-  while (y.L > 0 && y.T[y.L - 1] == 0) y.L--;
+}
+
+// Divides R1 and Q2 by the common factor of a merge whose left half has the
+// exponents x and right half y (the primes of R1 in x.r, of Q2 in y.q), and
+// sets out to the merged range's; inverse holds 1 / p modulo 2^61 - 1.
+template <typename W>
+void divide_common_factor(const NodeExponents& x, const NodeExponents& y, NodeExponents& out, BasicInt<W>& R1,
+                          BasicInt<W>& Q2, const u64_t* inverse, const char* where) {
+  // Words of primes, divided out of both numbers a batch at a time.
+  constexpr u32_t BATCH = 32;
+  W d[BATCH], inv[BATCH];
+  u32_t k = 0;
+  auto flush = [&] {
+    for (u32_t j = 0; j < k; j++) {
+      W v = d[j];  // correct to 3 bits for odd d; each step doubles them
+      for (int i = 0; i < 5; i++) v *= (W)(2 - d[j] * v);
+      inv[j] = v;
+    }
+    divide_exact_words(R1, d, inv, k, where);
+    divide_exact_words(Q2, d, inv, k, where);
+    k = 0;
+  };
+  W c = 1;
+  u64_t h = 1;
+  for (u32_t i = 0; i < LUPAS_PRIME_COUNT; i++) {
+    const u32_t g = std::min(x.r[i], y.q[i]);
+    out.r[i] = (u16_t)(x.r[i] - g + y.r[i]);
+    out.q[i] = (u16_t)(x.q[i] + y.q[i] - g);
+    const W p = (W)LUPAS_PRIMES.p[i];
+    for (u32_t e = 0; e < g; e++) {
+      if (c > (W) ~(W)0 / p) {
+        d[k++] = c;
+        c = 1;
+        if (k == BATCH) flush();
+      }
+      c *= p;
+      h = kzp::hash61_mul(h, inverse[i]);
+    }
+  }
+  if (c != 1) d[k++] = c;
+  if (k != 0) flush();
+  R1.hash = kzp::hash61_mul(R1.hash, h);
+  Q2.hash = kzp::hash61_mul(Q2.hash, h);
 }
 
 // The exponents of node [lo, hi) into x.
@@ -227,26 +268,7 @@ void reduce_merge(LupasLists& lists, BasicInt<W>& R1, BasicInt<W>& Q2, u64_t fir
   NodeExponents a, b;
   node_exponents(a, lists, first, lo, mid);
   node_exponents(b, lists, first, mid, hi);
-  NodeExponents& out = lists.node[lo - first];
-  W d = 1;
-  u64_t h = 1;
-  for (u32_t i = 0; i < LUPAS_PRIME_COUNT; i++) {
-    const u32_t g = std::min(a.r[i], b.q[i]);
-    out.r[i] = (u16_t)(a.r[i] - g + b.r[i]);
-    out.q[i] = (u16_t)(a.q[i] + b.q[i] - g);
-    const W p = (W)LUPAS_PRIMES.p[i];
-    for (u32_t e = 0; e < g; e++) {
-      if (d > (W) ~(W)0 / p) {
-        divide_exact(R1, Q2, d);
-        d = 1;
-      }
-      d *= p;
-      h = kzp::hash61_mul(h, lists.inverse[i]);
-    }
-  }
-  if (d != 1) divide_exact(R1, Q2, d);
-  R1.hash = kzp::hash61_mul(R1.hash, h);
-  Q2.hash = kzp::hash61_mul(Q2.hash, h);
+  divide_common_factor(a, b, lists.node[lo - first], R1, Q2, lists.inverse, "Catalan_Lupas_BSR_End()");
 }
 
 LupasLists& lupas_lists() {
@@ -317,34 +339,6 @@ KeptRanges& kept_ranges() {
   return *kept;
 }
 
-// x = x / (d[0] d[1] ... d[k-1]) for odd words whose product divides x: each
-// word passes through the k quotient steps in turn, so the k borrow chains
-// overlap. A borrow left at the top means the product did not divide.
-template <typename W>
-void divide_exact_words(BasicInt<W>& x, const W* d, const W* inv, u32_t k) {
-  constexpr u32_t STEP = 8;
-  for (u32_t j0 = 0; j0 < k; j0 += STEP) {
-    const u32_t n = std::min(STEP, k - j0);
-    W borrow[STEP] = {};
-    for (upL_t i = 0; i < x.L; i++) {
-      W s = x.T[i];
-      for (u32_t j = 0; j < n; j++) {
-        const W q = (W)(s - borrow[j]) * inv[j0 + j];
-        W hi;
-        kzp::mul_wide(q, d[j0 + j], hi);
-        borrow[j] = hi + (W)(s < borrow[j]);
-        s = q;
-      }
-      x.T[i] = s;
-    }
-    for (u32_t j = 0; j < n; j++)
-      if (borrow[j] != 0)
-        kzp::assertion_failure("Internal Error:   ", "Catalan_Lupas_reduce_halves()",
-                               "A common factor does not divide.");
-    while (x.L > 0 && x.T[x.L - 1] == 0) x.L--;
-  }
-}
-
 // Merges of more terms divide nothing (nor keep exponents for the merges above).
 constexpr u64_t LUPAS_MERGE_TERMS = 2048;
 
@@ -360,45 +354,8 @@ void reduce_above_leaf(BasicInt<W>& R1, BasicInt<W>& Q2, u64_t a, u64_t m, u64_t
     if (KeptRange* r = kept.find(a, b)) r->first = r->end = 0;
     return;
   }
-  const NodeExponents& x = lo->x;
-  const NodeExponents& y = hi->x;
   NodeExponents out;
-  // Words of primes, divided out of both numbers a batch at a time.
-  constexpr u32_t BATCH = 32;
-  W d[BATCH], inv[BATCH];
-  u32_t k = 0;
-  auto flush = [&] {
-    for (u32_t j = 0; j < k; j++) {
-      W v = d[j];  // correct to 3 bits for odd d; each step doubles them
-      for (int i = 0; i < 5; i++) v *= (W)(2 - d[j] * v);
-      inv[j] = v;
-    }
-    divide_exact_words(R1, d, inv, k);
-    divide_exact_words(Q2, d, inv, k);
-    k = 0;
-  };
-  W c = 1;
-  u64_t h = 1;
-  const LupasLists& lists = lupas_lists();
-  for (u32_t i = 0; i < LUPAS_PRIME_COUNT; i++) {
-    const u32_t g = std::min(x.r[i], y.q[i]);
-    out.r[i] = (u16_t)(x.r[i] - g + y.r[i]);
-    out.q[i] = (u16_t)(x.q[i] + y.q[i] - g);
-    const W p = (W)LUPAS_PRIMES.p[i];
-    for (u32_t e = 0; e < g; e++) {
-      if (c > (W) ~(W)0 / p) {
-        d[k++] = c;
-        c = 1;
-        if (k == BATCH) flush();
-      }
-      c *= p;
-      h = kzp::hash61_mul(h, lists.inverse[i]);
-    }
-  }
-  if (c != 1) d[k++] = c;
-  if (k != 0) flush();
-  R1.hash = kzp::hash61_mul(R1.hash, h);
-  Q2.hash = kzp::hash61_mul(Q2.hash, h);
+  divide_common_factor(lo->x, hi->x, out, R1, Q2, lupas_lists().inverse, "Catalan_Lupas_reduce_halves()");
   lo->first = lo->end = hi->first = hi->end = 0;
   kept.keep(a, b) = out;
 }
