@@ -339,15 +339,24 @@ KeptRanges& kept_ranges() {
   return *kept;
 }
 
-// Merges of more terms divide nothing (nor keep exponents for the merges above).
+// Merges of more terms divide nothing (nor keep exponents for the merges
+// above): past that the division costs more than the shorter products save.
 constexpr u64_t LUPAS_MERGE_TERMS = 2048;
+// A range's exponent of p is at most 4 per term over p - 1 and 4 log_p of its
+// largest factor: the exponents of these ranges fit their fields.
+static_assert(2 * LUPAS_MERGE_TERMS + 4 * 64 < 65536, "exponents fit their fields");
 
 template <typename W>
 void reduce_above_leaf(BasicInt<W>& R1, BasicInt<W>& Q2, u64_t a, u64_t m, u64_t b) {
-  if (b - a > LUPAS_MERGE_TERMS) return;
   KeptRanges& kept = kept_ranges();
   KeptRange* lo = kept.find(a, m);
   KeptRange* hi = kept.find(m, b);
+  if (b - a > LUPAS_MERGE_TERMS) {
+    // The halves' slots are free for the ranges still to come.
+    if (lo != nullptr) lo->first = lo->end = 0;
+    if (hi != nullptr) hi->first = hi->end = 0;
+    return;
+  }
   if (lo == nullptr || hi == nullptr) {
     // Exponents kept for [a, b) by an earlier run would not describe the
     // undivided numbers: the merges above must not read them.
