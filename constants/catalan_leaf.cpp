@@ -219,12 +219,19 @@ void divide_common_factor(const NodeExponents& x, const NodeExponents& y, NodeEx
     divide_exact_words(Q2, d, inv, k, where);
     k = 0;
   };
+  // The exponents first, over all primes at once; then the primes shared.
+  u16_t common[LUPAS_PRIME_COUNT];
+  for (u32_t i = 0; i < LUPAS_PRIME_COUNT; i++) {
+    const u16_t g = std::min(x.r[i], y.q[i]);
+    common[i] = g;
+    out.r[i] = (u16_t)(x.r[i] - g + y.r[i]);
+    out.q[i] = (u16_t)(x.q[i] + y.q[i] - g);
+  }
   W c = 1;
   u64_t h = 1;
   for (u32_t i = 0; i < LUPAS_PRIME_COUNT; i++) {
-    const u32_t g = std::min(x.r[i], y.q[i]);
-    out.r[i] = (u16_t)(x.r[i] - g + y.r[i]);
-    out.q[i] = (u16_t)(x.q[i] + y.q[i] - g);
+    const u32_t g = common[i];
+    if (g == 0) continue;
     const W p = (W)LUPAS_PRIMES.p[i];
     for (u32_t e = 0; e < g; e++) {
       if (c > (W) ~(W)0 / p) {
