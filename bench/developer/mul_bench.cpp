@@ -757,8 +757,10 @@ int run_loop(const Options& opt) {
         elapsed = std::chrono::duration<double>(t1 - start).count();
         calls++;
       } while (elapsed < opt.loop_seconds);
-      std::printf("%-12s %8llu: %llu calls, best %s\n", alg->name, (unsigned long long)n, (unsigned long long)calls,
-                  format_time(best).c_str());
+      const upL_t work_words = alg->scratch_words(n, false);
+      std::printf("%-12s %8llu: %llu calls, best %s, work area %llu words\n", alg->name, (unsigned long long)n,
+                  (unsigned long long)calls, format_time(best).c_str(),
+                  (unsigned long long)(work_words > ALIGN_WORDS ? work_words - ALIGN_WORDS : 0));
       std::fflush(stdout);
     }
   }
