@@ -406,6 +406,7 @@ struct Options {
   double sample_seconds = 0.01;
   bool quick = false;
   bool vs_flint = false;
+  double loop_seconds = 0;
   std::string framework = "pushpool";
 };
 
@@ -569,7 +570,7 @@ std::string format_time(double seconds) {
   std::fprintf(stderr, "mul_bench: %s\n", message.c_str());
   std::fprintf(stderr,
                "Usage: mul_bench [--algorithms a,b] [--min N] [--max N] [--lengths a,b,c] [--samples N] [--quick]\n"
-               "                 [--framework key] [--tasks N] [--flint path] [--vs-flint]\n"
+               "                 [--framework key] [--tasks N] [--flint path] [--vs-flint] [--loop seconds]\n"
                "Algorithms:");
   for (const Algorithm& alg : ALGORITHMS) std::fprintf(stderr, " %s", alg.name);
   std::fprintf(stderr, "\n");
@@ -638,6 +639,9 @@ Options parse_options(int argc, char** argv) {
       flint_named = true;
     } else if (arg == "--vs-flint") {
       opt.vs_flint = true;
+    } else if (arg == "--loop") {
+      opt.loop_seconds = std::atof(value().c_str());
+      if (!(opt.loop_seconds > 0)) usage_error("--loop takes a positive number of seconds");
     } else if (arg == "--tasks") {
       all_tasks = parse_length(value());
     } else if (arg == "--help" || arg == "-h") {
@@ -727,6 +731,40 @@ std::vector<Word> random_words(std::mt19937_64& rng, upL_t n) {
   std::vector<Word> v(n);
   for (Word& w : v) w = rng();
   return v;
+}
+
+// --loop: each algorithm's product at each length, over and over for the given
+// seconds and nothing else (no GMP, no peer, buffers made once), for a profiler:
+//              perf record -g mul_bench --loop 20 --algorithms vst --lengths 16777216
+int run_loop(const Options& opt) {
+  std::mt19937_64 rng(20261213);
+  for (const Algorithm* alg : opt.algorithms) {
+    for (upL_t n : opt.lengths) {
+      if (!runs_at(opt, *alg, n)) continue;
+      const std::vector<Word> a = random_words(rng, n), b = random_words(rng, n);
+      Workspace ws(*alg, n);
+      ws.refill();
+      auto ours = [&] { alg->mul(ws.out.data(), a.data(), b.data(), n, ws.scratch.data()); };
+      ours();
+      const auto start = std::chrono::steady_clock::now();
+      u64_t calls = 0;
+      double best = 1e30, elapsed = 0;
+      do {
+        const auto t0 = std::chrono::steady_clock::now();
+        ours();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        elapsed = std::chrono::duration<double>(t1 - start).count();
+        calls++;
+      } while (elapsed < opt.loop_seconds);
+      const upL_t work_words = alg->scratch_words(n, false);
+      std::printf("%-12s %8llu: %llu calls, best %s, work area %llu words\n", alg->name, (unsigned long long)n,
+                  (unsigned long long)calls, format_time(best).c_str(),
+                  (unsigned long long)(work_words > ALIGN_WORDS ? work_words - ALIGN_WORDS : 0));
+      std::fflush(stdout);
+    }
+  }
+  return 0;
 }
 
 // --vs-flint: the products of every algorithm and length against FLINT 3 on the
@@ -824,6 +862,7 @@ int main(int argc, char** argv) {
   }
   pool = make_parallelizer(opt.framework);
   pool->start();
+  if (opt.loop_seconds > 0) return run_loop(opt);
   if (opt.vs_flint) return run_vs_flint(opt);
 
   std::printf(

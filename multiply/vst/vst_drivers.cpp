@@ -329,14 +329,14 @@ void VST_forward_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* 
   for (u32_t j = 0; j < e->f; j++) VST_forward_in_table_prime(e, a, work, T, j);
 }
 
-void VST_forward_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, u32_t j) {
+void VST_forward_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, u32_t j, bool cached) {
   if (a < 4) invalid_parameters();
   const u32_t lo = a / 2, h = a - lo;
   const u64_t c = rows_of(h);
   const VST_PrimeBlock* b = e->prime_block(j);
   u8_t* Tj = prime_run(e, T, j);
   for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, work, i), c, vst_row(e, Tj, i), c, a, i);
-  for (u64_t o = 0; o < rows_of(a); o += c) VST_fwd_pass_out(e, b, h, runs(e, work, o), vst_row(e, Tj, o));
+  for (u64_t o = 0; o < rows_of(a); o += c) VST_fwd_pass_out(e, b, h, runs(e, work, o), vst_row(e, Tj, o), cached);
 }
 
 void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u64_t Wq, const u8_t* Tp,
@@ -351,14 +351,16 @@ void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, 
   for (u64_t i = 0; i < rows_of(g1); i++) VST_fwd_columns(e, b, h1, Wq, runs(e, W, (i << h1) * Wq), D - g1, j);
 }
 
-void VST_fwd_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u8_t* Tp) {
+void VST_fwd_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u8_t* Tp, bool cached) {
   if (a == 2 || a == 3) {
-    e->kernel_set().fwd_pack[a - 2](e, b, W, Tp);
+    const VST_Kernels& K = e->kernel_set();
+    (cached ? K.fwd_pack_cached : K.fwd_pack)[a - 2](e, b, W, Tp);
     return;
   }
   const u32_t g1 = a / 2, h1 = a - g1;
   for (u64_t i = 0; i < rows_of(h1); i++) VST_fwd_columns(e, b, g1, rows_of(h1), runs(e, W, i), a, i);
-  for (u64_t o = 0; o < rows_of(a); o += rows_of(h1)) VST_fwd_pass_out(e, b, h1, runs(e, W, o), vst_row(e, Tp, o));
+  for (u64_t o = 0; o < rows_of(a); o += rows_of(h1))
+    VST_fwd_pass_out(e, b, h1, runs(e, W, o), vst_row(e, Tp, o), cached);
 }
 
 void VST_fwd_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D, u64_t j) {
@@ -551,15 +553,25 @@ u64_t VST_inverse_serial(const VST_TableEntry* e, VST_OutputStage* stage, u32_t 
 // ---- products on one task ----
 
 u64_t VST_product_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, VST_OutputStage* out, u32_t L,
-                        u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows) {
+                        u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows,
+                        const VST_InputStage* stage_a) {
   const VST_Kernels& K = e->kernel_set();
   u8_t* source = TB ? TB : TA;
   const u64_t C = rows_of(L - g);
+  const bool pair = stage_a != nullptr && TB != nullptr;
   VST_TwiddleState st;
+  if (pair) {
+    setup(&st, area, e, L, g, 0, 0, flag ? VST_TW_PLAIN : VST_TW_HALF, 0);
+    for (u64_t i = 0; i < C; i++) K.fwd_tile(e, flag, stage_a, i, g, work, vst_row(e, TA, i), C, &st, rows);
+  }
   setup(&st, area, e, L, g, 0, 0, flag ? VST_TW_PLAIN : VST_TW_HALF, 0);
   for (u64_t i = 0; i < C; i++) K.fwd_tile(e, flag, stage, i, g, work, vst_row(e, source, i), C, &st, rows);
-  for (u64_t j = 0; j < rows_of(g); j++)
-    VST_product_split(e, L - g, work, vst_row(e, TA, j * C), TB ? vst_row(e, TB, j * C) : nullptr, area);
+  for (u64_t j = 0; j < rows_of(g); j++) {
+    if (pair)
+      VST_product_pair_split(e, L - g, work, vst_row(e, TA, j * C), vst_row(e, TB, j * C), area);
+    else
+      VST_product_split(e, L - g, work, vst_row(e, TA, j * C), TB ? vst_row(e, TB, j * C) : nullptr, area);
+  }
   K.fence();
   setup(&st, area, e, L, g, 0, 0, flag ? VST_TW_PLAIN : VST_TW_HALF, 1);
   u64_t value = 0;
@@ -578,8 +590,10 @@ void VST_product_pair_split(const VST_TableEntry* e, u32_t a, double* work, u8_t
       VST_product_in_table(e, a, work, TA, TB);
       return;
     }
+    // TA's prime rows go out with ordinary stores: the fused pass reads them
+    // back at once, from the core's caches.
     for (u32_t j = 0; j < e->f; j++) {
-      VST_forward_in_table_prime(e, a, work, TA, j);
+      VST_forward_in_table_prime(e, a, work, TA, j, true);
       VST_product_in_table_prime(e, a, work, TA, TB, j);
     }
     return;

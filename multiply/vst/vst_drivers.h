@@ -84,10 +84,14 @@ void VST_forward_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, 
 void VST_forward_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* T);
 // Prime j's rows of VST_forward_in_table (4 <= a <= the table depth): the primes
 // of a block are independent there, and each one's runs stay in the work area.
-void VST_forward_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, u32_t j);
+// cached: packed with ordinary stores (fwd_pack_cached), for rows read back
+// right away.
+void VST_forward_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* T, u32_t j,
+                                bool cached = false);
 void VST_fwd_pass_in(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u64_t Wq, const u8_t* Tp,
                      u64_t Tq, u32_t D, u64_t j);
-void VST_fwd_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u8_t* Tp);
+void VST_fwd_pass_out(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, u8_t* Tp,
+                      bool cached = false);
 void VST_fwd_columns(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, u64_t q, double* W, u32_t D, u64_t j);
 void VST_forward_serial(const VST_TableEntry* e, const VST_InputStage* stage, u32_t L, double* work, u8_t* T,
                         void* rows);
@@ -130,8 +134,14 @@ u64_t VST_inverse_outer(const VST_TableEntry* e, u8_t flag, VST_OutputStage* sta
 // receives the product; TB (null: a square of TA) the second operand after its
 // column stage, whose rows are left undefined. The same bits as the forward,
 // product and inverse passes one after the other.
+// With stage_a (a product only), TA holds nothing yet: the column stages of
+// both operands run first, then each block's forward of TA sub-block by
+// sub-block beside the fused pass that reads it (VST_product_pair_split), so
+// TA's rows between its block levels and the pointwise step stay in the core's
+// caches instead of making a trip through memory.
 u64_t VST_product_steps(const VST_TableEntry* e, u8_t flag, const VST_InputStage* stage, VST_OutputStage* out, u32_t L,
-                        u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows);
+                        u32_t g, double* work, u8_t* TA, u8_t* TB, void* area, void* rows,
+                        const VST_InputStage* stage_a = nullptr);
 void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area);
 // VST_forward_split of TA, then VST_product_split of TA and TB (not null), the
 // same bits in another order: TA's forward reaches each sub-block (each prime

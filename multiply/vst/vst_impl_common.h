@@ -103,7 +103,7 @@ struct Passes {
 
   // A packed run of nv vectors (24 bytes a vector: nv/4 blocks of 16 residues,
   // and a block of 8 when nv = 4n + 2) into a prime row, and back (every value
-  // reduced first; streaming stores).
+  // reduced first; streaming stores, or ordinary ones with NT false).
   // next: the packed run unpacked after this one (or null), fetched meanwhile.
   static void unpack(const u8_t* packed, double* row, u64_t nv, const u8_t* next = nullptr) {
     u64_t i = 0;
@@ -119,12 +119,13 @@ struct Passes {
     }
     if (i < nv) vst::unpack8(packed + 24 * i, row + 4 * i);
   }
+  template <bool NT = true>
   static void pack(const P& pr, const double* row, u8_t* packed, u64_t nv) {
     u64_t i = 0;
     for (; i + 4 <= nv; i += 4) {
       const V a = O::reduce(O::load(row + 4 * i), pr), b = O::reduce(O::load(row + 4 * i + 4), pr);
       const V c = O::reduce(O::load(row + 4 * i + 8), pr), d = O::reduce(O::load(row + 4 * i + 12), pr);
-      O::pack16(packed + 24 * i, a, b, c, d);
+      O::template pack16<NT>(packed + 24 * i, a, b, c, d);
     }
     if (i < nv) {
       double v[8];

@@ -21,9 +21,10 @@ struct TablePasses : Passes<O> {
   static const double* itw(const VST_PrimeBlock* b, u32_t j, u64_t r) { return b->inv_vector(j) + r * b->row_points; }
 
   // Finishing a forward row: the row kernel, then reduce and pack.
+  template <bool NT = true>
   static void finish(const VST_PrimeBlock* b, const P& pr, double* row, u8_t* packed) {
     b->forward_kernel()(b, row);
-    B::pack(pr, row, packed, b->row_vectors);
+    B::template pack<NT>(pr, row, packed, b->row_vectors);
   }
 
   // VST_fwd_rows_r4 / _r8: levels d (.. d - 2) across scratch rows of one prime.
@@ -132,20 +133,23 @@ struct TablePasses : Passes<O> {
   }
 
   // VST_fwd_pack_r8 and its radix-4 twin: the last levels of consecutive scratch
-  // rows, each finished row through the row kernel into its packed row.
+  // rows, each finished row through the row kernel into its packed row
+  // (NT false: ordinary stores, VST_Kernels::fwd_pack_cached).
+  template <bool NT = true>
   static void fwd_pack_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed) {
     const P pr = B::prime(b);
     const u64_t rs = row_doubles(b), ps = packed_bytes(t);
     double* x[4];
     for (int k = 0; k < 4; k++) x[k] = rows + k * rs;
-    fwd_last_r4(b, pr, x, [&](int k) { finish(b, pr, x[k], packed + k * ps); });
+    fwd_last_r4(b, pr, x, [&](int k) { finish<NT>(b, pr, x[k], packed + k * ps); });
   }
+  template <bool NT = true>
   static void fwd_pack_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed) {
     const P pr = B::prime(b);
     const u64_t rs = row_doubles(b), ps = packed_bytes(t);
     double* x[8];
     for (int k = 0; k < 8; k++) x[k] = rows + k * rs;
-    fwd_last_r8(b, pr, x, [&](int k) { finish(b, pr, x[k], packed + k * ps); });
+    fwd_last_r8(b, pr, x, [&](int k) { finish<NT>(b, pr, x[k], packed + k * ps); });
   }
 
   // The frame of the whole-table passes over a block of R packed rows: prime

@@ -64,6 +64,10 @@ struct VST_Kernels {
   void (*fwd_cols[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u64_t row_stride,
                       const u8_t* packed, u64_t packed_stride, u32_t d, u64_t e);
   void (*fwd_pack[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed);
+  // fwd_pack with ordinary stores: for rows that the same core reads back right
+  // away (a product's first operand beside the fused pass), which streaming
+  // stores would send to memory and back.
+  void (*fwd_pack_cached[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, u8_t* packed);
   void (*fwd_table[2])(const VST_TableEntry* t, double* scratch, u8_t* packed);  // all primes
   void (*sqr_table[2])(const VST_TableEntry* t, double* scratch, u8_t* data);    // all primes
   void (*sqr_rows[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* scratch, const u8_t* data);

@@ -24,7 +24,8 @@ constexpr VST_Kernels vst_kernel_table(const char* name) {
   using TP = TablePasses<O>;
   k.fwd_rows[0] = TP::fwd_rows_r4, k.fwd_rows[1] = TP::fwd_rows_r8;
   k.fwd_cols[0] = TP::fwd_cols_r4, k.fwd_cols[1] = TP::fwd_cols_r8;
-  k.fwd_pack[0] = TP::fwd_pack_r4, k.fwd_pack[1] = TP::fwd_pack_r8;
+  k.fwd_pack[0] = TP::template fwd_pack_r4<true>, k.fwd_pack[1] = TP::template fwd_pack_r8<true>;
+  k.fwd_pack_cached[0] = TP::template fwd_pack_r4<false>, k.fwd_pack_cached[1] = TP::template fwd_pack_r8<false>;
   k.fwd_table[0] = TP::fwd_table_r4, k.fwd_table[1] = TP::fwd_table_r8;
   k.sqr_table[0] = TP::sqr_table_r4, k.sqr_table[1] = TP::sqr_table_r8;
   k.sqr_rows[0] = TP::sqr_rows_r4, k.sqr_rows[1] = TP::sqr_rows_r8;

@@ -140,6 +140,8 @@ struct VST_PortableOps {
       d.l[j] = (s64_t)F - half;
     }
   }
+  // NT (streaming stores in the vector set) makes no difference here.
+  template <bool NT = true>
   [[gnu::always_inline]] static void pack16(void* dst, const V& a, const V& b, const V& c, const V& d) {
     const V* in4[4] = {&a, &b, &c, &d};
     u64_t F[16];

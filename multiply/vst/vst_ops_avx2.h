@@ -91,6 +91,9 @@ struct VST_Avx2Ops {
                         _mm256_slli_epi64(_mm256_srli_epi64(w2, 48), 32));
     d = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(top, ex)), K);
   }
+  // NT: streaming stores (the block goes to memory); otherwise ordinary
+  // stores, for a block read back while it is still in the core's caches.
+  template <bool NT = true>
   static void pack16(void* dst, V a, V b, V c, V d) {
     const V K = _mm256_set1_pd(vst::PACK);
     const __m256i m48 = _mm256_set1_epi64x((long long)vst::LOW48);
@@ -99,9 +102,14 @@ struct VST_Avx2Ops {
     const __m256i fc = _mm256_and_si256(_mm256_castpd_si256(_mm256_add_pd(c, K)), m48);
     const __m256i fd = _mm256_and_si256(_mm256_castpd_si256(_mm256_add_pd(d, K)), m48);
     __m256i* o = (__m256i*)dst;
-    _mm256_stream_si256(o, _mm256_or_si256(fa, _mm256_slli_epi64(fd, 48)));
-    _mm256_stream_si256(o + 1, _mm256_or_si256(fb, _mm256_slli_epi64(_mm256_srli_epi64(fd, 16), 48)));
-    _mm256_stream_si256(o + 2, _mm256_or_si256(fc, _mm256_slli_epi64(_mm256_srli_epi64(fd, 32), 48)));
+    const __m256i w0 = _mm256_or_si256(fa, _mm256_slli_epi64(fd, 48));
+    const __m256i w1 = _mm256_or_si256(fb, _mm256_slli_epi64(_mm256_srli_epi64(fd, 16), 48));
+    const __m256i w2 = _mm256_or_si256(fc, _mm256_slli_epi64(_mm256_srli_epi64(fd, 32), 48));
+    if constexpr (NT) {
+      _mm256_stream_si256(o, w0), _mm256_stream_si256(o + 1, w1), _mm256_stream_si256(o + 2, w2);
+    } else {
+      _mm256_store_si256(o, w0), _mm256_store_si256(o + 1, w1), _mm256_store_si256(o + 2, w2);
+    }
   }
   static void prefetch_nt(const void* p) { _mm_prefetch((const char*)p, _MM_HINT_NTA); }
   static void prefetch(const void* p) { _mm_prefetch((const char*)p, _MM_HINT_T0); }

@@ -128,6 +128,8 @@ struct VST_ScaledOps {
     V* o[4] = {&a, &b, &c, &d};
     for (int k = 0; k < 16; k++) o[k / 4]->l[k % 4] = v[k] * IN;
   }
+  // NT (streaming stores in the vector set) makes no difference here.
+  template <bool NT = true>
   [[gnu::always_inline]] static void pack16(void* dst, const V& a, const V& b, const V& c, const V& d) {
     const V* in4[4] = {&a, &b, &c, &d};
     double v[16];

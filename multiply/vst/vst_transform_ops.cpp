@@ -66,15 +66,16 @@ void VST_Transform::product(u32_t* out, upL_t start, upL_t end, const u32_t* a, 
   const u32_t* source = b ? b : a;
   const upL_t ns = b ? nb : na;
   if ((u64_t)ns * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)ns * 32, capacity_bits);
-  if (b) run_forward(TA, a, na, 1, scratch);
+  if (b && (u64_t)na * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)na * 32, capacity_bits);
   if ((u64_t)end * 32 > capacity_bits) fatal_ConvolutionTooSmall("VST", (u64_t)end * 32, capacity_bits);
-  VST_InputStageStorage in_storage;
+  VST_InputStageStorage in_storage, a_storage;
   const VST_InputStage* stage = make_VST_InputStage(&in_storage, entry, source, ns);
+  const VST_InputStage* stage_a = b ? make_VST_InputStage(&a_storage, entry, a, na) : nullptr;
   VST_OutputStageStorage out_storage;
   VST_OutputStage* out_stage = make_VST_OutputStage(&out_storage, entry, VST_Window{out, start, end}, (u32_t)params.k,
                                                     levels, seam_area(scratch), (u32_t)outer);
   const u64_t value = VST_product_steps(entry, 1, stage, out_stage, levels, (u32_t)outer, (double*)work_area(scratch),
-                                        (u8_t*)TA, (u8_t*)TB, twiddle_area(scratch), row_buffers(scratch));
+                                        (u8_t*)TA, (u8_t*)TB, twiddle_area(scratch), row_buffers(scratch), stage_a);
   out_stage->finish_linear();
   check_redundancy(value);
 }
