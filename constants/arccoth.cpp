@@ -67,14 +67,16 @@ void ArcCoth_sum_B(const RunContext& ctx, u64_t n, BigFloat<wtype>& acc, u64_t x
   kzp::OwnedBuffer term_words(term.base);
   kzp::OwnedBuffer sum_block = working_block(ctx, (n + 2) * sizeof(W));
   BigFloat<W> sum(words_of<W>(sum_block), (upL_t)(n + 2));
-  sum.set_add(acc, term, (upL_t)n);
+  // Passes over all the words: on the run's tasks.
+  const kzp::MulContext passes = ctx.mul_context(nullptr, 0);
+  sum.set_add(acc, term, (upL_t)n, &passes);
   if (sum.L == 0) {
     acc.T = acc.base;
     acc.L = 0;
     acc.exp = 0;
     acc.sign = 1;
   } else {
-    acc.set_BigFloat(sum, (upL_t)n);
+    acc.set_BigFloat(sum, (upL_t)n, &passes);
   }
 }
 

@@ -115,18 +115,20 @@ BigFloat<W>& BSS_P2B3_Type0<W>::B_Evaluate(BigFloat<W>& out, const RunContext& r
     B_PSR(rc.mul_context(scratch.get(), (upL_t)scratch_bytes), rc.status, rc.log, plan, 0, P, Q, T1, T2);
 
     if (this->alternating && P.L != 0) P.sign ^= 1;
+    // Passes over all the words: on the run's tasks.
+    const MulContext passes = rc.mul_context(nullptr, 0);
     if (a != 0) {
       const BigFloat<W>* addend = &Q;
       if (a > 1) {
         T1 = whole_buffer(T1);
-        T1.set_mul_uW(Q, word_argument<W>(a));
+        T1.set_mul_uW(Q, word_argument<W>(a), &passes);
         addend = &T1;
       }
       T2 = whole_buffer(T2);
-      T2.set_add(P, *addend, (upL_t)p);
+      T2.set_add(P, *addend, (upL_t)p, &passes);
       P = whole_buffer(P);
       if (T2.L != 0)
-        P.set_BigFloat(T2, (upL_t)p);
+        P.set_BigFloat(T2, (upL_t)p, &passes);
       else
         make_zero_float(P);
     }
@@ -134,7 +136,7 @@ BigFloat<W>& BSS_P2B3_Type0<W>::B_Evaluate(BigFloat<W>& out, const RunContext& r
       if (b == 0)
         make_zero_float(Q);
       else
-        Q *= word_argument<W>(b);
+        Q.mul_uW_ip(word_argument<W>(b), &passes);
     }
     scratch.reset();
     t2.reset();
@@ -151,10 +153,12 @@ BigFloat<W>& BSS_P2B3_Type0<W>::B_Evaluate(BigFloat<W>& out, const RunContext& r
     c = -c;
   }
   if (c != 1) {
-    if (c == 0)
+    if (c == 0) {
       make_zero_float(out);
-    else
-      out *= word_argument<W>((u64_t)c);
+    } else {
+      const MulContext passes = rc.mul_context(nullptr, 0);
+      out.mul_uW_ip(word_argument<W>((u64_t)c), &passes);
+    }
   }
   return out;
 }

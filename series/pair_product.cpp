@@ -2,6 +2,7 @@
 #include "series/pair_product.h"
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
 
 #include "multiply/registry.h"
@@ -88,8 +89,8 @@ inline bool split_scratch(const MulContext& ctx, u64_t a, u64_t b, MulContext& f
 // whether the first pair shares its transform. False when ctx has one task,
 // the second pair is under min_words, either pair does not fit, or the second
 // pair cannot share its transform (Y2 may lie over B2, so B2 stays transformed
-// from Y2's round to X2's). The first pair reads its operands again in each
-// round, so exact products may form it with a transform of their own each
+// from Y2's step to X2's). The first pair reads its operands again in each
+// step, so exact products may form it with a transform of their own each
 // (the pair then takes the scratch of the larger); truncated products keep the
 // first pair shared too, and also refuse when a pair would not share over the
 // whole context, where it would take other words of its operands.
@@ -133,6 +134,12 @@ struct HeldPair : BasicAction {
   void* buffer0 = nullptr;
   void* extra = nullptr;
   Transform b;
+  // Set once the step forming X has transformed A (null: nobody asks).
+  std::atomic<bool>* a_read = nullptr;
+
+  void note_a_read() {
+    if (form_x && a_read != nullptr) a_read->store(true, std::memory_order_release);
+  }
 
   // Sets up the shared transform of an n-word product over ctx's scratch;
   // returns the buffer that B's transform goes to.
@@ -170,6 +177,7 @@ struct HeldExactPair : HeldPair<W, typename ExactFloat<W>::Transform> {
       this->b = Transform(this->t, buffer1, B, this->extra);
     }
     Transform f(this->t, this->buffer0, this->form_x ? A : C, this->extra);
+    this->note_a_read();
     if (this->form_x)
       finish(X, this->extra, f, this->b, x_exp);
     else
@@ -186,6 +194,7 @@ struct HeldExactPair : HeldPair<W, typename ExactFloat<W>::Transform> {
     TransformHelper h(ctx, *own);
     Transform b(own, h.buffer1, B, h.extra);
     Transform f(own, h.buffer0, F, h.extra);
+    this->note_a_read();
     if (this->form_x)
       finish(X, h.extra, f, b, x_exp);
     else
@@ -223,21 +232,53 @@ struct HeldFloatPair : HeldPair<W, typename BigFloat<W>::Transform> {
     BigFloat<W>& out = this->form_x ? X : Y;
     const upL_t p = this->form_x ? px : py;
     Transform f = (this->form_x ? A : C).forward_transform(this->extra, *this->t, this->buffer0, p);
+    this->note_a_read();
     out.set_inverse_fmul(this->extra, f, this->b, f.magnitude + this->b.magnitude, p);
   }
 };
 
-// Runs two held pairs side by side in two rounds: the first pair forms X1 and
-// the second Y2, then the first Y1 and the second X2. X2 is thus written only
-// after X1 = A1 B1 has read A1.
+// Runs two held pairs side by side: the first forms X1, then Y1; the second
+// Y2, then X2. X2 may lie over A1: the second forms it at once only when the
+// first has transformed A1 by the time Y2 is done, and otherwise after both
+// sides (it never waits for the first: a framework may start the first side
+// only once the second has ended). So neither side waits for the other's
+// product between its own two, as a round of one product each would.
 template <typename Pair>
-void run_two_rounds(BasicParallelizer& framework, Pair& first, Pair& second) {
-  first.form_x = true;
-  second.form_x = false;
-  framework.run_two(first, second);
-  first.form_x = false;
+void run_two_sides(BasicParallelizer& framework, Pair& first, Pair& second) {
+  std::atomic<bool> a1_read{false};
+  struct First : BasicAction {
+    Pair& pair;
+    std::atomic<bool>& read;
+    First(Pair& p, std::atomic<bool>& r) : pair(p), read(r) {}
+    void run() override {
+      pair.form_x = true;
+      pair.a_read = &read;
+      pair.run();
+      pair.a_read = nullptr;
+      pair.form_x = false;
+      pair.run();
+    }
+  };
+  struct Second : BasicAction {
+    Pair& pair;
+    std::atomic<bool>& read;
+    bool x_formed = false;
+    Second(Pair& p, std::atomic<bool>& r) : pair(p), read(r) {}
+    void run() override {
+      pair.form_x = false;
+      pair.run();
+      if (!read.load(std::memory_order_acquire)) return;
+      pair.form_x = true;
+      pair.run();
+      x_formed = true;
+    }
+  };
+  First one(first, a1_read);
+  Second two(second, a1_read);
+  framework.run_two(one, two);
+  if (two.x_formed) return;
   second.form_x = true;
-  framework.run_two(first, second);
+  second.run();
 }
 
 // Contexts for a pair of products of nx and ny words beside one product of nz
@@ -402,7 +443,7 @@ void exact_mul_two_pairs(const MulContext& ctx, ExactFloat<W>& X1, ExactFloat<W>
   HeldExactPair<W> first(c1, X1, Y1, A1, B1, C1, nullptr);
   first.shared = shared1;
   HeldExactPair<W> second(c2, X2, Y2, A2, B2, C2, x2_exp);
-  run_two_rounds(*ctx.framework, first, second);
+  run_two_sides(*ctx.framework, first, second);
 }
 
 template <typename W>
@@ -424,7 +465,7 @@ void float_mul_two_pairs(const MulContext& ctx, BigFloat<W>& X1, upL_t p1x, BigF
   }
   HeldFloatPair<W> first(c1, X1, p1x, Y1, p1y, A1, B1, C1);
   HeldFloatPair<W> second(c2, X2, p2x, Y2, p2y, A2, B2, C2);
-  run_two_rounds(*ctx.framework, first, second);
+  run_two_sides(*ctx.framework, first, second);
 }
 
 template void exact_mul_pair<u32_t>(const MulContext&, ExactFloat<u32_t>&, ExactFloat<u32_t>&, const ExactFloat<u32_t>&,

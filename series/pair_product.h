@@ -27,12 +27,13 @@ void float_mul_pair(const MulContext& ctx, BigFloat<W>& X, upL_t px, BigFloat<W>
 // Two pair products, X1 = A1 B1 with Y1 = B1 C1, and X2 = A2 B2 with Y2 = B2 C2,
 // as the merges form them. With two tasks or more and a scratch that holds
 // both pairs at once, each pair runs on half the tasks and its own part of the
-// scratch, in two rounds: X1 beside Y2, then Y1 beside X2; otherwise the first
-// pair runs, then the second. Either way X2 may lie over A1 and A2, Y1 over B1
-// and C1, Y2 over B2 and C2; X1 lies over nothing the pairs still read. The
-// pairs run side by side only when the second's longer product has min_words
-// words or more: below that a product gains nothing from the tasks it would
-// give up.
+// scratch, the first forming X1 then Y1, the second Y2 then X2, each side at
+// its own pace (X2 only once X1's step has read A1, else after both sides);
+// otherwise the first pair runs, then the second. Either way X2 may lie over
+// A1 and A2, Y1 over B1 and C1, Y2 over B2 and C2; X1 lies over nothing the
+// pairs still read. The pairs run side by side only when the second's longer
+// product has min_words words or more: below that a product gains nothing
+// from the tasks it would give up.
 constexpr upL_t TWO_PAIR_WORDS = 1 << 13;
 template <typename W>
 void exact_mul_two_pairs(const MulContext& ctx, ExactFloat<W>& X1, ExactFloat<W>& Y1, const ExactFloat<W>& A1,

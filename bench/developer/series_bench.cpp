@@ -72,7 +72,7 @@ struct Chudnovsky : BSS_P2B3_Type0<Word> {
             return;
           }
           f.set_p({13591409 + 545140134 * k, (6 * k - 5) * (2 * k - 1), 6 * k - 1});
-          f.set_q({k * k * k, 10939058860032000ull});
+          f.set_q({k, k * k, 10939058860032000ull});  // k^3 overflows a word from k = 2^21.3
           f.set_r({(6 * k - 5) * (2 * k - 1), 6 * k - 1});
         },
         "Chudnovsky::BSR_End()");

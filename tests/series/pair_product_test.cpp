@@ -22,13 +22,21 @@ template <typename W>
 class TwoPairs : public ::testing::Test {};
 TYPED_TEST_SUITE(TwoPairs, WordTypes);
 
-// The framework of a run that counts the forks it is asked for.
+// The framework of a run that counts the forks it is asked for. second_first:
+// it runs a fork's second action, then its first, on the calling thread (as a
+// framework may that starts the first only once the second has ended).
 class CountingFramework : public BasicParallelizer {
  public:
-  explicit CountingFramework(BasicParallelizer& inner) : inner_(inner) {}
+  explicit CountingFramework(BasicParallelizer& inner, bool second_first = false)
+      : inner_(inner), second_first_(second_first) {}
   void run_two(BasicAction& a, BasicAction& b) override {
     forks++;
-    inner_.run_two(a, b);
+    if (!second_first_) {
+      inner_.run_two(a, b);
+      return;
+    }
+    b.run();
+    a.run();
   }
   std::string key() const override { return "counting"; }
   std::string name() const override { return "counting"; }
@@ -36,6 +44,7 @@ class CountingFramework : public BasicParallelizer {
 
  private:
   BasicParallelizer& inner_;
+  bool second_first_;
 };
 
 template <typename W>
@@ -116,7 +125,9 @@ std::vector<W> words(const ExactFloat<W>& x) {
 // D = P2 R1, R = R1 R2 and P = P1 Q2 (at exponent 0), Q = Q2 Q1, the outputs
 // over the halves, against schoolbook products of copies taken before; the
 // hashes follow the values. With two tasks the pairs run side by side: each on
-// one task, so the two rounds are the only forks.
+// one task, so the one fork of the two sides is the only one. P lies over P2,
+// which D's product reads: with the second side run before the first, P must
+// still be formed only after D's product has read P2.
 TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
   using W = TypeParam;
   struct Case {
@@ -145,43 +156,44 @@ TYPED_TEST(TwoPairs, ExactPairsOverTheHalvesTheyReplace) {
   // the two-task cases must run side by side.
   int side_by_side = 0;
   std::mt19937_64 g(7);
-  for (const Case& c : cases) {
-    SCOPED_TRACE("tasks " + std::to_string(c.tasks) + " P1 " + std::to_string(c.n.p1) + " short " +
-                 std::to_string(c.short_scratch));
-    Runner<W> run(c.tasks);
-    CountingFramework counting(*run.framework);
-    MergeLayout<W> m(c.n, g);
-    const std::vector<W> p1 = words(m.P1), q1 = words(m.Q1), r1 = words(m.R1);
-    const std::vector<W> p2 = words(m.P2), q2 = words(m.Q2), r2 = words(m.R2);
-    std::vector<u64_t> scratch(1 << 17);
-    upL_t bytes = scratch.size() * 8;
-    if (c.short_scratch) {
-      // The scratch of one pair over the whole context: the pairs cannot both fit.
-      alignas(64) unsigned char s[TRANSFORM_STORAGE_BYTES];
-      MulContext probe = run.rc.mul_context(scratch.data(), bytes);
-      BasicTransform* t = prepare_transform<W>(probe, std::max(c.n.p1, c.n.q1) + c.n.q2, s);
-      bytes = (upL_t)(2 * t->buffer_bytes + t->scratch_bytes);
-    }
-    MulContext ctx = run.rc.mul_context(scratch.data(), bytes);
-    ctx.framework = &counting;
-    ExactFloat<W> P = m.whole(m.p), Q = m.whole(m.q), R = m.whole(m.r), D = m.whole(m.d);
-    const s64_t zero = 0;
-    exact_mul_two_pairs(ctx, D, R, m.P2, m.R1, m.R2, P, Q, m.P1, m.Q2, m.Q1, &zero, 0);
-    if (c.tasks == 2) {
-      const int forks = counting.forks.load();
-      EXPECT_TRUE(forks == 0 || (forks == 2 && !c.apart)) << forks << " forks";
-      if (c.together) {
-        EXPECT_EQ(forks, 2);
+  for (const Case& c : cases)
+    for (bool second_first : {false, true}) {
+      SCOPED_TRACE("tasks " + std::to_string(c.tasks) + " P1 " + std::to_string(c.n.p1) + " short " +
+                   std::to_string(c.short_scratch) + " second side first " + std::to_string(second_first));
+      Runner<W> run(c.tasks);
+      CountingFramework counting(*run.framework, second_first);
+      MergeLayout<W> m(c.n, g);
+      const std::vector<W> p1 = words(m.P1), q1 = words(m.Q1), r1 = words(m.R1);
+      const std::vector<W> p2 = words(m.P2), q2 = words(m.Q2), r2 = words(m.R2);
+      std::vector<u64_t> scratch(1 << 17);
+      upL_t bytes = scratch.size() * 8;
+      if (c.short_scratch) {
+        // The scratch of one pair over the whole context: the pairs cannot both fit.
+        alignas(64) unsigned char s[TRANSFORM_STORAGE_BYTES];
+        MulContext probe = run.rc.mul_context(scratch.data(), bytes);
+        BasicTransform* t = prepare_transform<W>(probe, std::max(c.n.p1, c.n.q1) + c.n.q2, s);
+        bytes = (upL_t)(2 * t->buffer_bytes + t->scratch_bytes);
       }
-      side_by_side += forks == 2 ? 1 : 0;
+      MulContext ctx = run.rc.mul_context(scratch.data(), bytes);
+      ctx.framework = &counting;
+      ExactFloat<W> P = m.whole(m.p), Q = m.whole(m.q), R = m.whole(m.r), D = m.whole(m.d);
+      const s64_t zero = 0;
+      exact_mul_two_pairs(ctx, D, R, m.P2, m.R1, m.R2, P, Q, m.P1, m.Q2, m.Q1, &zero, 0);
+      if (c.tasks == 2) {
+        const int forks = counting.forks.load();
+        EXPECT_TRUE(forks == 0 || (forks == 1 && !c.apart)) << forks << " forks";
+        if (c.together) {
+          EXPECT_EQ(forks, 1);
+        }
+        side_by_side += forks == 1 ? 1 : 0;
+      }
+      EXPECT_EQ(value_of(D), schoolbook(p2, r1));
+      EXPECT_EQ(value_of(R), schoolbook(r1, r2));
+      EXPECT_EQ(value_of(P), schoolbook(p1, q2));
+      EXPECT_EQ(value_of(Q), schoolbook(q2, q1));
+      EXPECT_EQ(P.exp, 0);
+      for (const ExactFloat<W>* x : {&D, &R, &P, &Q}) EXPECT_EQ(x->check_hash(), 0u);
     }
-    EXPECT_EQ(value_of(D), schoolbook(p2, r1));
-    EXPECT_EQ(value_of(R), schoolbook(r1, r2));
-    EXPECT_EQ(value_of(P), schoolbook(p1, q2));
-    EXPECT_EQ(value_of(Q), schoolbook(q2, q1));
-    EXPECT_EQ(P.exp, 0);
-    for (const ExactFloat<W>* x : {&D, &R, &P, &Q}) EXPECT_EQ(x->check_hash(), 0u);
-  }
   EXPECT_GE(side_by_side, 1);
 }
 
