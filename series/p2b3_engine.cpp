@@ -125,11 +125,12 @@ void PSR_block_merge(const MulContext& ctx, BigFloat<W>& P, BigFloat<W>& Q, BigF
     float_mul_pair(ctx, T2, (upL_t)p, Q, (upL_t)p, Pk, Q, Qk);
     T1.set_fmul(ctx, Rk, P, (upL_t)p);
   }
+  // The sum is a pass over p words: on the merge's tasks.
   P = whole_buffer(P);
   if (negative)
-    P.set_sub(T2, T1, (upL_t)p);
+    P.set_sub(T2, T1, (upL_t)p, &ctx);
   else
-    P.set_add(T2, T1, (upL_t)p);
+    P.set_add(T2, T1, (upL_t)p, &ctx);
 }
 
 template <typename W>
