@@ -733,6 +733,20 @@ std::vector<Word> random_words(std::mt19937_64& rng, upL_t n) {
   return v;
 }
 
+// Random n-word operands and a refilled workspace for one algorithm's timed
+// product.
+struct TimedProduct {
+  TimedProduct(const Algorithm& alg, upL_t n, std::mt19937_64& rng)
+      : alg(alg), n(n), a(random_words(rng, n)), b(random_words(rng, n)), ws(alg, n) {
+    ws.refill();
+  }
+  void run() { alg.mul(ws.out.data(), a.data(), b.data(), n, ws.scratch.data()); }
+  const Algorithm& alg;
+  upL_t n;
+  std::vector<Word> a, b;
+  Workspace ws;
+};
+
 // --loop: each algorithm's product at each length, over and over for the given
 // seconds and nothing else (no GMP, no peer, buffers made once), for a profiler:
 //              perf record -g mul_bench --loop 20 --algorithms vst --lengths 16777216
@@ -741,10 +755,8 @@ int run_loop(const Options& opt) {
   for (const Algorithm* alg : opt.algorithms) {
     for (upL_t n : opt.lengths) {
       if (!runs_at(opt, *alg, n)) continue;
-      const std::vector<Word> a = random_words(rng, n), b = random_words(rng, n);
-      Workspace ws(*alg, n);
-      ws.refill();
-      auto ours = [&] { alg->mul(ws.out.data(), a.data(), b.data(), n, ws.scratch.data()); };
+      TimedProduct product(*alg, n, rng);
+      auto ours = [&] { product.run(); };
       ours();
       const auto start = std::chrono::steady_clock::now();
       u64_t calls = 0;
@@ -783,10 +795,9 @@ int run_vs_flint(const Options& opt) {
     const upL_t threads = std::strstr(alg->name, "-all") != nullptr ? all_threads() : 1;
     for (upL_t n : opt.lengths) {
       if (!runs_at(opt, *alg, n)) continue;
-      const std::vector<Word> a = random_words(rng, n), b = random_words(rng, n);
-      Workspace ws(*alg, n);
-      ws.refill();
-      auto ours = [&] { alg->mul(ws.out.data(), a.data(), b.data(), n, ws.scratch.data()); };
+      TimedProduct product(*alg, n, rng);
+      Workspace& ws = product.ws;
+      auto ours = [&] { product.run(); };
       const u64_t reps = calibrate(
           ours, [] {}, opt.sample_seconds);
       double mine = 1e30, peer = 1e30;
@@ -796,7 +807,7 @@ int run_vs_flint(const Options& opt) {
         const double f = flint_time(n, threads, true);
         if (f > 0) peer = std::min(peer, f);
       }
-      gmp_mul(ws.ref.data(), a.data(), b.data(), n);
+      gmp_mul(ws.ref.data(), product.a.data(), product.b.data(), n);
       const bool ok = check_output(*alg, false, n, ws, "timed operands");
       std::printf("%-12s %8llu %7llu %12s", alg->name, (unsigned long long)n, (unsigned long long)threads,
                   format_time(mine).c_str());
