@@ -338,7 +338,7 @@ void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, con
       for (s32_t i = 0; i < d; i++) tasks = (tasks + 1) / 2;
       tasks = std::min(tasks, plan.power_tasks);
       BasicTransform* t =
-          cbr_transform<W>(storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
+          cbr_split_transform<W>(plan, storage[k - g].bytes, tables, framework, (upL_t)plan.product_words[k], tasks);
       if (t->buffer_bytes != plan.level_transform[k]->buffer_bytes) continue;
       u64_t joined = 0;
       if (round64(t->buffer_bytes) > floor64(plan.buffer_bytes >> d) ||
@@ -408,11 +408,11 @@ template <typename W>
 int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* power_table, W* work, char* scratch,
                        BasicParallelizer* framework, StatusLine* status) {
   if (plan.levels == 0) return 0;
-  plan.level_transform[0] =
-      cbr_transform<W>(plan.transforms, tables, framework, (upL_t)plan.product_words[0], plan.level_tasks[0]);
+  plan.level_transform[0] = cbr_split_transform<W>(plan, plan.transforms, tables, framework,
+                                                   (upL_t)plan.product_words[0], plan.level_tasks[0]);
   alignas(64) unsigned char local_storage[TRANSFORM_STORAGE_BYTES];
   BasicTransform* local =
-      cbr_transform<W>(local_storage, tables, framework, (upL_t)plan.product_words[0], plan.power_tasks);
+      cbr_split_transform<W>(plan, local_storage, tables, framework, (upL_t)plan.product_words[0], plan.power_tasks);
   local->forward(power_table + plan.power_offset[0], plan.leaf_power + plan.leaf_power_zero_words,
                  (upL_t)plan.leaf_power_words, scratch);
 
@@ -433,9 +433,9 @@ int CBRv2_build_powers(const LookupTables* tables, CBRv2Plan<W>& plan, char* pow
     if (z != plan.power_zero_words[i]) return CBR_POWER_CHECK_FAILED;
 
     const upL_t C = (upL_t)plan.product_words[i];
-    plan.level_transform[i] = cbr_transform<W>(plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables, framework,
-                                               C, plan.level_tasks[i]);
-    local = cbr_transform<W>(local_storage, tables, framework, C, plan.power_tasks);
+    plan.level_transform[i] = cbr_split_transform<W>(plan, plan.transforms + (u64_t)i * TRANSFORM_STORAGE_BYTES, tables,
+                                                     framework, C, plan.level_tasks[i]);
+    local = cbr_split_transform<W>(plan, local_storage, tables, framework, C, plan.power_tasks);
     c = 2 * c - (top == 0 ? 1 : 0) - (bottom == 0 ? 1 : 0);
     local->forward(slot, work + (bottom == 0 ? 1 : 0), (upL_t)c, scratch);
   }

@@ -9,6 +9,7 @@
 #include "words/kernels.h"
 #include "numbers/transform_products.h"
 #include "platform/errors.h"
+#include "platform/exceptions.h"
 #include "multiply/mul_context.h"
 #include "platform/word_mul.h"
 
@@ -29,7 +30,50 @@ BasicTransform* dispatch_make(void* storage, upL_t n, u64_t tasks, u32_t*) {
 void square_words(u64_t* out, const u64_t* x, upL_t n) { kzb_MULB_c64i_mulB(out, x, n, x, n); }
 void square_words(u32_t* out, const u32_t* x, upL_t n) { kzb_MULB_c32i_mulB(out, x, n, x, n); }
 
+[[noreturn]] void table_too_small() {
+  kz_exception e(0, "Lookup table is too small.");
+  e.title = "Generic Exception";
+  e.action = ACTION_PRINT_THROW;
+  throw e;
+}
+
+const RamRegistry64& ram_registry(u64_t*) { return ram64_registry(); }
+const RamRegistry32& ram_registry(u32_t*) { return ram32_registry(); }
+
+// The algorithm of the registry's row for n words, or of the row after it when
+// that row is Karatsuba's, n reaches cbr_transform_words<W>() and the largest
+// product passes Karatsuba's row: the lookup tables, sized for the largest
+// product, then hold the next row's table.
+template <typename W>
+const auto& split_algorithm(upL_t n, u64_t largest) {
+  const auto& rows = ram_registry((W*)nullptr).rows();
+  for (size_t i = 0; i < rows.size(); i++) {
+    if (n > rows[i].threshold) continue;
+    const bool karatsuba = std::strcmp(rows[i].algorithm->code, "BKT") == 0;
+    if (karatsuba && n >= cbr_transform_words<W>() && largest > rows[i].threshold && i + 1 < rows.size())
+      return *rows[i + 1].algorithm;
+    return *rows[i].algorithm;
+  }
+  throw_no_algorithm();
+}
+
 }  // namespace
+
+template <typename W>
+BasicTransform* cbr_split_transform(const CBRv2Plan<W>& plan, void* storage, const LookupTables* tables,
+                                    BasicParallelizer* framework, upL_t n, u64_t tasks) {
+  const auto& algorithm = split_algorithm<W>(n, plan.product_words[plan.levels - 1]);
+  if (tables == nullptr) return algorithm.make_transform(storage, n, (upL_t)tasks);
+  MulContext ctx;
+  ctx.tables = tables;
+  ctx.framework = framework;
+  ctx.tasks = (upL_t)tasks;
+  ctx.scratch = nullptr;
+  ctx.scratch_bytes = ~upL_t(0);
+  BasicTransform* t = algorithm.make_transform(ctx, storage, n);
+  if (tables->size < t->length_bits) table_too_small();
+  return t;
+}
 
 template <typename W>
 BasicTransform* cbr_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
@@ -109,10 +153,13 @@ void kzp_CBRv2_ci_btrf_ap_make(CBRv2Plan<W>& plan, const LookupTables* tables, B
     const u64_t digits = plan.leaf_digits << i;
     const u64_t A = (u64_t)((double)digits * plan.digit_words) + 4;
     const u64_t D = (u64_t)plan.radix_tz * digits / WORD_BITS_;
-    const u64_t C = 2 * A - D;
     plan.level_words[i] = A;
     plan.power_zero_words[i] = D;
-    plan.product_words[i] = C;
+    plan.product_words[i] = 2 * A - D;
+  }
+  for (u32_t i = 0; i < plan.levels; i++) {
+    const u64_t A = plan.level_words[i];
+    const u64_t C = plan.product_words[i];
     if (plan.level_fanout[i] == plan.max_fanout) {
       g = (s32_t)i + 1;
       G += 2 * A;
@@ -123,8 +170,8 @@ void kzp_CBRv2_ci_btrf_ap_make(CBRv2Plan<W>& plan, const LookupTables* tables, B
     // level's own task count: both must lay the buffer out alike.
     alignas(64) unsigned char a[TRANSFORM_STORAGE_BYTES];
     alignas(64) unsigned char b[TRANSFORM_STORAGE_BYTES];
-    BasicTransform* level = cbr_transform<W>(a, tables, framework, (upL_t)C, plan.level_tasks[i]);
-    BasicTransform* power = cbr_transform<W>(b, tables, framework, (upL_t)C, plan.power_tasks);
+    BasicTransform* level = cbr_split_transform<W>(plan, a, tables, framework, (upL_t)C, plan.level_tasks[i]);
+    BasicTransform* power = cbr_split_transform<W>(plan, b, tables, framework, (upL_t)C, plan.power_tasks);
     if (level->buffer_bytes != power->buffer_bytes) fatal_error("kzp_CBRv2_ci_btrf_ap_make(): Thread Inconsistancy");
     const int F = plan.level_fanout[i];
     plan.buffer_bytes = std::max(plan.buffer_bytes, round64(level->buffer_bytes) << F);
@@ -201,6 +248,8 @@ u64_t kzp_CBRv2_memory_B32(u32_t R, u64_t length, upL_t tasks) { return cbr_memo
 
 #define INSTANTIATE(W)                                                                                                 \
   template BasicTransform* cbr_transform<W>(void*, const LookupTables*, BasicParallelizer*, upL_t, u64_t);             \
+  template BasicTransform* cbr_split_transform<W>(const CBRv2Plan<W>&, void*, const LookupTables*, BasicParallelizer*, \
+                                                  upL_t, u64_t);                                                       \
   template void CBRv2_leaf_power<W>(CBRv2Plan<W>&, u64_t);                                                             \
   template void kzp_CBRv2_ci_btrf_ap_make<W>(CBRv2Plan<W>&, const LookupTables*, BasicParallelizer*);                  \
   template int kzp_CBRv2_ci_btrf_init<W>(CBRv2Plan<W>&, const LookupTables*, W, u64_t, BasicParallelizer*, u64_t,      \

@@ -119,4 +119,20 @@ template <typename W>
 BasicTransform* cbr_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
                               u64_t tasks);
 
+// The transform of a split's product and of its level's power. A split forms
+// only the middle of a 2:1 product: a cyclic transform of n words holds just
+// that, while Karatsuba forms all 3n/2 words, so from cbr_transform_words<W>()
+// on the registry's first transform algorithm above Karatsuba takes its place
+// (64-bit words: about even at 80 words, 1.7 times as fast at 115, 2.8 times
+// at 220). It does so only when the plan's largest product lies past
+// Karatsuba's row, so that the lookup tables, sized for that product, hold the
+// algorithm's table. 32-bit words keep the registry's choice.
+template <typename W>
+constexpr u64_t cbr_transform_words() {
+  return sizeof(W) == 8 ? 96 : ~u64_t(0);
+}
+template <typename W>
+BasicTransform* cbr_split_transform(const CBRv2Plan<W>& plan, void* storage, const LookupTables* tables,
+                                    BasicParallelizer* framework, upL_t n, u64_t tasks);
+
 }  // namespace kzp
