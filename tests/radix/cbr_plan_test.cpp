@@ -2,9 +2,14 @@
 // the fan-out and task plan, and the memory estimate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/word_mul.h"
+#include "multiply/lookup_tables.h"
+#include "platform/parallel/framework_registry.h"
+#include "platform/parallel/parallel.h"
 #include "radix/cbr_plan.h"
 
 using namespace kzp;
@@ -157,6 +162,28 @@ TEST(CbrPlan, MemoryCoversTheLayoutAndGrowsWithTheLength) {
         EXPECT_GT(bytes, previous);
         previous = bytes;
       }
+    }
+  }
+}
+
+// The block is sized by the estimate (no tables) and laid out by the plan made
+// over the run's tables: both must choose the same transform for every level,
+// on both sides of the size where the splits leave Karatsuba, for largest
+// products inside and past Karatsuba's row.
+TEST(CbrPlan, TablesAndTheEstimateLayTheBlockOutAlike) {
+  for (u64_t length : {60ull, 100ull, 130ull, 200ull, 270ull, 1000ull, 5000ull, 40000ull}) {
+    for (u64_t tasks : {1ull, 8ull}) {
+      auto estimate = plan_for<u64_t>(R19, length, tasks);
+      u64_t largest = 16;
+      for (u32_t i = 0; i < estimate.levels; i++) largest = std::max(largest, estimate.product_words[i]);
+      const LookupTables* tables = &lookup_tables_for_size(largest * 64)->tables;
+      std::unique_ptr<BasicParallelizer> framework = make_parallelizer(tasks > 1 ? "pushpool" : "none");
+      CBRv2Plan<u64_t> real;
+      ASSERT_EQ(kzp_CBRv2_ci_btrf_init<u64_t>(real, tables, R19, length, framework.get(), tasks, tasks), 0);
+      EXPECT_EQ(real.buffer_bytes, estimate.buffer_bytes) << length << " digits, " << tasks << " tasks";
+      EXPECT_EQ(real.extra_bytes, estimate.extra_bytes) << length << " digits, " << tasks << " tasks";
+      EXPECT_EQ(real.power_offset[real.levels], estimate.power_offset[estimate.levels]) << length;
+      EXPECT_EQ(real.work_bytes, estimate.work_bytes) << length;
     }
   }
 }
