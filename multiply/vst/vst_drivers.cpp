@@ -586,8 +586,7 @@ void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA,
 void VST_product_pair_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area) {
   if (a <= e->min_depth) {
     if (a == 2 || a == 3) {
-      e->kernel_set().fwd_table[a - 2](e, work, TA);
-      VST_product_in_table(e, a, work, TA, TB);
+      e->kernel_set().pair_table[a - 2](e, work, TA, TB);
       return;
     }
     // TA's prime rows go out with ordinary stores: the fused pass reads them

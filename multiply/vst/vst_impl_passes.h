@@ -530,6 +530,43 @@ struct TablePasses : Passes<O> {
     fmul_table<8>(t, scratch, out, source, other);
   }
 
+  // VST_pair_table_r4 / _r8: fwd_table of `first`, then fmul_table of `second`
+  // with `first` as the other operand, into `first`, prime after prime; the
+  // first operand's rows stay in scratch rows R + 1 .. 2R, reduced as packing
+  // and unpacking would leave them, instead of making a trip through its
+  // packed rows. The same bits as the two passes.
+  template <int R>
+  static void pair_table(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {
+    const u64_t ps = packed_bytes(t), rb = run_bytes(t);
+    table_primes<R>(t, scratch, [&](const VST_PrimeBlock* b, const P& pr, double* const* x, double* spare, u32_t J) {
+      const u64_t nv = b->row_vectors, rs = row_doubles(b);
+      double* y[R];
+      for (int k = 0; k < R; k++) y[k] = spare + (k + 1) * rs;
+      u8_t* a = first + J * rb;
+      const u8_t* s = second + J * rb;
+      fwd_table_levels<R>(t, b, pr, y, a, s, [&](int k) {
+        b->forward_kernel()(b, y[k]);
+        B::reduce_row(pr, y[k], nv);
+      });
+      fwd_table_levels<R>(t, b, pr, x, s, next_run(t, first, J), [&](int k) {
+        b->forward_kernel()(b, x[k]);
+        B::reduce_row(pr, x[k], nv);
+        b->multiply_kernel()(b, x[k], y[k]);
+      });
+      if constexpr (R == 4)
+        product_inv_r4(b, pr, x, false);
+      else
+        product_inv_r8(b, pr, x, false);
+      for (int k = 0; k < R; k++) B::pack(pr, x[k], a + k * ps, nv);
+    });
+  }
+  static void pair_table_r4(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {
+    pair_table<4>(t, scratch, first, second);
+  }
+  static void pair_table_r8(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {
+    pair_table<8>(t, scratch, first, second);
+  }
+
   // VST_mul_table_r4 / _r8: the whole table-resident product, into the first
   // operand (every row of a prime unpacked before the first is overwritten).
   static void mul_table_r4(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {
