@@ -586,16 +586,10 @@ void VST_product_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA,
 void VST_product_pair_split(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, void* area) {
   if (a <= e->min_depth) {
     if (a == 2 || a == 3) {
-      e->kernel_set().fwd_table[a - 2](e, work, TA);
-      VST_product_in_table(e, a, work, TA, TB);
+      e->kernel_set().pair_table[a - 2](e, work, TA, TB);
       return;
     }
-    // TA's prime rows go out with ordinary stores: the fused pass reads them
-    // back at once, from the core's caches.
-    for (u32_t j = 0; j < e->f; j++) {
-      VST_forward_in_table_prime(e, a, work, TA, j, true);
-      VST_product_in_table_prime(e, a, work, TA, TB, j);
-    }
+    for (u32_t j = 0; j < e->f; j++) VST_pair_in_table_prime(e, a, work, TA, TB, j);
     return;
   }
   const u32_t E = split_depth(e, a);
@@ -637,6 +631,51 @@ void VST_product_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, 
   for (u64_t o = 0; o < rows_of(a); o += c)
     VST_product_pass(e, b, h, runs(e, work, o), TB ? vst_row(e, (const u8_t*)Aj, o) : nullptr, spare);
   for (u64_t i = 0; i < c; i++) VST_inv_pass_out(e, b, lo, runs(e, work, i), c, vst_row(e, Aj, i), c, a, i);
+}
+
+void VST_pair_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, u32_t j) {
+  if (a >= e->max_depth) {
+    // TA's prime rows go out with ordinary stores: the fused pass reads them
+    // back at once, from the core's caches.
+    VST_forward_in_table_prime(e, a, work, TA, j, true);
+    VST_product_in_table_prime(e, a, work, TA, TB, j);
+    return;
+  }
+  // TB's rows are work rows 0 .. 2^a - 1 as in VST_product_in_table_prime, TA's
+  // the 2^a after them.
+  const u32_t lo = a / 2, h = a - lo;
+  const u64_t c = rows_of(h);
+  const VST_PrimeBlock* b = e->prime_block(j);
+  u8_t* Aj = prime_run(e, TA, j);
+  const u8_t* Bj = prime_run(e, TB, j);
+  double* WA = runs(e, work, rows_of(a));
+  for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, WA, i), c, vst_row(e, Aj, i), c, a, i);
+  for (u64_t o = 0; o < rows_of(a); o += c) VST_fwd_pass_keep(e, b, h, runs(e, WA, o));
+  for (u64_t i = 0; i < c; i++) VST_fwd_pass_in(e, b, lo, runs(e, work, i), c, vst_row(e, Bj, i), c, a, i);
+  for (u64_t o = 0; o < rows_of(a); o += c) VST_product_pass_kept(e, b, h, runs(e, work, o), runs(e, WA, o));
+  for (u64_t i = 0; i < c; i++) VST_inv_pass_out(e, b, lo, runs(e, work, i), c, vst_row(e, Aj, i), c, a, i);
+}
+
+void VST_fwd_pass_keep(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W) {
+  if (a == 2 || a == 3) {
+    e->kernel_set().fwd_keep[a - 2](e, b, W);
+    return;
+  }
+  const u32_t g1 = a / 2, h1 = a - g1;
+  for (u64_t i = 0; i < rows_of(h1); i++) VST_fwd_columns(e, b, g1, rows_of(h1), runs(e, W, i), a, i);
+  for (u64_t o = 0; o < rows_of(a); o += rows_of(h1)) VST_fwd_pass_keep(e, b, h1, runs(e, W, o));
+}
+
+void VST_product_pass_kept(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, const double* other) {
+  if (a == 2 || a == 3) {
+    e->kernel_set().fmul_kept[a - 2](e, b, W, other);
+    return;
+  }
+  const u32_t g1 = a / 2, h1 = a - g1;
+  for (u64_t i = 0; i < rows_of(h1); i++) VST_fwd_columns(e, b, g1, rows_of(h1), runs(e, W, i), a, i);
+  for (u64_t o = 0; o < rows_of(a); o += rows_of(h1))
+    VST_product_pass_kept(e, b, h1, runs(e, W, o), other + o * e->row_stride * 4);
+  for (u64_t i = 0; i < rows_of(h1); i++) VST_inv_columns(e, b, g1, rows_of(h1), runs(e, W, i), a, i);
 }
 
 void VST_product_pass(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, const u8_t* other,

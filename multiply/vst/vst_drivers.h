@@ -151,6 +151,16 @@ void VST_product_pair_split(const VST_TableEntry* e, u32_t a, double* work, u8_t
 void VST_product_in_table(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB);
 // Prime j's rows of VST_product_in_table (4 <= a <= the table depth).
 void VST_product_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, u32_t j);
+// VST_forward_in_table_prime of TA, then VST_product_in_table_prime of TA and
+// TB, the same bits: below the work area's depth TA's rows stay in work rows
+// 2^a .. 2^(a+1) - 1 between its forward and the pointwise step (reduced as
+// packing and unpacking would leave them) instead of going through its packed
+// rows.
+void VST_pair_in_table_prime(const VST_TableEntry* e, u32_t a, double* work, u8_t* TA, const u8_t* TB, u32_t j);
+// VST_fwd_pass_out with the finished rows left in the work rows W, and
+// VST_product_pass with the first operand's rows in work rows `other`.
+void VST_fwd_pass_keep(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W);
+void VST_product_pass_kept(const VST_TableEntry* e, const VST_PrimeBlock* b, u32_t a, double* W, const double* other);
 // The levels of VST_fwd_pass_out and VST_inv_pass_in with the pointwise step
 // between (other: the first operand's packed rows, null for a square; spare: a
 // work row outside the 2^a).

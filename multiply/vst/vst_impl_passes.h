@@ -502,6 +502,54 @@ struct TablePasses : Passes<O> {
     fwd_last_r8(b, pr, x, fin);
     product_inv_r8(b, pr, x, other == nullptr);
   }
+  // VST_fwd_keep_r4 / _r8: the last forward levels of consecutive scratch rows
+  // (as VST_fwd_pack_r4 / _r8), each finished row left in place, reduced as
+  // packing and unpacking would leave it.
+  template <int R>
+  static void fwd_keep(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows) {
+    const P pr = B::prime(b);
+    const u64_t rs = row_doubles(b), nv = b->row_vectors;
+    double* x[R];
+    for (int k = 0; k < R; k++) x[k] = rows + k * rs;
+    const auto fin = [&](int k) {
+      b->forward_kernel()(b, x[k]);
+      B::reduce_row(pr, x[k], nv);
+    };
+    if constexpr (R == 4)
+      fwd_last_r4(b, pr, x, fin);
+    else
+      fwd_last_r8(b, pr, x, fin);
+  }
+  static void fwd_keep_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows) { fwd_keep<4>(t, b, rows); }
+  static void fwd_keep_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows) { fwd_keep<8>(t, b, rows); }
+  // VST_fmul_kept_r4 / _r8: fmul_rows with the first operand's rows as doubles
+  // (other: its consecutive scratch rows from fwd_keep), the same bits.
+  template <int R>
+  static void fmul_kept(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows, const double* other) {
+    const P pr = B::prime(b);
+    const u64_t rs = row_doubles(b), nv = b->row_vectors;
+    double* x[R];
+    for (int k = 0; k < R; k++) x[k] = rows + k * rs;
+    const auto fin = [&](int k) {
+      b->forward_kernel()(b, x[k]);
+      B::reduce_row(pr, x[k], nv);
+      b->multiply_kernel()(b, x[k], other + k * rs);
+    };
+    if constexpr (R == 4) {
+      fwd_last_r4(b, pr, x, fin);
+      product_inv_r4(b, pr, x, false);
+    } else {
+      fwd_last_r8(b, pr, x, fin);
+      product_inv_r8(b, pr, x, false);
+    }
+  }
+  static void fmul_kept_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, const double* other) {
+    fmul_kept<4>(t, b, rows, other);
+  }
+  static void fmul_kept_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, const double* other) {
+    fmul_kept<8>(t, b, rows, other);
+  }
+
   // VST_fmul_table_r4 / _r8: the whole table-resident forward of `source` (as
   // VST_fwd_table_r4 / _r8), the pointwise step with `other` (null: a square)
   // and the first inverse pass, into `out`, prime after prime.
@@ -528,6 +576,43 @@ struct TablePasses : Passes<O> {
   static void fmul_table_r8(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source,
                             const u8_t* other) {
     fmul_table<8>(t, scratch, out, source, other);
+  }
+
+  // VST_pair_table_r4 / _r8: fwd_table of `first`, then fmul_table of `second`
+  // with `first` as the other operand, into `first`, prime after prime; the
+  // first operand's rows stay in scratch rows R + 1 .. 2R, reduced as packing
+  // and unpacking would leave them, instead of making a trip through its
+  // packed rows. The same bits as the two passes.
+  template <int R>
+  static void pair_table(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {
+    const u64_t ps = packed_bytes(t), rb = run_bytes(t);
+    table_primes<R>(t, scratch, [&](const VST_PrimeBlock* b, const P& pr, double* const* x, double* spare, u32_t J) {
+      const u64_t nv = b->row_vectors, rs = row_doubles(b);
+      double* y[R];
+      for (int k = 0; k < R; k++) y[k] = spare + (k + 1) * rs;
+      u8_t* a = first + J * rb;
+      const u8_t* s = second + J * rb;
+      fwd_table_levels<R>(t, b, pr, y, a, s, [&](int k) {
+        b->forward_kernel()(b, y[k]);
+        B::reduce_row(pr, y[k], nv);
+      });
+      fwd_table_levels<R>(t, b, pr, x, s, next_run(t, first, J), [&](int k) {
+        b->forward_kernel()(b, x[k]);
+        B::reduce_row(pr, x[k], nv);
+        b->multiply_kernel()(b, x[k], y[k]);
+      });
+      if constexpr (R == 4)
+        product_inv_r4(b, pr, x, false);
+      else
+        product_inv_r8(b, pr, x, false);
+      for (int k = 0; k < R; k++) B::pack(pr, x[k], a + k * ps, nv);
+    });
+  }
+  static void pair_table_r4(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {
+    pair_table<4>(t, scratch, first, second);
+  }
+  static void pair_table_r8(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second) {
+    pair_table<8>(t, scratch, first, second);
   }
 
   // VST_mul_table_r4 / _r8: the whole table-resident product, into the first

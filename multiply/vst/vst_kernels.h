@@ -84,6 +84,17 @@ struct VST_Kernels {
   void (*fmul_rows[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, double* spare,
                        const u8_t* other);
   void (*fmul_table[2])(const VST_TableEntry* t, double* scratch, u8_t* out, const u8_t* source, const u8_t* other);
+  // A product's whole table-resident part of a block of 4 or 8 rows (all
+  // primes): fwd_table of first, then fmul_table of second with first as the
+  // other operand, into first, the first operand's rows kept in scratch rows
+  // instead of its packed rows (2R + 1 scratch rows).
+  void (*pair_table[2])(const VST_TableEntry* t, double* scratch, u8_t* first, const u8_t* second);
+  // The same for the passes of a larger block, one prime: fwd_pack without the
+  // packing (the finished rows stay in the scratch rows, reduced as packing
+  // and unpacking would leave them), and fmul_rows whose first operand's rows
+  // are such scratch rows (other, consecutive).
+  void (*fwd_keep[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows);
+  void (*fmul_kept[2])(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, const double* other);
 
   // Radix leaves and splits over one prime's rows (scalar level tables).
   void (*fwd_radix_split)(const VST_PrimeBlock* b, u32_t a, u64_t stride, double* rows, u32_t L, u64_t c);

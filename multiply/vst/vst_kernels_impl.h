@@ -35,6 +35,9 @@ constexpr VST_Kernels vst_kernel_table(const char* name) {
   k.mul_table[0] = TP::mul_table_r4, k.mul_table[1] = TP::mul_table_r8;
   k.fmul_rows[0] = TP::fmul_rows_r4, k.fmul_rows[1] = TP::fmul_rows_r8;
   k.fmul_table[0] = TP::fmul_table_r4, k.fmul_table[1] = TP::fmul_table_r8;
+  k.pair_table[0] = TP::pair_table_r4, k.pair_table[1] = TP::pair_table_r8;
+  k.fwd_keep[0] = TP::fwd_keep_r4, k.fwd_keep[1] = TP::fwd_keep_r8;
+  k.fmul_kept[0] = TP::fmul_kept_r4, k.fmul_kept[1] = TP::fmul_kept_r8;
   k.fwd_radix_split = Blocks<O>::fwd_radix_split;
   k.inv_radix_split = Blocks<O>::inv_radix_split;
   k.fwd_block = Blocks<O>::fwd_block;

@@ -135,8 +135,10 @@ void VST_ProductPrimeTask::run_indices(u64_t lo, u64_t hi, u64_t slot) {
     const u32_t j = (u32_t)(i % f);
     u8_t* a = vst_row(entry, data, block << L);
     u8_t* b = data2 ? vst_row(entry, data2, block << L) : nullptr;
-    if (b) VST_forward_in_table_prime(entry, L, w, a, j, true);  // read back at once, from the caches
-    VST_product_in_table_prime(entry, L, w, a, b, j);
+    if (b)
+      VST_pair_in_table_prime(entry, L, w, a, b, j);
+    else
+      VST_product_in_table_prime(entry, L, w, a, b, j);
   }
   entry->kernel_set().fence();
 }

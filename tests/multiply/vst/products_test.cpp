@@ -43,6 +43,7 @@ TEST(VstProducts, FusedProductsGiveTheComposedOperationsWords) {
     {4, 3, 5, 6},  // a = 3: 8 rows in table
     {5, 5, 6, 7},  // a = 4: passes of 4 rows
     {4, 1, 5, 8},  // a = 5: passes of 8 rows
+    {4, 1, 6, 9},  // a = 5 below the depth: the first operand's rows kept in work rows, passes of 8 rows
 #if !defined(TARNEX_X86)
     {4, 1, 7, 12},  // a = 7: passes split again (minutes under qemu-i386)
 #endif
