@@ -32,6 +32,11 @@ class BSS_P2B3_Type0 : public ModelledSeries<W> {
  public:
   using ModelledSeries<W>::ModelledSeries;
 
+  // On two tasks or more every block is forked whole: a large block's halves
+  // run side by side rather than one after the other, so the few wide merges
+  // that end each half's fork no longer run alone on the tasks.
+  bool sequential_tops() const override { return false; }
+
   // The leaf: the exact P, Q, R of terms [a, b) into records whose words
   // pointer and capacity the caller set (the leaf sets length and hash and
   // refuses to write past a capacity); S1 and S2 are scratch integers.

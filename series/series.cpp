@@ -148,11 +148,12 @@ void BinarySplittingSeries<W>::MemoryRequirements(u64_t& scratch_bytes, u64_t& r
   scratch_bytes = series_mul_memory<W>(2 * ((f.block_words + f.precision_end) / 2 + X), tasks);
   temp_words = 0;
   // Each block with a sequential top, and also in the form the engine evaluates
-  // it in (without a top when the block is under half the first block's size),
-  // so that the buffers always hold what the engine asks of them.
+  // it in (without a top when the block is under half the first block's size,
+  // or when the engine forks its blocks whole), so that the buffers always hold
+  // what the engine asks of them.
   auto need = [&](const PSRBlock& b) {
     BlockWorkspace ws = block_workspace<W>(b.block_words, X, tasks, true);
-    const bool engine_top = 2 * b.block_words >= f.block_words;
+    const bool engine_top = sequential_tops() && 2 * b.block_words >= f.block_words;
     if (!engine_top) {
       BlockWorkspace plain = block_workspace<W>(b.block_words, X, tasks, false);
       ws.words = std::max(ws.words, plain.words);

@@ -106,6 +106,10 @@ class BinarySplittingSeries {
   // buffers, and temp_words (each of the two temporaries takes 2 x temp_words).
   virtual void MemoryRequirements(u64_t& scratch_bytes, u64_t& result_words, u64_t& temp_words, const PSRPlan& plan,
                                   upL_t first_block, upL_t tasks) const;
+  // Whether the in-memory engine, on two tasks or more, evaluates a block of at
+  // least half the first block's size one top half after the other (each half
+  // forked with all tasks); otherwise it forks every block whole.
+  virtual bool sequential_tops() const { return true; }
   virtual u64_t TermsForPrecision(u64_t words) const = 0;
   // Words with which the terms from index on must be computed when the whole sum
   // needs precision words. The default throws: a series that cannot be
