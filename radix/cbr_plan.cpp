@@ -57,6 +57,18 @@ const auto& split_algorithm(upL_t n, u64_t largest) {
   throw_no_algorithm();
 }
 
+// A context to build a transform in: only the transform is built here, the
+// scratch is the caller's business.
+MulContext transform_context(const LookupTables* tables, BasicParallelizer* framework, u64_t tasks) {
+  MulContext ctx;
+  ctx.tables = tables;
+  ctx.framework = framework;
+  ctx.tasks = (upL_t)tasks;
+  ctx.scratch = nullptr;
+  ctx.scratch_bytes = ~upL_t(0);
+  return ctx;
+}
+
 }  // namespace
 
 template <typename W>
@@ -64,13 +76,7 @@ BasicTransform* cbr_split_transform(const CBRv2Plan<W>& plan, void* storage, con
                                     BasicParallelizer* framework, upL_t n, u64_t tasks) {
   const auto& algorithm = split_algorithm<W>(n, plan.product_words[plan.levels - 1]);
   if (tables == nullptr) return algorithm.make_transform(storage, n, (upL_t)tasks);
-  MulContext ctx;
-  ctx.tables = tables;
-  ctx.framework = framework;
-  ctx.tasks = (upL_t)tasks;
-  ctx.scratch = nullptr;
-  ctx.scratch_bytes = ~upL_t(0);
-  BasicTransform* t = algorithm.make_transform(ctx, storage, n);
+  BasicTransform* t = algorithm.make_transform(transform_context(tables, framework, tasks), storage, n);
   if (tables->size < t->length_bits) table_too_small();
   return t;
 }
@@ -79,14 +85,7 @@ template <typename W>
 BasicTransform* cbr_transform(void* storage, const LookupTables* tables, BasicParallelizer* framework, upL_t n,
                               u64_t tasks) {
   if (tables == nullptr) return dispatch_make(storage, n, tasks, (W*)nullptr);
-  // Only the transform is built here: the scratch is the caller's business.
-  MulContext ctx;
-  ctx.tables = tables;
-  ctx.framework = framework;
-  ctx.tasks = (upL_t)tasks;
-  ctx.scratch = nullptr;
-  ctx.scratch_bytes = ~upL_t(0);
-  return prepare_transform<W>(ctx, n, storage);
+  return prepare_transform<W>(transform_context(tables, framework, tasks), n, storage);
 }
 
 template <typename W>

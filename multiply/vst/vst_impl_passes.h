@@ -504,9 +504,12 @@ struct TablePasses : Passes<O> {
   }
   // VST_fwd_keep_r4 / _r8: the last forward levels of consecutive scratch rows
   // (as VST_fwd_pack_r4 / _r8), each finished row left in place, reduced as
-  // packing and unpacking would leave it.
+  // packing and unpacking would leave it. VST_fmul_kept_r4 / _r8: the same,
+  // then fmul_rows' pointwise step and lowest inverse levels with the first
+  // operand's rows as doubles (other: its consecutive scratch rows from
+  // fwd_keep), the same bits.
   template <int R>
-  static void fwd_keep(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows) {
+  static void keep_rows(const VST_PrimeBlock* b, double* rows, const double* other) {
     const P pr = B::prime(b);
     const u64_t rs = row_doubles(b), nv = b->row_vectors;
     double* x[R];
@@ -514,40 +517,29 @@ struct TablePasses : Passes<O> {
     const auto fin = [&](int k) {
       b->forward_kernel()(b, x[k]);
       B::reduce_row(pr, x[k], nv);
+      if (other) b->multiply_kernel()(b, x[k], other + k * rs);
     };
     if constexpr (R == 4)
       fwd_last_r4(b, pr, x, fin);
     else
       fwd_last_r8(b, pr, x, fin);
-  }
-  static void fwd_keep_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows) { fwd_keep<4>(t, b, rows); }
-  static void fwd_keep_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows) { fwd_keep<8>(t, b, rows); }
-  // VST_fmul_kept_r4 / _r8: fmul_rows with the first operand's rows as doubles
-  // (other: its consecutive scratch rows from fwd_keep), the same bits.
-  template <int R>
-  static void fmul_kept(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows, const double* other) {
-    const P pr = B::prime(b);
-    const u64_t rs = row_doubles(b), nv = b->row_vectors;
-    double* x[R];
-    for (int k = 0; k < R; k++) x[k] = rows + k * rs;
-    const auto fin = [&](int k) {
-      b->forward_kernel()(b, x[k]);
-      B::reduce_row(pr, x[k], nv);
-      b->multiply_kernel()(b, x[k], other + k * rs);
-    };
-    if constexpr (R == 4) {
-      fwd_last_r4(b, pr, x, fin);
+    if (other == nullptr) return;
+    if constexpr (R == 4)
       product_inv_r4(b, pr, x, false);
-    } else {
-      fwd_last_r8(b, pr, x, fin);
+    else
       product_inv_r8(b, pr, x, false);
-    }
   }
-  static void fmul_kept_r4(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, const double* other) {
-    fmul_kept<4>(t, b, rows, other);
+  static void fwd_keep_r4(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows) {
+    keep_rows<4>(b, rows, nullptr);
   }
-  static void fmul_kept_r8(const VST_TableEntry* t, const VST_PrimeBlock* b, double* rows, const double* other) {
-    fmul_kept<8>(t, b, rows, other);
+  static void fwd_keep_r8(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows) {
+    keep_rows<8>(b, rows, nullptr);
+  }
+  static void fmul_kept_r4(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows, const double* other) {
+    keep_rows<4>(b, rows, other);
+  }
+  static void fmul_kept_r8(const VST_TableEntry*, const VST_PrimeBlock* b, double* rows, const double* other) {
+    keep_rows<8>(b, rows, other);
   }
 
   // VST_fmul_table_r4 / _r8: the whole table-resident forward of `source` (as
