@@ -147,9 +147,11 @@ void BSS_P2B3_Type0<W>::B_PSR(const MulContext& ctx, StatusLine* status, LogFile
   const u64_t X = this->level_pad;
   const u64_t first_words = blocks[first_block].block_words;
   const bool parallel = ctx.tasks >= 2;
-  // On one task a block of at least half the first block's size splits once
-  // at the top; on more, every block is forked whole (sequential_tops).
-  auto depth = [&](const PSRBlock& k) { return !parallel && 2 * k.block_words >= first_words ? 1 : 0; };
+  // A block of at least half the first block's size splits once at the top on
+  // one task, and on more when the series keeps sequential tops (the memory
+  // estimate asks the same); otherwise every block is forked whole.
+  const bool tops = !parallel || this->sequential_tops();
+  auto depth = [&](const PSRBlock& k) { return tops && 2 * k.block_words >= first_words ? 1 : 0; };
   auto words = [&](const PSRBlock& k) {
     return block_workspace<W>(k.block_words, X, ctx.tasks, depth(k) == 1 && parallel).words;
   };
