@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -136,6 +138,15 @@ struct CBRUpperLevels {
   // buffers taken as one area (buffer two following buffer one): its buffer,
   // then its scratch.
   u64_t joined_share[CBR_LEVEL_SLOTS] = {};
+  // The levels from queue_top down run off one queue on single-task shares
+  // (see run_queue); -1: level by level, then the jobs. queue_cut: the lowest
+  // level whose splits the queue makes itself (below it a part runs whole in
+  // convert_L). queue_buffer: the bytes of a share's buffer in its area of
+  // queue_share bytes, its scratch after it.
+  s32_t queue_top = -1;
+  u32_t queue_cut = 0;
+  u64_t queue_buffer = 0;
+  u64_t queue_share = 0;
 
   // The plan's own: the fan-out and transform of each level.
   explicit CBRUpperLevels(const CBRv2Plan<W>& plan) {
@@ -211,6 +222,99 @@ int run_calls(const CBRv2Plan<W>& plan, const std::vector<CBRCall<W>>& calls, u6
   return runner.result();
 }
 
+// The words of the work area that each half of a split at level k owns: the
+// bottom half's fraction ends that many words below the top half's. From the
+// first split level up they double with every level, below it they halve.
+template <typename W>
+u64_t half_words(const CBRv2Plan<W>& plan, u32_t k) {
+  const s32_t g = plan.first_split_level;
+  return (s32_t)k >= g ? plan.work_words << (k - (u32_t)g) : plan.work_words >> ((u32_t)g - k);
+}
+
+// The parts left below the level-by-level splits, on single-task shares that
+// each take the part of the highest split level (the longest first among
+// equals) as soon as they are free: a part at or above the queue's cut gets
+// its split product and gives its halves back to the queue, one below it is
+// converted whole by convert_L. No share waits for a level to end, and the
+// last parts to run are the shortest. A share finding the queue empty waits
+// while another share still runs a part that may give it more; the shares
+// need not all start.
+template <typename W>
+class CBRQueueRunner : public BasicAction {
+ public:
+  CBRQueueRunner(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, const char* power_table,
+                 std::vector<CBRCall<W>> parts, std::deque<CBRSplit<W>>& splits, char* area)
+      : plan_(plan), upper_(upper), power_table_(power_table), heap_(std::move(parts)), splits_(splits), area_(area) {
+    std::make_heap(heap_.begin(), heap_.end(), later);
+  }
+  void run(u64_t share) override {
+    char* s1 = area_ + share * upper_.queue_share;
+    char* s2 = s1 + upper_.queue_buffer;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      while (heap_.empty() && busy_ != 0) wake_.wait(hold);
+      if (heap_.empty()) return;
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      const CBRCall<W> c = heap_.back();
+      heap_.pop_back();
+      busy_++;
+      hold.unlock();
+      const int r = run_part(c, s1, s2);
+      hold.lock();
+      if (r != 0 && result_ == 0) result_ = r;
+      busy_--;
+      if (r == 0 && c.level >= upper_.queue_cut) give_halves(c);
+      wake_.notify_all();
+    }
+  }
+  int result() const { return result_; }
+
+ private:
+  // The part to take last: the lower split level, then the shorter.
+  static bool later(const CBRCall<W>& a, const CBRCall<W>& b) {
+    return a.level != b.level ? a.level < b.level : a.n < b.n;
+  }
+  BasicTransform* transform(u32_t k) const {
+    return (s32_t)k >= plan_.first_split_level ? upper_.transform[k] : plan_.level_transform[k];
+  }
+  int run_part(const CBRCall<W>& c, char* s1, char* s2) const {
+    if (c.level < upper_.queue_cut)
+      return convert_L(plan_, power_table_, c.out_end, c.n, c.next_out, c.in_end, c.level + 1, s1, s2);
+    split_product(plan_, power_table_, c.level, c.in_end, c.in_end - half_words(plan_, c.level), s1, s2,
+                  transform(c.level));
+    return 0;
+  }
+  // The split of c is done: its check waits with the others, its halves go
+  // back to the queue (parts too short to split are converted at once).
+  void give_halves(const CBRCall<W>& c) {
+    const u32_t k = c.level;
+    const u64_t f = plan_.leaf_digits << k;
+    splits_.push_back(CBRSplit<W>{c.out_end, c.n, f, k, 0});
+    const CBRCall<W> halves[2] = {{c.out_end - f, c.n - f, c.next_out, c.in_end - half_words(plan_, k), 0},
+                                  {c.out_end, f, &splits_.back().next, c.in_end, 0}};
+    for (CBRCall<W> h : halves) {
+      if (h.n < 16 || h.n < plan_.leaf_digits) {
+        leaf(plan_, k, h.n, h.in_end, h.out_end, h.next_out);
+        continue;
+      }
+      h.level = split_level(plan_, h.n, k);
+      heap_.push_back(h);
+      std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+  }
+
+  const CBRv2Plan<W>& plan_;
+  const CBRUpperLevels<W>& upper_;
+  const char* power_table_;
+  std::vector<CBRCall<W>> heap_;  // the parts waiting, by split level
+  std::deque<CBRSplit<W>>& splits_;
+  char* area_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  u64_t busy_ = 0;
+  int result_ = 0;
+};
+
 // The conversion from a split level at or above the first split level:
 //  1. the splits, level by level from the top: every split of a level at
 //     once, as many at a time as the level's depth allows; the parts below the
@@ -234,6 +338,22 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
   while (!pending.empty()) {
     u32_t level = 0;
     for (const CBRCall<W>& c : pending) level = std::max(level, c.level);
+    if ((s32_t)level <= upper.queue_top) {
+      // Every part left, split levels alike: a job's level is its limit.
+      for (CBRCall<W> j : jobs) {
+        j.level--;
+        pending.push_back(j);
+      }
+      jobs.clear();
+      StatusScope scope(status);
+      scope.push(" -> ", 'B', 0);
+      scope.push(std::to_string(pending.size()) + " x ", 'R', 0);
+      scope.push_count(cbr_label_count<W>(plan.product_words[level] / 2), 'Y', 1);
+      CBRQueueRunner<W> runner(plan, upper, power_table, std::move(pending), splits, b1);
+      plan.framework->run_shared_range(runner, 0, plan.split_tasks);
+      if (runner.result() != 0) return runner.result();
+      break;
+    }
     calls.clear();
     std::vector<CBRCall<W>> rest;
     for (const CBRCall<W>& c : pending) (c.level == level ? calls : rest).push_back(c);
@@ -317,6 +437,59 @@ struct alignas(64) TransformSlot {
 // (m + 2 levels for 2^m tasks: every level up to 64 tasks).
 constexpr u32_t UPPER_TRANSFORM_SLOTS = 8;
 
+// The most words below its fraction's end that convert_L with level limit L
+// reads or writes, for every L up to `levels`: a leaf reads at most 17 words
+// (15 digits and two guard words) or A[0]; a split at level k reads 2A[k]
+// words, its bottom part runs A[k] words lower.
+template <typename W>
+void sequential_extents(const CBRv2Plan<W>& plan, u64_t* extent, u32_t levels) {
+  extent[0] = std::max<u64_t>(17, plan.level_words[0]);
+  for (u32_t L = 1; L <= levels; L++) {
+    const u64_t A = plan.level_words[L - 1];
+    extent[L] = std::max({extent[L - 1], 2 * A, A + extent[L - 1]});
+  }
+}
+
+// Whether the lower levels run off one queue (CBRQueueRunner), and from which
+// level: from the highest level down to the first split level whose products
+// all run one to a task (depth max_fanout on single-task shares); the queue
+// makes the splits of up to two levels below the first split level itself
+// where their halves' shares of the work area hold what convert_L needs. All
+// shares lay out the largest buffer and scratch of those levels one after the
+// other in a 2^m-th of the plan's two buffers taken as one area.
+template <typename W>
+void plan_queue(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan) {
+  const s32_t m = plan.max_fanout;
+  const s32_t g = plan.first_split_level;
+  if (plan.split_tasks < 2 || g < 1 || (u64_t)1 << m < plan.split_tasks) return;
+  s32_t top = g - 1;
+  while (top + 1 < (s32_t)plan.levels && upper.depth[top + 1] == m) top++;
+  if (top < g) return;
+  u64_t extent[CBR_LEVEL_SLOTS + 1];
+  sequential_extents(plan, extent, (u32_t)g);
+  u32_t cut = (u32_t)g;
+  while (cut > 1 && (s32_t)cut + 2 > g && plan.work_words % (u64_t(1) << (g - (s32_t)cut + 1)) == 0) {
+    const u32_t k = cut - 1;
+    if (extent[k] > half_words(plan, k) || plan.level_words[k] > half_words(plan, k)) break;
+    cut = k;
+  }
+  const u64_t share = floor64((plan.buffer_bytes + plan.extra_bytes) >> m);
+  for (; top >= g; top--) {
+    u64_t buffer = 0, scratch = 0;
+    for (s32_t k = 0; k <= top; k++) {
+      const BasicTransform* t = k >= g ? upper.transform[k] : plan.level_transform[k];
+      buffer = std::max(buffer, round64(t->buffer_bytes));
+      scratch = std::max(scratch, round64(t->scratch_bytes));
+    }
+    if (buffer + scratch > share) continue;
+    upper.queue_top = top;
+    upper.queue_cut = cut;
+    upper.queue_buffer = buffer;
+    upper.queue_share = share;
+    return;
+  }
+}
+
 // Deeper products for the upper levels than the plan's fan-out where the
 // buffers allow it: 2^d products of level k at once on fewer tasks each use
 // the tasks better than one product after another on all of them. A depth is
@@ -352,6 +525,7 @@ void deepen_upper_levels(CBRUpperLevels<W>& upper, const CBRv2Plan<W>& plan, con
       break;
     }
   }
+  plan_queue(upper, plan);
 }
 
 }  // namespace
