@@ -122,14 +122,20 @@ TYPED_TEST(CbrConvert, TaskCountsGiveIdenticalDigits) {
   if (SMALL) {  // vesk checks large conversions against GMP
     EXPECT_TRUE(within_one_unit<W>(R, one, naive_digits<W>(R, x, n)));
   }
-  std::vector<upL_t> counts = {2, 3, 8};
-  if (SMALL) counts = {2, 3};
-  for (upL_t tasks : counts) {
+  // The lower levels' shares wait for one another's parts: whether the
+  // framework runs them at once, one after another or on threads of its own.
+  struct Run {
+    upL_t tasks;
+    const char* framework;  // "": the default of the task count
+  };
+  std::vector<Run> runs = {{2, ""}, {3, ""}, {8, ""}, {8, "none"}, {8, "spawn"}, {5, "winpool"}};
+  if (SMALL) runs = {{2, ""}, {3, ""}, {4, "none"}};
+  for (const Run& run : runs) {
     std::vector<W> many;
     W next = 0;
-    ASSERT_EQ(Converter<W>(tasks).convert(R, x, n, many, &next), 0) << tasks;
-    EXPECT_EQ(many, one) << tasks;
-    EXPECT_EQ(next, next1) << tasks;
+    ASSERT_EQ(Converter<W>(run.tasks, run.framework).convert(R, x, n, many, &next), 0) << run.tasks << run.framework;
+    EXPECT_EQ(many, one) << run.tasks << run.framework;
+    EXPECT_EQ(next, next1) << run.tasks << run.framework;
   }
 }
 
