@@ -139,7 +139,7 @@ struct CBRUpperLevels {
   // then its scratch.
   u64_t joined_share[CBR_LEVEL_SLOTS] = {};
   // The levels from queue_top down run off one queue on single-task shares
-  // (see run_queue); -1: level by level, then the jobs. queue_cut: the lowest
+  // (CBRQueueRunner); -1: level by level, then the jobs. queue_cut: the lowest
   // level whose splits the queue makes itself (below it a part runs whole in
   // convert_L). queue_buffer: the bytes of a share's buffer in its area of
   // queue_share bytes, its scratch after it.
@@ -324,6 +324,9 @@ class CBRQueueRunner : public BasicAction {
 //     task waits at a fork for the slower half);
 //  3. the overlap checks from the lowest level up, so that a check sees the
 //     digits that the checks below it have repaired.
+// Where the upper levels allow it (queue_top), steps 1 and 2 end at the first
+// level whose products run one to a task: every part left then runs off one
+// queue (CBRQueueRunner), its splits joining the others' checks.
 // Every part owns its range of the work area whatever the order: the bottom
 // half of a split at level k the work_words << (k - g) words below the top
 // half's.
