@@ -252,14 +252,25 @@ class CBRQueueRunner : public BasicAction {
     char* s2 = s1 + upper_.queue_buffer;
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      while (heap_.empty() && busy_ != 0) wake_.wait(hold);
-      if (heap_.empty()) return;
+      while (heap_.empty() && busy_ != 0 && !failed_) wake_.wait(hold);
+      if (heap_.empty() || failed_) return;
       std::pop_heap(heap_.begin(), heap_.end(), later);
       const CBRCall<W> c = heap_.back();
       heap_.pop_back();
       busy_++;
       hold.unlock();
-      const int r = run_part(c, s1, s2);
+      int r = 0;
+      try {
+        r = run_part(c, s1, s2);
+      } catch (...) {
+        // No share waits any longer for parts that will not come; the
+        // failure goes on to the caller.
+        hold.lock();
+        failed_ = true;
+        busy_--;
+        wake_.notify_all();
+        throw;
+      }
       hold.lock();
       if (r != 0 && result_ == 0) result_ = r;
       busy_--;
@@ -312,6 +323,7 @@ class CBRQueueRunner : public BasicAction {
   std::mutex lock_;
   std::condition_variable wake_;
   u64_t busy_ = 0;
+  bool failed_ = false;  // a part threw: the shares stop
   int result_ = 0;
 };
 
