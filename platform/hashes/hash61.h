@@ -5,6 +5,7 @@
 // masks and one conditional subtraction per step, no division.
 #pragma once
 #include "platform/types.h"
+#include "platform/word_mul.h"
 
 namespace kzp {
 
@@ -92,8 +93,16 @@ u64_t hash61_words64(const u64_t* words, upL_t n, u64_t start);
 // checked against the radix.
 u64_t hash61_digits(u32_t radix, const u32_t* digits, upL_t n, u64_t start);
 
-// h = h * a mod M; both operands must be below M.
-void mulmod61(u64_t& h, u64_t a);
+// h = h * a mod M; both operands must be below M. The product is below 2^122:
+// hi < 2^58, and with 2^64 = 8 (mod M) the fold (lo AND M) + 8 hi + (lo >> 61)
+// stays below 2M, so one subtraction reduces it. Inline: the running hashes
+// of exact numbers take one at every product and every factor divided out.
+inline void mulmod61(u64_t& h, u64_t a) {
+  u64_t hi;
+  const u64_t lo = mul_wide(h, a, hi);
+  const u64_t x = (lo & HASH61_MOD) + ((hi << 3) | (lo >> 61));
+  h = x >= HASH61_MOD ? x - HASH61_MOD : x;
+}
 
 // Prints h in plain decimal in the current colour.
 void print_hash61(u64_t h);
