@@ -42,13 +42,6 @@ u64_t hash61_digits(u32_t radix, const u32_t* digits, upL_t n, u64_t start) {
   return h;
 }
 
-void mulmod61(u64_t& h, u64_t a) {
-  // Both below M: the product is below 2^122, so hi < 2^58.
-  u64_t hi;
-  u64_t lo = mul_wide(h, a, hi);
-  h = reduce128(hi, lo);
-}
-
 void print_hash61(u64_t h) { Console::print(std::to_string(h), ' '); }
 
 }  // namespace kzp

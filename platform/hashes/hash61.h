@@ -5,6 +5,7 @@
 // masks and one conditional subtraction per step, no division.
 #pragma once
 #include "platform/types.h"
+#include "platform/word_mul.h"
 
 namespace kzp {
 
@@ -18,6 +19,24 @@ namespace hash61_detail {
 inline u64_t step32(u64_t h, u32_t w) {
   u64_t x = ((h & ((1ull << 29) - 1)) << 32 | w) + (h >> 29);
   return x >= HASH61_MOD ? x - HASH61_MOD : x;
+}
+
+// Any 64-bit x reduced into [0, M): x = (x >> 61) 2^61 + (x AND M) and 2^61 = 1,
+// so the fold stays below M + 8 and one subtraction is enough.
+inline u64_t reduce64(u64_t x) {
+  x = (x & HASH61_MOD) + (x >> 61);
+  return x >= HASH61_MOD ? x - HASH61_MOD : x;
+}
+
+// h 2^k modulo M for h in [0, M) and 0 < k < 61: as 2^61 = 1, a rotation of
+// h's 61 bits; the result lies in [0, M).
+inline u64_t rotate61(u64_t h, unsigned k) { return ((h << k) & HASH61_MOD) | (h >> (61 - k)); }
+
+// h 2^k + w reduced into [0, M), h in [0, M): a Horner step by one word is
+// k = 3 (2^64 = 2^3 mod M), by four words k = 12 (2^256 = 2^12); a rotation,
+// a fold of w and one reduction, no carry chain.
+inline u64_t step64(u64_t h, unsigned k, u64_t w) {
+  return reduce64(rotate61(h, k) + (w & HASH61_MOD) + (w >> 61));
 }
 
 }  // namespace hash61_detail
@@ -39,19 +58,30 @@ u64_t hash61_words(const W* words, upL_t n, u64_t start) {
     }
     if (i != 0) h = hash61_detail::step32(h, words[0]);
   } else {
-    // Each 64-bit word is two radix-2^32 steps, its upper half first.
-    while (i >= 2) {
-      u64_t a = words[i - 1], b = words[i - 2];
-      h = hash61_detail::step32(h, (u32_t)(a >> 32));
-      h = hash61_detail::step32(h, (u32_t)a);
-      h = hash61_detail::step32(h, (u32_t)(b >> 32));
-      h = hash61_detail::step32(h, (u32_t)b);
-      i -= 2;
+    using namespace hash61_detail;
+    if (n == 0) return h;
+    h = reduce64(h);
+    // Four interleaved Horner chains over the words above the lowest n mod 4,
+    // each stepping by 2^256: lane j takes word 4g + j of those words, so
+    // their number is the sum of lane j times 2^(64 j). The start rides in
+    // lane 0, whose G steps give it the factor 2^(256 G) it needs (G groups
+    // of four words). The chains do not wait on each other.
+    const upL_t low = n % 4;
+    if (n >= 4) {
+      u64_t l0 = h, l1 = 0, l2 = 0, l3 = 0;
+      for (i = n; i > low; i -= 4) {
+        l3 = step64(l3, 12, words[i - 1]);
+        l2 = step64(l2, 12, words[i - 2]);
+        l1 = step64(l1, 12, words[i - 3]);
+        l0 = step64(l0, 12, words[i - 4]);
+      }
+      // Joined: l0 + l1 2^64 + l2 2^128 + l3 2^192.
+      h = reduce64(l0 + rotate61(l1, 3));
+      h = reduce64(h + rotate61(l2, 6));
+      h = reduce64(h + rotate61(l3, 9));
     }
-    if (i != 0) {
-      h = hash61_detail::step32(h, (u32_t)(words[0] >> 32));
-      h = hash61_detail::step32(h, (u32_t)words[0]);
-    }
+    // The lowest words one at a time, 2^64 = 2^3.
+    for (i = low; i-- > 0;) h = step64(h, 3, words[i]);
   }
   return h;
 }
@@ -63,8 +93,16 @@ u64_t hash61_words64(const u64_t* words, upL_t n, u64_t start);
 // checked against the radix.
 u64_t hash61_digits(u32_t radix, const u32_t* digits, upL_t n, u64_t start);
 
-// h = h * a mod M; both operands must be below M.
-void mulmod61(u64_t& h, u64_t a);
+// h = h * a mod M; both operands must be below M. The product is below 2^122:
+// hi < 2^58, and with 2^64 = 8 (mod M) the fold (lo AND M) + 8 hi + (lo >> 61)
+// stays below 2M, so one subtraction reduces it. Inline: the running hashes
+// of exact numbers take one at every product and every factor divided out.
+inline void mulmod61(u64_t& h, u64_t a) {
+  u64_t hi;
+  const u64_t lo = mul_wide(h, a, hi);
+  const u64_t x = (lo & HASH61_MOD) + ((hi << 3) | (lo >> 61));
+  h = x >= HASH61_MOD ? x - HASH61_MOD : x;
+}
 
 // Prints h in plain decimal in the current colour.
 void print_hash61(u64_t h);

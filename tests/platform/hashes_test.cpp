@@ -231,12 +231,12 @@ TEST(Hash61, KnownValues) {
 template <typename W>
 void check_words_against_naive(std::mt19937_64& rng) {
   const u64_t starts[] = {0, 1, M - 1, M, ~0ull, 0x1234567890abcdefull};
-  for (upL_t n : {1, 2, 3, 4, 7, 16, 33}) {
+  for (upL_t n : {1, 2, 3, 4, 5, 7, 8, 16, 33, 66, 67}) {
     for (u64_t start : starts) {
       std::vector<W> w(n);
       for (W& x : w) x = (W)rng();
       // Runs of all-ones words push the intermediate sums to their limits.
-      if (n == 7)
+      if (n == 7 || n == 67)
         for (W& x : w) x = (W) ~(W)0;
       SCOPED_TRACE(testing::Message() << "bits " << sizeof(W) * 8 << " n " << n << " start " << start);
       u64_t expect = naive_words(w, start);
