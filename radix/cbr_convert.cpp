@@ -231,6 +231,26 @@ u64_t half_words(const CBRv2Plan<W>& plan, u32_t k) {
   return (s32_t)k >= g ? plan.work_words << (k - (u32_t)g) : plan.work_words >> ((u32_t)g - k);
 }
 
+// The split of c at level k is done: its overlap check waits with the others
+// in `splits`; each half long enough to split again goes to `take` with its
+// split level, a shorter one is converted at once.
+template <typename W, class Take>
+void split_done(const CBRv2Plan<W>& plan, const CBRCall<W>& c, u32_t k, std::deque<CBRSplit<W>>& splits,
+                const Take& take) {
+  const u64_t f = plan.leaf_digits << k;
+  splits.push_back(CBRSplit<W>{c.out_end, c.n, f, k, 0});
+  const CBRCall<W> halves[2] = {{c.out_end - f, c.n - f, c.next_out, c.in_end - half_words(plan, k), 0},
+                                {c.out_end, f, &splits.back().next, c.in_end, 0}};
+  for (CBRCall<W> h : halves) {
+    if (h.n < 16 || h.n < plan.leaf_digits) {
+      leaf(plan, k, h.n, h.in_end, h.out_end, h.next_out);
+      continue;
+    }
+    h.level = split_level(plan, h.n, k);
+    take(h);
+  }
+}
+
 // The parts left below the level-by-level splits, on single-task shares that
 // each take the part of the highest split level (the longest first among
 // equals) as soon as they are free: a part at or above the queue's cut gets
@@ -295,23 +315,12 @@ class CBRQueueRunner : public BasicAction {
                   transform(c.level));
     return 0;
   }
-  // The split of c is done: its check waits with the others, its halves go
-  // back to the queue (parts too short to split are converted at once).
+  // The split of c is done: its halves go back to the queue.
   void give_halves(const CBRCall<W>& c) {
-    const u32_t k = c.level;
-    const u64_t f = plan_.leaf_digits << k;
-    splits_.push_back(CBRSplit<W>{c.out_end, c.n, f, k, 0});
-    const CBRCall<W> halves[2] = {{c.out_end - f, c.n - f, c.next_out, c.in_end - half_words(plan_, k), 0},
-                                  {c.out_end, f, &splits_.back().next, c.in_end, 0}};
-    for (CBRCall<W> h : halves) {
-      if (h.n < 16 || h.n < plan_.leaf_digits) {
-        leaf(plan_, k, h.n, h.in_end, h.out_end, h.next_out);
-        continue;
-      }
-      h.level = split_level(plan_, h.n, k);
+    split_done(plan_, c, c.level, splits_, [&](const CBRCall<W>& h) {
       heap_.push_back(h);
       std::push_heap(heap_.begin(), heap_.end(), later);
-    }
+    });
   }
 
   const CBRv2Plan<W>& plan_;
@@ -390,31 +399,21 @@ int convert_upper(const CBRv2Plan<W>& plan, const CBRUpperLevels<W>& upper, cons
         scratch = b1 + round64(upper.transform[level]->buffer_bytes);
       }
       run_calls(plan, calls, shares, b1, scratch, h1, h2, [&](const CBRCall<W>& c, char* s1, char* s2) {
-        W* B = c.in_end - (plan.work_words << (level - g));
-        split_product(plan, power_table, level, c.in_end, B, s1, s2, upper.transform[level]);
+        split_product(plan, power_table, level, c.in_end, c.in_end - half_words(plan, level), s1, s2,
+                      upper.transform[level]);
         return 0;
       });
     }
 
     for (const CBRCall<W>& c : calls) {
-      const u64_t f = plan.leaf_digits << level;
-      splits.push_back(CBRSplit<W>{c.out_end, c.n, f, level, 0});
-      W* B = c.in_end - (plan.work_words << (level - g));
-      const CBRCall<W> halves[2] = {{c.out_end - f, c.n - f, c.next_out, B, 0},
-                                    {c.out_end, f, &splits.back().next, c.in_end, 0}};
-      for (CBRCall<W> h : halves) {
-        if (h.n < 16 || h.n < plan.leaf_digits) {
-          leaf(plan, level, h.n, h.in_end, h.out_end, h.next_out);
-          continue;
-        }
-        h.level = split_level(plan, h.n, level);
+      split_done(plan, c, level, splits, [&](CBRCall<W> h) {
         if (h.level < g) {
           h.level++;  // the level limit of its convert_L call
           jobs.push_back(h);
         } else {
           pending.push_back(h);
         }
-      }
+      });
     }
   }
 
