@@ -107,10 +107,14 @@ void mul_to_precision(BigFloat<W>& Z, const MulContext& ctx, const BigFloat<W>& 
 
 }  // namespace
 
+void check_transform_table(const LookupTables* tables, const BasicTransform& t) {
+  if (tables->size < t.length_bits) throw_code0("Lookup table is too small.");
+}
+
 template <typename W>
 BasicTransform* prepare_transform(const MulContext& ctx, upL_t n, void* storage) {
   BasicTransform* t = Ram<W>::transform(storage, ctx, n);
-  if (ctx.tables->size < t->length_bits) throw_code0("Lookup table is too small.");
+  check_transform_table(ctx.tables, *t);
   if (ctx.scratch_bytes < 2 * t->buffer_bytes + t->scratch_bytes) throw_code0("Buffer is too small.");
   return t;
 }

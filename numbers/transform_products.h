@@ -27,6 +27,10 @@ struct BigFloat<W>::Transform {
 template <typename W>
 BasicTransform* prepare_transform(const MulContext& ctx, upL_t n, void* storage);
 
+// Refuses a transform that the lookup tables do not reach ("Lookup table is too
+// small.", thrown with code 0).
+void check_transform_table(const LookupTables* tables, const BasicTransform& t);
+
 // Two transform buffers and the transform's own scratch laid over ctx's scratch.
 struct TransformHelper {
   BasicTransform* transform;

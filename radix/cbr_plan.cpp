@@ -9,7 +9,6 @@
 #include "words/kernels.h"
 #include "numbers/transform_products.h"
 #include "platform/errors.h"
-#include "platform/exceptions.h"
 #include "multiply/mul_context.h"
 #include "platform/word_mul.h"
 
@@ -29,13 +28,6 @@ BasicTransform* dispatch_make(void* storage, upL_t n, u64_t tasks, u32_t*) {
 // x[0 .. n) squared into out[0 .. 2n) by the basecase kernels (n <= 8).
 void square_words(u64_t* out, const u64_t* x, upL_t n) { kzb_MULB_c64i_mulB(out, x, n, x, n); }
 void square_words(u32_t* out, const u32_t* x, upL_t n) { kzb_MULB_c32i_mulB(out, x, n, x, n); }
-
-[[noreturn]] void table_too_small() {
-  kz_exception e(0, "Lookup table is too small.");
-  e.title = "Generic Exception";
-  e.action = ACTION_PRINT_THROW;
-  throw e;
-}
 
 const RamRegistry64& ram_registry(u64_t*) { return ram64_registry(); }
 const RamRegistry32& ram_registry(u32_t*) { return ram32_registry(); }
@@ -77,7 +69,7 @@ BasicTransform* cbr_split_transform(const CBRv2Plan<W>& plan, void* storage, con
   const auto& algorithm = split_algorithm<W>(n, plan.product_words[plan.levels - 1]);
   if (tables == nullptr) return algorithm.make_transform(storage, n, (upL_t)tasks);
   BasicTransform* t = algorithm.make_transform(transform_context(tables, framework, tasks), storage, n);
-  if (tables->size < t->length_bits) table_too_small();
+  check_transform_table(tables, *t);
   return t;
 }
 

@@ -16,13 +16,6 @@ inline void mul_64x32(u64_t a, u32_t b, u64_t& hi, u64_t& lo) {
   hi = (p1 >> 32) + (lo < p0 ? 1 : 0);
 }
 
-// hi * 2^64 + lo reduced modulo M, valid when the sum of the two parts below
-// stays under 2M: 2^64 = 8 (mod M), so x = (lo AND M) + 8*hi + (lo >> 61).
-inline u64_t reduce128(u64_t hi, u64_t lo) {
-  u64_t x = (lo & HASH61_MOD) + ((hi << 3) | (lo >> 61));
-  return x >= HASH61_MOD ? x - HASH61_MOD : x;
-}
-
 }  // namespace
 
 u64_t hash61_words32(const u32_t* words, upL_t n, u64_t start) { return hash61_words<u32_t>(words, n, start); }
@@ -37,7 +30,7 @@ u64_t hash61_digits(u32_t radix, const u32_t* digits, upL_t n, u64_t start) {
     mul_64x32(h, radix, hi, lo);
     u64_t s = lo + digits[i];
     hi += s < lo ? 1 : 0;
-    h = reduce128(hi, s);
+    h = hash61_detail::reduce128(hi, s);
   }
   return h;
 }

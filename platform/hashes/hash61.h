@@ -28,6 +28,14 @@ inline u64_t reduce64(u64_t x) {
   return x >= HASH61_MOD ? x - HASH61_MOD : x;
 }
 
+// hi 2^64 + lo reduced modulo M, valid when the sum of the two parts below
+// stays under 2M: 2^64 = 8 (mod M), so x = (lo AND M) + 8 hi + (lo >> 61)
+// (hi < 2^61).
+inline u64_t reduce128(u64_t hi, u64_t lo) {
+  const u64_t x = (lo & HASH61_MOD) + ((hi << 3) | (lo >> 61));
+  return x >= HASH61_MOD ? x - HASH61_MOD : x;
+}
+
 // h 2^k modulo M for h in [0, M) and 0 < k < 61: as 2^61 = 1, a rotation of
 // h's 61 bits; the result lies in [0, M).
 inline u64_t rotate61(u64_t h, unsigned k) { return ((h << k) & HASH61_MOD) | (h >> (61 - k)); }
@@ -94,14 +102,12 @@ u64_t hash61_words64(const u64_t* words, upL_t n, u64_t start);
 u64_t hash61_digits(u32_t radix, const u32_t* digits, upL_t n, u64_t start);
 
 // h = h * a mod M; both operands must be below M. The product is below 2^122:
-// hi < 2^58, and with 2^64 = 8 (mod M) the fold (lo AND M) + 8 hi + (lo >> 61)
-// stays below 2M, so one subtraction reduces it. Inline: the running hashes
-// of exact numbers take one at every product and every factor divided out.
+// hi < 2^58, so reduce128's fold stays below 2M. Inline: the running hashes of
+// exact numbers take one at every product and every factor divided out.
 inline void mulmod61(u64_t& h, u64_t a) {
   u64_t hi;
   const u64_t lo = mul_wide(h, a, hi);
-  const u64_t x = (lo & HASH61_MOD) + ((hi << 3) | (lo >> 61));
-  h = x >= HASH61_MOD ? x - HASH61_MOD : x;
+  h = hash61_detail::reduce128(hi, lo);
 }
 
 // Prints h in plain decimal in the current colour.
