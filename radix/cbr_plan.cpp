@@ -195,9 +195,11 @@ int kzp_CBRv2_ci_btrf_init(CBRv2Plan<W>& plan, const LookupTables* tables, W R, 
   CBRv2_leaf_power(plan, length);
   const u32_t levels = plan.levels;
 
-  // The eight lowest levels never add fan-out.
+  // The eight lowest levels never add fan-out. c stops at 63: a plan has at
+  // most 63 levels, so no fan-out reaches it, and a task count above 2^63
+  // (SIZE_MAX from a library caller) has no power of two to stop at.
   s32_t c = 0;
-  while (((u64_t)1 << c) < split_tasks) c++;
+  while (c < 63 && ((u64_t)1 << c) < split_tasks) c++;
   const s32_t m = std::min(c, std::max((s32_t)levels - 8, 0));
   plan.max_fanout = m;
   plan.split_tasks = std::min((u64_t)1 << m, split_tasks);

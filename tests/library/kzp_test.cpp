@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/kzp.h"
 #include "platform/exceptions.h"
 
@@ -48,6 +50,7 @@ struct Api;
     static constexpr auto float_shl = kzp_BigFloat_shl_##S;                                                            \
     static constexpr auto float_set_mul = kzp_BigFloat_set_mul_##S;                                                    \
     static constexpr auto float_mul_scratch = kzp_BigFloat_mul_scratch_##S;                                            \
+    static constexpr auto float_dec_size = kzp_BigFloat_dec_size_##S;                                                  \
     static constexpr auto rcp = kzp_rcp_##S;                                                                           \
     static constexpr auto rcp_size = kzp_rcp_size_##S;                                                                 \
     static constexpr auto div = kzp_div_##S;                                                                           \
@@ -331,6 +334,49 @@ TYPED_TEST(Library, ProductScratchQueriesSufficeForTheirProducts) {
   // lowest, which lacks the carries of the words cut below the window.
   for (size_t i = 1; i < H.L; i++) ASSERT_EQ(h[i], ONES<W>) << i;
   EXPECT_GE(h[0], (W)(ONES<W> - 2));
+}
+
+// Task counts past what any plan can use (SIZE_MAX from a caller that means
+// "as many as there are") are answered at once, as the largest useful count:
+// the same figures for each, and the figures serve a conversion run with that
+// count. These queries once looped for ever on SIZE_MAX and SIZE_MAX - 1: an
+// alarm ends the test instead.
+TYPED_TEST(Library, SizeQueriesAnswerTaskCountsPastAnyPlan) {
+  using W = TypeParam;
+  using A = Api<W>;
+  alarm(120);
+  const size_t L = std::min<size_t>(reach<W>(), 2000);
+  const size_t counts[] = {SIZE_MAX, SIZE_MAX - 1, (size_t)1 << (sizeof(size_t) * 8 - 1)};
+  std::vector<std::vector<u64>> figures;
+  for (size_t tasks : counts) {
+    u64 c = 0, m = 0, fc = 0, fm = 0;
+    ASSERT_EQ(A::int_dec_size(&c, &m, L, tasks), 0) << tasks << ": " << kzp_error_message();
+    ASSERT_EQ(A::float_dec_size(&fc, &fm, 19 * L, tasks), 0) << tasks << ": " << kzp_error_message();
+    figures.push_back({c, m, fc, fm});
+  }
+  EXPECT_EQ(figures[1], figures[0]);
+  EXPECT_EQ(figures[2], figures[0]);
+  const u64 chars = figures[0][0], mem = figures[0][1];
+  // W^L - 1 in decimal with every task count, and with one task.
+  std::vector<W> w(L, ONES<W>);
+  typename A::BigInt X{w.data(), L, 1, w.data(), L};
+  std::string text[2];
+  for (int k = 0; k < 2; k++) {
+    const size_t tasks = k == 0 ? SIZE_MAX : 1;
+    u64 c = chars, m = mem;
+    if (k == 1) {
+      ASSERT_EQ(A::int_dec_size(&c, &m, L, 1), 0);
+    }
+    Ctx ctx(m, BITS<W> * 2 * L + 4096);
+    ctx.c.tasks = tasks;
+    std::vector<char> buffer(c);
+    char* out = nullptr;
+    ASSERT_EQ(A::int_to_dec(&ctx.c, &out, buffer.data(), &X), 0) << kzp_error_message();
+    text[k] = out;
+  }
+  EXPECT_EQ(text[0], text[1]);
+  EXPECT_GT(text[0].size(), BITS<W> * L * 3 / 10);
+  alarm(0);
 }
 
 TEST(LibraryState, FrameworksAndContexts) {
