@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -313,6 +314,18 @@ bool empty_product(W* out, u64_t s, u64_t e, u64_t na, u64_t nb) {
   if (na != 0 && nb != 0) return false;
   std::fill(out, out + (e - s), W(0));
   return true;
+}
+
+// The basecase products write their output while they still read their
+// operands, so an output that shares a word with an operand gives a wrong
+// product. A product of two one-word operands is formed whole before it is
+// stored and may overlap them. Both operands may be the same words.
+template <typename W>
+void check_no_overlap(const char* where, const W* out, u64_t na, u64_t nb, const W* a, const W* b) {
+  if (na == 0 || nb == 0 || (na == 1 && nb == 1)) return;
+  const uintptr_t o = (uintptr_t)out, o_end = o + (na + nb) * sizeof(W);
+  auto shares = [&](const W* p, u64_t n) { return (uintptr_t)p < o_end && o < (uintptr_t)p + n * sizeof(W); };
+  if (shares(a, na) || shares(b, nb)) refuse(where, "The output overlaps an operand.");
 }
 
 BasicParallelizer* framework_of(const char* where, kzp_framework* f) {
@@ -759,11 +772,13 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_sqrB_##S(W* out, const W* a, size_t n) {                                                                     \
     return guarded([&] {                                                                                               \
+      check_no_overlap<W>("kzp_sqrB()", out, n, n, a, a);                                                              \
       if (!empty_product(out, 0, 2 * (u64_t)n, n, n)) kzp::kzp_sqrB(out, a, n);                                        \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb) {                                             \
     return guarded([&] {                                                                                               \
+      check_no_overlap<W>("kzp_mulB()", out, na, nb, a, b);                                                            \
       if (!empty_product(out, 0, (u64_t)na + nb, na, nb)) kzp::kzp_mulB(out, a, na, b, nb);                            \
     });                                                                                                                \
   }                                                                                                                    \

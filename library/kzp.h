@@ -255,6 +255,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c);                                            \
   W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c);                                                                       \
   W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c);                                                          \
+  /* Basecase products: out[0 .. 2n - 1] = a^2, out[0 .. na + nb - 1] = a * b.                                         \
+     out must not share a word with a or b (a and b may be the same words): an                                         \
+     overlap is refused with KZP_ERROR and nothing is written. Only a product of                                       \
+     two one-word operands may overlap them. */                                                                        \
   int kzp_sqrB_##S(W* out, const W* a, size_t n);                                                                      \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb);                                              \
   /* Karatsuba helpers: the halves of a split operand, lo = x[0 .. nl - 1] and                                      \

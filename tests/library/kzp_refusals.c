@@ -110,6 +110,51 @@ int main(void) {
             o[0] == 7 && o[3] == 7);
   }
 
+  /* Basecase products whose output shares a word with an operand: refused,
+   * nothing written. Words 0 .. 15 of one array hold the operands and the
+   * output at the offsets given. */
+  {
+    struct {
+      const char* what;
+      int bits;                 /* 32 or 64 */
+      size_t out, a, na, b, nb; /* word offsets and lengths; nb 0: a square */
+    } cases[] = {
+        {"kzp_sqrB_u64 in place", 64, 0, 0, 3, 0, 0},
+        {"kzp_sqrB_u32 in place", 32, 4, 4, 2, 0, 0},
+        {"kzp_sqrB_u64, out one word below a", 64, 3, 4, 5, 0, 0},
+        {"kzp_sqrB_u32, out ending on a's first word", 32, 0, 5, 3, 0, 0},
+        {"kzp_mulB_u64, out over a", 64, 0, 1, 4, 10, 3},
+        {"kzp_mulB_u32, out over b", 32, 6, 0, 3, 8, 3},
+        {"kzp_mulB_u64, out over the one-word b", 64, 0, 8, 4, 2, 1},
+        {"kzp_mulB_u32, out over the one-word a", 32, 0, 3, 1, 8, 4},
+        {"kzp_mulB_u64, a and b the same words, out over them", 64, 2, 0, 3, 0, 3},
+    };
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++) {
+      uint64_t w[16], before[16];
+      uint32_t* v = (uint32_t*)w;
+      for (int i = 0; i < 16; i++) w[i] = before[i] = 0x0123456789ABCDEFull * (uint64_t)(i + 3);
+      int r;
+      if (cases[k].bits == 64)
+        r = cases[k].nb == 0 ? kzp_sqrB_u64(w + cases[k].out, w + cases[k].a, cases[k].na)
+                             : kzp_mulB_u64(w + cases[k].out, w + cases[k].a, cases[k].na, w + cases[k].b, cases[k].nb);
+      else
+        r = cases[k].nb == 0 ? kzp_sqrB_u32(v + cases[k].out, v + cases[k].a, cases[k].na)
+                             : kzp_mulB_u32(v + cases[k].out, v + cases[k].a, cases[k].na, v + cases[k].b, cases[k].nb);
+      refused(cases[k].what, r == KZP_ERROR, "The output overlaps an operand.", memcmp(w, before, sizeof w) == 0);
+    }
+    /* Still formed: two one-word operands over their output, and a square
+     * given as a product of the same words. (2^32 + 1)^2 = 2^64 + 2^33 + 1. */
+    uint64_t x[3] = {(1ull << 32) + 1, 0, 0}, y[2] = {5, 7}, z[4];
+    uint32_t u[2] = {0xFFFFFFFFu, 0};
+    int ok = kzp_sqrB_u64(x, x, 1) == 0 && x[0] == (1ull << 33) + 1 && x[1] == 1;
+    ok = ok && kzp_mulB_u32(u, u, 1, u, 1) == 0 && u[0] == 1 && u[1] == 0xFFFFFFFEu;
+    ok = ok && kzp_mulB_u64(z, y, 2, y, 2) == 0 && z[0] == 25 && z[1] == 70 && z[2] == 49 && z[3] == 0;
+    if (!ok) {
+      printf("products that may overlap, or whose operands are the same words  <- WRONG\n");
+      failures++;
+    }
+  }
+
   /* Size queries past what a buffer of this build can hold: refused, the
    * out-parameters untouched, instead of a figure that wrapped round. */
   {
