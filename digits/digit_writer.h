@@ -7,7 +7,8 @@
 // looks complete: a text file stays under its temporary name (the final name
 // + ".partial"), and the last block file of a compressed set keeps an
 // unknown total and fewer words than its header asks for, so readers refuse
-// it. remove_files deletes whatever the writer wrote.
+// it. remove_files deletes whatever the writer wrote, and a folder it made
+// for the files when nothing else is in it.
 #pragma once
 #include <memory>
 #include <string>

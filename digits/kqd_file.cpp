@@ -200,8 +200,10 @@ void KQDFile::read_words(u64_t first_word, u64_t* dst, upL_t count) {
   if (radix == 10) {
     for (upL_t i = 0; i < count; i++)
       if (dst[i] > MAX_DEC_WORD)
-        digit_error("Invalid Digit: a word of this decimal file is 10^19 or more.\n" + path +
-                        "\nWord: " + std::to_string(first_word + i),
+        digit_error("Invalid File Format\n" + path +
+                        "\nThe file is damaged: a word of this decimal file is 10^19 or more, which no 19 digits "
+                        "give.\nWord: " +
+                        std::to_string(first_word + i),
                     DIGIT_INVALID_DIGIT);
   }
 }

@@ -1,4 +1,6 @@
 #include "digits/kqd_writer.h"
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include "digits/digit_errors.h"
 #include "digits/kqd_reader.h"
@@ -24,6 +26,8 @@ KQDWriter::KQDWriter(const std::string& folder, const std::string& stem, const s
   if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_.push_back('/');
   if (digits_per_file != KQD_ONE_FILE) {
     folder_ += stem + "/";
+    struct stat st;
+    made_folder_ = ::stat(folder_.c_str(), &st) != 0;
     create_directory_utf8(folder_);  // a failure shows when the first block is created
   }
   word_buffer_words_ = (upL_t)std::min<u64_t>(buffer_bytes / 8, (upL_t)-1 / 8);
@@ -52,7 +56,17 @@ void KQDWriter::release_word_buffer() noexcept {
 }
 
 void KQDWriter::open_block(u64_t id) {
-  current_ = DigitFileWriter(block_name(id), first_digits_, digits_per_file_, id, radix_);
+  const std::string name = block_name(id);
+  const bool existed = file_exists(name);
+  try {
+    current_ = DigitFileWriter(name, first_digits_, digits_per_file_, id, radix_);
+  } catch (...) {
+    if (!existed && file_exists(name)) {
+      stray_block_ = true;
+      stray_block_id_ = id;
+    }
+    throw;
+  }
 }
 
 void KQDWriter::write(u8_t* digits, upL_t n) {
@@ -96,8 +110,9 @@ void KQDWriter::abandon() noexcept {
   }
   if (!on_boundary) return;
   try {
-    DigitFileWriter marker(block_name(next_block_id_), first_digits_, digits_per_file_, next_block_id_, radix_);
+    open_block(next_block_id_);
     next_block_id_++;
+    current_.abandon();
   } catch (...) {
   }
 }
@@ -105,6 +120,9 @@ void KQDWriter::abandon() noexcept {
 void KQDWriter::remove_files() noexcept {
   abandon();
   for (u64_t id = first_block_id_; id < next_block_id_; id++) delete_file_utf8(block_name(id));
+  if (stray_block_) delete_file_utf8(block_name(stray_block_id_));
+  // The folder goes too when it was made here and nothing else is in it.
+  if (made_folder_) (void)::rmdir(folder_.c_str());
 }
 
 }  // namespace kzp

@@ -45,6 +45,11 @@ class KQDWriter : public DigitWriter {
   Release release_ = nullptr;
   bool finished_ = false;
   bool abandoned_ = false;
+  bool made_folder_ = false;  // the folder of the block files was made here
+  // A block file made here that failed before it was handed over (its header
+  // cut off by a full disk): remove_files deletes it with the others.
+  bool stray_block_ = false;
+  u64_t stray_block_id_ = 0;
 
   void open_block(u64_t id);
   void release_word_buffer() noexcept;

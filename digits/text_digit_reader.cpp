@@ -30,11 +30,24 @@ TextDigitReader::TextDigitReader(const std::string& path, bool raw, int radix) {
   u64_t size = file_length(file_);
   if (size == FILE_LENGTH_UNKNOWN) digit_io_error("Error Reading from File");
   digits_in_file_ = size - decimal_place_offset_;
+  // One line break at the end of the file (LF or CR LF, as an editor leaves
+  // it) is no digit.
+  char tail[2];
+  const upL_t t = (upL_t)std::min<u64_t>(digits_in_file_, sizeof tail);
+  if (t != 0) {
+    if (!file_.seek(size - t) || file_.read(tail + 2 - t, t) != t) digit_io_error("Error Reading from File");
+    if (tail[1] == '\n') {
+      digits_in_file_--;
+      if (t == 2 && tail[0] == '\r') digits_in_file_--;
+    }
+  }
 }
 
 int TextDigitReader::detect_radix() {
   char head[64];
   u64_t got = file_.seek(0) ? file_.read(head, sizeof head) : 0;
+  // A short file's closing line break is no digit (see the constructor).
+  if (got < sizeof head && got != 0 && head[got - 1] == '\n') got -= got >= 2 && head[got - 2] == '\r' ? 2 : 1;
   for (u64_t i = 0; i < got; i++) {
     char c = head[i];
     if (c == '.' || (c >= '0' && c <= '9')) continue;

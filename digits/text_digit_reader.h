@@ -1,6 +1,7 @@
 // The digits of a digit text file: a leading text that holds the decimal point
 // within its first 63 bytes (for Pi the two bytes "3."), then one character
-// per digit up to the end of the file, nothing else.
+// per digit up to the end of the file, nothing else but for one line break
+// (LF or CR LF) that may end the file and is not counted as a digit.
 #pragma once
 #include "digits/digit_kernels.h"
 #include "digits/digit_reader.h"

@@ -455,10 +455,16 @@ program_test(menu_digit_viewer CODE 1 ARGS pause:-1 colors:0 INPUT 5 no-such-fil
              EXPECT "tarnex Digit Viewer v2\\.3\\.306\n" "no-such-file\\.txt")
 add_executable(viewer_fixture digits/viewer/fixtures/viewer_fixture.cpp)
 target_link_libraries(viewer_fixture PRIVATE tarnex_digits)
+# vesk also fills the disk under its compressions (the preloaded shim; corvo is
+# linked statically).
+set(_viewer_shim "")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_viewer_shim "-DSHIM=$<TARGET_FILE:kill_shim>")
+endif()
 add_test(NAME program.digitviewer_sessions
          COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
                  "-DFIXTURE=$<TARGET_FILE:viewer_fixture>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-                 -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
+                 ${_viewer_shim} -DNAME=sessions -P ${CMAKE_CURRENT_SOURCE_DIR}/digits/viewer/check_viewer_sessions.cmake)
 set_tests_properties(program.digitviewer_sessions PROPERTIES TIMEOUT 300)
 # FIFOs, devices and oversized files named as validation, digit or checkpoint files.
 add_test(NAME program.user_files_not_files

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include "digits/digit_errors.h"
+#include "digits/digit_kernels.h"
 #include "digits/digit_text.h"
 #include "digits/kqd_format.h"
 #include "digits/kqd_writer.h"
@@ -50,10 +51,9 @@ void print_progress(u64_t written) {
 
 // Moves the digits first .. first + count - 1 from the reader to the writer in
 // chunks and completes the files. A failure on the way (a damaged source, a
-// full disk) leaves no output that passes for complete: the writer abandons
-// its files (a text file is deleted; a compressed set keeps its full files
-// and an unfinished last one that every reader refuses), says so, and the
-// failure goes on to the caller.
+// full disk) leaves no output behind: the writer deletes every file it wrote
+// (and the folder it made for them), says so, and the failure goes on to the
+// caller.
 void stream_digits(DigitReader& reader, u64_t first, u64_t count, DigitWriter& writer, const std::string& what) {
   StreamBuffer buffer;
   Console::newline();
@@ -67,17 +67,15 @@ void stream_digits(DigitReader& reader, u64_t first, u64_t count, DigitWriter& w
     }
     writer.complete();
   } catch (...) {
-    if (dynamic_cast<TextWriter*>(&writer) != nullptr) {
-      writer.remove_files();
+    const bool text = dynamic_cast<TextWriter*>(&writer) != nullptr;
+    const bool began = text || static_cast<KQDWriter&>(writer).began();
+    writer.remove_files();
+    if (text)
       print_error("The action did not complete. The unfinished text file has been deleted: " + what);
-    } else if (!static_cast<KQDWriter&>(writer).began()) {
-      writer.abandon();
+    else if (!began)
       print_error("The action did not complete. No file was written in " + what + ".");
-    } else {
-      writer.abandon();
-      print_error("The action did not complete. An unfinished file left in " + what +
-                  " is refused by every digit reader.");
-    }
+    else
+      print_error("The action did not complete. The unfinished files have been deleted from " + what + ".");
     throw;
   }
 }
@@ -238,9 +236,15 @@ bool viewer_view_digits(DigitReader& reader) {
     }
     k = std::min(k, total - (s - 1));
   }
-  reader.set_raw_mode(false);
+  // Read as values, as count, hash and compress read: a text file's bytes
+  // pass the same check ("Invalid Digit: "), and only digits are shown.
+  reader.set_raw_mode(true);
   std::string text((upL_t)k, '-');
   reader.read(s - 1, (u8_t*)&text[0], (upL_t)k);
+  if (reader.get_radix() == 16)
+    hex_values_to_chars((u8_t*)&text[0], (upL_t)k);
+  else
+    dec_values_to_chars((u8_t*)&text[0], (upL_t)k);
   print_digit_range(s - 1, text.c_str(), k);
   return true;
 }

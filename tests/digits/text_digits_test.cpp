@@ -109,6 +109,32 @@ TEST(TextDigits, ReaderEdges) {
   EXPECT_EQ(text, "Unrecognized Extension: .TXT");
 }
 
+// One line break that ends the file, as an editor leaves it, is no digit;
+// any other byte after the point is one, and the reads check it.
+TEST(TextDigits, ALineBreakThatEndsTheFileIsNoDigit) {
+  TempFolder dir;
+  struct Case {
+    const char* bytes;
+    u64_t digits;
+    bool valid;  // the digits read as values
+  } cases[] = {
+      {"3.1415\n", 4, true},    {"3.1415\r\n", 4, true}, {"3.\n", 0, true},      {"3.\r\n", 0, true},
+      {"3.1415\n\n", 5, false}, {"3.1415\r", 5, false},  {"3.14\n15", 5, false}, {"3.1415\n\r\n", 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+    write_bytes(dir / "a.txt", c.bytes);
+    TextDigitReader r(dir / "a.txt", true, 10);
+    EXPECT_EQ(r.get_digits(), c.digits);
+    std::vector<u8_t> v(c.digits + 1);
+    EXPECT_EQ(error_code([&] { r.read(0, v.data(), c.digits); }) == -1, c.valid);  // -1: no error
+    // as the viewer opens it, the radix found from the first 64 bytes
+    if (c.valid) {
+      EXPECT_EQ(open_digit_reader(dir / "a.txt", false, 0)->get_digits(), c.digits);
+    }
+  }
+}
+
 TEST(TextDigits, WriterErrorsAndAbandon) {
   TempFolder dir;
   std::string text;

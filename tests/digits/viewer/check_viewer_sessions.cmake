@@ -1,8 +1,10 @@
 # The digit viewer end to end: one program run per action on the files the
 # fixture writes, each answered through standard input, in one folder:
 # counting, hashing, viewing, compressing, writing text, recompressing, the
-# refusal to recompress over the source set, and damaged compressed files.
-#   PROGRAM, EMULATOR, FIXTURE, NAME
+# refusal to recompress over the source set, damaged text and compressed
+# files, and (with SHIM, the preloaded write-failing library) a disk that
+# fills up while compressing or recompressing.
+#   PROGRAM, EMULATOR, FIXTURE, NAME, SHIM (optional)
 string(REPLACE "@@" ";" emulator "${EMULATOR}")
 set(folder "${CMAKE_CURRENT_BINARY_DIR}/viewer-${NAME}")
 file(REMOVE_RECURSE "${folder}")
@@ -114,13 +116,76 @@ if(EXISTS "${folder}/nowhere" OR EXISTS "${folder}/gap-out.txt")
   string(APPEND failed "a refused action wrote a file\n")
 endif()
 
+# A line break that ends a text file is no digit.
+foreach(name pi-lf pi-crlf)
+  session(0 "${name}.txt@@1@@1@@2500000" EXPECT "\nTotal Digits after decimal place: 2,500,000\n"
+          "1 - 2,500,000 :\t${counts}\n")
+  session(0 "${name}.txt@@2@@2500000" EXPECT "\n2,500,000 :\t${hash}\n")
+endforeach()
+
+# A byte that is no digit among the digits of a text file (past the first 64
+# bytes, from which the radix is found): view, count, hash and compress all
+# refuse the file with the same error, and nothing is written.
+foreach(kind nul letter dot crlf)
+  session(1 "bad-${kind}.txt@@0@@91@@20" EXPECT "\nInvalid Digit: 90 - 110\n")
+  session(1 "bad-${kind}.txt@@1@@1@@1000000" EXPECT "\nInvalid Digit: 0 - 1000000\n")
+  session(1 "bad-${kind}.txt@@2@@1000000" EXPECT "\nInvalid Digit: 0 - 1000000\n")
+  session(1 "bad-${kind}.txt@@3@@1000000@@0@@bad@@ " EXPECT "\nInvalid Digit: 0 - 1000000\n")
+endforeach()
+if(EXISTS "${folder}/bad - 0.kqd")
+  string(APPEND failed "compressing a damaged text file left bad - 0.kqd\n")
+endif()
+
 # Damaged compressed files: an error and exit code 1.
 session(1 "x - 0.kqd@@0@@101@@20" EXPECT "Block ID does not match the file name\\.\nx - 0\\.kqd")
 session(1 "cut/cut - 2.kqd" EXPECT "The last word holds digits past the file's end")
-session(1 "word - 0.kqd@@1@@1@@1000" EXPECT "10\\^19")
+# A decimal word of 10^19 or more: every action that reads it says the file is
+# damaged, and what an action began to write is deleted.
+set(_damaged "\nInvalid File Format\nword - 0\\.kqd\nThe file is damaged: a word of this decimal file is 10\\^19")
+file(MAKE_DIRECTORY "${folder}/word-out")
+session(1 "word - 0.kqd@@0@@1@@20" EXPECT "${_damaged}")
+session(1 "word - 0.kqd@@1@@1@@1000" EXPECT "${_damaged}")
+session(1 "word - 0.kqd@@2@@1000" EXPECT "${_damaged}")
+session(1 "word - 0.kqd@@3@@1@@1000@@word-out/text" EXPECT "${_damaged}")
+session(1 "word - 0.kqd@@4@@100@@0@@9@@word-out" EXPECT "${_damaged}")
+file(GLOB word_out "${folder}/word-out/*")
+if(word_out)
+  string(APPEND failed "actions on a damaged file left ${word_out}\n")
+endif()
 session(1 "number - 0.kqd" EXPECT "not a number below 2\\^64")
 session(1 "control - 0.kqd" EXPECT "a byte that is not text")
 session(1 "missing.kqd" EXPECT "missing\\.kqd")
+
+# A disk that fills up at the n-th write into full/ (n = 0, 1, ... until the
+# action gets through): every compress and recompress that fails says so,
+# exits 1 and leaves nothing in full/, neither a part-written set nor the
+# folder it made.
+if(SHIM)
+  foreach(answers "pi.txt@@3@@2500000@@1000000@@pi@@full" "pi/pi - 2.kqd@@4@@1000000@@0@@2@@full")
+    string(REPLACE "@@" "\n" lines "${answers}")
+    file(WRITE "${folder}/answers-full" "${lines}\n")
+    set(refused 0)
+    foreach(n RANGE 0 40)
+      file(REMOVE_RECURSE "${folder}/full")
+      file(MAKE_DIRECTORY "${folder}/full")
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_PRELOAD=${SHIM} TARNEX_FAIL_PATH=/full/
+                              TARNEX_FAIL_AFTER=${n} TARNEX_FAIL_ERRNO=28 ${PROGRAM} pause:-1 colors:0 digitviewer
+                      WORKING_DIRECTORY "${folder}" INPUT_FILE "${folder}/answers-full"
+                      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+      if(rc EQUAL 0)
+        break()
+      endif()
+      math(EXPR refused "${refused} + 1")
+      file(GLOB_RECURSE left LIST_DIRECTORIES true "${folder}/full/*")
+      if(NOT rc EQUAL 1 OR NOT out MATCHES "\nThe action did not complete\\." OR NOT out MATCHES "Error Code: 28\n" OR left)
+        string(APPEND failed "full disk after ${n} writes (${answers}): exit code ${rc}, left: ${left}\n${out}\n")
+      endif()
+    endforeach()
+    if(NOT rc EQUAL 0 OR refused LESS 4)
+      string(APPEND failed "full disk (${answers}): ${refused} failing writes, then exit code ${rc}\n")
+    endif()
+  endforeach()
+endif()
 
 if(failed)
   message(FATAL_ERROR "${failed}")

@@ -2,6 +2,7 @@
 // writing text files, compressing and recompressing, and the refusals that
 // keep source files and half-written output from being mistaken for whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include "digits/digit_errors.h"
 #include "digits/kqd_reader.h"
 #include "digits/kqd_writer.h"
@@ -290,9 +291,9 @@ TEST_F(Recompress, IntoTheSourceFolderIsRefusedAndTheSourceStaysAsItWas) {
   EXPECT_EQ(read_bytes("pi/pi - 2.kqd"), before);
 }
 
-// A source that fails in the middle of a stream: the output is never left
-// looking complete.
-TEST_F(Recompress, AFailureMidStreamLeavesNoOutputThatPassesForComplete) {
+// A source that fails in the middle of a stream: whatever was written is
+// deleted, the folder made for it too.
+TEST_F(Recompress, AFailureMidStreamLeavesNoOutput) {
   // Block 1 gets a decimal word of 10^19 or more past its header.
   const std::string block1 = dir / "pi/pi - 1.kqd";
   std::string bytes = read_bytes(block1);
@@ -304,8 +305,12 @@ TEST_F(Recompress, AFailureMidStreamLeavesNoOutputThatPassesForComplete) {
   std::string shown;
   EXPECT_TRUE(contains(error_of([&] { run("1000000\n0\n2\n" + out.path + "\n", &shown); }), "10^19"));
   EXPECT_TRUE(contains(shown, "The action did not complete.")) << shown;
-  for (const std::string& f : list(out / "pi"))  // whatever was begun is refused
-    EXPECT_FALSE(error_of([&] { KQDFile file(out / "pi" + "/" + f); }).empty()) << f;
+  EXPECT_EQ(list(out.path), std::vector<std::string>{});
+  // A folder that was there stays, with what else it held.
+  ::mkdir((out / "pi").c_str(), 0777);
+  write_bytes(out / "pi/pi - 7.kqd", "kept");
+  EXPECT_FALSE(error_of([&] { run("1000000\n0\n2\n" + out.path + "\n"); }).empty());
+  EXPECT_EQ(list(out / "pi"), std::vector<std::string>{"pi - 7.kqd"});
 
   const std::string text_out = out / "t";
   EXPECT_FALSE(error_of([&] {
@@ -345,6 +350,11 @@ TEST(DigitViewer, DamagedDigitsRaiseInvalidDigitWithTheirPosition) {
   EXPECT_TRUE(
       contains(error_of([&] { session(dir / "bad.txt", "100\n", [](DigitReader& r) { viewer_hash_digits(r); }); }),
                "Invalid Digit: "));
+  // A view checks the digits it shows as count and hash check theirs.
+  EXPECT_EQ(error_of([&] { session(dir / "bad.txt", "71\n20\n", [](DigitReader& r) { viewer_view_digits(r); }); }),
+            "Invalid Digit: 70 - 90");
+  EXPECT_TRUE(contains(session(dir / "bad.txt", "61\n20\n", [](DigitReader& r) { viewer_view_digits(r); }),
+                       "1111111111 1111111111 "));
   write_bytes(dir / "nopoint.txt", std::string(70, '1'));
   EXPECT_TRUE(contains(error_of([&] { open_digit_reader(dir / "nopoint.txt", false, 0); }),
                        "A decimal place was not found within the first 63 bytes of the file."));
