@@ -91,6 +91,10 @@ void remove_finished_checkpoint_data(const std::string& folder) {
 }
 
 bool resume_from_checkpoint(const std::string& version, const std::string& folder) {
+  // No computation's files: nothing to hold either, so that a start that
+  // only looks never stands in the way of one that computes.
+  if (!file_exists(join_path(folder, FINISHED_LIST_NAME)) && !file_exists(join_path(folder, CHECKPOINT_FILE_NAME)))
+    return false;
   // The checkpoint of a computation that another program is running now is
   // not unfinished: it is that program's, and nothing of it is read, tidied
   // or resumed here. Held until the resumed computation has ended.
