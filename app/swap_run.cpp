@@ -80,7 +80,7 @@ void SwapSession::run() {
     swap->set_min_io(formula_s->min_io);
   }
   FolderLocks swap_paths;
-  if (const std::string busy = swap_paths.take(swap_folders(swap->config)); !busy.empty())
+  if (const std::string busy = swap_paths.take(swap_folders(swap->config), checkpoint == nullptr); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
   mark_start();
   CheckpointFile local(full_version_text, false);

@@ -115,11 +115,11 @@ void FolderLock::release() {
   slot_ = -1;
 }
 
-std::string FolderLocks::take(const std::vector<std::string>& folders) {
+std::string FolderLocks::take(const std::vector<std::string>& folders, bool make) {
   locks_.clear();
   for (const std::string& folder : folders) {
     FolderLock lock;
-    if (!lock.take(folder, true)) {
+    if (!lock.take(folder, make)) {
       locks_.clear();
       return folder;
     }

@@ -40,10 +40,11 @@ class FolderLock {
 // The locks of a computation's swap path folders, all taken or none.
 class FolderLocks {
  public:
-  // Takes each folder's lock in order (making a folder that went missing
-  // since it was configured) and answers "" when all are held; else releases
-  // those it took and answers the folder that another process holds.
-  std::string take(const std::vector<std::string>& folders);
+  // Takes each folder's lock in order and answers "" when all are held; else
+  // releases those it took and answers the folder that another process
+  // holds. With make set, a folder that went missing since the configuration
+  // made it is made again (a resume leaves a lost path lost).
+  std::string take(const std::vector<std::string>& folders, bool make);
   void release() { locks_.clear(); }
 
  private:

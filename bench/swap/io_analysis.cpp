@@ -413,7 +413,7 @@ void IoAnalysisSettings::run() {
   std::vector<std::string> folders;
   for (const L1_Descriptor& group : swap.config.groups)
     for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
-  if (const std::string busy = path_locks.take(folders); !busy.empty())
+  if (const std::string busy = path_locks.take(folders, true); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
   if (!Environment::require_swap_privileges()) return;
   working.allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096);

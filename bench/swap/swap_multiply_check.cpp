@@ -281,7 +281,7 @@ bool SwapMultiplyTest::run() {
   for (const L1_Descriptor& group : swap.config.groups)
     for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
   FolderLocks path_locks;
-  if (const std::string busy = path_locks.take(folders); !busy.empty())
+  if (const std::string busy = path_locks.take(folders, true); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
   Environment::confirm_available_memory(memory_needed);
   default_allocator->prepare();

@@ -107,18 +107,21 @@ TEST(FolderLock, AFolderThatCannotBeOpenedHoldsNothing) {
 
 // A computation's swap paths: all of them or none, and the one another
 // program holds is named. A path's folder that went missing since it was
-// configured is made again.
+// configured is made again for a new run, not for a resume.
 TEST(FolderLocks, AllPathsOrNone) {
   TempFolder dir;
   for (const char* f : {"p1", "p2", "p3"}) make_folder(dir / f);
   FolderLocks locks;
   {
     OtherProgram other(dir / "p2");
-    EXPECT_EQ(locks.take({dir / "p1", dir / "p2", dir / "p3"}), dir / "p2");
+    EXPECT_EQ(locks.take({dir / "p1", dir / "p2", dir / "p3"}, true), dir / "p2");
     EXPECT_TRUE(free_for_others(dir / "p1"));
     EXPECT_TRUE(free_for_others(dir / "p3"));
   }
-  EXPECT_EQ(locks.take({dir / "p1", dir / "p2", dir / "gone"}), "");
+  EXPECT_EQ(locks.take({dir / "p1", dir / "lost"}, false), "");
+  EXPECT_FALSE(storage_test::exists(dir / "lost"));
+  EXPECT_FALSE(free_for_others(dir / "p1"));
+  EXPECT_EQ(locks.take({dir / "p1", dir / "p2", dir / "gone"}, true), "");
   EXPECT_TRUE(storage_test::exists(dir / "gone"));
   for (const char* f : {"p1", "p2", "gone"}) EXPECT_FALSE(free_for_others(dir / f)) << f;
   locks.release();
