@@ -16,6 +16,7 @@
 #include "platform/system/system_info.h"
 #include "storage/checkpoint/checkpoint_file.h"
 #include "storage/checkpoint/resume.h"
+#include "storage/folder_lock.h"
 #include "storage/raw_file.h"
 #include "app/swap_session.h"
 
@@ -117,14 +118,18 @@ static void start_up(Arguments& args) {
   lower_priority();
   check_platform();
   // The unfinished computation of the working folder comes first; the words of
-  // the command line are set aside for it, and the user is told so.
-  if (args.cursor < args.count() && file_exists(CHECKPOINT_FILE_NAME)) {
+  // the command line are set aside for it, and the user is told so. A
+  // checkpoint that another live program holds is that program's running
+  // computation: the command line goes ahead (and a swap run of it refuses).
+  FolderLock working_folder;
+  if (args.cursor < args.count() && file_exists(CHECKPOINT_FILE_NAME) && working_folder.take(std::string())) {
     Console::println("The command line is set aside: an unfinished computation in this folder is resumed first.", 'Y');
     Console::println("Start the program again once it has finished to run the command line.", 'Y');
     Console::set_colour('w');
     Console::newline();
   }
   if (resume_unfinished_computation()) return;
+  working_folder.release();
   dispatch_mode(args);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/system/system_info.h"
 #include "radix/digit_output_swap.h"
 #include "storage/checkpoint/resume.h"
+#include "storage/folder_lock.h"
 
 namespace tarnex {
 
@@ -65,6 +66,22 @@ void SwapSession::output_digits(const SwapRunContext& ctx) {
 }
 
 void SwapSession::run() {
+  // The working folder's checkpoint and the swap paths are this program's
+  // alone for the whole run: a second program refuses before it reads or
+  // writes any of them (a resume holds the working folder already).
+  FolderLock working_folder;
+  if (!working_folder.take(std::string()))
+    refuse_busy_folder(std::string(), "Another program is running a computation in this folder.");
+  if (checkpoint == nullptr && !swap->is_valid()) {
+    // The checkpoint names the storage the run really uses: a run on the
+    // default path resumes on it like any other.
+    const char* error = swap->reset_default();
+    if (error != nullptr) fatal_error(error);
+    swap->set_min_io(formula_s->min_io);
+  }
+  FolderLocks swap_paths;
+  if (const std::string busy = swap_paths.take(swap_folders(swap->config), checkpoint == nullptr); !busy.empty())
+    refuse_busy_folder(busy, "Another program is using this swap path.");
   mark_start();
   CheckpointFile local(full_version_text, false);
   if (checkpoint != nullptr) {
@@ -72,13 +89,6 @@ void SwapSession::run() {
     restore_event_log(checkpoint->get_entry(CHECKPOINT_EVENT_LOG));
     resumed = true;
   } else {
-    // The checkpoint names the storage the run really uses: a run on the
-    // default path resumes on it like any other.
-    if (!swap->is_valid()) {
-      const char* error = swap->reset_default();
-      if (error != nullptr) fatal_error(error);
-      swap->set_min_io(formula_s->min_io);
-    }
     local.pre_write_hook = this;
     checkpoint = &local;
     local.set_entry(CHECKPOINT_SETTINGS, settings_text());

@@ -269,6 +269,26 @@ if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
   set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
 
+# Two programs in one working folder, or in two folders on one swap path: the
+# one computing there ends with the digits of a run alone, the other refuses
+# at once (exit code 1, "The file is being used by another process." and the
+# folder) without reading, resuming or clearing anything of it. Under the
+# emulator corvo takes a fifth of a second to reach its lock, too close to the
+# half second of the staggered case on a busy machine: it runs the cases that
+# do not depend on which program starts first.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_cases "together half mid shared")
+  set(_run custom pi -dec:2m -hex:0 -TD:1 -mode:swap -M:1M)
+else()
+  set(_cases "together mid shared")
+  set(_run custom pi -dec:50000 -hex:0 -TD:1 -mode:swap -M:1M)
+endif()
+add_test(NAME program.one_program_per_folder
+         COMMAND ${CMAKE_COMMAND} -E env "RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 bash ${CMAKE_CURRENT_SOURCE_DIR}/app/one_program_per_folder.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                 ${CMAKE_CURRENT_BINARY_DIR}/one-program-per-folder "${_cases}" -- ${_run})
+set_tests_properties(program.one_program_per_folder PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED")
+
 # Ctrl-C typed into the program's terminal at a prompt, at the pause and
 # during the I/O analysis: the program ends by the interrupt, the terminal
 # keeps its normal colour and settings, and the test file is removed.

@@ -407,6 +407,14 @@ void print_streaming_notes(char v) {
 }
 
 void IoAnalysisSettings::run() {
+  // A path that another program computes or measures on is refused before
+  // anything is reserved: the test file would take its disk and its files'
+  // names.
+  std::vector<std::string> folders;
+  for (const L1_Descriptor& group : swap.config.groups)
+    for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
+  if (const std::string busy = path_locks.take(folders, true); !busy.empty())
+    refuse_busy_folder(busy, "Another program is using this swap path.");
   if (!Environment::require_swap_privileges()) return;
   working.allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096);
   working_start = (char*)working.data;

@@ -10,6 +10,7 @@
 #include "platform/parallel/parallel.h"
 #include "platform/console/status_line.h"
 #include "platform/types.h"
+#include "storage/folder_lock.h"
 #include "storage/raid/raid_descriptor.h"
 
 namespace tarnex {
@@ -24,6 +25,9 @@ class IoAnalysisSettings {
   kzp::u64_t tasks;
   kzp::u64_t buffer_bytes = 0;  // the descriptor's I/O buffers as last read
   kzp::LargeHeapBuffer working;
+  // The swap paths' folders, this program's from the start of a run until its
+  // test file is gone.
+  kzp::FolderLocks path_locks;
   std::unique_ptr<kzp::SwapFile> test_file;
   char* working_start = nullptr;
   kzp::StatusLine status{1.0, false, 79};

@@ -15,6 +15,7 @@
 #include "platform/system/privileges.h"
 #include "platform/system/system_info.h"
 #include "platform/parallel/threads.h"
+#include "storage/folder_lock.h"
 
 namespace tarnex {
 
@@ -272,6 +273,16 @@ void SwapMultiplyTest::write_operand(OperandStream& stream, u64_t n, u64_t seed,
 }
 
 bool SwapMultiplyTest::run() {
+  // The operands and products are swap files of fixed names: a path that
+  // another program computes or tests on is refused before anything is
+  // reserved, and held until they are gone.
+  if (!swap.is_valid()) swap.reset_default();
+  std::vector<std::string> folders;
+  for (const L1_Descriptor& group : swap.config.groups)
+    for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
+  FolderLocks path_locks;
+  if (const std::string busy = path_locks.take(folders, true); !busy.empty())
+    refuse_busy_folder(busy, "Another program is using this swap path.");
   Environment::confirm_available_memory(memory_needed);
   default_allocator->prepare();
   Environment::require_swap_privileges();
@@ -290,7 +301,6 @@ bool SwapMultiplyTest::run() {
   set_digits(&tables.tables);
 
   Console::print("Allocating I/O Buffers...           ");
-  if (!swap.is_valid()) swap.reset_default();
   swap.allocate_buffers(default_allocator);
   buffer_memory = swap.get_buffer_size();
   Console::println_bytes(buffer_memory, 'G');

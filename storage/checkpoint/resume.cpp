@@ -2,6 +2,7 @@
 #include "storage/checkpoint/resume.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
+#include "storage/folder_lock.h"
 #include "storage/raw_file.h"
 #include "storage/text_reader.h"
 #include <unistd.h>
@@ -26,7 +27,7 @@ bool is_group_folder(const std::string& folder) {
 
 void remove_empty_swap_folders(const std::vector<std::string>& folders) {
   for (const std::string& f : folders)
-    if (is_group_folder(f)) (void)::rmdir(f.c_str());  // refused while anything is left
+    if (is_group_folder(f)) remove_empty_folder(f);
 }
 
 bool is_checkpoint_data(const std::string& path) {
@@ -90,6 +91,15 @@ void remove_finished_checkpoint_data(const std::string& folder) {
 }
 
 bool resume_from_checkpoint(const std::string& version, const std::string& folder) {
+  // No computation's files: nothing to hold either, so that a start that
+  // only looks never stands in the way of one that computes.
+  if (!file_exists(join_path(folder, FINISHED_LIST_NAME)) && !file_exists(join_path(folder, CHECKPOINT_FILE_NAME)))
+    return false;
+  // The checkpoint of a computation that another program is running now is
+  // not unfinished: it is that program's, and nothing of it is read, tidied
+  // or resumed here. Held until the resumed computation has ended.
+  FolderLock lock;
+  if (!lock.take(folder)) return false;
   remove_finished_checkpoint_data(folder);
   if (!file_exists(join_path(folder, CHECKPOINT_FILE_NAME))) return false;
   Console::println("An unfinished computation has been found.", 'Y');

@@ -15,7 +15,10 @@ void set_resume_runner(ResumeRunner runner);
 // empty): announces it, loads and verifies it (a failure ends the program
 // with its message, the file untouched) and hands it to the runner; true once
 // the resumed computation has ended. False, printing nothing, when there is
-// no checkpoint. Without a runner the program ends (exit code 1) saying the
+// no checkpoint, and when another live program holds the folder (its
+// computation is running, not unfinished: see folder_lock.h); the folder is
+// held from before anything is read until the resumed computation has
+// ended. Without a runner the program ends (exit code 1) saying the
 // computation cannot be resumed yet, and the checkpoint stays as it is.
 bool resume_from_checkpoint(const std::string& version, const std::string& folder = std::string());
 

@@ -8,6 +8,7 @@
 #include "platform/serialization_int.h"
 #include "platform/text.h"
 #include "storage/checkpoint/checkpoint_file.h"
+#include "storage/folder_lock.h"
 #include "storage/raid/raid_file.h"
 #include "storage/raw_file.h"
 #include "storage/swap_file.h"
@@ -246,7 +247,7 @@ void L2_Descriptor::clear_swap_directories() const {
 
 void L2_Descriptor::remove_empty_folders() const {
   for (const L1_Descriptor& g : groups)
-    for (const L0_Descriptor& p : g.paths) (void)::rmdir(p.path.c_str());  // refused while anything is left
+    for (const L0_Descriptor& p : g.paths) remove_empty_folder(p.path);
 }
 
 void L2_Descriptor::print_layout() const {

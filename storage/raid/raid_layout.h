@@ -102,7 +102,8 @@ class L2_Descriptor {
   // data files of a checkpoint stay.
   void clear_swap_directories() const;
   // Removes the paths' folders that hold nothing any more: a storage whose
-  // files are all gone leaves its drives as it found them.
+  // files are all gone leaves its drives as it found them. A folder that
+  // another program holds is its own (folder_lock.h) and stays.
   void remove_empty_folders() const;
 
   // The settings display and the configuration menu (raid_menus.cpp).

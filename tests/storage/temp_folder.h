@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
@@ -94,6 +95,26 @@ inline std::vector<std::string> list(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Another program's lock on a folder (storage/folder_lock.h): a flock belongs
+// to the open file, so a second open of the folder is refused exactly as
+// another process would be.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::string& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    held = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~OtherProgram() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+  bool held = false;
+
+ private:
+  int fd_ = -1;
+};
 
 // Standard input from /dev/null for the object's lifetime: no terminal, so
 // retries give up instead of waiting for a key.

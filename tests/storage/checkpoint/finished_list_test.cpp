@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include "storage/checkpoint/checkpoint_file.h"
+#include "tests/platform/console_capture.h"
 #include "tests/storage/temp_folder.h"
 
 using namespace kzp;
@@ -74,4 +75,32 @@ TEST(FinishedCheckpoint, ListBesideTheCheckpointTouchesNothing) {
   EXPECT_FALSE(storage_test::exists(dir / LIST));
   EXPECT_TRUE(storage_test::exists(dir / "kqs-00-0/kqr_checkpoint-000.ksf"));
   EXPECT_TRUE(storage_test::exists(dir / CHECKPOINT_FILE_NAME));
+}
+
+// Another program that holds the folder is running this computation: its
+// checkpoint and its finished list are neither read, tidied nor resumed, and
+// nothing is said; the same folder is resumed once that program has gone.
+TEST(FinishedCheckpoint, ALiveProgramsFolderIsLeftToIt) {
+  TempFolder dir;
+  make_folder(dir / "kqs-00-0");
+  CheckpointFile checkpoint(VERSION, false, dir.path);
+  checkpoint.write();
+  const std::string text = storage_test::read_bytes(dir / CHECKPOINT_FILE_NAME);
+  storage_test::write_bytes(dir / LIST, dir / "kqs-00-0/\n");
+  set_resume_runner([](CheckpointFile&) {});
+  {
+    storage_test::OtherProgram other(dir.path);
+    ASSERT_TRUE(other.held);
+    kzp_test::ScopedCapture capture;
+    EXPECT_FALSE(resume_from_checkpoint(VERSION, dir.path));
+    EXPECT_EQ(capture.sink.text, "");
+    EXPECT_EQ(storage_test::read_bytes(dir / CHECKPOINT_FILE_NAME), text);
+    EXPECT_TRUE(storage_test::exists(dir / LIST));
+  }
+  storage_test::NoTerminal no_terminal;
+  kzp_test::ScopedCapture capture;
+  EXPECT_TRUE(resume_from_checkpoint(VERSION, dir.path));
+  EXPECT_NE(capture.sink.text.find("An unfinished computation has been found."), std::string::npos);
+  EXPECT_FALSE(storage_test::exists(dir / LIST));
+  set_resume_runner(nullptr);
 }

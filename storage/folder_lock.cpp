@@ -1,0 +1,157 @@
+// One program per folder: advisory locks on folders.
+#include "storage/folder_lock.h"
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "platform/console/console.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "storage/raw_file.h"
+
+namespace kzp {
+
+namespace {
+
+// The folders this process holds, by identity (a folder may be named in many
+// ways). A flock belongs to the open file: a second open of the same folder
+// in this process would be refused like another process's, hence the count.
+// Releasing closes the descriptor without LOCK_UN: a child forked while the
+// lock was held shares it, and must not take it from its parent.
+struct HeldFolder {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int fd = -1;
+  u64_t count = 0;
+};
+
+std::mutex& held_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<HeldFolder>& held_folders() {
+  static std::vector<HeldFolder> folders;
+  return folders;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
+bool FolderLock::take(const std::string& folder, bool make) {
+  release();
+  const std::string path = folder.empty() ? std::string(".") : folder;
+  // A folder removed (and perhaps made again) between its open and its lock
+  // is not the folder of that name any more: the lock is taken again on the
+  // folder the name holds now.
+  for (int attempt = 0; attempt < 16; attempt++) {
+    if (make) create_directory_utf8(path);
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return true;
+    }
+    std::lock_guard<std::mutex> guard(held_mutex());
+    std::vector<HeldFolder>& held = held_folders();
+    for (size_t i = 0; i < held.size(); i++) {
+      if (held[i].count != 0 && held[i].device == st.st_dev && held[i].inode == st.st_ino) {
+        ::close(fd);
+        held[i].count++;
+        slot_ = s64_t(i);
+        return true;
+      }
+    }
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      const int error = errno;
+      ::close(fd);
+      return error != EWOULDBLOCK;
+    }
+    struct stat now;
+    if (::stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    size_t i = 0;
+    while (i < held.size() && held[i].count != 0) i++;
+    if (i == held.size()) held.emplace_back();
+    held[i] = HeldFolder{st.st_dev, st.st_ino, fd, 1};
+    slot_ = s64_t(i);
+    return true;
+  }
+  return true;
+}
+
+void FolderLock::release() {
+  if (slot_ < 0) return;
+  std::lock_guard<std::mutex> guard(held_mutex());
+  HeldFolder& h = held_folders()[size_t(slot_)];
+  if (--h.count == 0) {
+    ::close(h.fd);
+    h.fd = -1;
+  }
+  slot_ = -1;
+}
+
+std::string FolderLocks::take(const std::vector<std::string>& folders, bool make) {
+  locks_.clear();
+  for (const std::string& folder : folders) {
+    FolderLock lock;
+    if (!lock.take(folder, make)) {
+      locks_.clear();
+      return folder;
+    }
+    locks_.push_back(std::move(lock));
+  }
+  return std::string();
+}
+
+void remove_empty_folder(const std::string& folder) {
+  FolderLock lock;
+  if (lock.take(folder)) (void)::rmdir(folder.c_str());  // refused while anything is left
+}
+
+std::string absolute_folder(const std::string& folder) {
+  if (!folder.empty() && folder[0] == '/') return folder;
+  std::string here;
+  if (char* cwd = ::getcwd(nullptr, 0)) {
+    here = cwd;
+    std::free(cwd);
+  }
+  if (folder.empty() || folder == ".") return here;
+  return join_path(here, folder);
+}
+
+void refuse_busy_folder(const std::string& folder, const std::string& why) {
+  print_error("The file is being used by another process.", true);
+  Console::println(absolute_folder(folder), ' ');
+  Console::set_colour('w');
+  Console::println(why);
+  FileIO::FileException e(EWOULDBLOCK, nullptr, folder, "The file is being used by another process.");
+  e.printed = true;
+  e.raise();
+}
+
+}  // namespace kzp

@@ -1,0 +1,69 @@
+// One program per folder: the working folder of a swap computation (its
+// checkpoint and the data the checkpoint names) and each swap path's folder
+// (kqs-GG-P) belong to one live program at a time.
+//
+// The lock is an advisory flock on the folder itself, held while a FolderLock
+// holds it: nothing is written for it (a read-only folder can be locked, and
+// nothing is left behind), and the system releases it when the process ends,
+// however it ends, so a killed run never blocks its own resume. Within one
+// process the locks of a folder are counted, so that a resume holding the
+// working folder can start the computation that takes it again.
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+namespace kzp {
+
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() { release(); }
+
+  // Takes the lock on the folder (the working folder when empty), releasing
+  // any other one held first; with make set, a missing folder is made first.
+  // False only when another process holds it. A folder that cannot be opened,
+  // or a file system without locks, has nothing to guard with: true, and
+  // nothing is held.
+  bool take(const std::string& folder, bool make = false);
+  void release();
+  bool held() const { return slot_ >= 0; }
+
+ private:
+  s64_t slot_ = -1;
+};
+
+// The locks of a computation's swap path folders, all taken or none.
+class FolderLocks {
+ public:
+  // Takes each folder's lock in order and answers "" when all are held; else
+  // releases those it took and answers the folder that another process
+  // holds. With make set, a folder that went missing since the configuration
+  // made it is made again (a resume leaves a lost path lost).
+  std::string take(const std::vector<std::string>& folders, bool make);
+  void release() { locks_.clear(); }
+
+ private:
+  std::vector<FolderLock> locks_;
+};
+
+// Removes the folder when it is empty and no other program holds it: a
+// swap path's folder that a live computation has just made (and not filled
+// yet) stays.
+void remove_empty_folder(const std::string& folder);
+
+// The folder as the user can find it: relative names are joined to the
+// working folder.
+std::string absolute_folder(const std::string& folder);
+
+// The report of a folder that another live program holds: "The file is being
+// used by another process." in red, the folder and what the other program is
+// doing there (why), then an exception that is already printed (the program
+// ends with exit code 1, nothing of the other program touched).
+[[noreturn]] void refuse_busy_folder(const std::string& folder, const std::string& why);
+
+}  // namespace kzp

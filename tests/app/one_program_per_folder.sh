@@ -1,0 +1,148 @@
+#!/bin/bash
+# Two programs in one working folder, or in two folders on one swap path: the
+# program that computes there keeps its computation and ends with the digits
+# of a run alone; the other refuses at once with exit code 1, "The file is
+# being used by another process." and the folder, and disturbs nothing.
+#
+#   one_program_per_folder.sh PROGRAM FOLDER "CASES" -- ARGS...
+#
+# CASES, separated by spaces:
+#   together   both started at the same moment (either may be the one)
+#   half       the second half a second after the first
+#   mid        the second once the first has written its checkpoint (it must
+#              not resume it), then the I/O analysis on the same swap path
+#   shared     two working folders, one swap path, the second after the
+#              first's checkpoint
+# ARGS: a swap run's command line after the program's name, without -swap,
+# long enough to be alive while a second program is refused. RUNNER (an
+# emulator) runs the program.
+set -u
+program=$1 base=$2 cases=$3
+shift 4
+args=("$@")
+runner=(${RUNNER:-})
+busy="The file is being used by another process."
+fail() { echo "FAILED: $*"; exit 1; }
+
+rm -rf "$base"
+mkdir -p "$base"
+base=$(cd "$base" && pwd -P)
+
+# Runs the program in a folder: run DIR LOG [WORDS...] (the args when none).
+run() {
+  local dir=$1 log=$2
+  shift 2
+  [ $# -gt 0 ] || set -- "${args[@]}"
+  (cd "$dir" && exec "${runner[@]}" "$program" pause:-1 colors:0 "$@" </dev/null >"$log" 2>&1)
+}
+digit_file() { ls "$1" | grep -E ' - Dec - '; }
+
+ref="$base/reference"
+mkdir -p "$ref"
+run "$ref" run.log || fail "reference run: $(tail -5 "$ref/run.log")"
+reference=$(digit_file "$ref")
+[ -n "$reference" ] || fail "the reference wrote no digits"
+
+# The computing program: exit code 0, the reference's digits, nothing of the
+# computation left behind, no sign of a disturbance.
+check_first() {
+  local dir=$1 log=$2 code=$3
+  [ "$code" -eq 0 ] || fail "$dir: the computing program ended with $code: $(tail -5 "$dir/$log")"
+  cmp -s "$dir/$reference" "$ref/$reference" || fail "$dir: the digits differ from a run alone"
+  ! grep -qE "Destroying checkpoint|Exception|Raid-File|Flag the drive" "$dir/$log" || fail "$dir: disturbed: $dir/$log"
+  local left
+  left=$(find "$dir" -name 'kqr_*' -o -name 'kqf_*' -o -name '*.ksf' -o -name '*Checkpoint*' -o -name 'kqs-*')
+  [ -z "$left" ] || fail "$dir: left behind: $left"
+}
+
+# The refused program: exit code 1, the message with the folder, and nothing
+# read or resumed.
+late=""
+check_second() {
+  local dir=$1 log=$2 code=$3 folder=$4
+  [ "$code" -eq 1 ] || fail "$dir: the second program ended with $code$late: $(tail -5 "$dir/$log")"
+  grep -qF "$busy" "$dir/$log" || fail "$dir: no \"$busy\" in $log: $(tail -5 "$dir/$log")"
+  grep -qxF "$folder" "$dir/$log" || fail "$dir: the folder $folder is not named: $(tail -5 "$dir/$log")"
+  ! grep -qE "unfinished computation|set aside|Summing|Reserving|Allocating" "$dir/$log" ||
+    fail "$dir: the second program went on: $dir/$log"
+}
+
+# Waits until the first program has written its checkpoint.
+await_checkpoint() {
+  local dir=$1 pid=$2
+  while [ ! -f "$dir/tarnex Checkpoint File.txt" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "$dir: the first program ended before its first checkpoint"
+    sleep 0.01
+  done
+}
+
+# The second program must have been refused while the first was computing:
+# late tells when it was not.
+still_running() {
+  late=""
+  kill -0 "$1" 2>/dev/null || late=" (the first program was no longer running)"
+}
+
+for c in $cases; do
+  dir="$base/$c"
+  mkdir -p "$dir"
+  case $c in
+    together)
+      run "$dir" a.log &
+      a=$!
+      run "$dir" b.log &
+      b=$!
+      wait $a
+      ca=$?
+      wait $b
+      cb=$?
+      if [ $ca -eq 0 ]; then
+        check_second "$dir" b.log $cb "$dir"
+        check_first "$dir" a.log $ca
+      else
+        check_second "$dir" a.log $ca "$dir"
+        check_first "$dir" b.log $cb
+      fi
+      ;;
+    half | mid)
+      run "$dir" a.log &
+      a=$!
+      if [ $c = half ]; then sleep 0.5; else await_checkpoint "$dir" $a; fi
+      run "$dir" b.log
+      cb=$?
+      if [ $c = mid ]; then
+        # The I/O analysis on the default path: the first program's swap path.
+        run "$dir" io.log benchio -M:1M
+        ci=$?
+        still_running $a
+        check_second "$dir" io.log $ci "$dir/kqs-00-0"
+      fi
+      still_running $a
+      wait $a
+      ca=$?
+      check_second "$dir" b.log $cb "$dir"
+      [ -z "$late" ] || fail "$dir: the first program had ended before the second was refused (a run too short?)"
+      check_first "$dir" a.log $ca
+      ;;
+    shared)
+      mkdir -p "$dir/w1" "$dir/w2" "$dir/swap"
+      run "$dir/w1" a.log "${args[@]}" -swap:raid0 "$dir/swap" &
+      a=$!
+      await_checkpoint "$dir/w1" $a
+      run "$dir/w2" b.log "${args[@]}" -swap:raid0 "$dir/swap"
+      cb=$?
+      still_running $a
+      wait $a
+      ca=$?
+      check_second "$dir/w2" b.log $cb "$dir/swap/kqs-00-0"
+      [ -z "$late" ] || fail "$dir: the first program had ended before the second was refused (a run too short?)"
+      check_first "$dir/w1" a.log $ca
+      [ "$(ls -A "$dir/swap")" = "" ] || fail "$dir/swap: left behind: $(ls -A "$dir/swap")"
+      [ "$(ls -A "$dir/w2")" = "b.log" ] || fail "$dir/w2: left behind: $(ls -A "$dir/w2")"
+      ;;
+    *) fail "unknown case $c" ;;
+  esac
+  echo "$c: passed"
+done
+rm -rf "$base"
+echo "PASSED"
