@@ -22,6 +22,7 @@
 #include "radix/digit_output_swap.h"
 #include "storage/checkpoint/resume.h"
 #include "storage/folder_lock.h"
+#include "storage/raw_file.h"
 
 namespace tarnex {
 
@@ -72,6 +73,14 @@ void SwapSession::run() {
   FolderLock working_folder;
   if (!working_folder.take(std::string()))
     refuse_busy_folder(std::string(), "Another program is running a computation in this folder.");
+  if (checkpoint == nullptr) {
+    // A program that held the folder when this one started may have ended
+    // since, killed before its computation finished: its checkpoint comes
+    // first, as at start-up, and is never written over by a new run.
+    remove_finished_checkpoint_data();
+    if (file_exists(CHECKPOINT_FILE_NAME))
+      fatal_error("An unfinished computation has been found in this folder.\nStart the program again to resume it.");
+  }
   if (checkpoint == nullptr && !swap->is_valid()) {
     // The checkpoint names the storage the run really uses: a run on the
     // default path resumes on it like any other.

@@ -1,6 +1,7 @@
 // The custom computation's two sessions: what a switch of mode carries over,
 // what each keeps, and the "Select a Mode:" screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 #include "app/custom.h"
 #include "platform/memory/allocators.h"
@@ -86,6 +87,29 @@ TEST(CustomComputation, SelectAModeShowsBothEstimates) {
   EXPECT_NE(text.find("RAID is involved, then the disk requirement will scale up accordingly.\n\n\noption: "),
             std::string::npos)
       << text;
+}
+
+// A program that held the working folder when this one started may have
+// been killed since, before its computation finished: a new swap run then
+// finds its checkpoint and leaves it for the resume instead of writing over it.
+TEST(CustomComputationDeathTest, SwapRunLeavesACheckpointThatAppearedSinceStartUp) {
+  storage_test::TempFolder folder;
+  storage_test::InFolder in(folder.path);
+  const std::string name = "tarnex Checkpoint File.txt";
+  storage_test::write_bytes(folder / name, "a checkpoint of another run");
+  CustomComputation c;
+  ASSERT_EQ(c.ram->set_decimal_digits(10000), nullptr);
+  c.use_swap();
+  ASSERT_NE(c.swap, nullptr);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        c.swap->run();
+      },
+      testing::ExitedWithCode(1),
+      "An unfinished computation has been found in this folder\\.\nStart the program again to resume it\\.");
+  EXPECT_EQ(storage_test::read_bytes(folder / name), "a checkpoint of another run");
+  EXPECT_EQ(storage_test::list(folder.path), std::vector<std::string>{name});
 }
 
 }  // namespace
