@@ -50,9 +50,11 @@ int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
   return 0;
 }
 
+bool is_benchio_option(const std::string& key);
+
 // A refused configuration would test another folder than the one asked for.
 int on_benchio_swap(IoAnalysisSettings& s, Arguments& args) {
-  if (const std::string message = parse_swap_config(s.swap.config, args); !message.empty()) {
+  if (const std::string message = parse_swap_config(s.swap.config, args, is_benchio_option); !message.empty()) {
     print_error(message);
     CommandLine::refuse();
   }
@@ -63,6 +65,8 @@ const CommandLine::OptionTable<IoAnalysisSettings> benchio_options = {
     {"-M", on_benchio_M},         {"-PF", on_benchio_PF},     {"-TD", on_benchio_TD},
     {"-minIO", on_benchio_minIO}, {"-swap", on_benchio_swap},
 };
+
+bool is_benchio_option(const std::string& key) { return benchio_options.find(key) != nullptr; }
 
 // The strided tests move blocks of the minimum I/O size within the working
 // memory: a larger block leaves nothing to measure.
