@@ -87,13 +87,13 @@ int run_benchio_mode(Arguments& args) {
   IoAnalysisSettings settings;
   args.cursor++;
   while (args.cursor < args.count()) args.dispatch(benchio_options, settings, true);
-  // A minimum I/O size beyond the memory is refused before the default
-  // configuration makes its folder in the working folder.
+  // Every refusal comes before the default configuration makes its folder in
+  // the working folder, which the run does last. A refusal unwinds: the
+  // folders a "-swap" configuration made go with the settings.
   if (settings.min_io > settings.memory) refuse_min_io(settings);
-  if (!settings.swap.is_valid()) settings.swap.reset_default();
   settings.refresh();
   if (settings.swap.min_io_logical > settings.memory) refuse_min_io(settings);
-  settings.run();
+  if (!settings.run()) CommandLine::refuse();
   return 0;
 }
 
