@@ -330,11 +330,15 @@ int CustomComputation::run_command_line(Arguments& args) {
   while (args.cursor < args.count()) args.dispatch(custom_options, *this, true);
   // Checks that need every option: a parameter too small for the digits asked.
   if (const std::string problem = current->parameter_problem(); !problem.empty()) refused(problem);
-  if (!folder_to_create.empty() && !make_folder(folder_to_create)) refused("Unable to write to path.");
+  // The working folder takes the validation file (and a swap run's
+  // checkpoint) wherever the digits go.
+  require_writable_folder("");
   Console::newline();
   const int startable = current->print_settings();
   Console::newline();
   if (!startable) return 1;
+  // Made only for a run that starts: a refused one leaves no folder behind.
+  if (!folder_to_create.empty() && !make_folder(folder_to_create)) refused("Unable to write to path.");
   current->run();
   return 0;
 }

@@ -65,6 +65,7 @@ void SwapSession::output_digits(const SwapRunContext& ctx) {
 }
 
 void SwapSession::run() {
+  require_writable_folders();
   mark_start();
   CheckpointFile local(full_version_text, false);
   if (checkpoint != nullptr) {
