@@ -325,6 +325,15 @@ void ComputationSession::require_writable_folders() const {
 }
 
 bool check_output_path(const std::string& path) {
+  // Every run probes its working folder: an unnamed file leaves nothing
+  // behind whenever the program ends, a kill between creating a named probe
+  // and deleting it included. File systems without unnamed files get the
+  // named probe.
+  const int unnamed = ::open(path.empty() ? "." : path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    ::close(unnamed);
+    return true;
+  }
   // The probe is made new (O_EXCL), so an existing file of that name, which
   // may be somebody's data, is never opened or deleted: another name is tried.
   const std::string folder = path;

@@ -160,8 +160,9 @@ class ComputationSession {
   ConstantFormula* formula = nullptr;
 };
 
-// The probe of a writable folder: a new file is made in it and deleted again.
-// A file that is there already is never touched (another name is tried).
+// The probe of a writable folder: an unnamed file is made in it, or where the
+// file system has none a new file is made and deleted again. A file that is
+// there already is never touched (another name is tried).
 bool check_output_path(const std::string& path);
 
 // Refuses the command line (exit code 1) with "Error: Unable to write to
