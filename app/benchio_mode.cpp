@@ -50,9 +50,11 @@ int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
   return 0;
 }
 
+bool is_benchio_option(const std::string& key);
+
 // A refused configuration would test another folder than the one asked for.
 int on_benchio_swap(IoAnalysisSettings& s, Arguments& args) {
-  if (const std::string message = parse_swap_config(s.swap.config, args); !message.empty()) {
+  if (const std::string message = parse_swap_config(s.swap.config, args, is_benchio_option); !message.empty()) {
     print_error(message);
     CommandLine::refuse();
   }
@@ -63,6 +65,8 @@ const CommandLine::OptionTable<IoAnalysisSettings> benchio_options = {
     {"-M", on_benchio_M},         {"-PF", on_benchio_PF},     {"-TD", on_benchio_TD},
     {"-minIO", on_benchio_minIO}, {"-swap", on_benchio_swap},
 };
+
+bool is_benchio_option(const std::string& key) { return benchio_options.find(key) != nullptr; }
 
 // The strided tests move blocks of the minimum I/O size within the working
 // memory: a larger block leaves nothing to measure.
@@ -83,13 +87,13 @@ int run_benchio_mode(Arguments& args) {
   IoAnalysisSettings settings;
   args.cursor++;
   while (args.cursor < args.count()) args.dispatch(benchio_options, settings, true);
-  // A minimum I/O size beyond the memory is refused before the default
-  // configuration makes its folder in the working folder.
+  // Every refusal comes before the default configuration makes its folder in
+  // the working folder, which the run does last. A refusal unwinds: the
+  // folders a "-swap" configuration made go with the settings.
   if (settings.min_io > settings.memory) refuse_min_io(settings);
-  if (!settings.swap.is_valid()) settings.swap.reset_default();
   settings.refresh();
   if (settings.swap.min_io_logical > settings.memory) refuse_min_io(settings);
-  settings.run();
+  if (!settings.run()) CommandLine::refuse();
   return 0;
 }
 

@@ -269,6 +269,8 @@ int on_custom_minIO(CustomComputation& c, Arguments& args) {
   return 0;
 }
 
+bool is_custom_option(const std::string& key);
+
 // Always the last option: every later argument is one of its paths.
 int on_custom_swap(CustomComputation& c, Arguments& args) {
   if (!in_swap(c)) {
@@ -276,7 +278,8 @@ int on_custom_swap(CustomComputation& c, Arguments& args) {
     labelled_error("Option -swap is not supported for this mode.");
     return 1;
   }
-  if (const std::string error = parse_swap_config(c.swap_storage.config, args); !error.empty()) refused(error);
+  if (const std::string error = parse_swap_config(c.swap_storage.config, args, is_custom_option); !error.empty())
+    refused(error);
   c.swap->set_min_io(c.swap->min_io);
   return 0;
 }
@@ -294,6 +297,8 @@ const CommandLine::OptionTable<CustomComputation> custom_options = {
     {"-minIO", on_custom_minIO},
     {"-swap", on_custom_swap},
 };
+
+bool is_custom_option(const std::string& key) { return custom_options.find(key) != nullptr; }
 
 }  // namespace
 
@@ -325,11 +330,15 @@ int CustomComputation::run_command_line(Arguments& args) {
   while (args.cursor < args.count()) args.dispatch(custom_options, *this, true);
   // Checks that need every option: a parameter too small for the digits asked.
   if (const std::string problem = current->parameter_problem(); !problem.empty()) refused(problem);
-  if (!folder_to_create.empty() && !make_folder(folder_to_create)) refused("Unable to write to path.");
+  // The working folder takes the validation file (and a swap run's
+  // checkpoint) wherever the digits go.
+  require_writable_folder("");
   Console::newline();
   const int startable = current->print_settings();
   Console::newline();
   if (!startable) return 1;
+  // Made only for a run that starts: a refused one leaves no folder behind.
+  if (!folder_to_create.empty() && !make_folder(folder_to_create)) refused("Unable to write to path.");
   current->run();
   return 0;
 }

@@ -61,6 +61,7 @@ void RamSession::output_digits(const RunContext& rc) {
 }
 
 void RamSession::run() {
+  require_writable_folders();
   mark_start();
   const u64_t working = working_memory;
   Environment::confirm_available_memory(working + table_memory);

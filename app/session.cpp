@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include "app/command_line.h"
 #include "app/identity.h"
 #include "app/settings_menus.h"
 #include "app/startup.h"
@@ -303,7 +304,36 @@ void ComputationSession::finish_timer() {
 
 //  The writable-folder probe
 
+void require_writable_folder(const std::string& folder) {
+  if (check_output_path(folder)) return;
+  std::string shown = folder;
+  if (shown.empty()) {
+    char cwd[4096];
+    shown = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string("(the working folder)");
+  }
+  Console::print_labelled("Error", "Unable to write to path.", 'Y');
+  Console::newline();
+  Console::println(shown, 'w');
+  Console::newline();
+  Console::set_colour('w');
+  CommandLine::refuse();
+}
+
+void ComputationSession::require_writable_folders() const {
+  require_writable_folder("");
+  if (!output_path.empty()) require_writable_folder(output_path);
+}
+
 bool check_output_path(const std::string& path) {
+  // Every run probes its working folder: an unnamed file leaves nothing
+  // behind whenever the program ends, a kill between creating a named probe
+  // and deleting it included. File systems without unnamed files get the
+  // named probe.
+  const int unnamed = ::open(path.empty() ? "." : path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    ::close(unnamed);
+    return true;
+  }
   // The probe is made new (O_EXCL), so an existing file of that name, which
   // may be somebody's data, is never opened or deleted: another name is tried.
   const std::string folder = path;

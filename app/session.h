@@ -92,6 +92,12 @@ class ComputationSession {
   void output_path_menu();
   void output_format_menu();
 
+  // Refuses the run (see require_writable_folder) unless the folders it will
+  // write can be written: the working folder, which takes the validation file
+  // and a swap run's checkpoint (and the digits by default), and the output
+  // folder. Every run calls it before anything is reserved.
+  void require_writable_folders() const;
+
   // The start marks of a run: epoch milliseconds, date text, the log's time
   // origin and the first clock sample.
   void mark_start();
@@ -154,9 +160,15 @@ class ComputationSession {
   ConstantFormula* formula = nullptr;
 };
 
-// The probe of a writable folder: a new file is made in it and deleted again.
-// A file that is there already is never touched (another name is tried).
+// The probe of a writable folder: an unnamed file is made in it, or where the
+// file system has none a new file is made and deleted again. A file that is
+// there already is never touched (another name is tried).
 bool check_output_path(const std::string& path);
+
+// Refuses the command line (exit code 1) with "Error: Unable to write to
+// path." and the folder (the working folder when empty) when the probe cannot
+// be made there.
+void require_writable_folder(const std::string& folder);
 
 // The size of the digit output in bytes: for compressed output hex / 2 +
 // decimal / 19 x 8, for text output decimal + hex.

@@ -28,6 +28,8 @@ std::string configure(L2_Descriptor& d, const std::vector<std::string>& paths, b
     if (m != nullptr) message = std::string(m) + "\n" + (path.empty() ? "(the working folder)" : path);
   }
   if (!message.empty()) {
+    // The paths before the refused one have their folders already.
+    d.remove_empty_folders();
     d.clear();
     return message;
   }
@@ -46,11 +48,17 @@ std::string configure_raid3(L2_Descriptor& d, const std::vector<std::string>& pa
   return configure(d, paths, true);
 }
 
-std::string parse_swap_config(L2_Descriptor& d, CommandLine::Arguments& args) {
+std::string parse_swap_config(L2_Descriptor& d, CommandLine::Arguments& args, OptionKeyTest is_option) {
   const std::string mode = args.take_value();
   std::vector<std::string> paths;
-  while (args.cursor < args.count()) paths.push_back(args.arguments[args.cursor++]);
+  std::string misplaced;
+  for (; args.cursor < args.count(); args.cursor++) {
+    if (misplaced.empty() && is_option(args.pairs[args.cursor].first)) misplaced = args.arguments[args.cursor];
+    paths.push_back(args.arguments[args.cursor]);
+  }
   if (paths.empty()) return "Expected more parameters.";
+  if (!misplaced.empty())
+    return "Option " + misplaced + " must come before -swap: the arguments after -swap are its paths.";
   if (mode == "raid0") return configure_raid0(d, paths);
   if (mode == "raid3") return configure_raid3(d, paths);
   return "Unrecognized mode";

@@ -81,6 +81,7 @@ void SwapSession::run() {
     if (file_exists(CHECKPOINT_FILE_NAME))
       fatal_error("An unfinished computation has been found in this folder.\nStart the program again to resume it.");
   }
+  require_writable_folders();
   if (checkpoint == nullptr && !swap->is_valid()) {
     // The checkpoint names the storage the run really uses: a run on the
     // default path resumes on it like any other.

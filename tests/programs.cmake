@@ -316,7 +316,10 @@ foreach(case
     "custom@@sqrt:abc|Invalid constant parameter: sqrt:abc"
     "benchio@@-M:1Q|Invalid memory size: -M:1Q"
     "benchio@@-TD:-2|Invalid task decomposition: -TD:-2"
-    "benchio@@-minIO:-1|Invalid minimum I/O size: -minIO:-1")
+    "benchio@@-minIO:-1|Invalid minimum I/O size: -minIO:-1"
+    # An option after the paths of -swap is not taken for a path.
+    "benchio@@-swap:raid0@@D1@@-TD:2|Option -TD:2 must come before -swap"
+    "custom@@pi@@-mode:swap@@-swap:raid3@@D1@@D2@@D3@@-dec:1m|Error: Option -dec:1m must come before -swap")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 words)
   list(GET parts 1 message)
@@ -581,6 +584,13 @@ function(refusal_test mode)
   set_tests_properties(program.refused_${mode} PROPERTIES TIMEOUT 300)
 endfunction()
 set(_no_folder ${CMAKE_CURRENT_BINARY_DIR}/no-such-folder)
+# A test file of 8 times the memory that no disk here holds, or memory beyond
+# corvo's address space.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_io_too_large "Cannot Start: Insufficient Disk Space\n")
+else()
+  set(_io_too_large "Cannot Start: 64-bit is required to use more than 2GB of memory\\.\n")
+endif()
 refusal_test(custom
   "custom@@pi@@-dec:0|Error: # of digits is out of range\n"
   "custom@@pi@@-dec:1000000000000000000|Error: # of digits is out of range\n"
@@ -596,6 +606,8 @@ refusal_test(custom
   "custom@@brent:40@@-dec:1000|Error: The current parameter is too large for the target precision\\."
   "custom@@gamma@@-mode:swap@@-swap:raid3@@${_no_folder}|A RAID3 group needs at least 3 paths"
   "custom@@pi@@-mode:swap@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "custom@@pi@@-mode:swap@@-swap:raid3@@.@@.@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "custom@@pi@@-mode:swap@@-swap:raid0@@.@@-minIO:4K|Error: Option -minIO:4K must come before -swap: the arguments after -swap are its paths\\.\n"
   "custom@@pie|Skipping unrecognized command: pie\n")
 refusal_test(bench
   "bench@@25m@@-PF:bogus|Skipping unrecognized command: bogus\n"
@@ -609,6 +621,10 @@ refusal_test(stress
 refusal_test(benchio
   "benchio@@-swap:raid0|Expected more parameters\\."
   "benchio@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "benchio@@-swap:raid0@@.@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "benchio@@-M:64M@@-swap:raid0@@.@@-M:128M|Option -M:128M must come before -swap: the arguments after -swap are its paths\\.\n"
+  "benchio@@-M:999T|${_io_too_large}"
+  "benchio@@-M:999T@@-swap:raid0@@.|${_io_too_large}"
   "benchio@@-swap:raid0@@/etc/passwd|This path is not writable\\.\n/etc/passwd\n"
   "benchio@@-swap:raid3@@.|A RAID3 group needs at least 3 paths"
   "benchio@@-swap:raid5@@.|Unrecognized mode"
@@ -628,6 +644,14 @@ refusal_test(global
   "checksumkey:zz@@about|Invalid checksum key: checksumkey:zz"
   "bogus|Invalid Parameter: bogus\n"
   "Bench@@25m|Invalid Parameter: Bench\n")
+
+# Runs from a working folder that cannot be written, or into an output folder
+# that cannot: refused before anything is reserved or computed, nothing written.
+add_test(NAME program.refused_unwritable_folders
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/readonly_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                 ${CMAKE_CURRENT_BINARY_DIR}/unwritable ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(program.refused_unwritable_folders PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED"
+                     SKIP_REGULAR_EXPRESSION "SKIPPED")
 
 # The command lines of the README, as a user runs them, from a folder outside
 # the source tree.

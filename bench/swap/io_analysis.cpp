@@ -1,10 +1,14 @@
 // The I/O performance analysis: settings and screen, the bandwidth tests, the
 // streaming experiment and the notes.
 #include "bench/swap/io_analysis.h"
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include "platform/system/interrupts.h"
 #include "storage/raw_file.h"
+#include "storage/swap_folders.h"
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include "multiply/lookup_tables.h"
 #include "multiply/vst/vst_block_passes.h"
 #include "multiply/vst/vst_kernels.h"
@@ -406,18 +410,94 @@ void print_streaming_notes(char v) {
   Console::newline();
 }
 
-void IoAnalysisSettings::run() {
-  // A path that another program computes or measures on is refused before
-  // anything is reserved: the test file would take its disk and its files'
-  // names.
+namespace {
+
+u64_t add_saturated(u64_t a, u64_t b) { return a > ~u64_t(0) - b ? ~u64_t(0) : a + b; }
+u64_t mul_saturated(u64_t a, u64_t b) { return b != 0 && a > ~u64_t(0) / b ? ~u64_t(0) : a * b; }
+
+struct DiskShare {
+  std::string folder;  // the first path on this file system
+  u64_t needed = 0;
+  u64_t free = 0;
+};
+
+// Whether the file systems of the paths can hold a swap file of that many
+// bytes, which is reserved whole when it is made. The file is laid out in n
+// stripes of the whole span (every group's stripe once), and each path holds
+// one block of every stripe (a failed path nothing). Without a configuration
+// the default path: one path in the working folder. Otherwise prints the
+// refusal, the file system that is short and its figures.
+bool disk_holds(const L2_Descriptor* c, u64_t file_bytes) {
+  std::map<u64_t, DiskShare> disks;
+  auto add = [&](const std::string& folder, u64_t bytes) {
+    struct stat st;
+    struct statvfs fs;
+    const char* name = folder.empty() ? "." : folder.c_str();
+    // A folder that cannot be asked shows its fault when the file is made.
+    if (::stat(name, &st) != 0 || ::statvfs(name, &fs) != 0) return;
+    DiskShare& d = disks[u64_t(st.st_dev)];
+    if (d.folder.empty()) d.folder = folder.empty() ? std::string("(the working folder)") : folder;
+    d.needed = add_saturated(d.needed, bytes);
+    d.free = mul_saturated(u64_t(fs.f_bavail), u64_t(fs.f_frsize));
+  };
+  if (c == nullptr) {
+    const u64_t blocks = file_bytes / RAID_MIN_BLOCK + (file_bytes % RAID_MIN_BLOCK != 0);
+    add("", mul_saturated(blocks, RAID_MIN_BLOCK));
+  } else {
+    const u64_t span = mul_saturated(c->groups[0].stripe_bytes(), c->groups.size());
+    const u64_t stripes = span == 0 ? 0 : file_bytes / span + (file_bytes % span != 0);
+    for (const L1_Descriptor& g : c->groups)
+      for (const L0_Descriptor& p : g.paths)
+        if (p.status >= 0) add(p.path, mul_saturated(stripes, g.block));
+  }
+  for (const auto& [device, d] : disks) {
+    if (d.needed <= d.free) continue;
+    Console::println("Cannot Start: Insufficient Disk Space", 'R');
+    Console::println_padded_bytes(20, "Swap file Size:", (s64_t)std::min<u64_t>(file_bytes, INT64_MAX), 'Y');
+    Console::println_padded_bytes(20, "Disk Needed:", (s64_t)std::min<u64_t>(d.needed, INT64_MAX), 'Y');
+    Console::println_padded_bytes(20, "Disk Free:", (s64_t)std::min<u64_t>(d.free, INT64_MAX), 'Y');
+    Console::println(d.folder, 'w');
+    Console::set_colour('w');
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void IoAnalysisSettings::lock_paths() {
   std::vector<std::string> folders;
   for (const L1_Descriptor& group : swap.config.groups)
     for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
   if (const std::string busy = path_locks.take(folders, true); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
-  if (!Environment::require_swap_privileges()) return;
-  working.allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096);
+}
+
+bool IoAnalysisSettings::run() {
+  if (!Environment::require_swap_privileges()) return false;
+  // What the analysis cannot have is refused before anything is reserved or
+  // made: the memory, the working folder of the default path, the disk
+  // space of the test file. The default path's folder is made last.
+  if (!Environment::check_address_space(0, memory)) return false;
+  if (!swap.is_valid() && !check_output_path("")) {
+    print_error("This path is not writable.\n(the working folder)");
+    return false;
+  }
+  // A path that another program computes or measures on is refused before
+  // anything is reserved: the test file would take its disk and its files'
+  // names. (The default path is taken once it is made, below.)
+  lock_paths();
+  if (!disk_holds(swap.is_valid() ? &swap.config : nullptr, file_size)) return false;
+  if (!working.try_allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096)) return false;
   working_start = (char*)working.data;
+  if (!swap.is_valid()) {
+    if (const char* error = swap.reset_default()) {
+      print_error(std::string(error) + "\n(the working folder)");
+      return false;
+    }
+    lock_paths();
+    refresh();
+  }
   Console::print("Allocating I/O Buffers...           ");
   swap.allocate_buffers(default_allocator);
   Console::println_bytes(swap.get_buffer_size(), 'G');
@@ -471,6 +551,7 @@ void IoAnalysisSettings::run() {
     Console::println("    expecting balanced read/write speeds.");
     Console::newline();
   }
+  return true;
 }
 
 }  // namespace tarnex

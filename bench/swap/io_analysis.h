@@ -50,8 +50,15 @@ class IoAnalysisSettings {
   void menu();
   // Draws the screen; true when the analysis may start.
   bool print_screen();
-  // The analysis itself.
-  void run();
+  // The analysis itself; false when it cannot start (the reason printed):
+  // memory beyond the address space or refused by the allocator, a test file
+  // larger than the free disk space, an unwritable working folder for the
+  // default path. Nothing is then reserved, and no folder is made for the
+  // default path.
+  bool run();
+  // Takes the configured paths' folders (path_locks); a path that another
+  // program holds ends the program with the refusal.
+  void lock_paths();
 };
 
 // The outcome of the streaming experiment.

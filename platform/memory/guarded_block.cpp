@@ -22,12 +22,17 @@ inline u64_t& trailing_guard(const void* data, u64_t b) { return *(u64_t*)((char
 
 void memory_allocation_failure() { fatal_error("Memory Allocation Failure."); }
 
-void allocation_failure(const std::string& message, u64_t bytes) {
+void report_allocation_failure(const std::string& message, u64_t bytes) {
   Console::newline();
   print_error(message, true);
   Console::newline();
   Console::println_labelled("Failed Allocation", to_string_u(bytes, FORMAT_COMMAS_UNITS), 'Y');
   Console::newline();
+  Console::set_colour('w');
+}
+
+void allocation_failure(const std::string& message, u64_t bytes) {
+  report_allocation_failure(message, bytes);
   exit_with_pause(1);
 }
 

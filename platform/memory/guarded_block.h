@@ -50,6 +50,8 @@ void plain_aligned_free(void* data);
 // Ends the program with the message and the size that could not be had, as
 // "Failed Allocation:" with comma groups and units.
 [[noreturn]] void allocation_failure(const std::string& message, u64_t bytes);
+// The same report without ending the program.
+void report_allocation_failure(const std::string& message, u64_t bytes);
 
 // The holder of one guarded block (or none: null or EMPTY_BLOCK), released when
 // the holder is destroyed or given another block.

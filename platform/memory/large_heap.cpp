@@ -48,12 +48,11 @@ void LargeHeapBuffer::allocate_touch(BasicParallelizer* framework, upL_t tasks, 
   pre_touch(framework, tasks, data, bytes);
 }
 
-std::string LargeHeapBuffer::allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes,
-                                      upL_t alignment) {
-  (void)Environment::has_lock_memory_privilege();  // the one-time query runs before the allocation
-  Console::print(label);
-  allocate_touch(framework, tasks, bytes, alignment);
+namespace {
 
+// The size line after the label, with the allocation's notes ("locked", the
+// page size); answers the same as text.
+std::string print_allocated(const AllocationInfo& info, upL_t bytes) {
   std::string notes;
   if (info.locked) notes = "locked";
   if (info.large_pages) {
@@ -70,6 +69,31 @@ std::string LargeHeapBuffer::allocate(BasicParallelizer* framework, upL_t tasks,
   }
   Console::set_colour('w');
   return notes.empty() ? size : size + "  (" + notes + ")";
+}
+
+}  // namespace
+
+std::string LargeHeapBuffer::allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes,
+                                      upL_t alignment) {
+  (void)Environment::has_lock_memory_privilege();  // the one-time query runs before the allocation
+  Console::print(label);
+  allocate_touch(framework, tasks, bytes, alignment);
+  return print_allocated(info, bytes);
+}
+
+bool LargeHeapBuffer::try_allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes,
+                                   upL_t alignment) {
+  (void)Environment::has_lock_memory_privilege();
+  Console::print(label);
+  release();
+  data = allocator->allocate(bytes, alignment, info);
+  if (!data) {
+    report_allocation_failure("Large heap allocation failed.", bytes);
+    return false;
+  }
+  pre_touch(framework, tasks, data, bytes);
+  (void)print_allocated(info, bytes);
+  return true;
 }
 
 void LargeHeapBuffer::allocate_plain(upL_t bytes, upL_t alignment) { allocate_touch(nullptr, 0, bytes, alignment); }

@@ -43,6 +43,9 @@ class LargeHeapBuffer {
   // allocation ends the program.
   std::string allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes,
                        upL_t alignment);
+  // The same, but a refused allocation is reported and answered false instead
+  // of ending the program: the caller refuses to start and undoes what it made.
+  bool try_allocate(BasicParallelizer* framework, upL_t tasks, const std::string& label, upL_t bytes, upL_t alignment);
   // Allocation and pre-touch on the calling thread, silently.
   void allocate_plain(upL_t bytes, upL_t alignment);
   // Allocation through the allocator and pre-touch; ends the program when the

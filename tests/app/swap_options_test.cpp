@@ -18,6 +18,14 @@ struct Case {
   upL_t groups, paths_in_first;
 };
 
+// The options of a mode that parses "-swap", as far as the cases use them.
+bool is_mode_option(const std::string& key) { return key == "-M" || key == "-minIO"; }
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 TEST(SwapOption, ConfiguresOrRefuses) {
   storage_test::TempFolder folder;
   const std::string a = folder / "a", b = folder / "b";
@@ -45,6 +53,15 @@ TEST(SwapOption, ConfiguresOrRefuses) {
       {{"-swap:raid0", a, missing}, missing_refused.c_str(), 0, 0},
       {{"-swap:raid0", file}, file_refused.c_str(), 0, 0},
       {{"-swap:raid3", a, b, missing}, missing_refused.c_str(), 0, 0},
+      // An option written after the paths is not taken for one.
+      {{"-swap:raid0", a, "-M:128M"},
+       "Option -M:128M must come before -swap: the arguments after -swap are its paths.",
+       0,
+       0},
+      {{"-swap:raid3", a, b, a + "/x:y", "-minIO:4K", "-M:1G"},
+       "Option -minIO:4K must come before -swap: the arguments after -swap are its paths.",
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
@@ -52,16 +69,22 @@ TEST(SwapOption, ConfiguresOrRefuses) {
     texts.insert(texts.end(), c.args.begin(), c.args.end());
     CommandLine::Arguments args(texts);
     L2_Descriptor d;
-    const std::string message = parse_swap_config(d, args);
+    const std::string message = parse_swap_config(d, args, is_mode_option);
     EXPECT_EQ(args.cursor, args.count());
     if (c.message == nullptr) {
       EXPECT_EQ(message, "");
       ASSERT_EQ(d.groups.size(), c.groups);
       EXPECT_EQ(d.groups[0].paths.size(), c.paths_in_first);
+      EXPECT_TRUE(exists(d.groups[0].paths[0].path));
+      d.remove_empty_folders();
     } else {
       EXPECT_EQ(message, c.message);
       EXPECT_TRUE(d.groups.empty());
     }
+    // A refused configuration leaves no folder in the paths before the refused one.
+    for (const std::string& p : {a, b, a + "/x:y"})
+      for (const char* name : {"/kqs-00-0", "/kqs-00-1", "/kqs-00-2", "/kqs-01-0"})
+        EXPECT_FALSE(exists(p + name)) << p + name;
   }
   // 65 paths for RAID 0
   L2_Descriptor d;

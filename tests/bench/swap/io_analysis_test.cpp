@@ -64,7 +64,7 @@ TEST(IoAnalysis, AWholeRunPrintsItsMeasurementsAndNotes) {
       s.refresh();
       s.status.on_terminal = terminal;
       kzp_test::ScopedCapture capture;
-      s.run();
+      EXPECT_TRUE(s.run());
       text = capture.sink.text;
     }
     for (const char* line : {"Reserving Working Memory...", "Allocating I/O Buffers...",
@@ -88,6 +88,61 @@ TEST(IoAnalysis, AWholeRunPrintsItsMeasurementsAndNotes) {
     }
     // The test file and the streaming files are gone with the settings.
     for (const std::string& f : storage_test::list(folder.path + "/kqs-00-0")) EXPECT_EQ(f, "") << f;
+  }
+}
+
+// Memory the allocator refuses.
+class RefusingAllocator : public BasicAllocator {
+ public:
+  RefusingAllocator() : BasicAllocator("refusing") {}
+  using BasicAllocator::allocate;
+  void* allocate(upL_t, upL_t, AllocationInfo&) override { return nullptr; }
+  void free(void*) override {}
+};
+
+// An analysis that cannot have its memory, its address space or the disk
+// space of its test file does not start: nothing reserved, and no folder made
+// for the default path (the working folder) nor a file in a configured one.
+TEST(IoAnalysis, ARunThatCannotStartMakesNothing) {
+  RefusingAllocator refusing;
+  struct Case {
+    const char* what;
+    u64_t memory;
+    bool refuse_memory, configured;
+    const char* message;
+  };
+  const Case cases[] = {
+    {"memory refused", 8 << 20, true, false, "Large heap allocation failed."},
+    {"memory refused, a path configured", 8 << 20, true, true, "Large heap allocation failed."},
+#if defined(TARNEX_X64)
+    {"disk too small", u64_t(1) << 60, false, false, "Cannot Start: Insufficient Disk Space"},
+    {"disk too small, a path configured", u64_t(1) << 60, false, true, "Cannot Start: Insufficient Disk Space"},
+#else
+    {"beyond the address space", u64_t(3) << 30, false, true,
+     "Cannot Start: 64-bit is required to use more than 2GB of memory."},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage_test::TempFolder folder;
+    storage_test::InFolder here(folder.path);
+    IoAnalysisSettings s;
+    if (c.configured) configure(s, folder.path, 1, 1 << 20);
+    s.set_memory(c.memory);
+    s.refresh();
+    if (c.refuse_memory) s.working.allocator = &refusing;
+    kzp_test::ScopedCapture capture;
+    EXPECT_FALSE(s.run());
+    EXPECT_NE(capture.sink.text.find(c.message), std::string::npos) << capture.sink.text;
+    EXPECT_EQ(s.working.data, nullptr);
+    EXPECT_EQ(s.test_file, nullptr);
+    const std::vector<std::string> left = storage_test::list(folder.path);
+    if (c.configured) {
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_TRUE(storage_test::list(folder.path + "/kqs-00-0").empty());
+    } else {
+      EXPECT_TRUE(left.empty()) << left[0];
+    }
   }
 }
 
