@@ -116,15 +116,18 @@ void FolderLock::release() {
 }
 
 std::string FolderLocks::take(const std::vector<std::string>& folders, bool make) {
-  locks_.clear();
+  // The folders held before stay held until the new ones are: a folder in
+  // both lists is never free in between.
+  std::vector<FolderLock> taken;
   for (const std::string& folder : folders) {
     FolderLock lock;
     if (!lock.take(folder, make)) {
       locks_.clear();
       return folder;
     }
-    locks_.push_back(std::move(lock));
+    taken.push_back(std::move(lock));
   }
+  locks_ = std::move(taken);
   return std::string();
 }
 

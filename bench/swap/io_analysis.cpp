@@ -469,7 +469,11 @@ void IoAnalysisSettings::lock_paths() {
   std::vector<std::string> folders;
   for (const L1_Descriptor& group : swap.config.groups)
     for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
-  if (const std::string busy = path_locks.take(folders, true); !busy.empty())
+  // The default path before it is made: held when it is there, so that a
+  // live computation's folder is refused before anything is reserved.
+  const bool made = swap.is_valid();
+  if (!made) folders.push_back(path_folder("", 0, 0));
+  if (const std::string busy = path_locks.take(folders, made); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
 }
 
@@ -485,7 +489,7 @@ bool IoAnalysisSettings::run() {
   }
   // A path that another program computes or measures on is refused before
   // anything is reserved: the test file would take its disk and its files'
-  // names. (The default path is taken once it is made, below.)
+  // names. (The default path is taken again once it is made, below.)
   lock_paths();
   if (!disk_holds(swap.is_valid() ? &swap.config : nullptr, file_size)) return false;
   if (!working.try_allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096)) return false;

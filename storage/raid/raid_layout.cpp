@@ -88,12 +88,16 @@ const char* L2_Descriptor::add_path(upL_t g, const std::string& user_path) {
   L1_Descriptor& group = groups[g];
   if (group.paths.size() >= RAID_MAX_PATHS) return "The maximum number of paths per group has been exceeded.";
   if (!check_output_path(user_path)) return "This path is not writable.";
+  group.paths.emplace_back(path_folder(user_path, g, group.paths.size()));
+  return nullptr;
+}
+
+std::string path_folder(const std::string& user_path, upL_t g, upL_t p) {
   std::string folder = "kqs-";
   folder += char('0' + g / 10);
   folder += char('0' + g % 10);
-  folder += "-" + std::to_string(group.paths.size());
-  group.paths.emplace_back(join_path(user_path, folder));
-  return nullptr;
+  folder += "-" + std::to_string(p);
+  return join_path(user_path, folder);
 }
 
 void L2_Descriptor::LCM() {

@@ -117,6 +117,10 @@ class L2_Descriptor {
   void menu_buffer_size();
 };
 
+// The folder of path p of group g under the user's path: kqs-GG-P (the
+// default path is path_folder("", 0, 0) in the working folder).
+std::string path_folder(const std::string& user_path, upL_t g, upL_t p);
+
 // Removes the swap files an earlier run left in a path folder.
 void clear_path_folder(const std::string& folder);
 
