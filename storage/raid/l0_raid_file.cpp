@@ -140,6 +140,10 @@ void L0_RaidFile::open_file(bool create, bool read_only) {
 }
 
 L0_RaidFile::~L0_RaidFile() {
+  if (lost) {
+    if (!keep) (void)::unlink(path.c_str());
+    return;
+  }
   if (!open_) return;
   if (::close(handle) != 0) print_error("L0_RaidFile::~L0_RaidFile(): Unable to close file.");
   if (keep) return;
@@ -228,21 +232,22 @@ void L0_RaidFile::write_blocks(u64_t first, u64_t blocks, unsigned char* const* 
 }
 
 void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
-  if (!open_) {
+  if (lost) {
+    // Moved along where the failed drive still allows it, so that the
+    // file's deletion finds it; nobody reads it again.
+    if (std::rename(path.c_str(), new_path.c_str()) == 0) path = new_path;
+    return;
+  }
+  if (block == 0) {
     path = new_path;
     return;
   }
   // The data reaches the disk before the name it is kept under: a renamed
   // file is a checkpoint's data, which must survive a crash.
-  (void)::fdatasync(handle);
-  if (::close(handle) != 0) {
-    int error = errno;
-    print_error("Unable to close file.");
-    raid_error(error, path);
-  }
-  handle = -1;
-  open_ = false;
-  if (std::rename(path.c_str(), new_path.c_str()) != 0) {
+  if (open_) (void)::fdatasync(handle);
+  // Moved while it is still open: a move that fails (the path's drive lost)
+  // leaves the file as it was, its data still reachable through the handle.
+  if (path != new_path && std::rename(path.c_str(), new_path.c_str()) != 0) {
     int error = errno;
     if (error != EEXIST) kz_R03_exception("Unable to rename file.", utf8_to_utf16(path), error).raise();
     if (::unlink(new_path.c_str()) != 0) {
@@ -255,7 +260,25 @@ void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
   }
   path = new_path;
   (void)sync_folder(folder_of(path));
+  if (open_) {
+    const int closing = handle;
+    handle = -1;
+    open_ = false;
+    if (::close(closing) != 0) {
+      int error = errno;
+      print_error("Unable to close file.");
+      raid_error(error, path);
+    }
+  }
   open_file(false, read_only);
+}
+
+void L0_RaidFile::abandon() {
+  if (block == 0) return;  // never made: nothing on disk is its
+  if (open_) (void)::close(handle);
+  handle = -1;
+  open_ = false;
+  lost = true;
 }
 
 bool L0_RaidFile::sync() { return !open_ || ::fdatasync(handle) == 0; }

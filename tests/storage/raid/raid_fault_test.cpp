@@ -222,3 +222,43 @@ TEST(RaidFaults, AFileThatCannotBeMadeOffersToFlagTheDrive) {
   }
   EXPECT_EQ(d->find_live("kqr_Tc.sf"), nullptr);
 }
+
+// A drive lost while its files are open: the files of path 1 are deleted,
+// so a swap file cannot be moved to its checkpoint name there. That is a
+// fault like a failed write: re-attempted (the file left as it was) or the
+// drive flagged as failed, after which its data comes from parity and its
+// files go without a word. A second lost drive offers only re-attempt and
+// quit; unanswered, the run ends.
+TEST(RaidFaultsDeathTest, AFileLostBeforeItsRenameOffersToFlagTheDrive) {
+  Raid3 r;
+  auto other = r.d->make_swapfile(1000, "kqr_Tb.sf");  // a second live file of the group
+  for (const char* name : {"kqr_Ta.sf", "kqr_Tb.sf"}) ASSERT_EQ(::unlink(join_path(r.path(1).path, name).c_str()), 0);
+  {
+    Scripted answers("0\n1\n");
+    r.file->rename("kqr_checkpoint0_0_A.ksf", true);
+    EXPECT_EQ(count_of(answers.text(), "Unable to rename file."), 2u);
+    EXPECT_NE(answers.text().find("This raid group can tolerate 1 more failure. (excluding this one)\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(r.path(1).status, -1);
+  EXPECT_EQ(r.d->config.groups[0].failed, 1);
+  for (int p : {0, 2, 3}) EXPECT_TRUE(storage_test::exists(join_path(r.path(p).path, "kqr_checkpoint0_0_A.ksf")));
+  EXPECT_EQ(r.read_all(), r.model);
+  {
+    kzp_test::ScopedCapture capture;
+    other.reset();
+    EXPECT_EQ(capture.sink.text, "");
+  }
+
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        ::unlink(join_path(r.path(2).path, "kqr_checkpoint0_0_A.ksf").c_str());
+        storage_test::ScriptedAnswers answers("1\n");  // refused: nothing more can be flagged
+        Console::set_input_source(&answers);
+        r.file->rename("kqr_checkpoint1_0_A.ksf", true);
+      },
+      testing::ExitedWithCode(1),
+      "Unable to rename file\\.(.|\n)*This raid group can tolerate 0 more failures\\.(.|\n)*option: (.|\n)*option: "
+      "(.|\n)*Unexpected end of input\\.");
+}
