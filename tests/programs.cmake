@@ -268,13 +268,14 @@ endforeach()
 # corvo loses it as soon as its output shows the stage.
 if(TARNEX_PROGRAM STREQUAL "vesk")
   set(_losses
-      "write:20:D1:delete@1 write:20:D3:delete@1 read:60:D1:truncate@1 read:60:D3:truncate@1"
+      "write:20:D1:delete@1 write:20:D3:delete@1 write:10:D1:truncate@1 write:20:D3:truncate@1"
+      "read:60:D1:truncate@1 read:60:D3:truncate@1"
       "rename:4:D1:delete@1 rename:10:D3:delete@1 unlink:12:D1:delete@1 unlink:20:D3:folder@1"
       "create:15:D1:folder@1 create:15:D3:folder@1 open:8:D1:delete@1 open:18:D3:delete@1"
       "rename:4:D1:delete@none create:15:D3:folder@none"
       "rename:4:D1:delete,rename:10:D2:delete@1 write:20:D3:folder,create:25:D1:folder@1")
 else()
-  set(_losses "at:Summing+Series...:D1:delete@1 at:Division...:D3:folder@1")
+  set(_losses "at:Summing+Series...:D1:folder@1 at:Summing+Series...:D3:folder@none at:InvSqrt...:D3:truncate@1")
 endif()
 string(JOIN " " _losses ${_losses})
 add_test(NAME program.raid3_path_lost_while_running

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <climits>
@@ -85,6 +86,7 @@ L0_RaidFile::L0_RaidFile(u64_t block_bytes, u64_t blocks, const std::string& fil
   }
   open_file(true, false);
   const u64_t size = block * blocks;
+  made_bytes = size;
   if (::ftruncate(handle, off_t(size)) != 0) {
     int error = errno;
     print_error("Unable to allocate swap file.", true);
@@ -150,9 +152,19 @@ L0_RaidFile::~L0_RaidFile() {
   if (::unlink(path.c_str()) != 0) print_error("L0_RaidFile::~L0_RaidFile(): Unable to delete file.");
 }
 
+// A file shorter than it was made has been cut by someone else: its data is
+// lost. Writing into it would leave holes before the written blocks that
+// read back as zeros where data was, so the write fails instead, as a read
+// past its end does.
+bool L0_RaidFile::cut_short() const {
+  struct stat st;
+  return made_bytes != 0 && ::fstat(handle, &st) == 0 && u64_t(st.st_size) < made_bytes;
+}
+
 void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, unsigned char* const* addresses) {
   if (blocks == 0 || !open_) return;
   int code = fault_hook ? fault_hook(*this, write, first, blocks) : 0;
+  if (code == 0 && write && cut_short()) code = EIO;
   // Blocks that follow each other in memory make one piece; a call takes as
   // many pieces as the system allows, up to the largest transfer.
   std::vector<iovec> pieces;
@@ -195,6 +207,7 @@ void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, unsigned char*
       }
     }
   }
+  if (code == 0 && write && cut_short()) code = EIO;  // cut while it was written
   if (code == 0) return;
   // The paths of a group fail on threads of their own: one report at a time.
   kz_R03_exception error(error_code_text(code, true), utf8_to_utf16(path), code);

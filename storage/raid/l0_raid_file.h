@@ -25,6 +25,8 @@ class L0_RaidFile {
   std::string path;  // the full path of the file
   int handle = -1;
   u64_t block = 0;
+  // The size it was created with (0: an existing file, opened as it was).
+  u64_t made_bytes = 0;
   bool direct = false;  // the file is unbuffered
   bool keep = false;    // destruction closes the file but leaves it on disk
   bool lost = false;    // its path has been flagged failed (abandon)
@@ -70,6 +72,7 @@ class L0_RaidFile {
 
  private:
   void open_file(bool create, bool read_only);
+  bool cut_short() const;
   void transfer(bool write, u64_t first, u64_t blocks, unsigned char* const* addresses);
 };
 

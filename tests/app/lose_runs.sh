@@ -75,7 +75,7 @@ lossy_run() {
   (cd "$dir" && printf "$input" | exec timeout 300 "${runner[@]}" "$program" pause:-1 "${args[@]}" >run.log 2>&1) &
   local pid=$!
   while kill -0 $pid 2>/dev/null; do
-    if tr '\r' '\n' <"$dir/run.log" | grep -qF -- "$text"; then
+    if [ -f "$dir/run.log" ] && tr '\r' '\n' <"$dir/run.log" | grep -qF -- "$text"; then
       case $how in
         delete) find "$dir/$path" -type f -delete ;;
         truncate) find "$dir/$path" -type f -exec truncate -s 0 {} + ;;

@@ -262,3 +262,27 @@ TEST(RaidFaultsDeathTest, AFileLostBeforeItsRenameOffersToFlagTheDrive) {
       "Unable to rename file\\.(.|\n)*This raid group can tolerate 0 more failures\\.(.|\n)*option: (.|\n)*option: "
       "(.|\n)*Unexpected end of input\\.");
 }
+
+// A path file cut short by someone else has lost its data. Written again
+// further on, it would get holes that read back as zeros where its data was
+// (a read then finds the parity broken with no way to tell which path is
+// wrong; a write of part of a stripe takes the zeros as the old bytes): the
+// write fails instead, and the drive is flagged.
+TEST(RaidFaults, AFileCutShortFailsItsWrites) {
+  Raid3 r;
+  ASSERT_EQ(::truncate(join_path(r.path(0).path, "kqr_Ta.sf").c_str(), 0), 0);
+  std::vector<unsigned char> data = r.model;
+  const u64_t stripe = 786432;
+  for (u64_t i = 2 * stripe; i < 3 * stripe; i++) data[i] ^= 0x5A;
+  {
+    Scripted answers("1\n");
+    r.file->write(2 * stripe, stripe, &data[2 * stripe]);
+    EXPECT_NE(answers.text().find("Write Fault"), std::string::npos);
+    EXPECT_EQ(count_of(answers.text(), "option: "), 1u);
+  }
+  EXPECT_EQ(r.path(0).status, -1);
+  const char patch[] = "patched";
+  r.file->write(10, 7, patch);
+  std::memcpy(&data[10], patch, 7);
+  EXPECT_EQ(r.read_all(), data);
+}
