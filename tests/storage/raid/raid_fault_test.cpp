@@ -253,7 +253,7 @@ TEST(RaidFaultsDeathTest, AFileLostBeforeItsRenameOffersToFlagTheDrive) {
   EXPECT_EXIT(
       {
         kzp_test::prepare_fatal_child();
-        ::unlink(join_path(r.path(2).path, "kqr_checkpoint0_0_A.ksf").c_str());
+        ::unlink(join_path(r.path(0).path, "kqr_checkpoint0_0_A.ksf").c_str());
         storage_test::ScriptedAnswers answers("1\n");  // refused: nothing more can be flagged
         Console::set_input_source(&answers);
         r.file->rename("kqr_checkpoint1_0_A.ksf", true);
