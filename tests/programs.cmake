@@ -258,6 +258,33 @@ foreach(case
   set_tests_properties(program.damaged_resume_${name} PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endforeach()
 
+# A RAID 3 path (a data path, D1, and the parity path, D3) lost while the run
+# goes on: its files deleted, cut to nothing or gone with their folder during
+# a transfer, at a rename, a deletion, a creation or an opening of a swap
+# file. With the drive flagged as failed at the prompt the run finishes with
+# the digits of an uninterrupted run; an unanswered prompt stops it with its
+# checkpoint, which then finishes; a second lost path stops it with exit
+# code 1. vesk preloads the shim, which loses the path at the n-th call;
+# corvo loses it as soon as its output shows the stage.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_losses
+      "write:20:D1:delete@1 write:20:D3:delete@1 write:10:D1:truncate@1 write:20:D3:truncate@1"
+      "read:60:D1:truncate@1 read:60:D3:truncate@1"
+      "rename:4:D1:delete@1 rename:10:D3:delete@1 unlink:12:D1:delete@1 unlink:20:D3:folder@1"
+      "create:15:D1:folder@1 create:15:D3:folder@1 open:8:D1:delete@1 open:18:D3:delete@1"
+      "rename:4:D1:delete@none create:15:D3:folder@none"
+      "rename:4:D1:delete,rename:10:D2:delete@1 write:20:D3:folder,create:25:D1:folder@1")
+else()
+  set(_losses "at:Summing+Series...:D1:folder@1 at:Summing+Series...:D3:folder@none at:InvSqrt...:D3:truncate@1")
+endif()
+string(JOIN " " _losses ${_losses})
+add_test(NAME program.raid3_path_lost_while_running
+         COMMAND ${CMAKE_COMMAND} -E env "KILL_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 bash ${CMAKE_CURRENT_SOURCE_DIR}/app/lose_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}> ${_kill_shim}
+                 ${CMAKE_CURRENT_BINARY_DIR}/path-lost "${_losses}" --
+                 custom pi -dec:${_kill_digits} -mode:swap -M:1M -swap:raid3 D1 D2 D3)
+set_tests_properties(program.raid3_path_lost_while_running PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+
 # A resumed run that ends by an exception, under valgrind: the loaded
 # numbers let go of their files before the swap storage goes.
 find_program(VALGRIND valgrind)

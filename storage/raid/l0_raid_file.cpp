@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <climits>
@@ -85,6 +86,7 @@ L0_RaidFile::L0_RaidFile(u64_t block_bytes, u64_t blocks, const std::string& fil
   }
   open_file(true, false);
   const u64_t size = block * blocks;
+  made_bytes = size;
   if (::ftruncate(handle, off_t(size)) != 0) {
     int error = errno;
     print_error("Unable to allocate swap file.", true);
@@ -140,15 +142,29 @@ void L0_RaidFile::open_file(bool create, bool read_only) {
 }
 
 L0_RaidFile::~L0_RaidFile() {
+  if (lost) {
+    if (!keep) (void)::unlink(path.c_str());
+    return;
+  }
   if (!open_) return;
   if (::close(handle) != 0) print_error("L0_RaidFile::~L0_RaidFile(): Unable to close file.");
   if (keep) return;
   if (::unlink(path.c_str()) != 0) print_error("L0_RaidFile::~L0_RaidFile(): Unable to delete file.");
 }
 
+// A file shorter than it was made has been cut by someone else: its data is
+// lost. Writing into it would leave holes before the written blocks that
+// read back as zeros where data was, so the write fails instead, as a read
+// past its end does.
+bool L0_RaidFile::cut_short() const {
+  struct stat st;
+  return made_bytes != 0 && ::fstat(handle, &st) == 0 && u64_t(st.st_size) < made_bytes;
+}
+
 void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, unsigned char* const* addresses) {
   if (blocks == 0 || !open_) return;
   int code = fault_hook ? fault_hook(*this, write, first, blocks) : 0;
+  if (code == 0 && write && cut_short()) code = EIO;
   // Blocks that follow each other in memory make one piece; a call takes as
   // many pieces as the system allows, up to the largest transfer.
   std::vector<iovec> pieces;
@@ -191,6 +207,7 @@ void L0_RaidFile::transfer(bool write, u64_t first, u64_t blocks, unsigned char*
       }
     }
   }
+  if (code == 0 && write && cut_short()) code = EIO;  // cut while it was written
   if (code == 0) return;
   // The paths of a group fail on threads of their own: one report at a time.
   kz_R03_exception error(error_code_text(code, true), utf8_to_utf16(path), code);
@@ -228,21 +245,22 @@ void L0_RaidFile::write_blocks(u64_t first, u64_t blocks, unsigned char* const* 
 }
 
 void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
-  if (!open_) {
+  if (lost) {
+    // Moved along where the failed drive still allows it, so that the
+    // file's deletion finds it; nobody reads it again.
+    if (std::rename(path.c_str(), new_path.c_str()) == 0) path = new_path;
+    return;
+  }
+  if (block == 0) {
     path = new_path;
     return;
   }
   // The data reaches the disk before the name it is kept under: a renamed
   // file is a checkpoint's data, which must survive a crash.
-  (void)::fdatasync(handle);
-  if (::close(handle) != 0) {
-    int error = errno;
-    print_error("Unable to close file.");
-    raid_error(error, path);
-  }
-  handle = -1;
-  open_ = false;
-  if (std::rename(path.c_str(), new_path.c_str()) != 0) {
+  if (open_) (void)::fdatasync(handle);
+  // Moved while it is still open: a move that fails (the path's drive lost)
+  // leaves the file as it was, its data still reachable through the handle.
+  if (path != new_path && std::rename(path.c_str(), new_path.c_str()) != 0) {
     int error = errno;
     if (error != EEXIST) kz_R03_exception("Unable to rename file.", utf8_to_utf16(path), error).raise();
     if (::unlink(new_path.c_str()) != 0) {
@@ -255,7 +273,25 @@ void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
   }
   path = new_path;
   (void)sync_folder(folder_of(path));
+  if (open_) {
+    const int closing = handle;
+    handle = -1;
+    open_ = false;
+    if (::close(closing) != 0) {
+      int error = errno;
+      print_error("Unable to close file.");
+      raid_error(error, path);
+    }
+  }
   open_file(false, read_only);
+}
+
+void L0_RaidFile::abandon() {
+  if (block == 0) return;  // never made: nothing on disk is its
+  if (open_) (void)::close(handle);
+  handle = -1;
+  open_ = false;
+  lost = true;
 }
 
 bool L0_RaidFile::sync() { return !open_ || ::fdatasync(handle) == 0; }

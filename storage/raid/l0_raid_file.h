@@ -25,8 +25,11 @@ class L0_RaidFile {
   std::string path;  // the full path of the file
   int handle = -1;
   u64_t block = 0;
+  // The size it was created with (0: an existing file, opened as it was).
+  u64_t made_bytes = 0;
   bool direct = false;  // the file is unbuffered
   bool keep = false;    // destruction closes the file but leaves it on disk
+  bool lost = false;    // its path has been flagged failed (abandon)
 
   // Opens the existing file (open_existing) or creates a new one of
   // blocks x block bytes. block = 0 leaves the file unopened: its transfers
@@ -48,8 +51,14 @@ class L0_RaidFile {
   void write_blocks(u64_t first, u64_t blocks, unsigned char* const* addresses);
   // Moves the file to the new path (replacing a file of that name) and opens
   // it again, read only when asked. Failures of the move raise the Raid-File
-  // exception unprinted.
+  // exception unprinted. A failed move leaves the file open under its old
+  // name, and a failed opening leaves it closed under the new one: either way
+  // the same call may be made again.
   void rename(const std::string& new_path, bool read_only);
+  // Its path has been flagged failed: the file is closed and never read or
+  // written again. Its drive may be gone, so nothing done to it from then on
+  // (moving it with its swap file, deleting it) reports a failure.
+  void abandon();
   // Makes the file's data durable; false when the system refuses.
   bool sync();
 
@@ -63,6 +72,7 @@ class L0_RaidFile {
 
  private:
   void open_file(bool create, bool read_only);
+  bool cut_short() const;
   void transfer(bool write, u64_t first, u64_t blocks, unsigned char* const* addresses);
 };
 

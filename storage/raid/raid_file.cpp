@@ -189,10 +189,7 @@ L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const st
       } catch (const kz_exception&) {
         // Printed where it was raised. The group may still take the loss of
         // this drive; otherwise only a re-attempt or quitting is offered.
-        if (raid_fault_prompt(file_path(p), grp.tolerance()) == 1) {
-          grp.paths[p].status = -1;
-          grp.failed++;
-        }
+        if (raid_fault_prompt(file_path(p), grp.tolerance()) == 1) flag_failed(upL_t(p));
       }
     }
   }
@@ -202,16 +199,43 @@ L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const st
 L1_RaidFile::~L1_RaidFile() { group().open_files.erase(this); }
 
 void L1_RaidFile::rename(const std::string& new_name, bool read_only) {
+  L1_Descriptor& grp = group();
   for (upL_t p = 0; p < files.size(); p++) {
-    try {
-      files[p]->rename(join_path(group().paths[p].path, new_name), read_only);
-    } catch (const kz_exception& e) {
-      throw kz_error(e,
-                     "File renaming exceptions are unrecoverable because the swap file\n"
-                     "cannot be reliably returned to a consistent state.");
+    const std::string target = join_path(grp.paths[p].path, new_name);
+    for (;;) {
+      try {
+        files[p]->rename(target, read_only);
+        break;
+      } catch (const kz_exception& e) {
+        // A path whose file cannot be moved or opened again (its drive
+        // lost) is a fault like any other: a RAID 3 group that can take the
+        // loss flags the drive, else the move is re-attempted or the run
+        // ends. The files stay consistent either way: a failed move leaves
+        // the file where it was, and the paths already moved stay moved.
+        if (!e.printed) {
+          std::lock_guard<std::mutex> hold(raid_console_mutex());
+          e.print();
+        }
+        const s32_t tolerance = grp.mode == RAID_3 ? grp.tolerance() : 0;
+        if (raid_fault_prompt(files[p]->path, tolerance) == 1) {
+          flag_failed(p);
+          files[p]->rename(target, read_only);  // as far as the drive allows, unreported
+          break;
+        }
+      }
     }
   }
   name = new_name;
+}
+
+void L1_RaidFile::flag_failed(upL_t p) {
+  L1_Descriptor& grp = group();
+  grp.paths[p].status = -1;
+  grp.failed++;
+  // No file of the group reads or writes the path again; a file on a lost
+  // drive goes without complaint. (This file is in the set only once built.)
+  for (L1_RaidFile* f : grp.open_files) f->files[p]->abandon();
+  if (p < files.size()) files[p]->abandon();
 }
 
 bool L1_RaidFile::sync() {
@@ -546,8 +570,7 @@ int L1_RaidFile::process_write_faults(u64_t mask) {
   const int p = lowest_bit(mask);
   if (grp.mode != RAID_3) return raid_fault_prompt(file_path(p), 0);
   if (raid_fault_prompt(file_path(p), grp.tolerance()) == 0) return 0;
-  grp.paths[p].status = -1;
-  grp.failed++;
+  flag_failed(upL_t(p));
   // Other paths that faulted wrote nothing: the batch is written again
   // without the flagged path (a further fault then offers no flag).
   return (mask & ~(u64_t(1) << p)) != 0 ? 0 : 1;

@@ -65,7 +65,9 @@ class L1_RaidFile {
   ~L1_RaidFile();
 
   L1_Descriptor& group() const { return config.groups[g]; }
-  // Any Raid-File error inside is replaced by the unrecoverable kz_error.
+  // A path whose file cannot be moved asks what to do, as a write fault
+  // does (re-attempt, flag the drive as failed where the group can take it,
+  // quit).
   void rename(const std::string& new_name, bool read_only);
   void read(u64_t offset, u64_t stride, u64_t E, u64_t N, char* buffer);
   void write(u64_t offset, u64_t stride, u64_t E, u64_t N, const char* buffer);
@@ -89,6 +91,8 @@ class L1_RaidFile {
   void rebuild(const Batch& batch, u64_t path, bool partial);
   void copy(const Batch& batch, u64_t offset, u64_t stride, u64_t E, char* buffer, bool in);
   std::string file_path(upL_t p) const;
+  // Path p of the group is flagged failed (status -1, one more failed path).
+  void flag_failed(upL_t p);
   u32_t multifault_attempts_ = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/exceptions.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/temp_folder.h"
@@ -87,4 +89,35 @@ TEST(L0RaidFile, ASecondWriterOfOneNameIsRefused) {
   EXPECT_EQ(raid_error_of([&] { L0_RaidFile second(4096, 1, dir / "kqr_Ta.sf", false, true); }),
             "Raid-File 0/3 Exception " + std::to_string(EWOULDBLOCK));
   EXPECT_EQ(storage_test::file_size(dir / "kqr_Ta.sf"), 4096);
+}
+
+// A move that fails leaves the file open under its old name with its data,
+// so that the same move can be made again once the cause is gone. A file
+// abandoned with its failed path reports nothing, wherever it has gone.
+TEST(L0RaidFile, AFailedMoveCanBeMadeAgainAndAnAbandonedFileIsQuiet) {
+  TempFolder dir;
+  const u64_t B = 4096;
+  Aligned buffer(B);
+  std::memset(buffer.p, 'm', B);
+  auto f = std::make_unique<L0_RaidFile>(B, 1, dir / "a.sf", false, true);
+  f->write(0, 1, buffer.p);
+  const std::string later = dir / "later";
+  EXPECT_EQ(raid_error_of([&] { f->rename(later + "/b.ksf", true); }),
+            "Raid-File 0/3 Exception " + std::to_string(ENOENT));
+  EXPECT_TRUE(f->is_open());
+  EXPECT_EQ(f->path, dir / "a.sf");
+  ASSERT_EQ(::mkdir(later.c_str(), 0777), 0);
+  f->rename(later + "/b.ksf", true);
+  EXPECT_FALSE(storage_test::exists(dir / "a.sf"));
+  std::memset(buffer.p, 0, B);
+  f->read(0, 1, buffer.p);
+  EXPECT_EQ(buffer.p[B - 1], 'm');
+
+  ASSERT_EQ(::unlink((later + "/b.ksf").c_str()), 0);  // its drive lost
+  kzp_test::ScopedCapture capture;
+  f->abandon();
+  EXPECT_FALSE(f->is_open());
+  f->rename(dir / "c.ksf", true);
+  f.reset();
+  EXPECT_EQ(capture.sink.text, "");
 }

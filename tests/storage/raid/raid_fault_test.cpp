@@ -222,3 +222,67 @@ TEST(RaidFaults, AFileThatCannotBeMadeOffersToFlagTheDrive) {
   }
   EXPECT_EQ(d->find_live("kqr_Tc.sf"), nullptr);
 }
+
+// A drive lost while its files are open: the files of path 1 are deleted,
+// so a swap file cannot be moved to its checkpoint name there. That is a
+// fault like a failed write: re-attempted (the file left as it was) or the
+// drive flagged as failed, after which its data comes from parity and its
+// files go without a word. A second lost drive offers only re-attempt and
+// quit; unanswered, the run ends.
+TEST(RaidFaultsDeathTest, AFileLostBeforeItsRenameOffersToFlagTheDrive) {
+  Raid3 r;
+  auto other = r.d->make_swapfile(1000, "kqr_Tb.sf");  // a second live file of the group
+  for (const char* name : {"kqr_Ta.sf", "kqr_Tb.sf"}) ASSERT_EQ(::unlink(join_path(r.path(1).path, name).c_str()), 0);
+  {
+    Scripted answers("0\n1\n");
+    r.file->rename("kqr_checkpoint0_0_A.ksf", true);
+    EXPECT_EQ(count_of(answers.text(), "Unable to rename file."), 2u);
+    EXPECT_NE(answers.text().find("This raid group can tolerate 1 more failure. (excluding this one)\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(r.path(1).status, -1);
+  EXPECT_EQ(r.d->config.groups[0].failed, 1);
+  for (int p : {0, 2, 3}) EXPECT_TRUE(storage_test::exists(join_path(r.path(p).path, "kqr_checkpoint0_0_A.ksf")));
+  EXPECT_EQ(r.read_all(), r.model);
+  {
+    kzp_test::ScopedCapture capture;
+    other.reset();
+    EXPECT_EQ(capture.sink.text, "");
+  }
+
+  EXPECT_EXIT(
+      {
+        kzp_test::prepare_fatal_child();
+        ::unlink(join_path(r.path(0).path, "kqr_checkpoint0_0_A.ksf").c_str());
+        storage_test::ScriptedAnswers answers("1\n");  // refused: nothing more can be flagged
+        Console::set_input_source(&answers);
+        r.file->rename("kqr_checkpoint1_0_A.ksf", true);
+      },
+      testing::ExitedWithCode(1),
+      "Unable to rename file\\.(.|\n)*This raid group can tolerate 0 more failures\\.(.|\n)*option: (.|\n)*option: "
+      "(.|\n)*Unexpected end of input\\.");
+}
+
+// A path file cut short by someone else has lost its data. Written again
+// further on, it would get holes that read back as zeros where its data was
+// (a read then finds the parity broken with no way to tell which path is
+// wrong; a write of part of a stripe takes the zeros as the old bytes): the
+// write fails instead, and the drive is flagged.
+TEST(RaidFaults, AFileCutShortFailsItsWrites) {
+  Raid3 r;
+  ASSERT_EQ(::truncate(join_path(r.path(0).path, "kqr_Ta.sf").c_str(), 0), 0);
+  std::vector<unsigned char> data = r.model;
+  const u64_t stripe = 786432;
+  for (u64_t i = 2 * stripe; i < 3 * stripe; i++) data[i] ^= 0x5A;
+  {
+    Scripted answers("1\n");
+    r.file->write(2 * stripe, stripe, &data[2 * stripe]);
+    EXPECT_NE(answers.text().find("Write Fault"), std::string::npos);
+    EXPECT_EQ(count_of(answers.text(), "option: "), 1u);
+  }
+  EXPECT_EQ(r.path(0).status, -1);
+  const char patch[] = "patched";
+  r.file->write(10, 7, patch);
+  std::memcpy(&data[10], patch, 7);
+  EXPECT_EQ(r.read_all(), data);
+}
