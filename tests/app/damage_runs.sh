@@ -31,21 +31,11 @@ program=$1 shim=$2 base=$3 kill_point=$4 cases=$5
 shift 6
 args=("$@")
 runner=(${KILL_RUNNER:-})
-fail() { echo "FAILED: $*"; exit 1; }
+. "$(dirname "$0")/swap_run_helpers.sh"
 checkpoint="tarnex Checkpoint File.txt"
 
 rm -rf "$base"
 mkdir -p "$base"
-fresh() {
-  rm -rf "$1"
-  mkdir -p "$1/D1" "$1/D2" "$1/D3"
-}
-digit_files() { (cd "$1" && ls | grep -E ' - (Dec|Hex) - ' | sort); }
-same_digits() {
-  [ "$(digit_files "$1")" = "$(digit_files "$ref")" ] || return 1
-  local f
-  while read -r f; do cmp -s "$1/$f" "$ref/$f" || return 1; done < <(digit_files "$ref")
-}
 # The checkpoint and the data files it names, with their contents (data
 # files of a checkpoint that was never written are garbage, and go).
 state() {

@@ -23,17 +23,11 @@ program=$1 shim=$2 base=$3 points=$4 random_kills=$5
 shift 6
 args=("$@")
 runner=(${KILL_RUNNER:-})
-fail() { echo "FAILED: $*"; exit 1; }
+. "$(dirname "$0")/swap_run_helpers.sh"
 
 rm -rf "$base"
 mkdir -p "$base"
 RANDOM=${TARNEX_KILL_SEED:-17}
-
-fresh() {
-  rm -rf "$1"
-  mkdir -p "$1/D1" "$1/D2" "$1/D3"
-}
-digit_files() { (cd "$1" && ls | grep -E ' - (Dec|Hex) - ' | sort); }
 
 # The uninterrupted run.
 ref="$base/reference"

@@ -25,22 +25,12 @@ program=$1 shim=$2 base=$3 cases=$4
 shift 5
 args=("$@")
 runner=(${KILL_RUNNER:-})
-fail() { echo "FAILED: $*"; exit 1; }
+. "$(dirname "$0")/swap_run_helpers.sh"
 checkpoint="tarnex Checkpoint File.txt"
 answers='1\n1\n1\n1\n1\n1\n'
 
 rm -rf "$base"
 mkdir -p "$base"
-fresh() {
-  rm -rf "$1"
-  mkdir -p "$1/D1" "$1/D2" "$1/D3"
-}
-digit_files() { (cd "$1" && ls | grep -E ' - (Dec|Hex) - ' | sort); }
-same_digits() {
-  [ "$(digit_files "$1")" = "$(digit_files "$ref")" ] || return 1
-  local f
-  while read -r f; do cmp -s "$1/$f" "$ref/$f" || return 1; done < <(digit_files "$ref")
-}
 run() {  # run DIR LOG INPUT
   (cd "$1" && printf "$3" | timeout 300 "${runner[@]}" "$program" pause:-1 "${args[@]}" >"$2" 2>&1)
 }
