@@ -57,10 +57,10 @@ lossy_run() {
        "${args[@]}" >run.log 2>&1)
     return
   fi
-  local spec=${losses#at:}
-  local how=${spec##*:}
-  spec=${spec%:*}
-  local path=${spec##*:} text=${spec%:*}
+  local point=${losses#at:}
+  local how=${point##*:}
+  point=${point%:*}
+  local path=${point##*:} text=${point%:*}
   text=${text//+/ }
   (cd "$dir" && printf "$input" | exec timeout 300 "${runner[@]}" "$program" pause:-1 "${args[@]}" >run.log 2>&1) &
   local pid=$!
