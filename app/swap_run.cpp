@@ -32,13 +32,6 @@ namespace {
 
 constexpr u64_t WORKING_MARGIN = 0x100040;
 
-std::vector<std::string> swap_folders(const L2_Descriptor& config) {
-  std::vector<std::string> folders;
-  for (const L1_Descriptor& g : config.groups)
-    for (const L0_Descriptor& p : g.paths) folders.push_back(p.path);
-  return folders;
-}
-
 }  // namespace
 
 void SwapSession::output_digits(const SwapRunContext& ctx) {
@@ -90,7 +83,7 @@ void SwapSession::run() {
     swap->set_min_io(formula_s->min_io);
   }
   FolderLocks swap_paths;
-  if (const std::string busy = swap_paths.take(swap_folders(swap->config), checkpoint == nullptr); !busy.empty())
+  if (const std::string busy = swap_paths.take(swap->config.path_folders(), checkpoint == nullptr); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
   mark_start();
   CheckpointFile local(full_version_text, false);
@@ -121,7 +114,7 @@ void SwapSession::run() {
   // another live computation holds and the checkpoint's data stay. On a
   // resume, checkpoint data that no checkpoint names any more go as well.
   swap->config.clear_swap_directories();
-  if (resumed) checkpoint->remove_stale_objects(swap_folders(swap->config));
+  if (resumed) checkpoint->remove_stale_objects(swap->config.path_folders());
 
   Console::println_padded(22, "Computation Mode:", mode_name_swap, 'R');
   Console::print_padded(22, "Multi-Threading:", "", ' ');
@@ -172,7 +165,7 @@ void SwapSession::run() {
   finish_run(fw, in);
 
   result.reader.reset();
-  complete_checkpoint(*checkpoint, swap_folders(swap->config));
+  complete_checkpoint(*checkpoint, swap->config.path_folders());
   status.clear();
   blocks.tables.release();
   blocks.work.release();

@@ -466,9 +466,7 @@ bool disk_holds(const L2_Descriptor* c, u64_t file_bytes) {
 }  // namespace
 
 void IoAnalysisSettings::lock_paths() {
-  std::vector<std::string> folders;
-  for (const L1_Descriptor& group : swap.config.groups)
-    for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
+  std::vector<std::string> folders = swap.config.path_folders();
   // The default path before it is made: held when it is there, so that a
   // live computation's folder is refused before anything is reserved.
   const bool made = swap.is_valid();

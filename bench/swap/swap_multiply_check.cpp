@@ -277,11 +277,8 @@ bool SwapMultiplyTest::run() {
   // another program computes or tests on is refused before anything is
   // reserved, and held until they are gone.
   if (!swap.is_valid()) swap.reset_default();
-  std::vector<std::string> folders;
-  for (const L1_Descriptor& group : swap.config.groups)
-    for (const L0_Descriptor& path : group.paths) folders.push_back(path.path);
   FolderLocks path_locks;
-  if (const std::string busy = path_locks.take(folders, true); !busy.empty())
+  if (const std::string busy = path_locks.take(swap.config.path_folders(), true); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
   Environment::confirm_available_memory(memory_needed);
   default_allocator->prepare();

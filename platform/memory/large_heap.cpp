@@ -40,12 +40,20 @@ void pre_touch(BasicParallelizer* framework, upL_t tasks, void* buffer, upL_t by
   task.run(0);
 }
 
-void LargeHeapBuffer::allocate_touch(BasicParallelizer* framework, upL_t tasks, upL_t bytes, upL_t alignment) {
+bool LargeHeapBuffer::touch_or_report(BasicParallelizer* framework, upL_t tasks, upL_t bytes, upL_t alignment) {
   // A buffer still held would be lost by the new allocation.
   release();
   data = allocator->allocate(bytes, alignment, info);
-  if (!data) allocation_failure("Large heap allocation failed.", bytes);
+  if (!data) {
+    report_allocation_failure("Large heap allocation failed.", bytes);
+    return false;
+  }
   pre_touch(framework, tasks, data, bytes);
+  return true;
+}
+
+void LargeHeapBuffer::allocate_touch(BasicParallelizer* framework, upL_t tasks, upL_t bytes, upL_t alignment) {
+  if (!touch_or_report(framework, tasks, bytes, alignment)) exit_with_pause(1);
 }
 
 namespace {
@@ -85,13 +93,7 @@ bool LargeHeapBuffer::try_allocate(BasicParallelizer* framework, upL_t tasks, co
                                    upL_t alignment) {
   (void)Environment::has_lock_memory_privilege();
   Console::print(label);
-  release();
-  data = allocator->allocate(bytes, alignment, info);
-  if (!data) {
-    report_allocation_failure("Large heap allocation failed.", bytes);
-    return false;
-  }
-  pre_touch(framework, tasks, data, bytes);
+  if (!touch_or_report(framework, tasks, bytes, alignment)) return false;
   (void)print_allocated(info, bytes);
   return true;
 }

@@ -54,6 +54,11 @@ class LargeHeapBuffer {
   // Returns the buffer to its allocator. The buffer is forgotten, so a second
   // release (or the destructor) frees nothing more.
   void release();
+
+ private:
+  // Allocation and pre-touch; a refused allocation is reported and answered
+  // false.
+  bool touch_or_report(BasicParallelizer* framework, upL_t tasks, upL_t bytes, upL_t alignment);
 };
 
 }  // namespace kzp

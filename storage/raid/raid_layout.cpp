@@ -249,6 +249,13 @@ void L2_Descriptor::clear_swap_directories() const {
     for (const L0_Descriptor& p : g.paths) clear_swap_directory(p.path);
 }
 
+std::vector<std::string> L2_Descriptor::path_folders() const {
+  std::vector<std::string> folders;
+  for (const L1_Descriptor& g : groups)
+    for (const L0_Descriptor& p : g.paths) folders.push_back(p.path);
+  return folders;
+}
+
 void L2_Descriptor::remove_empty_folders() const {
   for (const L1_Descriptor& g : groups)
     for (const L0_Descriptor& p : g.paths) remove_empty_folder(p.path);

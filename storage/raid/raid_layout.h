@@ -101,6 +101,8 @@ class L2_Descriptor {
   // Removes the swap files an earlier run left in every path's folder; the
   // data files of a checkpoint stay.
   void clear_swap_directories() const;
+  // The folders of every path (kqs-GG-P), group by group.
+  std::vector<std::string> path_folders() const;
   // Removes the paths' folders that hold nothing any more: a storage whose
   // files are all gone leaves its drives as it found them. A folder that
   // another program holds is its own (folder_lock.h) and stays.
