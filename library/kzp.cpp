@@ -566,7 +566,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
       const char* where = "kzp_BigInt_dec_size()";                                                                     \
       const double r = (double)L * RADIX_PER_WORD<W> + 2;                                                              \
       if (!(r < 18446744073709551616.0)) size_too_large(where);                                                        \
-      set_if(out, decimal_text_size<W>(where, mem, (double)L, (u64_t)r, tasks));                                       \
+      set_if(out, decimal_text_size<W>(where, mem, (double)L + INT_DEC_GUARD_WORDS, (u64_t)r, tasks));                 \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x) {            \

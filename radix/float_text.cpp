@@ -186,7 +186,21 @@ char* format_dec(const MulContext& ctx, char* buffer, const BigInt<W>& X) {
   x.L = X.L;
   x.exp = 0;
   x.sign = X.sign;
-  const upL_t p = X.L;
+  // The digits round to X only when the scaled number lies within half a unit
+  // of X 10^-g. Counted in units of X (times 10^g, with X < W^L and
+  // 10^g < sqrt(10) W^L), its errors are:
+  //   - 10^-g to precision p, within c W^-p of it relatively (the squarings
+  //     and the reciprocal's rounding; c stays under 2 at every size
+  //     measured) and cut to p + 2 words as a factor: X times that is below
+  //     (c + 1) W^(L - p);
+  //   - the product, kept to p + 2 words below position 1: sqrt(10) W^(L - p - 1);
+  //   - the r radix words, which reach at least D - 1 digits below the units,
+  //     and the conversion's unit in its last word: 2 10^(1 - D).
+  // At p = L the first alone reaches a unit or two, enough to change the last
+  // digit. Two guard words keep the sum far below half a unit even for a
+  // power good to p - 1 words only (c = W), and the units then round to X, a
+  // carry into a new leading digit included (10^k scaled to 0.99...).
+  const upL_t p = X.L + INT_DEC_GUARD_WORDS;
   const upL_t r = (upL_t)((double)X.L * DEC_RADIX_PER_WORD<W> + 2);
   FloatString fs;
   to_string_dec(fs, ctx, buffer, x, p, r);

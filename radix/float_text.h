@@ -35,7 +35,9 @@ upL_t to_string_dec_memory(upL_t& bytes, upL_t p, upL_t r, upL_t tasks);
 template <typename W>
 char* format_dec(const MulContext& ctx, char* buffer, const BigFloat<W>& X, upL_t digits);
 // The decimal text of an integer (D r + 26 characters, r as its size query
-// says); answers its start.
+// says); answers its start. X is scaled to precision X.L + INT_DEC_GUARD_WORDS:
+// its scratch is that of to_string_dec_memory for that p.
+constexpr upL_t INT_DEC_GUARD_WORDS = 2;
 template <typename W>
 char* format_dec(const MulContext& ctx, char* buffer, const BigInt<W>& X);
 

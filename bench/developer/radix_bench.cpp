@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
         continue;
       Block block(cbr_memory_bytes<u64_t>(R, n, s.tasks));
       upL_t scratch_bytes = 0;
-      to_string_dec_memory<u64_t>(scratch_bytes, L, r, s.tasks);
+      to_string_dec_memory<u64_t>(scratch_bytes, L + INT_DEC_GUARD_WORDS, r, s.tasks);
       // Untimed first calls: threads awake, pages touched.
       convert_to_text(tables, s, X, n, block, words, text);
       double convert_time = best_time(reps, [&] { convert_to_text(tables, s, X, n, block, words, text); });

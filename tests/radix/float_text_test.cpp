@@ -202,7 +202,7 @@ TYPED_TEST(FloatText, IntegersToDigits) {
     X.sign = c.sign;
     upL_t r = (upL_t)((double)X.L * (w64 ? 1.0139957748681472 : 1.0703288734719332) + 2);
     upL_t bytes;
-    upL_t chars = to_string_dec_memory<W>(bytes, X.L, r, 1);
+    upL_t chars = to_string_dec_memory<W>(bytes, X.L + INT_DEC_GUARD_WORDS, r, 1);
     GuardedContext g(bytes);
     GuardedText text(chars);
     EXPECT_STREQ(format_dec(g.ctx, text.data(), X), c.text);
@@ -213,6 +213,99 @@ TYPED_TEST(FloatText, IntegersToDigits) {
   char buf[4];
   BigInt<W> zero;
   EXPECT_STREQ(format_dec(none, buf, zero), "0");
+}
+
+// Integers in 32-bit halves, least significant first: the naive side of the
+// checks below, which the 32-bit program can run as well.
+using Halves = std::vector<u32_t>;
+
+// x = x m + a
+void mul_add(Halves& x, u32_t m, u32_t a) {
+  u64_t carry = a;
+  for (u32_t& h : x) {
+    carry += (u64_t)h * m;
+    h = (u32_t)carry;
+    carry >>= 32;
+  }
+  if (carry != 0) x.push_back((u32_t)carry);
+}
+
+// The decimal text by division by 10, one digit a pass.
+std::string naive_text(Halves x) {
+  std::string s;
+  while (!x.empty()) {
+    u64_t r = 0;
+    for (size_t i = x.size(); i-- > 0;) {
+      const u64_t c = r << 32 | x[i];
+      x[i] = (u32_t)(c / 10);
+      r = c % 10;
+    }
+    s.push_back((char)('0' + r));
+    while (!x.empty() && x.back() == 0) x.pop_back();
+  }
+  return std::string(s.rbegin(), s.rend());
+}
+
+template <typename W>
+std::vector<W> packed(const Halves& x) {
+  constexpr size_t H = sizeof(W) / 4;
+  std::vector<W> w((x.size() + H - 1) / H, 0);
+  for (size_t i = 0; i < x.size(); i++) w[i / H] |= (W)((W)x[i] << (32 * (i % H) % (8 * sizeof(W))));
+  return w;
+}
+
+// The last digit of an integer's text is exact: all-ones, the powers of ten
+// next to W^L (10^k - 1 has k digits, 10^k one more) and random values of
+// L words against the naive text, negative ones among them.
+TYPED_TEST(FloatText, IntegerTextsEndInTheirExactDigit) {
+  using W = TypeParam;
+  const size_t halves_per_word = sizeof(W) / 4;
+  std::mt19937_64 rng(11);
+  for (size_t L = 1; L <= (sizeof(void*) == 4 ? 6u : 24u); L++) {
+    const size_t n = L * halves_per_word;
+    // 10^k, the largest power of ten below W^L
+    Halves ten = {1};
+    size_t k = 0;
+    for (;;) {
+      Halves next = ten;
+      mul_add(next, 10, 0);
+      if (next.size() > n) break;
+      ten = next;
+      k++;
+    }
+    Halves nines, ten_plus_one = ten;
+    for (size_t i = 0; i < k; i++) mul_add(nines, 10, 9);
+    ten_plus_one[0]++;
+    Halves ones(n, ~u32_t(0)), random(n), short_top(n);
+    for (size_t i = 0; i < n; i++) random[i] = (u32_t)rng(), short_top[i] = (u32_t)rng();
+    random[n - 1] |= 1;
+    short_top[n - 1] = 1;
+    struct C {
+      Halves value;
+      std::string text;
+    };
+    const C cases[] = {
+        {ones, naive_text(ones)},         {nines, std::string(k, '9')},
+        {ten, "1" + std::string(k, '0')}, {ten_plus_one, "1" + std::string(k - 1, '0') + "1"},
+        {random, naive_text(random)},     {short_top, naive_text(short_top)},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+      std::vector<W> w = packed<W>(cases[i].value);
+      BigInt<W> X;
+      X.T = w.data();
+      X.L = w.size();
+      while (X.L > 0 && w[X.L - 1] == 0) X.L--;
+      X.sign = (u8_t)((i + L) % 2);
+      const upL_t r = (upL_t)((double)X.L * DEC_RADIX_PER_WORD<W> + 2);
+      upL_t bytes;
+      const upL_t chars = to_string_dec_memory<W>(bytes, X.L + INT_DEC_GUARD_WORDS, r, 1);
+      GuardedContext g(bytes);
+      GuardedText text(chars);
+      EXPECT_EQ(format_dec(g.ctx, text.data(), X), (X.sign ? "" : "-") + cases[i].text) << L << " words, case " << i;
+      EXPECT_TRUE(g.intact());
+      EXPECT_TRUE(text.intact());
+    }
+  }
 }
 
 TYPED_TEST(FloatText, ScratchEstimateCoversTheLayout) {
