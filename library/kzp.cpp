@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -316,16 +317,150 @@ bool empty_product(W* out, u64_t s, u64_t e, u64_t na, u64_t nb) {
   return true;
 }
 
+// ---- Destinations over a source's words ---------------------------------------
+//
+// Byte ranges [lo, hi) of words in memory, compared as plain numbers: the
+// destination's whole buffer (base .. base + AL, a BasicInt's T .. T + AL), a
+// source's words (T .. T + L), an output's or a scratch's words. A range that
+// would pass the top of the address space stops there. Every check below is a
+// few comparisons, made before anything is written.
+struct Bytes {
+  uintptr_t lo = 0, hi = 0;
+};
+template <typename T>
+Bytes bytes_of(const T* p, u64_t n) {
+  const uintptr_t lo = (uintptr_t)p;
+  const u64_t room = (u64_t)(UINTPTR_MAX - lo) / sizeof(T);
+  return {lo, lo + (uintptr_t)((n < room ? n : room) * sizeof(T))};
+}
+// Empty ranges share nothing.
+bool meet(Bytes a, Bytes b) { return a.lo < a.hi && b.lo < b.hi && a.lo < b.hi && b.lo < a.hi; }
+template <typename R>
+Bytes buffer_of(const R& Z) {
+  return bytes_of(Z.base, Z.AL);
+}
+template <typename W>
+Bytes buffer_of(const BasicInt<W>& Z) {
+  return bytes_of(Z.T, Z.AL);
+}
+template <typename R>
+Bytes words_of(const R& X) {
+  return bytes_of(X.T, X.L);
+}
+
+constexpr const char* SHARED = "The destination overlaps an operand.";
+constexpr const char* SHARED_OUTPUT = "The output overlaps an operand.";
+constexpr const char* SHARED_SCRATCH = "The scratch overlaps a result or an operand.";
+constexpr const char* SHARED_RESULTS = "The destinations overlap.";
+
+void apart(const char* where, Bytes destination, Bytes source, const char* why = SHARED) {
+  if (meet(destination, source)) refuse(where, why);
+}
+
+// The context's scratch holds the transforms and the conversions' work: it
+// shares no byte with a result or an operand.
+void scratch_apart(const char* where, const kzp_MulContext* ctx, std::initializer_list<Bytes> ranges) {
+  const Bytes s = bytes_of(static_cast<const char*>(ctx->scratch), ctx->scratch_bytes);
+  for (Bytes r : ranges) apart(where, s, r, SHARED_SCRATCH);
+}
+
+// Sums, differences and products by a word run once from the bottom up and
+// read the source words of each position before they write the result word of
+// that position. A source word that stands at or above the result word of its
+// position is read before anything overwrites it; below it, a lower result
+// word would overwrite it first. src is a source's T with its exponent, dst
+// the address of the result word at position dst_exp.
+template <typename W>
+bool at_or_above(const W* src, s64_t src_exp, const W* dst, s64_t dst_exp) {
+  s64_t k, need;
+  // Exponents too far apart for the bytes of their distance: the source's
+  // words stand above the result's only when its exponent is the lower.
+  if (__builtin_sub_overflow(src_exp, dst_exp, &k) || __builtin_mul_overflow(k, (s64_t)sizeof(W), &need))
+    return src_exp < dst_exp;
+  return (s64_t)(uintptr_t)src - (s64_t)(uintptr_t)dst >= need;
+}
+
+// A source of such a pass: outside the destination's buffer, or at or above.
+template <typename W>
+void streams(const char* where, Bytes buffer, const W* T, upL_t L, s64_t exp, const W* dst, s64_t dst_exp) {
+  if (meet(buffer, bytes_of(T, L)) && !at_or_above(T, exp, dst, dst_exp)) refuse(where, SHARED);
+}
+
+// Z += B and Z -= B where Z stands: the word above Z's top is set first, then
+// B is added into Z's words from the word of B's position up. B may lie in
+// Z's buffer only within Z's words and at or above the word it joins.
+template <typename W>
+void joins(const char* where, Bytes buffer, const W* T, upL_t L, s64_t exp, const W* bT, upL_t bL, s64_t b_exp) {
+  const Bytes b = bytes_of(bT, bL);
+  if (meet(buffer, b) && (!at_or_above(bT, b_exp, T, exp) || b.hi > bytes_of(T, L).hi)) refuse(where, SHARED);
+}
+
+// A word-array pass from the bottom up: true when the source (n words) starts
+// below dst and reaches it, so that the pass would overwrite source words it
+// has still to read. A source at or above dst, or apart from it, is read in
+// time.
+template <typename W>
+bool reaches_up(const W* src, upL_t n, const W* dst) {
+  const uintptr_t s = (uintptr_t)src, d = (uintptr_t)dst;
+  return s < d && (d - s) / sizeof(W) < n;
+}
+
+// A word-array call that answers a carry instead of a result code is refused
+// with a value that marks it, the error kept and reported as any other.
+template <typename R>
+R refused_value(const char* where, R value) {
+  guarded([&] { refuse(where, SHARED_OUTPUT); });
+  return value;
+}
+
 // The basecase products write their output while they still read their
 // operands, so an output that shares a word with an operand gives a wrong
 // product. A product of two one-word operands is formed whole before it is
-// stored and may overlap them. Both operands may be the same words.
+// stored and may overlap them. Both operands may be the same words. A product
+// with an empty operand reads nothing but zeroes its output, which overlaps
+// no operand either.
 template <typename W>
 void check_no_overlap(const char* where, const W* out, u64_t na, u64_t nb, const W* a, const W* b) {
-  if (na == 0 || nb == 0 || (na == 1 && nb == 1)) return;
-  const uintptr_t o = (uintptr_t)out, o_end = o + (na + nb) * sizeof(W);
-  auto shares = [&](const W* p, u64_t n) { return (uintptr_t)p < o_end && o < (uintptr_t)p + n * sizeof(W); };
-  if (shares(a, na) || shares(b, nb)) refuse(where, "The output overlaps an operand.");
+  if (na == 1 && nb == 1) return;
+  const Bytes o = bytes_of(out, na + nb);
+  if (meet(o, bytes_of(a, na)) || meet(o, bytes_of(b, nb))) refuse(where, SHARED_OUTPUT);
+}
+
+// The registry's products may write their output while they still read their
+// operands, at every size: the output shares no word with them.
+void registry_apart(const char* where, const kzp_MulContext* ctx, Bytes out, Bytes a, Bytes b) {
+  apart(where, out, a, SHARED_OUTPUT);
+  apart(where, out, b, SHARED_OUTPUT);
+  scratch_apart(where, ctx, {out, a, b});
+}
+
+// The products of pairs: X = A B, then Y = C B. X is written after A and B are
+// read but before C is (and, with two transforms, before B is read again); Y
+// is written last. So X may share A's words, Y any operand's, but X neither
+// B's nor C's, and the two results no buffer; the context's scratch nothing.
+template <typename R>
+void pair_apart(const char* where, const kzp_MulContext* ctx, const R& X, const R& Y, const R& A, const R& B,
+                const R& C) {
+  apart(where, buffer_of(X), words_of(B));
+  apart(where, buffer_of(X), words_of(C));
+  apart(where, buffer_of(X), buffer_of(Y), SHARED_RESULTS);
+  scratch_apart(where, ctx, {buffer_of(X), buffer_of(Y), words_of(A), words_of(B), words_of(C)});
+}
+
+// The position of the lowest word that BigFloat::set_add and set_sub write
+// (at base): the bottom of their window, or of the copy of the one operand
+// that is not zero.
+template <typename W>
+s64_t sum_bottom(const BigFloat<W>& A, const BigFloat<W>& B, upL_t p) {
+  if (A.L == 0 || B.L == 0) {
+    const BigFloat<W>& X = A.L == 0 ? B : A;
+    const upL_t n = p < X.L && p + 2 < X.L ? p + 2 : X.L;
+    return X.exp + (s64_t)(X.L - n);
+  }
+  const s64_t ta = A.exp + (s64_t)A.L, tb = B.exp + (s64_t)B.L;
+  const s64_t top = ta > tb ? ta : tb, low = A.exp < B.exp ? A.exp : B.exp;
+  const u64_t width = (u64_t)top - (u64_t)low;
+  return (u64_t)p >= width - 1 ? low : (s64_t)((u64_t)top - (u64_t)p - 1);
 }
 
 BasicParallelizer* framework_of(const char* where, kzp_framework* f) {
@@ -355,7 +490,14 @@ const kzp_tables* kzp_get_tables(uint64_t bits) {
 }
 
 size_t kzp_split_context(const kzp_MulContext* ctx, kzp_MulContext* first, kzp_MulContext* second) {
-  in(ctx).split(in(first), in(second));
+  // Either half may be ctx itself: the whole is read from a copy. The two
+  // halves must be two records.
+  if (meet(bytes_of(first, 1), bytes_of(second, 1))) {
+    guarded([&] { refuse("kzp_split_context()", SHARED_RESULTS); });
+    return SIZE_MAX;
+  }
+  const MulContext whole = in(ctx);
+  whole.split(in(first), in(second));
   return first->scratch_bytes;
 }
 
@@ -437,22 +579,51 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] { BasicIntO<W>(in(x)).print_hash(); });                                                         \
   }                                                                                                                    \
   int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                        \
-    return guarded([&] { in(Z) += in(B); });                                                                           \
+    return guarded([&] {                                                                                               \
+      const BasicInt<W> b = in(B);                                                                                     \
+      joins("kzp_BasicInt_add_ip()", buffer_of(in(Z)), Z->T, Z->L, 0, b.T, b.L, 0);                                    \
+      in(Z) += b;                                                                                                      \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B) {                                        \
-    return guarded([&] { in(Z) -= in(B); });                                                                           \
+    return guarded([&] {                                                                                               \
+      const BasicInt<W> b = in(B);                                                                                     \
+      joins("kzp_BasicInt_sub_ip()", buffer_of(in(Z)), Z->T, Z->L, 0, b.T, b.L, 0);                                    \
+      in(Z) -= b;                                                                                                      \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BasicInt_set_add_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {            \
-    return guarded([&] { in(Z).set_add(in(A), in(B)); });                                                              \
+    return guarded([&] {                                                                                               \
+      const BasicInt<W> a = in(A), b = in(B);                                                                          \
+      const char* where = "kzp_BasicInt_set_add()";                                                                    \
+      streams(where, buffer_of(in(Z)), a.T, a.L, 0, Z->T, 0);                                                          \
+      streams(where, buffer_of(in(Z)), b.T, b.L, 0, Z->T, 0);                                                          \
+      in(Z).set_add(a, b);                                                                                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BasicInt_set_sub_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {            \
-    return guarded([&] { in(Z).set_sub(in(A), in(B)); });                                                              \
+    return guarded([&] {                                                                                               \
+      const BasicInt<W> a = in(A), b = in(B);                                                                          \
+      const char* where = "kzp_BasicInt_set_sub()";                                                                    \
+      streams(where, buffer_of(in(Z)), a.T, a.L, 0, Z->T, 0);                                                          \
+      streams(where, buffer_of(in(Z)), b.T, b.L, 0, Z->T, 0);                                                          \
+      in(Z).set_sub(a, b);                                                                                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A) {                                      \
-    return guarded([&] { in(Z).set_sqrB(in(A)); });                                                                    \
+    return guarded([&] {                                                                                               \
+      const BasicInt<W> a = in(A);                                                                                     \
+      apart("kzp_BasicInt_set_sqrB()", buffer_of(in(Z)), words_of(a));                                                 \
+      in(Z).set_sqrB(a);                                                                                               \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B) {           \
-    return guarded([&] { in(Z).set_mulB(in(A), in(B)); });                                                             \
+    return guarded([&] {                                                                                               \
+      const BasicInt<W> a = in(A), b = in(B);                                                                          \
+      apart("kzp_BasicInt_set_mulB()", buffer_of(in(Z)), words_of(a));                                                 \
+      apart("kzp_BasicInt_set_mulB()", buffer_of(in(Z)), words_of(b));                                                 \
+      in(Z).set_mulB(a, b);                                                                                            \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x) {                                             \
     return guarded([&] {                                                                                               \
@@ -477,26 +648,61 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] { in(Z) <<= k; });                                                                              \
   }                                                                                                                    \
   int kzp_ExactFloat_add_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                                  \
-    return guarded([&] { in(Z) += in(B); });                                                                           \
+    return guarded([&] {                                                                                               \
+      const ExactFloat<W> b = in(B);                                                                                   \
+      joins("kzp_ExactFloat_add_ip()", buffer_of(in(Z)), Z->T, Z->L, Z->exp, b.T, b.L, b.exp);                         \
+      in(Z) += b;                                                                                                      \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_ExactFloat_sub_ip_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* B) {                                  \
-    return guarded([&] { in(Z) -= in(B); });                                                                           \
+    return guarded([&] {                                                                                               \
+      const ExactFloat<W> b = in(B);                                                                                   \
+      joins("kzp_ExactFloat_sub_ip()", buffer_of(in(Z)), Z->T, Z->L, Z->exp, b.T, b.L, b.exp);                         \
+      in(Z) -= b;                                                                                                      \
+    });                                                                                                                \
   }                                                                                                                    \
+  /* The sum is written from base at the lower exponent. */                                                            \
   int kzp_ExactFloat_set_add_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B) {    \
-    return guarded([&] { in(Z).set_add(in(A), in(B)); });                                                              \
+    return guarded([&] {                                                                                               \
+      const ExactFloat<W> a = in(A), b = in(B);                                                                        \
+      const char* where = "kzp_ExactFloat_set_add()";                                                                  \
+      const s64_t e = a.exp < b.exp ? a.exp : b.exp;                                                                   \
+      streams(where, buffer_of(in(Z)), a.T, a.L, a.exp, Z->base, e);                                                   \
+      streams(where, buffer_of(in(Z)), b.T, b.L, b.exp, Z->base, e);                                                   \
+      in(Z).set_add(a, b);                                                                                             \
+    });                                                                                                                \
   }                                                                                                                    \
+  /* A B that reaches below A is read after A is copied above its low words. */                                        \
   int kzp_ExactFloat_set_sub_##S(kzp_ExactFloat_##S* Z, const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B) {    \
-    return guarded([&] { in(Z).set_sub(in(A), in(B)); });                                                              \
+    return guarded([&] {                                                                                               \
+      const ExactFloat<W> a = in(A), b = in(B);                                                                        \
+      const char* where = "kzp_ExactFloat_set_sub()";                                                                  \
+      const s64_t e = a.exp < b.exp ? a.exp : b.exp;                                                                   \
+      streams(where, buffer_of(in(Z)), a.T, a.L, a.exp, Z->base, e);                                                   \
+      if (b.exp < a.exp)                                                                                               \
+        apart(where, buffer_of(in(Z)), words_of(b));                                                                   \
+      else                                                                                                             \
+        streams(where, buffer_of(in(Z)), b.T, b.L, b.exp, Z->base, e);                                                 \
+      in(Z).set_sub(a, b);                                                                                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_ExactFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,         \
                                       const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                        \
                                       const kzp_ExactFloat_##S* C) {                                                   \
-    return guarded([&] { ExactFloat<W>::set_mul_pair(in(ctx), in(X), in(Y), in(A), in(B), in(C)); });                  \
+    return guarded([&] {                                                                                               \
+      const ExactFloat<W> a = in(A), b = in(B), c = in(C);                                                             \
+      pair_apart("kzp_ExactFloat_set_mul_pair()", ctx, in(X), in(Y), a, b, c);                                         \
+      ExactFloat<W>::set_mul_pair(in(ctx), in(X), in(Y), a, b, c);                                                     \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,     \
                                           const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                    \
                                           const kzp_ExactFloat_##S* C, int64_t e) {                                    \
-    return guarded([&] { ExactFloat<W>::set_mul_pair_exp(in(ctx), in(X), in(Y), in(A), in(B), in(C), e); });           \
+    return guarded([&] {                                                                                               \
+      const ExactFloat<W> a = in(A), b = in(B), c = in(C);                                                             \
+      pair_apart("kzp_ExactFloat_set_mul_pair_exp()", ctx, in(X), in(Y), a, b, c);                                     \
+      ExactFloat<W>::set_mul_pair_exp(in(ctx), in(X), in(Y), a, b, c, e);                                              \
+    });                                                                                                                \
   }                                                                                                                    \
   /* BigInt */                                                                                                         \
   int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v) {                                                          \
@@ -518,7 +724,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] { in(x).print(); });                                                                            \
   }                                                                                                                    \
   int kzp_BigInt_get_words_##S(const kzp_BigInt_##S* x, W* dst, size_t first, size_t count) {                          \
-    return guarded([&] { in(x).get_words(dst, first, count); });                                                       \
+    return guarded([&] {                                                                                               \
+      apart("kzp_BigInt_get_words()", bytes_of(dst, count), words_of(in(x)));                                          \
+      in(x).get_words(dst, first, count);                                                                              \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_compare_##S(const kzp_BigInt_##S* x, const kzp_BigInt_##S* y) { return in(x).compare(in(y)); }        \
   int kzp_BigInt_shl_##S(kzp_BigInt_##S* Z, uint64_t k) {                                                              \
@@ -531,20 +740,45 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] { in(Z).mul_uW(w); });                                                                          \
   }                                                                                                                    \
   int kzp_BigInt_set_mul_uW_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, W w) {                                     \
-    return guarded([&] { in(Z).set_mul_uW(in(A), w); });                                                               \
+    return guarded([&] {                                                                                               \
+      const BigInt<W> a = in(A);                                                                                       \
+      streams("kzp_BigInt_set_mul_uW()", buffer_of(in(Z)), a.T, a.L, 0, Z->base, 0);                                   \
+      in(Z).set_mul_uW(a, w);                                                                                          \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_set_add_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {                    \
-    return guarded([&] { in(Z).set_add(in(A), in(B)); });                                                              \
+    return guarded([&] {                                                                                               \
+      const BigInt<W> a = in(A), b = in(B);                                                                            \
+      streams("kzp_BigInt_set_add()", buffer_of(in(Z)), a.T, a.L, 0, Z->base, 0);                                      \
+      streams("kzp_BigInt_set_add()", buffer_of(in(Z)), b.T, b.L, 0, Z->base, 0);                                      \
+      in(Z).set_add(a, b);                                                                                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_set_sub_##S(kzp_BigInt_##S* Z, const kzp_BigInt_##S* A, const kzp_BigInt_##S* B) {                    \
-    return guarded([&] { in(Z).set_sub(in(A), in(B)); });                                                              \
+    return guarded([&] {                                                                                               \
+      const BigInt<W> a = in(A), b = in(B);                                                                            \
+      streams("kzp_BigInt_set_sub()", buffer_of(in(Z)), a.T, a.L, 0, Z->base, 0);                                      \
+      streams("kzp_BigInt_set_sub()", buffer_of(in(Z)), b.T, b.L, 0, Z->base, 0);                                      \
+      in(Z).set_sub(a, b);                                                                                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A) {                  \
-    return guarded([&] { in(Z).set_sqr(in(ctx), in(A)); });                                                            \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigInt_set_sqr()";                                                                      \
+      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
+      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A))});                                                  \
+      in(Z).set_sqr(in(ctx), in(A));                                                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_set_mul_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A,                    \
                              const kzp_BigInt_##S* B) {                                                                \
-    return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B)); });                                                     \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigInt_set_mul()";                                                                      \
+      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
+      apart(where, buffer_of(in(Z)), words_of(in(B)));                                                                 \
+      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});                                 \
+      in(Z).set_mul(in(ctx), in(A), in(B));                                                                            \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t tasks) {                                  \
     return guarded([&] {                                                                                               \
@@ -559,7 +793,11 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x) {                                       \
-    return guarded([&] { *out = BigInt<W>::format_hex(buffer, in(x)); });                                              \
+    return guarded([&] {                                                                                               \
+      /* the text takes at most the characters of its size query */                                                    \
+      apart("kzp_BigInt_to_hex()", bytes_of(buffer, 2 * sizeof(W) * (u64_t)x->L + 26), words_of(in(x)));               \
+      *out = BigInt<W>::format_hex(buffer, in(x));                                                                     \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks) {                                  \
     return guarded([&] {                                                                                               \
@@ -570,7 +808,18 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x) {            \
-    return guarded([&] { *out = format_dec<W>(in(ctx), buffer, in(x)); });                                             \
+    /* the text takes at most the characters of its size query */                                                      \
+    uint64_t chars = 0;                                                                                                \
+    if (x->L != 0) {                                                                                                   \
+      const int r = kzp_BigInt_dec_size_##S(&chars, nullptr, x->L, ctx->tasks);                                        \
+      if (r != 0) return r;                                                                                            \
+    }                                                                                                                  \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigInt_to_dec()";                                                                       \
+      apart(where, bytes_of(buffer, chars), words_of(in(x)));                                                          \
+      scratch_apart(where, ctx, {bytes_of(buffer, chars), words_of(in(x))});                                           \
+      *out = format_dec<W>(in(ctx), buffer, in(x));                                                                    \
+    });                                                                                                                \
   }                                                                                                                    \
   /* BigFloat */                                                                                                       \
   int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v) {                                                      \
@@ -601,7 +850,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] { in(Z).set_double(d, e); });                                                                   \
   }                                                                                                                    \
   int kzp_BigFloat_get_words_##S(const kzp_BigFloat_##S* x, W* dst, int64_t first, size_t count) {                     \
-    return guarded([&] { in(x).get_words(dst, first, count); });                                                       \
+    return guarded([&] {                                                                                               \
+      apart("kzp_BigFloat_get_words()", bytes_of(dst, count), words_of(in(x)));                                        \
+      in(x).get_words(dst, first, count);                                                                              \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_strip_##S(kzp_BigFloat_##S* x) {                                                                    \
     return guarded([&] { in(x).strip_low_zero_words(); });                                                             \
@@ -614,13 +866,29 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     return guarded([&] { in(Z) *= w; });                                                                               \
   }                                                                                                                    \
   int kzp_BigFloat_set_mul_uW_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, W w) {                               \
-    return guarded([&] { in(Z).set_mul_uW(in(A), w); });                                                               \
+    return guarded([&] {                                                                                               \
+      const BigFloat<W> a = in(A);                                                                                     \
+      streams("kzp_BigFloat_set_mul_uW()", buffer_of(in(Z)), a.T, a.L, a.exp, Z->base, a.exp);                         \
+      in(Z).set_mul_uW(a, w);                                                                                          \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_add_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p) {  \
-    return guarded([&] { in(Z).set_add(in(A), in(B), p); });                                                           \
+    return guarded([&] {                                                                                               \
+      const BigFloat<W> a = in(A), b = in(B);                                                                          \
+      const s64_t e = sum_bottom(a, b, p);                                                                             \
+      streams("kzp_BigFloat_set_add()", buffer_of(in(Z)), a.T, a.L, a.exp, Z->base, e);                                \
+      streams("kzp_BigFloat_set_add()", buffer_of(in(Z)), b.T, b.L, b.exp, Z->base, e);                                \
+      in(Z).set_add(a, b, p);                                                                                          \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_sub_##S(kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B, size_t p) {  \
-    return guarded([&] { in(Z).set_sub(in(A), in(B), p); });                                                           \
+    return guarded([&] {                                                                                               \
+      const BigFloat<W> a = in(A), b = in(B);                                                                          \
+      const s64_t e = sum_bottom(a, b, p);                                                                             \
+      streams("kzp_BigFloat_set_sub()", buffer_of(in(Z)), a.T, a.L, a.exp, Z->base, e);                                \
+      streams("kzp_BigFloat_set_sub()", buffer_of(in(Z)), b.T, b.L, b.exp, Z->base, e);                                \
+      in(Z).set_sub(a, b, p);                                                                                          \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_mul_scratch_##S(uint64_t* out, size_t na, size_t nb, size_t p, size_t tasks) {                      \
     return guarded([&] {                                                                                               \
@@ -632,23 +900,47 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) {  \
-    return guarded([&] { in(Z).set_sqr(in(ctx), in(A), p); });                                                         \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigFloat_set_sqr()";                                                                    \
+      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
+      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A))});                                                  \
+      in(Z).set_sqr(in(ctx), in(A), p);                                                                                \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_mul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,              \
                                const kzp_BigFloat_##S* B, size_t p) {                                                  \
-    return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B), p); });                                                  \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_BigFloat_set_mul()";                                                                    \
+      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
+      apart(where, buffer_of(in(Z)), words_of(in(B)));                                                                 \
+      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});                                 \
+      in(Z).set_mul(in(ctx), in(A), in(B), p);                                                                         \
+    });                                                                                                                \
   }                                                                                                                    \
+  /* The operands are transformed before Z is written: Z may share their words. */                                     \
   int kzp_BigFloat_set_fsqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) { \
-    return guarded([&] { in(Z).set_fsqr(in(ctx), in(A), p); });                                                        \
+    return guarded([&] {                                                                                               \
+      const BigFloat<W> a = in(A);                                                                                     \
+      scratch_apart("kzp_BigFloat_set_fsqr()", ctx, {buffer_of(in(Z)), words_of(a)});                                  \
+      in(Z).set_fsqr(in(ctx), a, p);                                                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_fmul_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A,             \
                                 const kzp_BigFloat_##S* B, size_t p) {                                                 \
-    return guarded([&] { in(Z).set_fmul(in(ctx), in(A), in(B), p); });                                                 \
+    return guarded([&] {                                                                                               \
+      const BigFloat<W> a = in(A), b = in(B);                                                                          \
+      scratch_apart("kzp_BigFloat_set_fmul()", ctx, {buffer_of(in(Z)), words_of(a), words_of(b)});                     \
+      in(Z).set_fmul(in(ctx), a, b, p);                                                                                \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_set_mul_pair_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* X, size_t pX, kzp_BigFloat_##S* Y,    \
                                     size_t pY, const kzp_BigFloat_##S* A, const kzp_BigFloat_##S* B,                   \
                                     const kzp_BigFloat_##S* C) {                                                       \
-    return guarded([&] { in(X).set_mul_pair(in(ctx), pX, in(Y), pY, in(A), in(B), in(C)); });                          \
+    return guarded([&] {                                                                                               \
+      const BigFloat<W> a = in(A), b = in(B), c = in(C);                                                               \
+      pair_apart("kzp_BigFloat_set_mul_pair()", ctx, in(X), in(Y), a, b, c);                                           \
+      in(X).set_mul_pair(in(ctx), pX, in(Y), pY, a, b, c);                                                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_hex_size_##S(uint64_t* out, size_t d) {                                                             \
     return guarded([&] {                                                                                               \
@@ -658,7 +950,12 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_to_hex_##S(char** out, char* buffer, const kzp_BigFloat_##S* x, size_t d) {                         \
-    return guarded([&] { *out = BigFloat<W>::format_hex(buffer, in(x), d); });                                         \
+    return guarded([&] {                                                                                               \
+      /* the text of the top d / (2 sizeof(W)) + 2 words at most, and 31 characters */                                 \
+      const u64_t k = std::min<u64_t>((u64_t)d / (2 * sizeof(W)) + 2, x->L);                                           \
+      apart("kzp_BigFloat_to_hex()", bytes_of(buffer, 2 * sizeof(W) * k + 31), words_of(in(x)));                       \
+      *out = BigFloat<W>::format_hex(buffer, in(x), d);                                                                \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_BigFloat_dec_size_##S(uint64_t* out, uint64_t* mem, size_t d, size_t tasks) {                                \
     return guarded([&] {                                                                                               \
@@ -670,12 +967,30 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,          \
                               size_t d) {                                                                              \
-    return guarded([&] { *out = format_dec<W>(in(ctx), buffer, in(x), d); });                                          \
+    return guarded([&] {                                                                                               \
+      /* the characters of the size query, D (d / D + 2) + 32 for the radix 10^D; zero is "0." alone */                \
+      if (x->L != 0) {                                                                                                 \
+        const char* where = "kzp_BigFloat_to_dec()";                                                                   \
+        const u64_t digits = (u64_t)d - (u64_t)d % DIGITS_PER_RADIX<W>, more = 2 * DIGITS_PER_RADIX<W> + 32;           \
+        const Bytes text = bytes_of(buffer, digits <= UINT64_MAX - more ? digits + more : UINT64_MAX);                 \
+        apart(where, text, words_of(in(x)));                                                                           \
+        scratch_apart(where, ctx, {text, words_of(in(x))});                                                            \
+      }                                                                                                                \
+      *out = format_dec<W>(in(ctx), buffer, in(x), d);                                                                 \
+    });                                                                                                                \
   }                                                                                                                    \
   /* Newton functions and powers */                                                                                    \
   int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p, W* scratch,     \
                   size_t scratch_words, kzp_status* status) {                                                          \
-    return guarded([&] { BigFloatR_rcp_P<W>(in(ctx), in(Z), in(A), p, scratch, scratch_words, in(status)); });         \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_rcp()";                                                                                 \
+      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
+      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
+      apart(where, s, buffer_of(in(Z)), SHARED_SCRATCH);                                                               \
+      apart(where, s, words_of(in(A)), SHARED_SCRATCH);                                                                \
+      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), s});                                               \
+      BigFloatR_rcp_P<W>(in(ctx), in(Z), in(A), p, scratch, scratch_words, in(status));                                \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
     return guarded([&] {                                                                                               \
@@ -689,7 +1004,17 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_div_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A,                           \
                   const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status) {         \
-    return guarded([&] { BigFloatR_div_P<W>(in(ctx), in(Z), in(A), in(B), p, scratch, scratch_words, in(status)); });  \
+    return guarded([&] {                                                                                               \
+      const char* where = "kzp_div()";                                                                                 \
+      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
+      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
+      apart(where, buffer_of(in(Z)), words_of(in(B)));                                                                 \
+      apart(where, s, buffer_of(in(Z)), SHARED_SCRATCH);                                                               \
+      apart(where, s, words_of(in(A)), SHARED_SCRATCH);                                                                \
+      apart(where, s, words_of(in(B)), SHARED_SCRATCH);                                                                \
+      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B)), s});                              \
+      BigFloatR_div_P<W>(in(ctx), in(Z), in(A), in(B), p, scratch, scratch_words, in(status));                         \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_div_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {            \
     return guarded([&] {                                                                                               \
@@ -705,7 +1030,12 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch, size_t scratch_words, \
                       kzp_status* status) {                                                                            \
-    return guarded([&] { BigFloatR_invsqrt_uW_P<W>(in(ctx), in(Z), w, p, scratch, scratch_words, in(status)); });      \
+    return guarded([&] {                                                                                               \
+      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
+      apart("kzp_invsqrt()", s, buffer_of(in(Z)), SHARED_SCRATCH);                                                     \
+      scratch_apart("kzp_invsqrt()", ctx, {buffer_of(in(Z)), s});                                                      \
+      BigFloatR_invsqrt_uW_P<W>(in(ctx), in(Z), w, p, scratch, scratch_words, in(status));                             \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_invsqrt_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {        \
     return guarded([&] {                                                                                               \
@@ -718,7 +1048,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p, kzp_status* status) {  \
-    return guarded([&] { BigFloatR_pow_uW_uL_P<W>(in(ctx), in(Z), w, e, p, in(status)); });                            \
+    return guarded([&] {                                                                                               \
+      scratch_apart("kzp_pow_uL()", ctx, {buffer_of(in(Z))});                                                          \
+      BigFloatR_pow_uW_uL_P<W>(in(ctx), in(Z), w, e, p, in(status));                                                   \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_pow_uL_size_##S(uint64_t* z_words, uint64_t* mem, size_t p, size_t tasks) {                                  \
     return guarded([&] {                                                                                               \
@@ -734,7 +1067,12 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,             \
                      size_t scratch_words, kzp_status* status) {                                                       \
-    return guarded([&] { BigFloatR_pow_uW_sL_P<W>(in(ctx), in(Z), w, e, p, scratch, scratch_words, in(status)); });    \
+    return guarded([&] {                                                                                               \
+      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
+      apart("kzp_pow_sL()", s, buffer_of(in(Z)), SHARED_SCRATCH);                                                      \
+      scratch_apart("kzp_pow_sL()", ctx, {buffer_of(in(Z)), s});                                                       \
+      BigFloatR_pow_uW_sL_P<W>(in(ctx), in(Z), w, e, p, scratch, scratch_words, in(status));                           \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks) {         \
     return guarded([&] {                                                                                               \
@@ -756,18 +1094,39 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   /* Over no words a carry leaves at once; an empty operand is 0, times w it is                                        \
      0, so the carry in is the carry out. */                                                                           \
   uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c) { return n == 0 ? c : kzp::kzp_carry_ripple_n(p, n, c); }  \
+  /* The passes run from the bottom up: a source that starts below dst and                                             \
+     reaches it is refused, by the result code or by a value that is no carry. */                                      \
   int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
-    return guarded([&] { kzp::kzp_add_ip_ripple(dst, src, n, c); });                                                   \
+    return guarded([&] {                                                                                               \
+      if (reaches_up(src, n, dst)) refuse("kzp_add_ip_ripple()", SHARED_OUTPUT);                                       \
+      kzp::kzp_add_ip_ripple(dst, src, n, c);                                                                          \
+    });                                                                                                                \
   }                                                                                                                    \
   int kzp_sub_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c) {                                               \
-    return guarded([&] { kzp::kzp_sub_ip_ripple(dst, src, n, c); });                                                   \
+    return guarded([&] {                                                                                               \
+      if (reaches_up(src, n, dst)) refuse("kzp_sub_ip_ripple()", SHARED_OUTPUT);                                       \
+      kzp::kzp_sub_ip_ripple(dst, src, n, c);                                                                          \
+    });                                                                                                                \
   }                                                                                                                    \
-  uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_add_ip(dst, src, n, c); }        \
-  uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c) { return kzp::kzp_sub_ip(dst, src, n, c); }        \
-  uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_add(dst, a, b, n, c); }   \
-  uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) { return kzp::kzp_sub(dst, a, b, n, c); }   \
+  uint8_t kzp_add_ip_##S(W* dst, const W* src, size_t n, uint8_t c) {                                                  \
+    if (reaches_up(src, n, dst)) return refused_value<uint8_t>("kzp_add_ip()", UINT8_MAX);                             \
+    return kzp::kzp_add_ip(dst, src, n, c);                                                                            \
+  }                                                                                                                    \
+  uint8_t kzp_sub_ip_##S(W* dst, const W* src, size_t n, uint8_t c) {                                                  \
+    if (reaches_up(src, n, dst)) return refused_value<uint8_t>("kzp_sub_ip()", UINT8_MAX);                             \
+    return kzp::kzp_sub_ip(dst, src, n, c);                                                                            \
+  }                                                                                                                    \
+  uint8_t kzp_add_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) {                                           \
+    if (reaches_up(a, n, dst) || reaches_up(b, n, dst)) return refused_value<uint8_t>("kzp_add()", UINT8_MAX);         \
+    return kzp::kzp_add(dst, a, b, n, c);                                                                              \
+  }                                                                                                                    \
+  uint8_t kzp_sub_##S(W* dst, const W* a, const W* b, size_t n, uint8_t c) {                                           \
+    if (reaches_up(a, n, dst) || reaches_up(b, n, dst)) return refused_value<uint8_t>("kzp_sub()", UINT8_MAX);         \
+    return kzp::kzp_sub(dst, a, b, n, c);                                                                              \
+  }                                                                                                                    \
   W kzp_mul_uW_ip_##S(W* p, size_t n, W w, W c) { return n == 0 ? c : kzp::kzp_mul_uW_ip(p, n, w, c); }                \
   W kzp_mul_uW_##S(W* dst, const W* src, size_t n, W w, W c) {                                                         \
+    if (reaches_up(src, n, dst)) return refused_value<W>("kzp_mul_uW()", (W) ~(W)0);                                   \
     return n == 0 ? c : kzp::kzp_mul_uW(dst, src, n, w, c);                                                            \
   }                                                                                                                    \
   int kzp_sqrB_##S(W* out, const W* a, size_t n) {                                                                     \
@@ -818,12 +1177,20 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_sqr_range_##S(W* o, size_t s, size_t e, const W* a, size_t n, W* scratch) {                                  \
     return guarded([&] {                                                                                               \
       check_window("kzp_sqr_range()", s, e, n, n);                                                                     \
+      /* the product is formed in the scratch, then its window copied to o */                                          \
+      const Bytes sc = bytes_of(scratch, kzp::kzp_sqr_range_bytes<W>(s, e, n) / sizeof(W));                            \
+      apart("kzp_sqr_range()", sc, bytes_of(o, e - s), SHARED_SCRATCH);                                                \
+      apart("kzp_sqr_range()", sc, bytes_of(a, n), SHARED_SCRATCH);                                                    \
       if (!empty_product(o, s, e, n, n)) kzp::kzp_sqr_range<W>(o, s, e, a, n, scratch);                                \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_mul_range_##S(W* o, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch) {          \
     return guarded([&] {                                                                                               \
       check_window("kzp_mul_range()", s, e, na, nb);                                                                   \
+      const Bytes sc = bytes_of(scratch, kzp_mul_range_unbalanced_bytes<W>(s, e, na, nb) / sizeof(W));                 \
+      apart("kzp_mul_range()", sc, bytes_of(o, e - s), SHARED_SCRATCH);                                                \
+      apart("kzp_mul_range()", sc, bytes_of(a, na), SHARED_SCRATCH);                                                   \
+      apart("kzp_mul_range()", sc, bytes_of(b, nb), SHARED_SCRATCH);                                                   \
       if (!empty_product(o, s, e, na, nb)) kzp_mul_range_unbalanced<W>(o, s, e, a, na, b, nb, scratch);                \
     });                                                                                                                \
   }                                                                                                                    \
@@ -857,6 +1224,8 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
       const bool lo_larger = kzp::kzp_karatsuba_cmp_halves(x, nl, x + nl, nh) == 1;                                    \
       const bool equal = nl == nh && std::equal(x, x + nh, x + nl);                                                    \
       if (!equal && (lo_first != 0) != lo_larger) refuse(where, "The difference of the halves would be negative.");    \
+      /* a pass from the bottom up, as the word arrays' */                                                             \
+      if (reaches_up(x, (u64_t)nl + nh, dst)) refuse(where, SHARED_OUTPUT);                                            \
       kzp::kzp_karatsuba_sub_halves(x, lo_first, nl, nh, dst);                                                         \
     });                                                                                                                \
   }
@@ -869,17 +1238,20 @@ KZP_DEFINE(u64_t, u64)
 #define KZP_REGISTRY(W, S, R)                                                                                          \
   int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t n) {                                      \
     return guarded([&] {                                                                                               \
+      registry_apart("kzp_RamMul_sqr()", ctx, bytes_of(o, 2 * (u64_t)n), bytes_of(a, n), Bytes{});                     \
       if (!empty_product(o, 0, 2 * (u64_t)n, n, n)) R##_dispatch_sqr(in(ctx), o, a, n);                                \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_mul_##S(const kzp_MulContext* ctx, W* o, const W* a, size_t na, const W* b, size_t nb) {              \
     return guarded([&] {                                                                                               \
+      registry_apart("kzp_RamMul_mul()", ctx, bytes_of(o, (u64_t)na + nb), bytes_of(a, na), bytes_of(b, nb));          \
       if (!empty_product(o, 0, (u64_t)na + nb, na, nb)) R##_dispatch_mul(in(ctx), o, a, na, b, nb);                    \
     });                                                                                                                \
   }                                                                                                                    \
   int kzp_RamMul_sqr_range_##S(const kzp_MulContext* ctx, W* o, size_t s, size_t e, const W* a, size_t n) {            \
     return guarded([&] {                                                                                               \
       check_window("kzp_RamMul_sqr_range()", s, e, n, n);                                                              \
+      registry_apart("kzp_RamMul_sqr_range()", ctx, bytes_of(o, e - s), bytes_of(a, n), Bytes{});                      \
       if (!empty_product(o, s, e, n, n)) R##_dispatch_sqr_range(in(ctx), o, s, e, a, n);                               \
     });                                                                                                                \
   }                                                                                                                    \
@@ -887,6 +1259,7 @@ KZP_DEFINE(u64_t, u64)
                                size_t nb) {                                                                            \
     return guarded([&] {                                                                                               \
       check_window("kzp_RamMul_mul_range()", s, e, na, nb);                                                            \
+      registry_apart("kzp_RamMul_mul_range()", ctx, bytes_of(o, e - s), bytes_of(a, na), bytes_of(b, nb));             \
       if (!empty_product(o, s, e, na, nb)) R##_dispatch_mul_range(in(ctx), o, s, e, a, na, b, nb);                     \
     });                                                                                                                \
   }
@@ -895,21 +1268,40 @@ KZP_REGISTRY(u64_t, u64, RamMul64)
 #undef KZP_REGISTRY
 
 uint32_t kzp_mul_uW_store_u32(const uint32_t* src, size_t n, uint32_t w, uint32_t* dst) {
+  // With no carry in, the carry out is at most W - 2: all ones marks a refusal.
+  if (reaches_up(src, n, dst)) return refused_value<uint32_t>("kzp_mul_uW_store()", UINT32_MAX);
   // An empty operand is 0: its product is the carry word 0.
   if (n == 0) return dst[0] = 0;
   return kzp::kzp_mul_uW_store(src, n, w, dst);
 }
 
 int kzp_ExactFloat_set_sqr_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A) {
-  return guarded([&] { in(Z).set_sqr(in(ctx), in(A)); });
+  return guarded([&] {
+    const char* where = "kzp_ExactFloat_set_sqr()";
+    apart(where, buffer_of(in(Z)), words_of(in(A)));
+    scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A))});
+    in(Z).set_sqr(in(ctx), in(A));
+  });
 }
 int kzp_ExactFloat_set_mul_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A,
                                const kzp_ExactFloat_u32* B) {
-  return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B)); });
+  return guarded([&] {
+    const char* where = "kzp_ExactFloat_set_mul()";
+    apart(where, buffer_of(in(Z)), words_of(in(A)));
+    apart(where, buffer_of(in(Z)), words_of(in(B)));
+    scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});
+    in(Z).set_mul(in(ctx), in(A), in(B));
+  });
 }
 int kzp_ExactFloat_set_mul_ext_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A,
                                    const kzp_ExactFloat_u32* B, int64_t e) {
-  return guarded([&] { in(Z).set_mul(in(ctx), in(A), in(B), e); });
+  return guarded([&] {
+    const char* where = "kzp_ExactFloat_set_mul_ext()";
+    apart(where, buffer_of(in(Z)), words_of(in(A)));
+    apart(where, buffer_of(in(Z)), words_of(in(B)));
+    scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});
+    in(Z).set_mul(in(ctx), in(A), in(B), e);
+  });
 }
 
 }  // extern "C"

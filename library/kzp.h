@@ -39,7 +39,22 @@
  *    out-parameter of a size query (the figure is not wanted), e_out of
  *    kzp_BigFloat_to_double, and the status of the Newton functions and powers
  *    (no progress line). A NULL framework, framework handle or key given to the
- *    framework entry points is refused as a failure. */
+ *    framework entry points is refused as a failure;
+ *  - a destination that shares memory with a source: the notes below say, per
+ *    family, which sharing works; it gives the result separate memory gives.
+ *    Any other sharing is refused before anything is written, with KZP_ERROR
+ *    and "The destination overlaps an operand." ("The output overlaps an
+ *    operand." for word arrays, "The scratch overlaps a result or an
+ *    operand.", "The destinations overlap."). The check compares byte ranges:
+ *    a destination record's whole buffer, base .. base + AL (a BasicInt's T ..
+ *    T + AL), a source's words T .. T + L, the words a word-array call writes
+ *    and reads, a scratch array of its scratch_words and the MulContext's
+ *    scratch of its scratch_bytes. A source may be the destination record
+ *    itself, or another record over the same words. "At or above" below means:
+ *    each word of the source stands at or above the destination word that
+ *    takes the value of its position (the same exponent), as with the same
+ *    record, a record whose T stands above its base, or a source higher up in
+ *    the destination's buffer: such words are read before they are written. */
 #ifndef KZP_LIBRARY_H
 #define KZP_LIBRARY_H
 
@@ -128,7 +143,9 @@ uint64_t kzp_get_table_capacity(void);
 /* The shared lookup tables for products of up to bits bits (built on demand);
  * NULL when they cannot be built. */
 const kzp_tables* kzp_get_tables(uint64_t bits);
-/* Halves ctx for the two tasks of a fork; answers the half scratch size. */
+/* Halves ctx for the two tasks of a fork; answers the half scratch size. Either
+ * half may be ctx itself; two halves that overlap are refused, answered as
+ * SIZE_MAX. */
 size_t kzp_split_context(const kzp_MulContext* ctx, kzp_MulContext* first, kzp_MulContext* second);
 kzp_framework* kzp_get_framework(void);
 /* Replaces the default framework; the caller keeps owning f. NULL is refused. */
@@ -150,7 +167,8 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
 
 /* ---- Per word size ------------------------------------------------------ */
 #define KZP_DECLARE(W, S)                                                                                              \
-  /* BasicInt */                                                                                                       \
+  /* BasicInt. add_ip, sub_ip: B may share Z's buffer within Z's words (T .. T + L), at or above (Z += Z).             \
+     set_add, set_sub: A and B at or above (Z = Z + B). set_sqrB, set_mulB: no sharing. */                             \
   int kzp_BasicInt_print_##S(const kzp_BasicInt_##S* x);                                                               \
   int kzp_BasicInt_add_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                         \
   int kzp_BasicInt_sub_ip_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* B);                                         \
@@ -159,7 +177,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_BasicInt_set_sqrB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A);                                       \
   int kzp_BasicInt_set_mulB_##S(kzp_BasicInt_##S* Z, const kzp_BasicInt_##S* A, const kzp_BasicInt_##S* B);            \
   int kzp_BasicInt_to_string_##S(kzp_text* t, const kzp_BasicInt_##S* x);                                              \
-  /* ExactFloat */                                                                                                     \
+  /* ExactFloat. add_ip, sub_ip: as BasicInt's, B at or above the word of Z at B's exponent. set_add: A and            \
+     B at or above, Z written from base at the lower exponent. set_sub: the same, but a B that reaches below           \
+     A shares nothing with Z's buffer. set_mul_pair(_exp) (X = A B, Y = C B): X may share A's words, Y any             \
+     operand's; X shares none of B's or C's, X's and Y's buffers no word, the MulContext's scratch nothing. */         \
   int kzp_ExactFloat_print_##S(const kzp_ExactFloat_##S* x);                                                           \
   int kzp_ExactFloat_strip_##S(kzp_ExactFloat_##S* x);                                                                 \
   int kzp_ExactFloat_shl_##S(kzp_ExactFloat_##S* Z, int64_t k);                                                        \
@@ -173,7 +194,11 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_ExactFloat_set_mul_pair_exp_##S(const kzp_MulContext* ctx, kzp_ExactFloat_##S* X, kzp_ExactFloat_##S* Y,     \
                                           const kzp_ExactFloat_##S* A, const kzp_ExactFloat_##S* B,                    \
                                           const kzp_ExactFloat_##S* C, int64_t e);                                     \
-  /* BigInt */                                                                                                         \
+  /* BigInt. Copies (set_words, set_BasicInt, set_BigInt, set_BigFloat): the source may share Z's buffer               \
+     anywhere. get_words: dst shares none of x's words. set_mul_uW, set_add, set_sub: A and B at or above              \
+     (Z written from base). set_sqr, set_mul: no sharing, and the MulContext's scratch shares no byte with             \
+     Z's buffer or the operands. to_hex, to_dec: the buffer's characters (as its size query says) share                \
+     none of x's words, nor of the MulContext's scratch. */                                                            \
   int kzp_BigInt_set_u64_##S(kzp_BigInt_##S* Z, uint64_t v);                                                           \
   int kzp_BigInt_set_words_##S(kzp_BigInt_##S* Z, const W* words, size_t n);                                           \
   int kzp_BigInt_set_BasicInt_##S(kzp_BigInt_##S* Z, const kzp_BasicInt_##S* x);                                       \
@@ -196,7 +221,11 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_BigInt_to_hex_##S(char** out, char* buffer, const kzp_BigInt_##S* x);                                        \
   int kzp_BigInt_dec_size_##S(uint64_t* out, uint64_t* mem, size_t L, size_t tasks);                                   \
   int kzp_BigInt_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigInt_##S* x);             \
-  /* BigFloat */                                                                                                       \
+  /* BigFloat. Copies (set_BasicInt, set_ExactFloat, set_BigInt, set_BigFloat), get_words, to_hex, to_dec,             \
+     set_sqr, set_mul: as BigInt's. set_mul_uW: A at or above (Z written from base at A's exponent).                   \
+     set_add, set_sub: A and B at or above, Z written from base at the lowest exponent the sum keeps (the              \
+     operands' lowest, or top - p - 1 when that is higher). set_fsqr, set_fmul: the operands are transformed           \
+     first and may share Z's buffer anywhere. set_mul_pair: as ExactFloat's. */                                        \
   int kzp_BigFloat_set_u64_##S(kzp_BigFloat_##S* Z, uint64_t v);                                                       \
   int kzp_BigFloat_set_BasicInt_##S(kzp_BigFloat_##S* Z, const kzp_BasicInt_##S* x);                                   \
   int kzp_BigFloat_set_ExactFloat_##S(kzp_BigFloat_##S* Z, const kzp_ExactFloat_##S* x);                               \
@@ -229,7 +258,8 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_BigFloat_to_dec_##S(const kzp_MulContext* ctx, char** out, char* buffer, const kzp_BigFloat_##S* x,          \
                               size_t d);                                                                               \
   /* Newton functions and powers, with their size queries (capacity of Z,                                              \
-     scratch words, MulContext bytes) */                                                                               \
+     scratch words, MulContext bytes). Z's buffer, the operands, the scratch                                           \
+     and the MulContext's scratch share no word. */                                                                    \
   int kzp_rcp_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, const kzp_BigFloat_##S* A, size_t p, W* scratch,     \
                   size_t scratch_words, kzp_status* status);                                                           \
   int kzp_rcp_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);             \
@@ -244,7 +274,11 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,             \
                      size_t scratch_words, kzp_status* status);                                                        \
   int kzp_pow_sL_size_##S(uint64_t* z_words, uint64_t* scratch_words, uint64_t* mem, size_t p, size_t tasks);          \
-  /* Word arrays */                                                                                                    \
+  /* Word arrays, written from the bottom up: a source may share the words written when it starts at or                \
+     above dst (the same words, or higher up); one that starts below dst and reaches it is refused. The                \
+     entry points that answer a carry answer their refusal as no carry: add_ip, sub_ip, add and sub 0xFF;              \
+     mul_uW all bits set, which a product answers only when c is all ones and, for n > 0, w and every                  \
+     word of src are too. */                                                                                           \
   int kzp_carry_ripple_##S(W* p, uint8_t c);                                                                           \
   uint8_t kzp_carry_ripple_n_##S(W* p, size_t n, uint8_t c);                                                           \
   int kzp_add_ip_ripple_##S(W* dst, const W* src, size_t n, uint8_t c);                                                \
@@ -258,13 +292,15 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   /* Basecase products: out[0 .. 2n - 1] = a^2, out[0 .. na + nb - 1] = a * b.                                         \
      out must not share a word with a or b (a and b may be the same words): an                                         \
      overlap is refused with KZP_ERROR and nothing is written. Only a product of                                       \
-     two one-word operands may overlap them. */                                                                        \
+     two one-word operands may overlap them; a product with an operand of no                                           \
+     words zeroes out, which may overlap neither. */                                                                   \
   int kzp_sqrB_##S(W* out, const W* a, size_t n);                                                                      \
   int kzp_mulB_##S(W* out, const W* a, size_t na, const W* b, size_t nb);                                              \
-  /* Karatsuba helpers: the halves of a split operand, lo = x[0 .. nl - 1] and                                      \
+  /* Karatsuba helpers: the halves of a split operand, lo = x[0 .. nl - 1] and                                         \
      hi = x[nl .. nl + nh - 1] with nl = nh or nh + 1. cmp answers 1 when lo >= hi,                                    \
      else 0 (-1 when the lengths are not such halves); sub writes lo - hi (lo_first)                                   \
-     or hi - lo to dst[0 .. nl - 1], refusing a difference that would be negative. */                                  \
+     or hi - lo to dst[0 .. nl - 1], refusing a difference that would be negative;                                     \
+     dst may share x's words when it starts at or below x. */                                                          \
   int kzp_karatsuba_cmp_halves_##S(const W* lo, size_t nl, const W* hi, size_t nh);                                    \
   int kzp_karatsuba_sub_halves_##S(const W* x, int lo_first, size_t nl, size_t nh, W* dst);                            \
   uint64_t kzp_kscratch_sqr_##S(size_t n);                                                                             \
@@ -273,6 +309,10 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   uint64_t kzp_mul_bytes_##S(size_t n);                                                                                \
   uint64_t kzp_sqr_range_bytes_##S(size_t s, size_t e, size_t n);                                                      \
   uint64_t kzp_mul_range_bytes_##S(size_t s, size_t e, size_t na, size_t nb);                                          \
+  /* Range products: the product is formed in the scratch (its bytes as the                                            \
+     queries above say), which shares nothing; out may share a's and b's                                               \
+     words. Registry products: out shares no word with a or b, and the                                                 \
+     MulContext's scratch no byte with out, a or b. */                                                                 \
   int kzp_sqr_range_##S(W* out, size_t s, size_t e, const W* a, size_t n, W* scratch);                                 \
   int kzp_mul_range_##S(W* out, size_t s, size_t e, const W* a, size_t na, const W* b, size_t nb, W* scratch);         \
   int kzp_RamMul_sqr_##S(const kzp_MulContext* ctx, W* out, const W* a, size_t n);                                     \
@@ -289,10 +329,13 @@ KZP_DECLARE(uint64_t, u64)
 #undef KZP_DECLARE
 
 /* dst[0 .. n - 1] = src * w with no carry in, the final carry stored at dst[n]
- * and returned: 32-bit words only. */
+ * and returned: 32-bit words only. src may share the words written when it
+ * starts at or above dst; a src below dst that reaches it is refused, answered
+ * as all bits set (no carry of this product). */
 uint32_t kzp_mul_uW_store_u32(const uint32_t* src, size_t n, uint32_t w, uint32_t* dst);
 
-/* ExactFloat products through transforms: 32-bit words only. */
+/* ExactFloat products through transforms: 32-bit words only. No sharing, and
+ * the MulContext's scratch shares no byte with Z's buffer or the operands. */
 int kzp_ExactFloat_set_sqr_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A);
 int kzp_ExactFloat_set_mul_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A,
                                const kzp_ExactFloat_u32* B);

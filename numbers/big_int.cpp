@@ -247,13 +247,16 @@ void BigInt<W>::set_mul(const MulContext& ctx, const BigInt& A, const BigInt& B)
   sign = s;
 }
 
+// X and Y may stand in this buffer at or above base (a sum or a difference into
+// an operand's own words): every word is read before the word below it is
+// written, and the copies move words downward.
 template <typename W>
 void BigInt<W>::uadd(const BigInt& X, const BigInt& Y, const char* location) {
   if (AL < X.L + 1) buffer_too_small(location, AL, (u64_t)X.L + 1);
   T = base;
   u8_t c = kzp_add(T, X.T, Y.T, Y.L, 0);
   if (X.L > Y.L) {
-    std::memcpy(T + Y.L, X.T + Y.L, (X.L - Y.L) * sizeof(W));
+    std::memmove(T + Y.L, X.T + Y.L, (X.L - Y.L) * sizeof(W));
     c = kzp_carry_ripple_n(T + Y.L, X.L - Y.L, c);
   }
   T[X.L] = c;
@@ -266,7 +269,7 @@ void BigInt<W>::usub(const BigInt& X, const BigInt& Y, const char* location) {
   T = base;
   u8_t borrow = kzp_sub(T, X.T, Y.T, Y.L, 0);
   if (X.L > Y.L) {
-    std::memcpy(T + Y.L, X.T + Y.L, (X.L - Y.L) * sizeof(W));
+    std::memmove(T + Y.L, X.T + Y.L, (X.L - Y.L) * sizeof(W));
     for (upL_t i = Y.L; borrow && i < X.L; i++) {
       if (T[i]-- != 0) borrow = 0;
     }

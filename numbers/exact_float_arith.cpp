@@ -32,9 +32,11 @@ s64_t top_of(const ExactFloat<W>& x) {
   return x.exp + (s64_t)x.L;
 }
 
+// The source may stand in the destination's buffer, at or above the words it
+// is copied to: a sum or a difference into its operand's own words.
 template <typename W>
 void copy_words(W* dst, const W* src, upL_t n) {
-  if (n) std::memcpy(dst, src, n * sizeof(W));
+  if (n) std::memmove(dst, src, n * sizeof(W));
 }
 
 // Drops zero words from the top; a value that vanishes is an error.

@@ -128,6 +128,7 @@ int main(void) {
         {"kzp_mulB_u64, out over the one-word b", 64, 0, 8, 4, 2, 1},
         {"kzp_mulB_u32, out over the one-word a", 32, 0, 3, 1, 8, 4},
         {"kzp_mulB_u64, a and b the same words, out over them", 64, 2, 0, 3, 0, 3},
+        {"kzp_mulB_u32, a of no words, out (all zeros) over b", 32, 2, 0, 0, 3, 3},
     };
     for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++) {
       uint64_t w[16], before[16];

@@ -420,6 +420,14 @@ TEST(LibraryState, FrameworksAndContexts) {
   EXPECT_EQ(f.tasks, 3u);
   EXPECT_EQ(s.tasks, 2u);
   EXPECT_EQ(s.scratch, area + 448);
+  // Either half may be the context itself; two halves over one record are refused.
+  kzp_MulContext self = c;
+  EXPECT_EQ(kzp_split_context(&self, &self, &s), 448u);
+  EXPECT_EQ(self.tasks, 3u);
+  EXPECT_EQ(s.tasks, 2u);
+  EXPECT_EQ(s.scratch, area + 448);
+  EXPECT_EQ(kzp_split_context(&c, &f, &f), SIZE_MAX);
+  EXPECT_NE(std::string(kzp_error_message()).find("The destinations overlap."), std::string::npos);
   EXPECT_EQ(kzp_data_alignment(), 64);
   kzp_get_tables(4096);
   EXPECT_GE(kzp_get_table_capacity(), 4096u + 1024u);
