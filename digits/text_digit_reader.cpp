@@ -13,8 +13,9 @@ constexpr upL_t POINT_WINDOW = 63;
 
 TextDigitReader::TextDigitReader(const std::string& path, bool raw, int radix) {
   file_ = open_user_file(path, ~u64_t(0), "digit text file");
+  const u64_t size = length_without_line_break();
   if (radix == 0) {
-    radix_ = detect_radix();
+    radix_ = detect_radix(size);
   } else {
     radix_ = radix;
     set_raw_mode(raw);
@@ -27,27 +28,32 @@ TextDigitReader::TextDigitReader(const std::string& path, bool raw, int radix) {
     digit_error("A decimal place was not found within the first 63 bytes of the file.", DIGIT_NO_DECIMAL_POINT);
   }
   decimal_place_offset_ = (u64_t)(point - head) + 1;
+  // The point is no line break byte, so it lies within the length.
+  digits_in_file_ = size - decimal_place_offset_;
+}
+
+u64_t TextDigitReader::length_without_line_break() {
   u64_t size = file_length(file_);
   if (size == FILE_LENGTH_UNKNOWN) digit_io_error("Error Reading from File");
-  digits_in_file_ = size - decimal_place_offset_;
   // One line break at the end of the file (LF or CR LF, as an editor leaves
-  // it) is no digit.
+  // it) is no digit, whatever the file's length: every reader of the file's
+  // bytes stops before it.
   char tail[2];
-  const upL_t t = (upL_t)std::min<u64_t>(digits_in_file_, sizeof tail);
+  const upL_t t = (upL_t)std::min<u64_t>(size, sizeof tail);
   if (t != 0) {
     if (!file_.seek(size - t) || file_.read(tail + 2 - t, t) != t) digit_io_error("Error Reading from File");
     if (tail[1] == '\n') {
-      digits_in_file_--;
-      if (t == 2 && tail[0] == '\r') digits_in_file_--;
+      size--;
+      if (t == 2 && tail[0] == '\r') size--;
     }
   }
+  return size;
 }
 
-int TextDigitReader::detect_radix() {
+int TextDigitReader::detect_radix(u64_t length) {
   char head[64];
-  u64_t got = file_.seek(0) ? file_.read(head, sizeof head) : 0;
-  // A short file's closing line break is no digit (see the constructor).
-  if (got < sizeof head && got != 0 && head[got - 1] == '\n') got -= got >= 2 && head[got - 2] == '\r' ? 2 : 1;
+  const upL_t want = (upL_t)std::min<u64_t>(length, sizeof head);
+  u64_t got = file_.seek(0) ? file_.read(head, want) : 0;
   for (u64_t i = 0; i < got; i++) {
     char c = head[i];
     if (c == '.' || (c >= '0' && c <= '9')) continue;
@@ -86,6 +92,8 @@ bool TextDigitReader::check_range(u64_t first, u64_t end) {
 }
 
 std::string TextDigitReader::get_first_digits(upL_t n) {
+  // Not the line break that may end a short file.
+  n = (upL_t)std::min<u64_t>(n, decimal_place_offset_ + digits_in_file_);
   std::string text(n, '\0');
   u64_t got = n == 0 || !file_.seek(0) ? 0 : file_.read(&text[0], n);
   text.resize((size_t)got);

@@ -35,7 +35,11 @@ class TextDigitReader : public DigitReader {
   u64_t decimal_place_offset_ = 0;
   u64_t digits_in_file_ = 0;
 
-  int detect_radix();
+  // The file's length without the line break that may end it.
+  u64_t length_without_line_break();
+  // The radix the first 64 bytes show, of the length bytes that are digits
+  // and leading text.
+  int detect_radix(u64_t length);
 };
 
 }  // namespace kzp

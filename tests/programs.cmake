@@ -667,6 +667,11 @@ refusal_test(prompts
   "colors:0|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
   "digitviewer|Unexpected end of input\\."
   "validate|Unexpected end of input\\.")
+# A validation file that cannot be opened is named, also for an empty line
+# (given here as @@: an empty line, then another).
+refusal_test(validate
+  "validate|Unable to open file: \\.txt\n[^~]*No such file or directory|@@"
+  "validate|Unable to open file: missing\\.txt\n[^~]*No such file or directory|missing")
 refusal_test(global
   "checksumkey:zz@@about|Invalid checksum key: checksumkey:zz"
   "bogus|Invalid Parameter: bogus\n"

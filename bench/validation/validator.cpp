@@ -71,11 +71,13 @@ int validate_format_1_2(const std::u16string& text) {
 int validate_benchmark() {
   Console::println("Benchmark Validator", 'P');
   Console::println("", 'w');
-  while (true) {
+  for (bool retry = false;; retry = true) {
     Console::println("Enter Path of Validation File:");
     const std::string typed = Console::read_line('T');
     Console::set_colour('w');
-    if (typed.empty()) return 0;
+    // An empty line leaves once a path has failed (as offered below); as the
+    // first answer it is a path like any other, and its failure is said.
+    if (retry && typed.empty()) return 0;
     const std::string path = validation_path(typed);
     Console::println("\n");
 

@@ -111,6 +111,15 @@ void print_option(const char* number, const char* text, char number_colour) {
   Console::println(text, 'G');
 }
 
+// A menu's choice from 0 to last. The hash (2) is offered for decimal digits
+// only: for hexadecimal digits it is asked again, as a number out of range is.
+u64_t read_offered_choice(const DigitReader& reader, u64_t last) {
+  for (;;) {
+    const u64_t choice = Console::read_int_range("option: ", 0, last, 'T');
+    if (choice != 2 || reader.get_radix() == 10) return choice;
+  }
+}
+
 }  // namespace
 
 u64_t viewer_digit_limit(const DigitReader& reader) {
@@ -174,10 +183,10 @@ bool viewer_compressed_menu(KQDReader& reader) {
     Console::println(" (if .kqd files are in multiple paths)", 'Y');
     Console::println("\nEnter your choice:", 'w');
 
-    switch (Console::read_int_range("option: ", 0, 5, 'T')) {
+    switch (read_offered_choice(reader, 5)) {
       case 0: return viewer_view_digits(reader);
       case 1: return viewer_count_digits(reader);
-      case 2: return reader.get_radix() == 10 && viewer_hash_digits(reader);
+      case 2: return viewer_hash_digits(reader);
       case 3: return viewer_decompress(reader);
       case 4: return viewer_recompress(reader);
       default:
@@ -203,13 +212,12 @@ bool viewer_text_menu(DigitReader& reader) {
   print_option("  3     ", "Compress the digits into one or more .kqd file.", 'w');
   Console::println("\nEnter your choice:", 'w');
 
-  const u64_t choice = Console::read_int_range("option: ", 0, 3, 'T');
+  const u64_t choice = read_offered_choice(reader, 3);
   Console::newline();
   switch (choice) {
     case 0: return viewer_view_digits(reader);
     case 1: return viewer_count_digits(reader);
-    // Not offered for hexadecimal digits: nothing is done.
-    case 2: return reader.get_radix() == 10 && viewer_hash_digits(reader);
+    case 2: return viewer_hash_digits(reader);
     default: return viewer_compress(reader);
   }
 }

@@ -89,5 +89,7 @@ TEST(Validator, Dialogue) {
   EXPECT_EQ(run_dialogue(t / "missing\n" + t / "good\n", out), 0);
   EXPECT_NE(out.find("Unable to open file: " + t / "missing.txt"), std::string::npos);
   EXPECT_EQ(out.find("Validation Passed!"), std::string::npos);
-  EXPECT_EQ(run_dialogue("\n", out), 0);  // an empty answer ends it
+  // An empty first answer is the path ".txt", and its failure is said too.
+  EXPECT_EQ(run_dialogue("\n", out), 0);
+  EXPECT_NE(out.find("Unable to open file: .txt\n"), std::string::npos) << out;
 }

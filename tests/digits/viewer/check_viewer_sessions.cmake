@@ -122,6 +122,48 @@ foreach(name pi-lf pi-crlf)
           "1 - 2,500,000 :\t${counts}\n")
   session(0 "${name}.txt@@2@@2500000" EXPECT "\n2,500,000 :\t${hash}\n")
 endforeach()
+# The same at every length around the 64 bytes the radix is found from and
+# the 50 the text menu shows: "3." and ones; a hexadecimal file has its one
+# 'a' at the last of those 64 bytes that is no line break (its last digit up
+# to 64 bytes). Each shows its digit count and first digits and counts all.
+foreach(radix 10 16)
+  foreach(break lf crlf)
+    foreach(length 50 51 52 62 63 64 65 66)
+      set(eol "\n")
+      if(break STREQUAL "crlf")
+        set(eol "\r\n")
+      endif()
+      string(LENGTH "${eol}" bytes)
+      math(EXPR digits "${length} - ${bytes} - 2")
+      string(REPEAT "1" ${digits} ones)
+      set(text "3.${ones}")
+      set(tally "${digits}")
+      if(radix EQUAL 16)
+        math(EXPR letter "${length} - ${bytes}")
+        if(letter GREATER 64)
+          set(letter 64)
+        endif()
+        math(EXPR before "${letter} - 3")
+        math(EXPR after "${digits} - ${before} - 1")
+        string(REPEAT "1" ${before} head)
+        string(REPEAT "1" ${after} tail)
+        set(text "3.${head}a${tail}")
+        math(EXPR tally "${digits} - 1")
+        set(tally "${tally},0,0,0,0,0,0,0,0,1,0,0,0,0,0")
+      else()
+        set(tally "${tally},0,0,0,0,0,0,0,0")
+      endif()
+      set(file "len-${radix}-${length}-${break}.txt")
+      file(WRITE "${folder}/${file}" "${text}${eol}")
+      string(SUBSTRING "${text}" 2 48 shown)
+      session(0 "${file}@@1@@1@@${digits}" EXPECT "\nTotal Digits after decimal place: ${digits}\n"
+              "\nFirst Digits:\n3\\.${shown}\n\n\nWhat" "\n1 - ${digits} :\t{0,${tally}}\n")
+    endforeach()
+  endforeach()
+endforeach()
+# The hash is not offered for hexadecimal digits: choosing it is asked again,
+# and the session goes on.
+session(0 "len-16-64-lf.txt@@2@@1@@1@@61" EXPECT "\noption: option: \n" "\n1 - 61 :\t{0,60,")
 
 # A byte that is no digit among the digits of a text file (past the first 64
 # bytes, from which the radix is found): view, count, hash and compress all

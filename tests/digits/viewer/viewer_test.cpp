@@ -248,7 +248,7 @@ TEST(DigitViewer, RefusedActionsAnswerFalse) {
       {"pi.txt", "", compress, false},                    // too few digits
       {"s/s - 2.kqd", "100\n3\n4\n", recompress, false},  // past the set
       {"s/s - 2.kqd", "100\n0\n2\n", recompress, false},  // block 1 is missing
-      {"h.txt", "2\n", text_menu, false},                 // no hash of hexadecimal digits
+      {"h.txt", "2\n3\n", text_menu, false},              // too few digits (the hash is asked again)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.answers);
@@ -363,12 +363,28 @@ TEST(DigitViewer, DamagedDigitsRaiseInvalidDigitWithTheirPosition) {
 TEST(DigitViewer, MenusOfBothKindsOfFile) {
   TempFolder dir;
   write_bytes(dir / "h.txt", "3.243f6a8885a308d3");
-  storage_test::Scripted s("2\n");  // the hash is not offered for hexadecimal digits
+  // The hash is not offered for hexadecimal digits: choosing it is asked
+  // again, on either menu.
+  storage_test::Scripted s("2\n0\n1\n16\n");
   std::unique_ptr<DigitReader> r = open_digit_reader(dir / "h.txt", false, 0);
-  viewer_text_menu(*r);
+  EXPECT_TRUE(viewer_text_menu(*r));
   EXPECT_TRUE(contains(s.text(), "\n\nText File\n\nTotal Digits after decimal place: 16\n\nFirst Digits:\n3.243f"));
   EXPECT_FALSE(contains(s.text(), "Compute hash"));
   EXPECT_FALSE(contains(s.text(), "Ending Digit"));
+  EXPECT_TRUE(contains(s.text(), "Enter your choice:\noption: option: \n")) << s.text();
+  EXPECT_TRUE(contains(s.text(), "243f6a8885 a308d3\n")) << s.text();
+  {
+    const std::vector<u8_t> h = random_values(250, 16, 6);
+    KQDWriter w(dir.path, "hex", "3.", 100, 0, 16, 4096);
+    write_in_pieces(w, h, {250});
+    w.finish();
+    storage_test::Scripted u("2\n0\n1\n10\n");
+    KQDReader set(dir / "hex/hex - 2.kqd", false, 0);
+    EXPECT_TRUE(viewer_compressed_menu(set));
+    EXPECT_FALSE(contains(u.text(), "Compute hash"));
+    EXPECT_TRUE(contains(u.text(), "Enter your choice:\noption: option: \n")) << u.text();
+    EXPECT_TRUE(contains(u.text(), as_chars(std::vector<u8_t>(h.begin(), h.begin() + 10)) + " ")) << u.text();
+  }
 
   // A set whose last file is elsewhere: the total is unknown until the
   // search path that holds it is added.
