@@ -330,7 +330,7 @@ u64_t validation_modulus(upL_t index) { return ((u64_t)1 << 63) - VALIDATION_MOD
 ////////////////////////////////////////////////////////////////////////////////
 // Files
 
-void create_directory_utf8(const std::string& path) { (void)::mkdir(path.c_str(), 0777); }
+bool create_directory_utf8(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 void delete_file_utf8(const std::string& path) { (void)::unlink(path.c_str()); }
 

@@ -74,8 +74,9 @@ u64_t random_word();
 extern const u16_t VALIDATION_MODULUS_OFFSETS[16];
 u64_t validation_modulus(upL_t index);
 
-// Files named by UTF-8 paths.
-void create_directory_utf8(const std::string& path);
+// Files named by UTF-8 paths. A folder is made when missing: true when this
+// call made it.
+bool create_directory_utf8(const std::string& path);
 void delete_file_utf8(const std::string& path);
 // Renames, replacing an existing target. A failure is reported and retried
 // (pause_for_retry); answers 0 once renamed, or the last error code when the

@@ -318,11 +318,33 @@ set_tests_properties(program.one_program_per_folder PROPERTIES TIMEOUT 300 PASS_
 
 # Ctrl-C typed into the program's terminal at a prompt, at the pause and
 # during the I/O analysis: the program ends by the interrupt, the terminal
-# keeps its normal colour and settings, and the test file is removed.
+# keeps its normal colour and settings, and the test file and its folder are
+# removed.
 add_test(NAME program.interrupted_runs
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/interrupt_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
                  ${CMAKE_CURRENT_BINARY_DIR}/interrupted ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(program.interrupted_runs PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED")
+
+# The I/O analysis and Test Swap Multiply stopped by SIGINT or SIGTERM at
+# moments through their runs, on the default path, RAID 0 and RAID 3: the
+# program ends by the signal and leaves none of its files and none of the
+# folders it made; a folder that was there before stays. A Test Swap Multiply
+# that finishes leaves nothing either. Under the emulator, a few moments.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set(_stops "io_reserving io_creating io_reading io_strided_read io_streaming io_folder_there"
+             "io_raid0_reserving io_raid0_streaming io_raid3_creating"
+             "tsm_forward tsm_inverse tsm_raid0 tsm_finished tsm_finished_folder_there")
+  set(_stop_digits 20000000)
+else()
+  set(_stops "io_creating io_reading io_folder_there io_raid0_reserving io_raid3_creating"
+             "tsm_forward tsm_raid0 tsm_finished_folder_there")
+  set(_stop_digits 400000)
+endif()
+string(JOIN " " _stops ${_stops})
+add_test(NAME program.stopped_io_runs
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/stop_io_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                 ${CMAKE_CURRENT_BINARY_DIR}/stopped-io ${_stop_digits} "${_stops}" ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(program.stopped_io_runs PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 
 # Sizes and counts of every mode are read strictly: a value that is not a
 # number of the option's form ends the run with exit code 1 before anything starts.

@@ -3,7 +3,6 @@
 #include "bench/swap/io_analysis.h"
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include "platform/system/interrupts.h"
 #include "storage/raw_file.h"
 #include "storage/swap_folders.h"
 #include <algorithm>
@@ -77,6 +76,9 @@ IoAnalysisSettings::IoAnalysisSettings() : framework(default_parallelizer()) {
   file_size = available / 16 * 120;
   tasks = Threads::active_processors();
   if (tasks == 0) tasks = 1;
+  // Nothing of an analysis can be resumed: an interrupt removes its test
+  // files (8 times the memory) and the folders made for them.
+  swap.config.remove_on_interrupt = true;
   swap.set_min_io(0x40000);
   refresh();
 }
@@ -505,12 +507,6 @@ bool IoAnalysisSettings::run() {
   Console::println_bytes(swap.get_buffer_size(), 'G');
   Console::set_colour('w');
   test_file.reset();
-  // An interrupted analysis must not leave its test file (8 times the memory)
-  // behind.
-  std::vector<std::string> test_paths;
-  for (const L1_Descriptor& group : swap.config.groups)
-    for (const L0_Descriptor& path : group.paths) test_paths.push_back(join_path(path.path, "kqr_benchtest.sf"));
-  const RemoveOnInterrupt remove_test_file(test_paths);
   test_file = swap.make_swapfile(file_size, "kqr_benchtest.sf");
   swap.allocate_buffers(nullptr);
   Console::newline();

@@ -84,6 +84,9 @@ SwapMultiplyTest::SwapMultiplyTest() : framework(default_parallelizer()) {
   u64_t available = Environment::available_physical_memory();
   if (available > MEMORY_CAP) available = MEMORY_CAP;
   memory_needed = available / 16 * 15;
+  // Nothing of the test can be resumed: an interrupt removes its swap files
+  // and the folders made for them.
+  swap.config.remove_on_interrupt = true;
   swap.set_min_io(0x40000);
   buffer_memory = swap.get_buffer_size();
   select_default_algorithm();
@@ -92,6 +95,8 @@ SwapMultiplyTest::SwapMultiplyTest() : framework(default_parallelizer()) {
 
 SwapMultiplyTest::~SwapMultiplyTest() {
   transform.reset();
+  // Its files are gone: the drives are left as the test found them.
+  swap.config.remove_made_folders();
   swap.config.clear();
   std::lock_guard<std::mutex> guard(status.lock);
   status.labels.clear();

@@ -1,5 +1,5 @@
 #include "platform/system/interrupts.h"
-#include <signal.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <atomic>
 #include <cstring>
@@ -10,19 +10,60 @@ namespace kzp {
 
 namespace {
 
-// The handler may only use what is safe in a signal handler: fixed slots of
-// paths and unlink(), write(), raise().
-constexpr int SLOTS = 64;
+// The handler may only use what is safe in a signal handler: the slots of
+// paths below and unlink(), rmdir(), write(), raise(), pthread_kill().
+// Slots come in chunks, made as the registrations need them (a swap storage
+// of many paths registers a few files on each) and never freed, so that the
+// handler can walk them without a lock.
+constexpr int CHUNKS = 64;
+constexpr int CHUNK_SLOTS = 64;
 constexpr size_t PATH_BYTES = 4096;
-char slot_paths[SLOTS][PATH_BYTES];
-std::atomic<bool> slot_used[SLOTS];
+
+// A slot's path is written before its kind is set; the handler reads only
+// the slots whose kind is set.
+enum SlotKind : int { FREE_SLOT = 0, FILE_SLOT = 1, FOLDER_SLOT = 2 };
+
+struct Slot {
+  std::atomic<int> kind{FREE_SLOT};
+  char path[PATH_BYTES];
+};
+
+struct Chunk {
+  Slot slots[CHUNK_SLOTS];
+};
+
+std::atomic<Chunk*> chunks[CHUNKS];
 // Registrations take turns; the handler only reads the slots marked used.
 std::mutex registration;
 
-void on_signal(int signal_number) {
-  for (int i = 0; i < SLOTS; i++) {
-    if (slot_used[i].load()) ::unlink(slot_paths[i]);
+pthread_t main_thread;
+std::atomic<bool> main_thread_known{false};
+
+void remove_all(int kind) {
+  for (int c = 0; c < CHUNKS; c++) {
+    Chunk* chunk = chunks[c].load(std::memory_order_acquire);
+    if (chunk == nullptr) break;  // made in order
+    for (Slot& slot : chunk->slots) {
+      if (slot.kind.load(std::memory_order_acquire) != kind) continue;
+      if (kind == FILE_SLOT)
+        (void)::unlink(slot.path);
+      else
+        (void)::rmdir(slot.path);  // refused while anything is left in it
+    }
   }
+}
+
+void on_signal(int signal_number) {
+  // The main thread makes the files and registers them: on its own thread
+  // the handler runs either before a file is made or after it is registered.
+  // Here it only hands the signal on and returns; the transfer it
+  // interrupted goes on (SA_RESTART).
+  if (main_thread_known.load() && !pthread_equal(pthread_self(), main_thread)) {
+    (void)::pthread_kill(main_thread, signal_number);
+    return;
+  }
+  remove_all(FILE_SLOT);
+  remove_all(FOLDER_SLOT);
   Terminal::restore_after_signal();
   if (::isatty(1)) {
     static const char reset[] = "\x1b[0m\n";
@@ -33,14 +74,22 @@ void on_signal(int signal_number) {
   ::raise(signal_number);
 }
 
+void interrupt_signals(sigset_t& set) {
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+}
+
 }  // namespace
 
 void install_interrupt_handlers() {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return;
+  main_thread = pthread_self();
+  main_thread_known.store(true);
   struct sigaction action;
   std::memset(&action, 0, sizeof(action));
   action.sa_handler = on_signal;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous;
@@ -51,22 +100,56 @@ void install_interrupt_handlers() {
 }
 
 RemoveOnInterrupt::RemoveOnInterrupt(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) add_file(path);
+}
+
+namespace {
+
+// A free slot with the path and its kind, or -1 when the path is too long or
+// every slot is taken.
+int take_slot(const std::string& path, int kind) {
+  if (path.size() >= PATH_BYTES) return -1;
   std::lock_guard<std::mutex> lock(registration);
-  for (const std::string& path : paths) {
-    if (path.size() >= PATH_BYTES) continue;
-    for (int i = 0; i < SLOTS; i++) {
-      if (slot_used[i].load()) continue;
-      std::memcpy(slot_paths[i], path.c_str(), path.size() + 1);
-      slot_used[i].store(true);
-      slots_.push_back(i);
-      break;
+  for (int c = 0; c < CHUNKS; c++) {
+    Chunk* chunk = chunks[c].load(std::memory_order_acquire);
+    if (chunk == nullptr) {
+      chunk = new Chunk();
+      chunks[c].store(chunk, std::memory_order_release);
+    }
+    for (int i = 0; i < CHUNK_SLOTS; i++) {
+      Slot& slot = chunk->slots[i];
+      if (slot.kind.load() != FREE_SLOT) continue;
+      std::memcpy(slot.path, path.c_str(), path.size() + 1);
+      slot.kind.store(kind, std::memory_order_release);
+      return c * CHUNK_SLOTS + i;
     }
   }
+  return -1;
+}
+
+}  // namespace
+
+void RemoveOnInterrupt::add_file(const std::string& path) {
+  const int slot = take_slot(path, FILE_SLOT);
+  if (slot >= 0) slots_.push_back(slot);
+}
+
+void RemoveOnInterrupt::add_folder(const std::string& path) {
+  const int slot = take_slot(path, FOLDER_SLOT);
+  if (slot >= 0) slots_.push_back(slot);
 }
 
 RemoveOnInterrupt::~RemoveOnInterrupt() {
   std::lock_guard<std::mutex> lock(registration);
-  for (int i : slots_) slot_used[i].store(false);
+  for (int i : slots_) chunks[i / CHUNK_SLOTS].load()->slots[i % CHUNK_SLOTS].kind.store(FREE_SLOT);
 }
+
+DeferInterrupts::DeferInterrupts() {
+  sigset_t set;
+  interrupt_signals(set);
+  ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+DeferInterrupts::~DeferInterrupts() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace kzp

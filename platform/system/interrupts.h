@@ -1,27 +1,57 @@
 // What an interrupt (Ctrl-C, SIGINT) or a termination request (SIGTERM) does
 // before the process ends: the terminal gets its normal colours and settings
-// back (echo, line input) and the files registered for removal are deleted.
-// The signal then ends the process as it would have without the handler.
+// back (echo, line input), the files registered for removal are deleted and
+// then the registered folders that are empty. The signal then ends the
+// process as it would have without the handler.
+//
+// The removal runs on the main thread: a signal that reaches another thread
+// is handed on to it. Whatever the main thread registers before it makes a
+// file is therefore gone when the process ends, however the interrupt falls
+// between the two; the I/O threads go on with their transfers (into files
+// that no longer have a name) until the process ends.
 #pragma once
+#include <signal.h>
 #include <string>
 #include <vector>
 
 namespace kzp {
 
-// Installs the handlers once; later calls do nothing.
+// Installs the handlers once; later calls do nothing. Called on the main
+// thread.
 void install_interrupt_handlers();
 
-// Files that an interrupted run must not leave behind (a large test file):
-// registered for the lifetime of the object.
+// Files and folders that an interrupted run must not leave behind (a large
+// test file and the folder made for it): registered for the lifetime of the
+// object, in the thread that makes them, before they are made.
 class RemoveOnInterrupt {
  public:
+  RemoveOnInterrupt() = default;
   explicit RemoveOnInterrupt(const std::vector<std::string>& paths);
   ~RemoveOnInterrupt();
   RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
   RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
 
+  void add_file(const std::string& path);
+  // A folder that this program made and holds (no other program uses it):
+  // removed after the files when it is empty.
+  void add_folder(const std::string& path);
+
  private:
   std::vector<int> slots_;
+};
+
+// Holds the interrupts back on this thread for its lifetime: a folder made
+// and registered within it is either not made or registered when the
+// handler runs. Keep it short: an interrupt waits for its end.
+class DeferInterrupts {
+ public:
+  DeferInterrupts();
+  ~DeferInterrupts();
+  DeferInterrupts(const DeferInterrupts&) = delete;
+  DeferInterrupts& operator=(const DeferInterrupts&) = delete;
+
+ private:
+  sigset_t previous_;
 };
 
 }  // namespace kzp

@@ -245,6 +245,7 @@ void L0_RaidFile::write_blocks(u64_t first, u64_t blocks, unsigned char* const* 
 }
 
 void L0_RaidFile::rename(const std::string& new_path, bool read_only) {
+  if (removal) removal->add_file(new_path);
   if (lost) {
     // Moved along where the failed drive still allows it, so that the
     // file's deletion finds it; nobody reads it again.

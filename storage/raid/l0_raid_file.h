@@ -12,8 +12,10 @@
 // sharing the data.
 #pragma once
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include "platform/system/interrupts.h"
 #include "platform/types.h"
 
 namespace kzp {
@@ -30,6 +32,9 @@ class L0_RaidFile {
   bool direct = false;  // the file is unbuffered
   bool keep = false;    // destruction closes the file but leaves it on disk
   bool lost = false;    // its path has been flagged failed (abandon)
+  // Set for a file that an interrupt deletes (registered before the file is
+  // made); a move registers the new name as well.
+  std::unique_ptr<RemoveOnInterrupt> removal;
 
   // Opens the existing file (open_existing) or creates a new one of
   // blocks x block bytes. block = 0 leaves the file unopened: its transfers

@@ -184,7 +184,12 @@ L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const st
       // A failed path is never read or written again: no file for it.
       u64_t block = grp.paths[p].status < 0 ? 0 : grp.block;
       try {
+        // A file that an interrupt deletes is registered before it exists.
+        std::unique_ptr<RemoveOnInterrupt> removal;
+        if (config.remove_on_interrupt && block != 0)
+          removal = std::make_unique<RemoveOnInterrupt>(std::vector<std::string>{file_path(p)});
         files.push_back(std::make_unique<L0_RaidFile>(block, n, file_path(p), open_existing, true));
+        files.back()->removal = std::move(removal);
         break;
       } catch (const kz_exception&) {
         // Printed where it was raised. The group may still take the loss of

@@ -34,9 +34,21 @@ int bit_count(u64_t x) { return __builtin_popcountll(x); }
 ////////////////////////////////////////////////////////////////////////////////
 // Paths and groups
 
-L0_Descriptor::L0_Descriptor(const std::string& folder, bool create_folder)
+L0_Descriptor::L0_Descriptor(const std::string& folder, bool create_folder, bool remove_on_interrupt)
     : path(folder), buffer(std::make_unique<LargeHeapBuffer>()) {
-  if (create_folder) create_directory_utf8(folder);
+  if (!create_folder) return;
+  if (!remove_on_interrupt) {
+    made = create_directory_utf8(folder);
+    return;
+  }
+  // Made, held and registered with no interrupt in between. A folder that
+  // another program took in the moment after it was made is that program's.
+  const DeferInterrupts defer;
+  made = create_directory_utf8(folder);
+  if (made && made_lock.take(folder)) {
+    removal = std::make_unique<RemoveOnInterrupt>();
+    removal->add_folder(folder);
+  }
 }
 
 void L0_Descriptor::allocate_buffer(BasicAllocator* allocator, u64_t bytes) {
@@ -88,7 +100,7 @@ const char* L2_Descriptor::add_path(upL_t g, const std::string& user_path) {
   L1_Descriptor& group = groups[g];
   if (group.paths.size() >= RAID_MAX_PATHS) return "The maximum number of paths per group has been exceeded.";
   if (!check_output_path(user_path)) return "This path is not writable.";
-  group.paths.emplace_back(path_folder(user_path, g, group.paths.size()));
+  group.paths.emplace_back(path_folder(user_path, g, group.paths.size()), true, remove_on_interrupt);
   return nullptr;
 }
 
@@ -259,6 +271,12 @@ std::vector<std::string> L2_Descriptor::path_folders() const {
 void L2_Descriptor::remove_empty_folders() const {
   for (const L1_Descriptor& g : groups)
     for (const L0_Descriptor& p : g.paths) remove_empty_folder(p.path);
+}
+
+void L2_Descriptor::remove_made_folders() const {
+  for (const L1_Descriptor& g : groups)
+    for (const L0_Descriptor& p : g.paths)
+      if (p.made) remove_empty_folder(p.path);
 }
 
 void L2_Descriptor::print_layout() const {

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 #include "platform/memory/large_heap.h"
+#include "platform/system/interrupts.h"
 #include "platform/types.h"
+#include "storage/folder_lock.h"
 
 namespace kzp {
 
@@ -34,10 +36,16 @@ class L0_Descriptor {
   std::string path;  // the path's folder: the user's path joined with kqs-GG-P
   s32_t status = 0;  // 0 healthy; > 0 I/O errors seen (still used); < 0 failed
   std::unique_ptr<LargeHeapBuffer> buffer;
+  bool made = false;  // this program made the folder
+  // A folder made for a storage that an interrupt removes (L2_Descriptor::
+  // remove_on_interrupt) is this program's from the moment it is made: held
+  // and registered for removal until the descriptor goes.
+  FolderLock made_lock;
+  std::unique_ptr<RemoveOnInterrupt> removal;
 
   // The folder is created on disk (an existing one is fine; a failure shows
   // when files are created there).
-  explicit L0_Descriptor(const std::string& folder, bool create_folder = true);
+  explicit L0_Descriptor(const std::string& folder, bool create_folder = true, bool remove_on_interrupt = false);
 
   // Returns any block held to its allocator, takes the given allocator (none:
   // keep the current one) and allocates and touches bytes, aligned to 4096.
@@ -67,6 +75,10 @@ class L2_Descriptor {
   std::vector<L1_Descriptor> groups;
   u64_t buffer_per_path = RAID_DEFAULT_BUFFER;
   u64_t buffer_total = RAID_DEFAULT_BUFFER;
+  // The storage of a run that has nothing to resume (the I/O analysis, Test
+  // Swap Multiply): an interrupt deletes its files and the path folders
+  // that it made. A computation's files stay for its resume.
+  bool remove_on_interrupt = false;
 
   // No groups; buffer sizes back to 64 MiB (clear) or total = per path.
   void clear();
@@ -107,6 +119,9 @@ class L2_Descriptor {
   // files are all gone leaves its drives as it found them. A folder that
   // another program holds is its own (folder_lock.h) and stays.
   void remove_empty_folders() const;
+  // The same for the folders this program made only: a folder that was
+  // there before stays, empty or not.
+  void remove_made_folders() const;
 
   // The settings display and the configuration menu (raid_menus.cpp).
   void print(u64_t bytes_needed) const;

@@ -3,7 +3,7 @@
 # menu's prompt, at "Press any key to continue", and during the I/O analysis.
 # Each time the program ends by the interrupt (exit code 130 in the shell),
 # the terminal is left in its normal colour with its settings (echo, line
-# input), and no test file stays behind.
+# input), and no test file or folder of the analysis stays behind.
 #
 #   interrupt_runs.sh PROGRAM FOLDER [RUNNER...]
 #
@@ -67,7 +67,7 @@ interrupt pause_key "Press any key" pause:1 about
 
 # During the I/O analysis, whose test file is 8 times its memory.
 interrupt io_analysis "Sequential Write" pause:-1 benchio -M:128M
-left=$(find "$dir" -name 'kqr_*')
+left=$(find "$dir" -name 'kqr_*' -o -name 'kqs-*')
 [ -z "$left" ] || fail "io_analysis: left behind: $left"
 
 echo PASSED

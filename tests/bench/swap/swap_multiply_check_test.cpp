@@ -1,6 +1,7 @@
 // Test Swap Multiply over Raid-File storage in a test folder: the operand
 // writer against the test words made in one piece, the settings' figures, and
-// whole runs that succeed, and fail when the product is changed by one word.
+// whole runs that succeed, and fail when the product is changed by one word,
+// and leave nothing in the folder either way.
 #include "bench/swap/swap_multiply_check.h"
 #include <gtest/gtest.h>
 #include "bench/stress/operand_words.h"
@@ -89,6 +90,8 @@ Outcome run_test(int type, u64_t digits, bool damage) {
     r.passed = t.run();
     r.text = capture.sink.text;
   }
+  // Its files and the path folder it made are gone.
+  EXPECT_EQ(storage_test::list(folder.path), std::vector<std::string>{});
   return r;
 }
 

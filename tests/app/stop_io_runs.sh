@@ -1,0 +1,135 @@
+#!/bin/bash
+# The I/O analysis and Test Swap Multiply stopped by SIGINT or SIGTERM at
+# moments through their runs: each time the program ends by the signal (exit
+# code 130 or 143 in the shell) and leaves none of its swap files and none of
+# the folders it made; a swap folder that was there before stays with what it
+# held. A Test Swap Multiply that finishes leaves nothing behind either.
+#
+#   stop_io_runs.sh PROGRAM FOLDER DIGITS "CASES" [RUNNER...]
+#
+# DIGITS: the size of Test Swap Multiply, large enough to be stopped in each
+# of its phases. CASES, separated by spaces, name the rows of the table
+# below. RUNNER (an emulator) runs the program.
+set -u
+# Each program in a process group of its own: a shell without job control
+# starts its background jobs with SIGINT ignored.
+set -m
+program=$1 base=$2 digits=$3 cases=$4
+shift 4
+runner=("$@")
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+rm -rf "$base"
+mkdir -p "$base"
+base=$(cd "$base" && pwd -P)
+
+# Everything in a folder, one path a line.
+tree() { (cd "$1" && find . | sort); }
+
+# Test Swap Multiply from the main menu: Advanced Options, its entry, SWAP
+# (answers to "Change Swap Configuration"), the size, a memory cap, the start.
+swap_multiply() { printf '6\n4\n%s3\n%s\n8\n64M\n0\n' "$1" "$digits"; }
+raid0_menu=$'6\n2\n2\nD1\nD2\n'
+
+# start NAME SETUP INPUT ARGS...: runs the program in a folder of its own
+# with the paths D1, D2 and D3 and what SETUP (a command) adds there before,
+# INPUT on its standard input; before holds what the folder held.
+start() {
+  local name=$1 setup=$2 input=$3
+  shift 3
+  dir="$base/$name" log="$base/$name.log"
+  mkdir -p "$dir/D1" "$dir/D2" "$dir/D3"
+  (cd "$dir" && eval "$setup")
+  before=$(tree "$dir")
+  printf '%s\n' "$input" >"$base/$name.input"
+  (cd "$dir" && exec "${runner[@]}" "$program" pause:-1 colors:0 "$@" <"$base/$name.input" >"$log" 2>&1) &
+  pid=$!
+}
+
+# The folder holds what it held before the program started.
+check_left() {
+  local after
+  after=$(tree "$dir")
+  [ "$after" = "$before" ] || fail "$name: left behind: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')$(
+    comm -23 <(echo "$before") <(echo "$after") | sed 's/^/ removed: /' | tr '\n' ' ')"
+}
+
+# Whether the run has come to MARKER: a line of its output, or with "file:"
+# a file of that pattern in its folder.
+reached() {
+  case $1 in
+    file:*) compgen -G "$dir/${1#file:}" >/dev/null ;;
+    *) grep -q -e "$1" "$log" ;;
+  esac
+}
+
+# stop NAME SIGNAL MARKER DELAY SETUP INPUT ARGS...: the signal DELAY seconds
+# after the run has come to MARKER.
+stop() {
+  local name=$1 signal=$2 marker=$3 delay=$4 i code
+  shift 4
+  start "$name" "$@"
+  for ((i = 0; i < 6000; i++)); do
+    reached "$marker" && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.01
+  done
+  reached "$marker" || fail "$name: \"$marker\" never came: $(tail -3 "$log")"
+  sleep "$delay"
+  kill -"$signal" $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  code=$?
+  local expected=130
+  [ "$signal" = TERM ] && expected=143
+  [ $code -eq $expected ] || fail "$name: ended with $code, not by SIG$signal: $(tail -3 "$log")"
+  check_left
+}
+
+# finish NAME SETUP INPUT ARGS...: a run to its end.
+finish() {
+  local name=$1 code
+  start "$@"
+  wait $pid 2>/dev/null
+  code=$?
+  [ $code -eq 0 ] || fail "$name: ended with $code: $(tail -3 "$log")"
+  grep -q "Test Succeeded" "$log" || fail "$name: no \"Test Succeeded\": $(tail -3 "$log")"
+  check_left
+}
+
+raid0=(-swap:raid0 D1 D2)
+raid3=(-swap:raid3 D1 D2 D3)
+for c in $cases; do
+  case $c in
+    # The I/O analysis on the default path (kqs-00-0 in the working folder),
+    # at each of its tests; its folder is made once the memory is reserved.
+    io_reserving) stop $c INT "Reserving Working Memory" 0 : "" benchio -M:128M ;;
+    io_creating) stop $c TERM "Allocating I/O Buffers" 0 : "" benchio -M:128M ;;
+    io_reading) stop $c INT "^Sequential Write:" 0 : "" benchio -M:128M ;;
+    io_strided_write) stop $c TERM "^Sequential Read:" 0.2 : "" benchio -M:128M ;;
+    io_strided_read) stop $c INT "^Threshold Strided Write:" 0 : "" benchio -M:128M ;;
+    # The streaming experiment, once its two files (of default names) are made.
+    io_streaming) stop $c TERM "file:kqs-00-0/kqr_0*" 0 : "" benchio -M:128M -TD:1 ;;
+    # A folder that was there before stays, empty as it was.
+    io_folder_there) stop $c INT "^Sequential Write:" 0 "mkdir kqs-00-0" "" benchio -M:128M ;;
+    # RAID 0 over two paths, one of whose folders was there with a file of its
+    # own; RAID 3 over three. Their folders are made with the command line.
+    io_raid0_reserving) stop $c TERM "Reserving Working Memory" 0 "mkdir D2/kqs-01-0 && echo x >D2/kqs-01-0/keep.txt" "" benchio -M:128M "${raid0[@]}" ;;
+    io_raid0_streaming) stop $c INT "file:D2/kqs-01-0/kqr_0*" 0 "mkdir D2/kqs-01-0 && echo x >D2/kqs-01-0/keep.txt" "" benchio -M:128M -TD:1 "${raid0[@]}" ;;
+    io_raid3_creating) stop $c INT "Allocating I/O Buffers" 0 : "" benchio -M:128M "${raid3[@]}" ;;
+    io_raid3_reading) stop $c TERM "^Sequential Write:" 0 : "" benchio -M:128M "${raid3[@]}" ;;
+    # Test Swap Multiply in each of its phases.
+    tsm_generating) stop $c INT "Generating operand A:" 0 : "$(swap_multiply "")" ;;
+    tsm_forward) stop $c TERM "Forward Transform A:" 0 : "$(swap_multiply "")" ;;
+    tsm_inverse) stop $c INT "Inverse Transform C:" 0 : "$(swap_multiply "")" ;;
+    tsm_raid0) stop $c TERM "Hashing operand A:" 0 "mkdir D2/kqs-01-0" "$(swap_multiply "$raid0_menu")" ;;
+    # A test that finishes: nothing of it stays, a folder there before does.
+    tsm_finished) finish $c : "$(swap_multiply "")" ;;
+    tsm_finished_folder_there) finish $c "mkdir kqs-00-0" "$(swap_multiply "")" ;;
+    *) fail "no case $c" ;;
+  esac
+done
+
+echo PASSED

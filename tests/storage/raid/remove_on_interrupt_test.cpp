@@ -1,0 +1,104 @@
+// A swap storage with nothing to resume (the I/O analysis, Test Swap
+// Multiply) against a computation's: an interrupt removes the first one's
+// files and the path folders it made, and leaves the second one's for the
+// resume. A path folder that was there before stays either way.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+#include "platform/system/interrupts.h"
+#include "storage/raid/raid_descriptor.h"
+#include "tests/platform/console_capture.h"
+#include "tests/storage/temp_folder.h"
+
+using namespace kzp;
+using storage_test::list;
+using storage_test::TempFolder;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A RAID 3 group of three paths under the folder (kqs-00-0 .. kqs-00-2).
+void configure(RaidFileDescriptor& d, const std::string& folder, bool remove_on_interrupt) {
+  d.config.remove_on_interrupt = remove_on_interrupt;
+  d.config.add_group(RAID_3);
+  for (int p = 0; p < 3; p++) d.config.add_path(0, folder);
+  d.config.LCM();
+  d.config.set_buffer_size(1 << 20);
+}
+
+}  // namespace
+
+TEST(RemoveOnInterrupt, AnInterruptedStorageWithNothingToResumeLeavesNothing) {
+  struct Case {
+    bool remove;
+    int signal;
+  };
+  const Case cases[] = {{true, SIGINT}, {true, SIGTERM}, {false, SIGINT}};
+  for (const Case& c : cases) {
+    TempFolder dir;
+    ASSERT_EQ(::mkdir((dir / "kqs-00-1").c_str(), 0755), 0);  // there before: stays
+    storage_test::write_bytes(dir / "kqs-00-1/keep.txt", "x");
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(60);  // a handler that never ends the process fails instead of hanging
+      kzp_test::prepare_fatal_child();
+      install_interrupt_handlers();
+      RaidFileDescriptor d;
+      configure(d, dir.path, c.remove);
+      d.allocate_buffers(nullptr);
+      auto test_file = d.make_swapfile(4 << 20, "kqr_benchtest.sf");
+      auto other = d.make_swapfile(1 << 20);  // a default name
+      std::vector<char> bytes(4 << 20, 'w');
+      test_file->write(0, bytes.size(), bytes.data());
+      // On a transfer thread's turn: the main thread removes the files.
+      std::thread([&] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, c.signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        ::pthread_kill(::pthread_self(), c.signal);
+      }).join();
+      for (;;) ::pause();
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string label = std::string(c.remove ? "removed " : "kept ") + std::to_string(c.signal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << label << " status " << status;
+    if (c.remove) {
+      EXPECT_EQ(list(dir.path), Names{"kqs-00-1"}) << label;
+      EXPECT_EQ(list(dir / "kqs-00-1"), Names{"keep.txt"}) << label;
+    } else {
+      // A computation's files wait for its resume.
+      EXPECT_EQ(list(dir.path), (Names{"kqs-00-0", "kqs-00-1", "kqs-00-2"})) << label;
+      EXPECT_EQ(list(dir / "kqs-00-0").size(), 2u) << label;
+      EXPECT_EQ(list(dir / "kqs-00-1").size(), 3u) << label;
+    }
+  }
+}
+
+// At the end of a storage with nothing to resume, only the folders this
+// program made go: one that was there before stays, empty as it is. A folder
+// made for such a storage is this program's from the start; a computation's
+// may be taken by another program, whose folder it then is.
+TEST(RemoveOnInterrupt, OnlyTheFoldersThisProgramMadeAreRemoved) {
+  for (bool remove_on_interrupt : {true, false}) {
+    TempFolder dir;
+    ASSERT_EQ(::mkdir((dir / "kqs-00-1").c_str(), 0755), 0);
+    RaidFileDescriptor d;
+    configure(d, dir.path, remove_on_interrupt);
+    const auto& paths = d.config.groups[0].paths;
+    EXPECT_TRUE(paths[0].made && !paths[1].made && paths[2].made);
+    storage_test::OtherProgram other(dir / "kqs-00-2");
+    EXPECT_EQ(other.held, !remove_on_interrupt);
+    d.config.remove_made_folders();
+    const Names left = remove_on_interrupt ? Names{"kqs-00-1"} : Names{"kqs-00-1", "kqs-00-2"};
+    EXPECT_EQ(list(dir.path), left) << remove_on_interrupt;
+  }
+}
