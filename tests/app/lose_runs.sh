@@ -68,7 +68,8 @@ lossy_run() {
     if [ -f "$dir/run.log" ] && tr '\r' '\n' <"$dir/run.log" | grep -qF -- "$text"; then
       case $how in
         delete) find "$dir/$path" -type f -delete ;;
-        truncate) find "$dir/$path" -type f -exec truncate -s 0 {} + ;;
+        # -c: a file the program deletes meanwhile is not made again, empty.
+        truncate) find "$dir/$path" -type f -exec truncate -c -s 0 {} + ;;
         folder) rm -rf "$dir/$path"/kqs-* ;;
       esac
       echo "kill_shim: lost $path ($how) at $text" >>"$dir/lost.log"
