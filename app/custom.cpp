@@ -1,5 +1,4 @@
 #include "app/custom.h"
-#include <sys/stat.h>
 #include "app/settings_menus.h"
 #include "app/startup.h"
 #include "app/swap_options.h"
@@ -7,7 +6,6 @@
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/parallel/framework_registry.h"
-#include "storage/raw_file.h"
 
 namespace tarnex {
 
@@ -36,21 +34,6 @@ void labelled_error(const std::string& message) {
 }
 
 void skipping(const std::string& text) { Console::println("Skipping unrecognized command: " + text); }
-
-bool folder_exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The folder that holds a path's last component ("." for a bare name).
-std::string parent_folder(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || folder_exists(path); }
 
 // A refused value changes what would be computed or where it would go: the
 // command line as written cannot be carried out, and nothing is started.
@@ -180,24 +163,15 @@ int on_custom_hex(CustomComputation& c, Arguments& args) {
   return 0;
 }
 
-// The folder is taken when it is writable. One that does not exist yet is made
-// once the whole command line has been accepted, provided its parent exists
-// and is writable; anything else is refused (the digits never go elsewhere).
+// The folder is taken by the rule of the settings menu: writable, or new
+// under a writable parent, and then made when the run starts; anything else
+// is refused (the digits never go elsewhere).
 int on_custom_o(CustomComputation& c, Arguments& args) {
   args.cursor++;
   if (args.cursor >= args.count()) CommandLine::throw_expected_more_parameters();
   const std::string path = args.arguments[args.cursor++];
-  c.folder_to_create.clear();
   if (path.empty()) refused("Unable to write to path.");
-  if (folder_exists(path)) {
-    if (!check_output_path(path)) refused("Unable to write to path.");
-  } else {
-    if (file_exists(path)) refused("Unable to write to path.");
-    const std::string parent = parent_folder(path);
-    if (!folder_exists(parent) || !check_output_path(parent)) refused("Unable to write to path.");
-    c.folder_to_create = path;
-  }
-  c.current->output_path = path;
+  if (const char* error = c.current->set_output_path(path)) refused(error);
   return 0;
 }
 
@@ -337,10 +311,74 @@ int CustomComputation::run_command_line(Arguments& args) {
   const int startable = current->print_settings();
   Console::newline();
   if (!startable) return 1;
-  // Made only for a run that starts: a refused one leaves no folder behind.
-  if (!folder_to_create.empty() && !make_folder(folder_to_create)) refused("Unable to write to path.");
   current->run();
   return 0;
+}
+
+namespace {
+
+// The settings a command line asks for, without a formula or a memory plan.
+struct RequestedComputation : ComputationSession {
+  void run() override {}
+  void refresh() override {}
+  int menu() override { return 1; }
+};
+
+// The settings of a custom command line (the cursor at "custom") as its
+// options would set them, read without any effect; false for a line that
+// would not run a swap computation: another mode, the menus, a value that
+// does not read or is refused.
+bool read_swap_computation(Arguments args, RequestedComputation& r) {
+  if (args.cursor >= args.count() || args.arguments[args.cursor] != "custom") return false;
+  args.cursor++;
+  if (args.cursor >= args.count()) return false;
+  const auto word = constant_words().find(args.pairs[args.cursor].first);
+  if (word == constant_words().end()) return false;
+  u64_t parameter = 0;
+  if (!args.pairs[args.cursor].second.empty() && !CommandLine::read_count(args.pairs[args.cursor].second, parameter))
+    return false;
+  if (r.set_constant(word->second, parameter) != nullptr) return false;
+  bool swap = false;
+  for (args.cursor++; args.cursor < args.count(); args.cursor++) {
+    const auto& [key, value] = args.pairs[args.cursor];
+    u64_t n = 0;
+    const char* error = nullptr;
+    if (key == "-algorithm") {
+      if (!CommandLine::read_count(value, n) || n >= (u64_t)r.runnable->algorithm_count) return false;
+      error = r.set_algorithm((s32_t)n);
+    } else if (key == "-dec" || key == "-hex" || key == "-C") {
+      if (key == "-C" && value == "-1") {
+        n = ~u64_t(0);
+      } else if (!CommandLine::read_suffixed_count(value, n)) {
+        return false;
+      }
+      error = key == "-dec" ? r.set_decimal_digits(n) : key == "-hex" ? r.set_hex_digits(n) : r.set_digits_per_file(n);
+    } else if (key == "-o") {
+      if (++args.cursor >= args.count() || args.arguments[args.cursor].empty()) return false;
+      r.output_path = args.arguments[args.cursor];
+    } else if (key == "-mode") {
+      if (value != "ram" && value != "swap") return false;
+      swap = value == "swap";
+    } else if (key == "-swap") {
+      // The rest are its paths.
+      if (!swap) return false;
+      break;
+    } else if (!is_custom_option(key)) {
+      return false;
+    }
+    if (error != nullptr) return false;
+  }
+  return swap && r.parameter_problem().empty();
+}
+
+}  // namespace
+
+bool asks_for_computation(const Arguments& args, const ComputationSession& s) {
+  RequestedComputation r;
+  if (!read_swap_computation(args, r)) return false;
+  return r.constant_id == s.constant_id && r.parameter == s.parameter && r.algorithm == s.algorithm &&
+         r.digits.decimal == s.digits.decimal && r.digits.hex == s.digits.hex && r.output_path == s.output_path &&
+         r.digits_per_file == s.digits_per_file;
 }
 
 int run_custom_mode(Arguments& args) {

@@ -43,9 +43,6 @@ class CustomComputation {
   std::unique_ptr<RamSession> ram;
   std::unique_ptr<SwapSession> swap;
   ComputationSession* current;
-  // The output folder named by "-o" that does not exist yet: made once the
-  // whole command line has been accepted.
-  std::string folder_to_create;
 };
 
 // Copies the constant, parameter, algorithm, digit counts, output path and
@@ -56,5 +53,12 @@ class CustomComputation {
 void copy_session_settings(ComputationSession& destination, const ComputationSession& source);
 
 int run_custom_mode(kzp::CommandLine::Arguments& args);
+
+// Whether the command line (the cursor at its mode word) asks for the
+// computation the session holds: "custom" in Swap Mode with the same
+// constant and parameter, algorithm, digit counts, output folder and digits
+// per file. How a run goes (tasks, framework, memory, swap paths) leaves its
+// digits as they are and is not compared. Reads the words without any effect.
+bool asks_for_computation(const kzp::CommandLine::Arguments& args, const ComputationSession& session);
 
 }  // namespace tarnex

@@ -1,5 +1,6 @@
 #include "app/session.h"
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include "app/command_line.h"
@@ -108,7 +109,7 @@ const char* ComputationSession::set_hex_digits(u64_t h) {
 }
 
 const char* ComputationSession::set_output_path(const std::string& path) {
-  if (!check_output_path(path)) return "Unable to write to path.";
+  if (!can_write_digits_to(path)) return "Unable to write to path.";
   output_path = path;
   return nullptr;
 }
@@ -321,7 +322,39 @@ void require_writable_folder(const std::string& folder) {
 
 void ComputationSession::require_writable_folders() const {
   require_writable_folder("");
-  if (!output_path.empty()) require_writable_folder(output_path);
+  if (output_path.empty()) return;
+  (void)make_output_folder(output_path);
+  require_writable_folder(output_path);
+}
+
+namespace {
+
+bool folder_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder that holds a path's last component ("." for a bare name).
+std::string parent_folder(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool can_write_digits_to(const std::string& path) {
+  if (folder_exists(path)) return check_output_path(path);
+  if (file_exists(path)) return false;
+  const std::string parent = parent_folder(path);
+  return folder_exists(parent) && check_output_path(parent);
+}
+
+bool make_output_folder(const std::string& path) {
+  if (folder_exists(path)) return true;
+  if (!can_write_digits_to(path)) return false;
+  return ::mkdir(path.c_str(), 0777) == 0 || folder_exists(path);
 }
 
 bool check_output_path(const std::string& path) {

@@ -62,6 +62,8 @@ class ComputationSession {
   const char* set_decimal_digits(u64_t d);
   // 0 disables hexadecimal output and changes nothing else.
   const char* set_hex_digits(u64_t h);
+  // Takes a folder the digits can go to (can_write_digits_to); one that does
+  // not exist yet is made when the run starts.
   const char* set_output_path(const std::string& path);
   // 0: text files; all ones: one compressed file; else compressed files of
   // that many digits.
@@ -95,7 +97,8 @@ class ComputationSession {
   // Refuses the run (see require_writable_folder) unless the folders it will
   // write can be written: the working folder, which takes the validation file
   // and a swap run's checkpoint (and the digits by default), and the output
-  // folder. Every run calls it before anything is reserved.
+  // folder, made here when it does not exist yet and its parent can take it.
+  // Every run calls it before anything is reserved.
   void require_writable_folders() const;
 
   // The start marks of a run: epoch milliseconds, date text, the log's time
@@ -164,6 +167,15 @@ class ComputationSession {
 // file system has none a new file is made and deleted again. A file that is
 // there already is never touched (another name is tried).
 bool check_output_path(const std::string& path);
+
+// Where the digits can go: a folder that exists and can be written (the
+// working folder for the empty path), or a new one whose parent folder exists
+// and can be written. The command line's "-o" and the settings menu both take
+// a folder by this rule; the run makes a new one (make_output_folder).
+bool can_write_digits_to(const std::string& path);
+// Makes the output folder when it does not exist yet and its parent can take
+// it; true when the folder exists afterwards.
+bool make_output_folder(const std::string& path);
 
 // Refuses the command line (exit code 1) with "Error: Unable to write to
 // path." and the folder (the working folder when empty) when the probe cannot

@@ -140,12 +140,9 @@ void ComputationSession::output_path_menu() {
   Console::println("Enter the path to write the digits to. (e.g. \"C:\" or \"C:/temp\" )");
   for (;;) {
     Console::newline();
-    const std::string path = Console::prompt_line("Path", 'T');
-    if (check_output_path(path)) {
-      output_path = path;
-      return;
-    }
-    print_error_line("Unable to write to path.");
+    const char* error = set_output_path(Console::prompt_line("Path", 'T'));
+    if (error == nullptr) return;
+    print_error_line(error);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <exception>
 #include <new>
+#include "app/custom.h"
 #include "app/identity.h"
 #include "app/modes.h"
 #include "bench/validation/validation_keys.h"
@@ -16,8 +17,6 @@
 #include "platform/system/system_info.h"
 #include "storage/checkpoint/checkpoint_file.h"
 #include "storage/checkpoint/resume.h"
-#include "storage/folder_lock.h"
-#include "storage/raw_file.h"
 #include "app/swap_session.h"
 
 namespace tarnex {
@@ -106,10 +105,35 @@ void check_platform() {
 #endif
 }
 
-// When "tarnex Checkpoint File.txt" exists in the working folder: announce,
-// verify, resume and finish that computation and answer true.
-bool resume_unfinished_computation() {
-  kzp::set_resume_runner(resume_swap_computation);
+namespace {
+
+// The command line a resume comes before, while the resume runs.
+const Arguments* command_line = nullptr;
+
+// Restores the computation from the loaded checkpoint and runs it to the end.
+// A command line that asks for another computation is set aside for it, and
+// the user is told so; one that asks for this very computation (the line that
+// started it, run again) has its answer in the resume.
+void resume_before_command_line(CheckpointFile& checkpoint) {
+  std::unique_ptr<SwapSession> session = SwapSession::restore(checkpoint);
+  if (command_line != nullptr && command_line->cursor < command_line->count() &&
+      !asks_for_computation(*command_line, *session)) {
+    Console::println("The command line is set aside: an unfinished computation in this folder is resumed first.", 'Y');
+    Console::println("Start the program again once it has finished to run the command line.", 'Y');
+    Console::set_colour('w');
+    Console::newline();
+  }
+  session->run();
+}
+
+}  // namespace
+
+bool resume_unfinished_computation(const Arguments& args) {
+  kzp::set_resume_runner(resume_before_command_line);
+  struct Forget {
+    ~Forget() { command_line = nullptr; }
+  } forget;
+  command_line = &args;
   return kzp::resume_from_checkpoint(full_version_text);
 }
 
@@ -117,19 +141,10 @@ static void start_up(Arguments& args) {
   args.parse_global_options();
   lower_priority();
   check_platform();
-  // The unfinished computation of the working folder comes first; the words of
-  // the command line are set aside for it, and the user is told so. A
+  // The unfinished computation of the working folder comes first. A
   // checkpoint that another live program holds is that program's running
   // computation: the command line goes ahead (and a swap run of it refuses).
-  FolderLock working_folder;
-  if (args.cursor < args.count() && file_exists(CHECKPOINT_FILE_NAME) && working_folder.take(std::string())) {
-    Console::println("The command line is set aside: an unfinished computation in this folder is resumed first.", 'Y');
-    Console::println("Start the program again once it has finished to run the command line.", 'Y');
-    Console::set_colour('w');
-    Console::newline();
-  }
-  if (resume_unfinished_computation()) return;
-  working_folder.release();
+  if (resume_unfinished_computation(args)) return;
   dispatch_mode(args);
 }
 

@@ -37,8 +37,10 @@ bool set_console_size(kzp::s64_t width, kzp::s64_t height);
 void check_platform();
 
 // Hands over to an unfinished computation of the working folder; true when one
-// was resumed and finished.
-bool resume_unfinished_computation();
+// was resumed and finished. The command line's words after the global options
+// (args at its cursor) are set aside for it, with a notice, unless they ask for
+// that same computation.
+bool resume_unfinished_computation(const kzp::CommandLine::Arguments& args);
 
 // Runs the body as the outermost level: library and standard exceptions are
 // reported; then the colour is reset, a line ends and the end-of-run pause is

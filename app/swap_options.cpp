@@ -6,15 +6,13 @@ using namespace kzp;
 
 namespace {
 
-// A RAID 3 group stripes its data over all paths but the last, which holds
-// the parity: with fewer than two data paths there is nothing to stripe.
-constexpr upL_t RAID3_MIN_PATHS = 3;
-
+// A RAID 3 group takes as many paths as its quick configuration in the menu:
+// the data over all paths but the last, which holds the parity.
 std::string configure(L2_Descriptor& d, const std::vector<std::string>& paths, bool raid3) {
   if (!raid3 && paths.size() >= 65) return "There is a limit of 64 paths for RAID0.";
-  if (raid3 && paths.size() >= 9) return "There is a limit of 8 paths for RAID3.";
+  if (raid3 && paths.size() > RAID_MAX_PATHS) return "There is a limit of 8 paths for RAID3.";
   if (raid3 && paths.size() < RAID3_MIN_PATHS)
-    return "A RAID3 group needs at least 3 paths: two or more for the data and one for the parity.";
+    return "A RAID3 group needs at least 2 paths: one or more for the data and one for the parity.";
   d.clear_keep_size();
   std::string message;
   if (raid3) {

@@ -22,7 +22,7 @@ std::string parse_swap_config(kzp::L2_Descriptor& descriptor, kzp::CommandLine::
                               OptionKeyTest is_option);
 
 // One RAID 0 group per path (at most 64), or one RAID 3 group of all the paths
-// (3 to 8: the last one holds the parity). On a message every group is removed
+// (2 to 8: the last one holds the parity). On a message every group is removed
 // again, with the path folders it made that hold nothing, and the buffer
 // sizes go back to 64 MiB.
 std::string configure_raid0(kzp::L2_Descriptor& descriptor, const std::vector<std::string>& paths);

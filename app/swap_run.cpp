@@ -172,9 +172,4 @@ void SwapSession::run() {
   checkpoint = nullptr;
 }
 
-void resume_swap_computation(CheckpointFile& c) {
-  std::unique_ptr<SwapSession> session = SwapSession::restore(c);
-  session->run();
-}
-
 }  // namespace tarnex

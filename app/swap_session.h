@@ -89,8 +89,4 @@ class SwapSession : public ComputationSession, public kzp::CheckpointHook {
   SwapSession();
 };
 
-// The runner of the start-up resume: restores the session from the loaded
-// checkpoint and runs it to the end.
-void resume_swap_computation(kzp::CheckpointFile& checkpoint);
-
 }  // namespace tarnex

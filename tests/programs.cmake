@@ -139,6 +139,16 @@ resume_test(none none CODE 0 ARGS about EXPECT "${_about}" REJECT "unfinished co
 # groups in its settings) resumes on the default path.
 resume_test(default_path default-path CODE 0 ARGS about
             EXPECT "${_found}" "Swap Configuration: +One path at:  kqs-00-0\n" "Validation File: " REJECT "${_about}")
+# The command line that started the computation, run again (its tasks and
+# memory as the user likes), is answered by the resume; another one is set
+# aside for it, and the user is told so.
+set(_set_aside "The command line is set aside: an unfinished computation in this folder is resumed first\\.\n"
+               "Start the program again once it has finished to run the command line\\.\n")
+string(CONCAT _set_aside ${_set_aside})
+resume_test(same_command_line default-path CODE 0 ARGS pause:-1 custom pi -dec:10000 -TD:2 -mode:swap -M:64M
+            EXPECT "${_found}" "Validation File: " REJECT "set aside" "once it has finished")
+resume_test(other_command_line default-path CODE 0 ARGS pause:-1 custom pi -dec:20000 -mode:swap
+            EXPECT "${_found}\n+${_set_aside}" "Validation File: ")
 # Checkpoints whose hash is right but whose values no run writes: refused
 # before anything is computed, the checkpoint left as it was.
 set(_refused "${_found}(.|\n)*Cannot resume computation\\. The checkpoint holds an invalid value: ")
@@ -294,6 +304,17 @@ if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
                    $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/resume-exception --
                    custom pi -dec:20000 -hex:0 -mode:swap -M:1M)
   set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+endif()
+
+# A swap run whose validation file cannot be written, new or resumed, keeps
+# its checkpoint and says so; the same command line then resumes it to the end.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  add_test(NAME program.kept_checkpoint_when_the_validation_file_fails
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/kept_checkpoint_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                   $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/kept-checkpoint --
+                   custom pi -dec:20000 -mode:swap -M:1M)
+  set_tests_properties(program.kept_checkpoint_when_the_validation_file_fails
+                       PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
 
 # Two programs in one working folder, or in two folders on one swap path: the
@@ -460,6 +481,20 @@ program_test(menu_custom_mode_screen CODE 1 ARGS pause:-1 colors:0 INPUT 3 7 2
                     "    the lowest possible amount of working memory\\.\n\n    Memory and disk usage estimates"
                     "    RAID is involved, then the disk requirement will scale up accordingly\\.\n\n\noption: "
                     "  7     Computation Mode:   Swap Mode" " 11     Memory Needed" "Unexpected end of input\.")
+
+# Where a prompt's range has no negative numbers, an answer with a minus sign
+# is asked again: the parameter of a square root, the worker threads. (Square
+# Root of 2, 3 threads.)
+program_test(menu_minus_sign_asks_again CODE 1 ARGS pause:-1 colors:0 INPUT 3 1 0 -2 2 8 4 -3 3 0
+             EXPECT "Square Root of n\nn = n = \n" "  1     Constant:   Square Root of 2\n"
+                    "Threads \\(0 for unlimited threads\\): Threads \\(0 for unlimited threads\\): \n"
+                    "   4    Worker Threads: +3\n" "Unexpected end of input\\."
+             REJECT "18446744073709551614" "65,536")
+# "Write Digits To" takes a new folder under an existing one, as "-o" does,
+# and asks again for one under a missing folder; nothing is made before a run.
+program_test(menu_write_digits_to_new_folder CODE 1 ARGS pause:-1 colors:0 INPUT 3 5 no-such-folder/new new-digits
+             EXPECT "Path: Error: Unable to write to path\\.\n\nPath: " "  5     Write Digits To: +new-digits\n"
+                    "Unexpected end of input\\.")
 
 # A memory limit entered in "Swap Mode" is lowered to the program's cap
 # (corvo: 0x77fffff1 bytes, which its address space allows).
@@ -653,7 +688,8 @@ refusal_test(custom
   "custom@@pi@@-mode:bogus|Skipping unrecognized command: -mode:bogus\n"
   "custom@@brent:4@@-dec:1000|Error: The current parameter is too small to meet the target precision\\."
   "custom@@brent:40@@-dec:1000|Error: The current parameter is too large for the target precision\\."
-  "custom@@gamma@@-mode:swap@@-swap:raid3@@${_no_folder}|A RAID3 group needs at least 3 paths"
+  "custom@@gamma@@-mode:swap@@-swap:raid3@@${_no_folder}|A RAID3 group needs at least 2 paths: one or more for the data and one for the parity\\.\n"
+  "custom@@pi@@-mode:swap@@-swap:raid3@@.@@.@@.@@.@@.@@.@@.@@.@@.|Error: There is a limit of 8 paths for RAID3\\.\n"
   "custom@@pi@@-mode:swap@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
   "custom@@pi@@-mode:swap@@-swap:raid3@@.@@.@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
   "custom@@pi@@-mode:swap@@-swap:raid0@@.@@-minIO:4K|Error: Option -minIO:4K must come before -swap: the arguments after -swap are its paths\\.\n"
@@ -675,7 +711,8 @@ refusal_test(benchio
   "benchio@@-M:999T|${_io_too_large}"
   "benchio@@-M:999T@@-swap:raid0@@.|${_io_too_large}"
   "benchio@@-swap:raid0@@/etc/passwd|This path is not writable\\.\n/etc/passwd\n"
-  "benchio@@-swap:raid3@@.|A RAID3 group needs at least 3 paths"
+  "benchio@@-swap:raid3@@.|A RAID3 group needs at least 2 paths"
+  "benchio@@-M:999T@@-swap:raid3@@.@@.|${_io_too_large}"
   "benchio@@-swap:raid5@@.|Unrecognized mode"
   "benchio@@-PF:bogus|Skipping unrecognized command: bogus\n"
   "benchio@@-M:64M@@-minIO:1E|The minimum I/O size is larger than the working memory"
@@ -698,6 +735,16 @@ refusal_test(global
   "checksumkey:zz@@about|Invalid checksum key: checksumkey:zz"
   "bogus|Invalid Parameter: bogus\n"
   "Bench@@25m|Invalid Parameter: Bench\n")
+
+# RAID 3 over two paths, one for the data and one for the parity, as the swap
+# configuration menu offers it: a small swap run finishes with good digits.
+add_test(NAME program.swap_raid3_two_paths
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${TARNEX_PROGRAM}>"
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 "-DARGS=pause:-1@@colors:0@@custom@@pi@@-dec:20000@@-hex:0@@-mode:swap@@-M:1M@@-swap:raid3@@.@@."
+                 -DCODE=0 "-DEXPECT=Swap Configuration: +RAID 3 with 2 paths\n@@Spot Check: Good through 10,000\n"
+                 "-DREJECT=Error" -P ${CMAKE_CURRENT_SOURCE_DIR}/app/check_outside_tree.cmake)
+set_tests_properties(program.swap_raid3_two_paths PROPERTIES TIMEOUT 300)
 
 # Runs from a working folder that cannot be written, or into an output folder
 # that cannot: refused before anything is reserved or computed, nothing written.

@@ -173,10 +173,13 @@ std::u16string prompt_line_wide(const std::string& label, char colour = ' ');
 std::string prompt_line(const std::string& label, char colour = ' ');
 s64_t read_int(char colour = ' ');
 s64_t prompt_int(const std::string& prompt, char colour = ' ');
-// The first answer v with min <= v <= max, compared as unsigned numbers.
+// The first answer v with min <= v <= max. The ranges are unsigned: an
+// answer typed with a minus sign lies outside every one and is asked again,
+// like any other answer outside the range (nothing is printed for it).
 u64_t read_int_range(const std::string& prompt, u64_t min, u64_t max, char colour = ' ');
 s64_t read_count(char colour = ' ');
 s64_t prompt_count(const std::string& prompt, char colour = ' ');
+// As read_int_range, for a count.
 u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char colour = ' ');
 u64_t read_size_value(char colour = ' ');
 u64_t read_size(const std::string& prompt, char colour = ' ');

@@ -89,12 +89,20 @@ u64_t count_suffix(char letter) {
   }
 }
 
+// A number as typed: its value (wrapping modulo 2^64, the minus sign
+// applied) and whether it was typed with a minus sign.
+struct Typed {
+  s64_t value;
+  bool minus;
+};
+
 // [-]digits; a count may also group its digits with commas and end in one
 // suffix letter.
-bool parse_integer(const std::string& line, s64_t& out, bool count) {
+bool parse_typed(const std::string& line, Typed& out, bool count) {
+  out.minus = false;
   const char* p = skip_blanks(line.c_str());
   if (*p == 0) {
-    out = 0;
+    out.value = 0;
     return true;
   }
   bool negative = *p == '-';
@@ -113,12 +121,27 @@ bool parse_integer(const std::string& line, s64_t& out, bool count) {
   }
   if (*p != 0) return false;
   if (negative) value = 0 - value;
-  out = (s64_t)(value * multiplier);
+  out.value = (s64_t)(value * multiplier);
+  out.minus = negative;
   return true;
 }
 
-bool parse_int(const std::string& line, s64_t& out) { return parse_integer(line, out, false); }
-bool parse_count(const std::string& line, s64_t& out) { return parse_integer(line, out, true); }
+bool parse_typed_int(const std::string& line, Typed& out) { return parse_typed(line, out, false); }
+bool parse_typed_count(const std::string& line, Typed& out) { return parse_typed(line, out, true); }
+
+bool parse_int(const std::string& line, s64_t& out) {
+  Typed typed;
+  if (!parse_typed_int(line, typed)) return false;
+  out = typed.value;
+  return true;
+}
+
+bool parse_count(const std::string& line, s64_t& out) {
+  Typed typed;
+  if (!parse_typed_count(line, typed)) return false;
+  out = typed.value;
+  return true;
+}
 
 bool parse_size(const std::string& line, u64_t& out) {
   const char* p = skip_blanks(line.c_str());
@@ -185,18 +208,22 @@ T ask(const std::string* prompt, char colour, bool (*parse)(const std::string&, 
   }
 }
 
-s64_t prompt_white_after(const std::string& prompt, char colour, bool (*parse)(const std::string&, s64_t&)) {
-  const s64_t value = ask(&prompt, colour, parse);
+template <typename T>
+T prompt_white_after(const std::string& prompt, char colour, bool (*parse)(const std::string&, T&)) {
+  const T value = ask(&prompt, colour, parse);
   if (colour != ' ') set_colour('w');
   return value;
 }
 
-// Prompts until the answer lies within [min, max] as an unsigned number.
+// Prompts until the answer lies within [min, max]. The range holds no
+// negative number: an answer typed with a minus sign is out of it, whatever
+// its value would wrap to as an unsigned number, and is asked again.
 u64_t prompt_range(const std::string& prompt, u64_t min, u64_t max, char colour,
-                   bool (*parse)(const std::string&, s64_t&)) {
+                   bool (*parse)(const std::string&, Typed&)) {
   while (true) {
-    const u64_t value = (u64_t)prompt_white_after(prompt, colour, parse);
-    if (min <= value && value <= max) {
+    const Typed answer = prompt_white_after(prompt, colour, parse);
+    const u64_t value = (u64_t)answer.value;
+    if (!answer.minus && min <= value && value <= max) {
       if (colour != ' ') set_colour('w');
       return value;
     }
@@ -236,13 +263,13 @@ std::string prompt_line(const std::string& label, char colour) {
 s64_t read_int(char colour) { return ask<s64_t>(nullptr, colour, parse_int); }
 s64_t prompt_int(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_int); }
 u64_t read_int_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
-  return prompt_range(prompt, min, max, colour, parse_int);
+  return prompt_range(prompt, min, max, colour, parse_typed_int);
 }
 
 s64_t read_count(char colour) { return ask<s64_t>(nullptr, colour, parse_count); }
 s64_t prompt_count(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_count); }
 u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
-  return prompt_range(prompt, min, max, colour, parse_count);
+  return prompt_range(prompt, min, max, colour, parse_typed_count);
 }
 
 u64_t read_size_value(char colour) { return ask<u64_t>(nullptr, colour, parse_size); }

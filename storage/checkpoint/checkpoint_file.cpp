@@ -113,7 +113,14 @@ CheckpointFile::~CheckpointFile() { keep_objects(); }
 
 void CheckpointFile::keep_objects() {
   if (pool.empty()) return;
-  print_error("Destroying checkpoint with live checkpoint files.");
+  // The file on disk and the data files it names are the last checkpoint
+  // written: the computation goes on from there at the next start.
+  Console::newline();
+  Console::println("The checkpoint and its data files have been kept.", 'Y');
+  Console::println(folder.empty() ? "Start the program again in this folder to resume the computation."
+                                  : "Start the program again in " + folder + " to resume the computation.",
+                   'Y');
+  Console::set_colour('w');
   for (auto& [name, object] : pool) object->delete_on_destruction = false;
   pool.clear();
 }

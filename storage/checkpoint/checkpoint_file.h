@@ -68,8 +68,8 @@ class CheckpointFile : public CheckpointStack {
   CheckpointFile(std::string version, bool load, std::string folder = std::string());
   CheckpointFile(const CheckpointFile&) = delete;
   CheckpointFile& operator=(const CheckpointFile&) = delete;
-  // Not completed: "Destroying checkpoint with live checkpoint files." and
-  // the data files stay on disk for a later start.
+  // Not completed: the checkpoint file and its data files stay on disk for a
+  // later start, which resumes the computation, and the user is told so.
   ~CheckpointFile() override;
   // The same for a computation that ended without completing while the file
   // lives on: the objects let go of their data files (which stay on disk)

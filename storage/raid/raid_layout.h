@@ -27,6 +27,8 @@ constexpr s32_t RAID_0 = 0;
 constexpr s32_t RAID_3 = 1;
 constexpr upL_t RAID_MAX_GROUPS = 64;
 constexpr upL_t RAID_MAX_PATHS = 8;
+// A RAID 3 group: at least one data path and the parity path.
+constexpr upL_t RAID3_MIN_PATHS = 2;
 constexpr u64_t RAID_DEFAULT_BUFFER = 67108864;  // 64 MiB per path
 constexpr u64_t RAID_MIN_BLOCK = 262144;
 constexpr u64_t RAID_SECTOR = 4096;

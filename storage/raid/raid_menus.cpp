@@ -178,10 +178,12 @@ void L2_Descriptor::quick_raid0() {
 void L2_Descriptor::quick_raid3() {
   clear_keep_size();
   Console::println("Configure RAID 3\n", 'P');
-  Console::print("How many drives? (min = 2, max = ", 'w');
+  Console::print("How many drives? (min = ", 'w');
+  Console::print_u(RAID3_MIN_PATHS, 'w');
+  Console::print(", max = ", 'w');
   Console::print_u(RAID_MAX_PATHS, 'w');
   Console::println(")", 'w');
-  u64_t drives = Console::read_int_range("Drives: ", 2, RAID_MAX_PATHS, ' ');
+  u64_t drives = Console::read_int_range("Drives: ", RAID3_MIN_PATHS, RAID_MAX_PATHS, ' ');
   Console::println("\nEnter the Paths. (Blank path will use the default path.)", 'w');
   add_group(RAID_3);
   for (upL_t i = 0; i < drives; i++) {

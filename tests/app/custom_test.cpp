@@ -112,4 +112,68 @@ TEST(CustomComputationDeathTest, SwapRunLeavesACheckpointThatAppearedSinceStartU
   EXPECT_EQ(storage_test::list(folder.path), std::vector<std::string>{name});
 }
 
+// A command line started again in the folder of its unfinished computation
+// asks for that computation: the same constant, algorithm, digits, output
+// folder and digits per file in Swap Mode, whatever the tasks, memory and swap
+// paths. Any other line, or one that would not run, asks for something else.
+TEST(CustomComputation, CommandLineAsksForTheResumedComputation) {
+  storage_test::TempFolder out;
+  kzp_test::ScopedCapture capture;
+  SwapSession pi(nullptr, nullptr);
+  ASSERT_EQ(pi.set_decimal_digits(10000), nullptr);
+  SwapSession sqrt(nullptr, nullptr);
+  ASSERT_EQ(sqrt.set_constant(0, 2), nullptr);
+  ASSERT_EQ(sqrt.set_decimal_digits(2000000), nullptr);
+  ASSERT_EQ(sqrt.set_hex_digits(0), nullptr);
+  ASSERT_EQ(sqrt.set_digits_per_file(1000000), nullptr);
+  sqrt.output_path = out.path;
+  const std::string o = "-o@@" + out.path;
+  struct Case {
+    const SwapSession* resumed;
+    std::string words;  // after the program path, separated by @@
+    bool same;
+  };
+  const Case cases[] = {
+      {&pi, "custom@@pi@@-dec:10000@@-mode:swap", true},
+      {&pi, "custom@@pi@@-mode:swap@@-dec:10k@@-TD:3@@-M:1M@@-minIO:8K@@-swap:raid3@@D1@@D2", true},
+      {&pi, "custom@@pi@@-dec:10000@@-hex:8305@@-PF:spawn@@-mode:swap", true},
+      {&pi, "custom@@pi@@-dec:10000", false},
+      {&pi, "custom@@pi@@-dec:10000@@-mode:swap@@-mode:ram", false},
+      {&pi, "custom@@pi@@-dec:20000@@-mode:swap", false},
+      {&pi, "custom@@pi@@-mode:swap", false},
+      {&pi, "custom@@pi@@-dec:10000@@-hex:0@@-mode:swap", false},
+      {&pi, "custom@@pi@@-dec:10000@@-algorithm:1@@-mode:swap", false},
+      {&pi, "custom@@e@@-dec:10000@@-mode:swap", false},
+      {&pi, "custom@@pi@@-dec:10000@@-mode:swap@@" + o, false},
+      {&pi, "custom@@pi@@-dec:10000@@-mode:swap@@-algorithm:9", false},
+      {&pi, "custom@@pi@@-dec:1e4@@-mode:swap", false},
+      {&pi, "custom@@pi@@-dec:10000@@-mode:disk", false},
+      {&pi, "custom@@pi@@-dec:10000@@-swap:raid0@@D1@@-mode:swap", false},
+      {&pi, "custom@@pi@@-dec:10000@@-mode:swap@@-X:1", false},
+      {&pi, "custom", false},
+      {&pi, "custom@@nonesuch@@-dec:10000@@-mode:swap", false},
+      {&pi, "bench@@10000", false},
+      {&pi, "about", false},
+      {&sqrt, "custom@@sqrt:2@@-dec:2m@@-hex:0@@-C:1m@@-mode:swap@@" + o, true},
+      {&sqrt, "custom@@sqrt:2@@-mode:swap@@-dec:2000000@@" + o + "@@-C:1000000@@-hex:0@@-swap:raid0@@D1", true},
+      {&sqrt, "custom@@sqrt:3@@-dec:2m@@-hex:0@@-C:1m@@-mode:swap@@" + o, false},
+      {&sqrt, "custom@@sqrt:2@@-dec:2m@@-hex:0@@-C:-1@@-mode:swap@@" + o, false},
+      {&sqrt, "custom@@sqrt:2@@-dec:2m@@-C:1m@@-mode:swap@@" + o, false},
+      {&sqrt, "custom@@sqrt:2@@-dec:2m@@-hex:0@@-C:1m@@-mode:swap", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::vector<std::string> texts = {"vesk", "pause:-1"};
+    for (size_t at = 0, end; at <= c.words.size(); at = end + 2) {
+      end = std::min(c.words.find("@@", at), c.words.size());
+      texts.push_back(c.words.substr(at, end - at));
+    }
+    kzp::CommandLine::Arguments args(texts);
+    args.parse_global_options();
+    EXPECT_EQ(asks_for_computation(args, *c.resumed), c.same);
+    EXPECT_EQ(args.cursor, 2u);
+  }
+  EXPECT_EQ(capture.sink.text, "");
+}
+
 }  // namespace

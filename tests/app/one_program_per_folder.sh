@@ -49,7 +49,7 @@ check_first() {
   local dir=$1 log=$2 code=$3
   [ "$code" -eq 0 ] || fail "$dir: the computing program ended with $code: $(tail -5 "$dir/$log")"
   cmp -s "$dir/$reference" "$ref/$reference" || fail "$dir: the digits differ from a run alone"
-  ! grep -qE "Destroying checkpoint|Exception|Raid-File|Flag the drive" "$dir/$log" || fail "$dir: disturbed: $dir/$log"
+  ! grep -qE "checkpoint and its data files have been kept|Exception|Raid-File|Flag the drive" "$dir/$log" || fail "$dir: disturbed: $dir/$log"
   local left
   left=$(find "$dir" -name 'kqr_*' -o -name 'kqf_*' -o -name '*.ksf' -o -name '*Checkpoint*' -o -name 'kqs-*')
   [ -z "$left" ] || fail "$dir: left behind: $left"

@@ -145,9 +145,36 @@ TEST(Session, OutputPathProbeTouchesNoOtherFile) {
   ::chmod(t.path.c_str(), 0700);
 
   CountingSession s;
-  EXPECT_STREQ(s.set_output_path(t / "missing"), "Unable to write to path.");
+  EXPECT_STREQ(s.set_output_path(t / "missing/x"), "Unable to write to path.");
   EXPECT_EQ(s.set_output_path(t.path), nullptr);
   EXPECT_EQ(s.output_path, t.path);
+}
+
+// "Write Digits To" takes what "-o" takes: a writable folder, or a new one
+// whose parent is a writable folder, made only once a run starts. A folder
+// under a missing one, a file, or a folder under a file is asked again.
+TEST(Session, WriteDigitsToTakesANewFolderUnderAnExistingOne) {
+  storage_test::TempFolder t;
+  storage_test::write_bytes(t / "file", "data");
+  CountingSession s;
+  const std::string refused[] = {t / "missing/new", t / "file", t / "file/new"};
+  std::string answers;
+  for (const std::string& path : refused) answers += path + "\n";
+  storage_test::Scripted scripted(answers + t / "new" + "\n");
+  s.output_path_menu();
+  EXPECT_TRUE(scripted.input.finished());
+  EXPECT_EQ(s.output_path, t / "new");
+  const std::string& text = scripted.text();
+  size_t errors = 0;
+  for (size_t at = text.find("Error: Unable to write to path."); at != std::string::npos;
+       at = text.find("Error: Unable to write to path.", at + 1))
+    errors++;
+  EXPECT_EQ(errors, std::size(refused)) << text;
+  EXPECT_EQ(storage_test::list(t.path), std::vector<std::string>{"file"});
+  s.require_writable_folders();
+  struct stat st;
+  ASSERT_EQ(::stat((t / "new").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 TEST(RamSession, TasksFrameworkAndAllocator) {

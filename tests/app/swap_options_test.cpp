@@ -35,17 +35,19 @@ TEST(SwapOption, ConfiguresOrRefuses) {
   std::vector<std::string> nine(9, a);
   std::vector<std::string> raid3_nine = {"-swap:raid3"};
   raid3_nine.insert(raid3_nine.end(), nine.begin(), nine.end());
+  std::vector<std::string> raid3_eight(raid3_nine.begin(), raid3_nine.end() - 1);
   const std::string file = folder / "plain-file", missing = folder / "missing/x";
   { std::ofstream(file) << "data"; }
   const std::string raid3_short =
-      "A RAID3 group needs at least 3 paths: two or more for the data and one for the parity.";
+      "A RAID3 group needs at least 2 paths: one or more for the data and one for the parity.";
   const std::string not_writable = "This path is not writable.\n";
   const std::string missing_refused = not_writable + missing, file_refused = not_writable + file;
   const Case cases[] = {
       {{"-swap:raid0", a, b}, nullptr, 2, 1},
       {{"-swap:raid3", a, b, a + "/x:y"}, nullptr, 1, 3},  // colons stay in a path
       {{"-swap:raid3", a}, raid3_short.c_str(), 0, 0},     // no data path would be left
-      {{"-swap:raid3", a, b}, raid3_short.c_str(), 0, 0},  // one data path: nothing to stripe
+      {{"-swap:raid3", a, b}, nullptr, 1, 2},              // one data path and the parity, as in the menu
+      {raid3_eight, nullptr, 1, 8},
       {raid3_nine, "There is a limit of 8 paths for RAID3.", 0, 0},
       {{"-swap:raid5", a}, "Unrecognized mode", 0, 0},
       {{"-swap:raid0"}, "Expected more parameters.", 0, 0},

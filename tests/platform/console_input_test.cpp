@@ -166,6 +166,43 @@ TEST(ConsoleInput, CountRangeComparesUnsigned) {
   EXPECT_EQ(Console::read_count_range("Digits: ", 8, 1048576, ' '), 1000u);
 }
 
+// The ranges hold no negative numbers: an answer with a minus sign is asked
+// again like any other out-of-range answer, also where the range reaches the
+// largest unsigned number (-2 would wrap into it) and where the value wraps
+// back to a small one. The signed readers take the same answers as negative
+// numbers.
+TEST(ConsoleInput, RangeReadersAskAgainAfterAMinusSign) {
+  struct Case {
+    const char* reader;
+    const char* line;
+    s64_t signed_value;
+  };
+  const Case cases[] = {
+      {"int", "-2", -2},
+      {"int", "-3", -3},
+      {"int", " -1 ", -1},
+      {"int", "-0", 0},
+      {"int", "-18446744073709551615", 1},
+      {"count", "-2", -2},
+      {"count", "-2K", -2048},
+      {"count", "-1,000", -1000},
+      {"count", "-0m", 0},
+  };
+  const u64_t all = ~u64_t(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reader) + " \"" + c.line + "\"");
+    const bool count = std::string(c.reader) == "count";
+    for (u64_t min : {u64_t(0), u64_t(1)}) {
+      ScopedInput in({std::string(c.line) + "\n", "3\n"});
+      EXPECT_EQ(count ? Console::read_count_range("n = ", min, all, 'T') : Console::read_int_range("n = ", min, all, 'T'),
+                3u);
+      EXPECT_EQ(in.capture.sink.text, "n = n = ");
+    }
+    ScopedInput in({std::string(c.line) + "\n"});
+    EXPECT_EQ(count ? Console::prompt_count("n = ", 'T') : Console::prompt_int("n = ", 'T'), c.signed_value);
+  }
+}
+
 TEST(ConsoleInput, LinesAcrossReadsAndWithinOneRead) {
   // A 300-character line arrives in two reads and comes back whole; two lines
   // delivered by one read come back one after the other; a last line without

@@ -387,10 +387,10 @@ TEST(FrameworkSettings, PushPoolMenuOptionsAndConfig) {
   struct Case {
     const char* input;
     u64_t threads;
-  } cases[] = {{"100000\n", 65536}, {"0\n", 0}, {"-1\n", 65536}, {"x\n7\n", 7}, {"12 workers\n12\n", 12}};
+  } cases[] = {{"100000\n", 65536}, {"0\n", 0}, {"-1\n5\n", 5}, {"x\n7\n", 7}, {"12 workers\n12\n", 12}};
   for (const Case& c : cases) {
     with_input(c.input, [&] { f.handle_option(4); });
-    EXPECT_EQ(f.threads, c.threads) << c.input;  // -1 counts as the largest unsigned number
+    EXPECT_EQ(f.threads, c.threads) << c.input;  // a minus sign is asked again
   }
   f.handle_option(5);
   EXPECT_FALSE(f.pool->randomization);

@@ -91,6 +91,37 @@ TEST(Frame, AStepIsReplayedAfterARestart) {
   EXPECT_FALSE(storage_test::exists(s.dir / CHECKPOINT_FILE_NAME));
 }
 
+// A checkpoint that ends without completing (the run ended by an exception)
+// keeps its file and data for the next start and says so; a completed one
+// goes without a word.
+TEST(Frame, AnUnfinishedCheckpointSaysWhatIsKept) {
+  for (bool completed : {false, true}) {
+    SCOPED_TRACE(completed ? "completed" : "unfinished");
+    Storage s;
+    kzp_test::ScopedCapture capture;
+    {
+      CheckpointFile c(VERSION, false, s.dir.path);
+      auto f = c.push_frame("f()");
+      Words w(*s.d, {1, 2, 3});
+      f->start_step(1);
+      f->process_GFP(*s.d, "P", 0, w);
+      f->commit();
+      f.reset();
+      if (completed) c.complete();
+    }
+    if (completed) {
+      EXPECT_EQ(capture.sink.text, "");
+      EXPECT_TRUE(s.data_files().empty());
+      EXPECT_FALSE(storage_test::exists(s.dir / CHECKPOINT_FILE_NAME));
+    } else {
+      EXPECT_EQ(capture.sink.text, "\nThe checkpoint and its data files have been kept.\nStart the program again in " +
+                                       s.dir.path + " to resume the computation.\n");
+      EXPECT_EQ(s.data_files(), std::vector<std::string>({"kqr_checkpoint0_0_P.ksf"}));
+      EXPECT_TRUE(storage_test::exists(s.dir / CHECKPOINT_FILE_NAME));
+    }
+  }
+}
+
 TEST(Frame, NestedFramesAndReleasedData) {
   Storage s;
   CheckpointFile c(VERSION, false, s.dir.path);
