@@ -426,12 +426,23 @@ void check_no_overlap(const char* where, const W* out, u64_t na, u64_t nb, const
   if (meet(o, bytes_of(a, na)) || meet(o, bytes_of(b, nb))) refuse(where, SHARED_OUTPUT);
 }
 
+// A result written while its operands are still read (the products through
+// the context, the Newton functions and powers, the decimal texts): it shares
+// no word with an operand; a scratch array of the caller's (or none) shares
+// nothing with either, and the context's scratch no byte with any of them.
+void kept_apart(const char* where, const kzp_MulContext* ctx, Bytes result, std::initializer_list<Bytes> operands,
+                Bytes scratch = {}, const char* why = SHARED) {
+  for (Bytes o : operands) apart(where, result, o, why);
+  apart(where, scratch, result, SHARED_SCRATCH);
+  for (Bytes o : operands) apart(where, scratch, o, SHARED_SCRATCH);
+  scratch_apart(where, ctx, {result, scratch});
+  scratch_apart(where, ctx, operands);
+}
+
 // The registry's products may write their output while they still read their
 // operands, at every size: the output shares no word with them.
 void registry_apart(const char* where, const kzp_MulContext* ctx, Bytes out, Bytes a, Bytes b) {
-  apart(where, out, a, SHARED_OUTPUT);
-  apart(where, out, b, SHARED_OUTPUT);
-  scratch_apart(where, ctx, {out, a, b});
+  kept_apart(where, ctx, out, {a, b}, Bytes{}, SHARED_OUTPUT);
 }
 
 // The products of pairs: X = A B, then Y = C B. X is written after A and B are
@@ -765,8 +776,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_BigInt_set_sqr_##S(kzp_BigInt_##S* Z, const kzp_MulContext* ctx, const kzp_BigInt_##S* A) {                  \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_BigInt_set_sqr()";                                                                      \
-      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
-      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A))});                                                  \
+      kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A))});                                                     \
       in(Z).set_sqr(in(ctx), in(A));                                                                                   \
     });                                                                                                                \
   }                                                                                                                    \
@@ -774,9 +784,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
                              const kzp_BigInt_##S* B) {                                                                \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_BigInt_set_mul()";                                                                      \
-      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
-      apart(where, buffer_of(in(Z)), words_of(in(B)));                                                                 \
-      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});                                 \
+      kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A)), words_of(in(B))});                                    \
       in(Z).set_mul(in(ctx), in(A), in(B));                                                                            \
     });                                                                                                                \
   }                                                                                                                    \
@@ -816,8 +824,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
     }                                                                                                                  \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_BigInt_to_dec()";                                                                       \
-      apart(where, bytes_of(buffer, chars), words_of(in(x)));                                                          \
-      scratch_apart(where, ctx, {bytes_of(buffer, chars), words_of(in(x))});                                           \
+      kept_apart(where, ctx, bytes_of(buffer, chars), {words_of(in(x))});                                              \
       *out = format_dec<W>(in(ctx), buffer, in(x));                                                                    \
     });                                                                                                                \
   }                                                                                                                    \
@@ -902,8 +909,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_BigFloat_set_sqr_##S(kzp_BigFloat_##S* Z, const kzp_MulContext* ctx, const kzp_BigFloat_##S* A, size_t p) {  \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_BigFloat_set_sqr()";                                                                    \
-      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
-      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A))});                                                  \
+      kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A))});                                                     \
       in(Z).set_sqr(in(ctx), in(A), p);                                                                                \
     });                                                                                                                \
   }                                                                                                                    \
@@ -911,9 +917,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
                                const kzp_BigFloat_##S* B, size_t p) {                                                  \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_BigFloat_set_mul()";                                                                    \
-      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
-      apart(where, buffer_of(in(Z)), words_of(in(B)));                                                                 \
-      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});                                 \
+      kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A)), words_of(in(B))});                                    \
       in(Z).set_mul(in(ctx), in(A), in(B), p);                                                                         \
     });                                                                                                                \
   }                                                                                                                    \
@@ -973,8 +977,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
         const char* where = "kzp_BigFloat_to_dec()";                                                                   \
         const u64_t digits = (u64_t)d - (u64_t)d % DIGITS_PER_RADIX<W>, more = 2 * DIGITS_PER_RADIX<W> + 32;           \
         const Bytes text = bytes_of(buffer, digits <= UINT64_MAX - more ? digits + more : UINT64_MAX);                 \
-        apart(where, text, words_of(in(x)));                                                                           \
-        scratch_apart(where, ctx, {text, words_of(in(x))});                                                            \
+        kept_apart(where, ctx, text, {words_of(in(x))});                                                               \
       }                                                                                                                \
       *out = format_dec<W>(in(ctx), buffer, in(x), d);                                                                 \
     });                                                                                                                \
@@ -984,11 +987,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
                   size_t scratch_words, kzp_status* status) {                                                          \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_rcp()";                                                                                 \
-      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
-      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
-      apart(where, s, buffer_of(in(Z)), SHARED_SCRATCH);                                                               \
-      apart(where, s, words_of(in(A)), SHARED_SCRATCH);                                                                \
-      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), s});                                               \
+      kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A))}, bytes_of(scratch, scratch_words));                   \
       BigFloatR_rcp_P<W>(in(ctx), in(Z), in(A), p, scratch, scratch_words, in(status));                                \
     });                                                                                                                \
   }                                                                                                                    \
@@ -1006,13 +1005,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
                   const kzp_BigFloat_##S* B, size_t p, W* scratch, size_t scratch_words, kzp_status* status) {         \
     return guarded([&] {                                                                                               \
       const char* where = "kzp_div()";                                                                                 \
-      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
-      apart(where, buffer_of(in(Z)), words_of(in(A)));                                                                 \
-      apart(where, buffer_of(in(Z)), words_of(in(B)));                                                                 \
-      apart(where, s, buffer_of(in(Z)), SHARED_SCRATCH);                                                               \
-      apart(where, s, words_of(in(A)), SHARED_SCRATCH);                                                                \
-      apart(where, s, words_of(in(B)), SHARED_SCRATCH);                                                                \
-      scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B)), s});                              \
+      kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A)), words_of(in(B))}, bytes_of(scratch, scratch_words));  \
       BigFloatR_div_P<W>(in(ctx), in(Z), in(A), in(B), p, scratch, scratch_words, in(status));                         \
     });                                                                                                                \
   }                                                                                                                    \
@@ -1031,9 +1024,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_invsqrt_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, size_t p, W* scratch, size_t scratch_words, \
                       kzp_status* status) {                                                                            \
     return guarded([&] {                                                                                               \
-      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
-      apart("kzp_invsqrt()", s, buffer_of(in(Z)), SHARED_SCRATCH);                                                     \
-      scratch_apart("kzp_invsqrt()", ctx, {buffer_of(in(Z)), s});                                                      \
+      kept_apart("kzp_invsqrt()", ctx, buffer_of(in(Z)), {}, bytes_of(scratch, scratch_words));                        \
       BigFloatR_invsqrt_uW_P<W>(in(ctx), in(Z), w, p, scratch, scratch_words, in(status));                             \
     });                                                                                                                \
   }                                                                                                                    \
@@ -1049,7 +1040,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   }                                                                                                                    \
   int kzp_pow_uL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, uint64_t e, size_t p, kzp_status* status) {  \
     return guarded([&] {                                                                                               \
-      scratch_apart("kzp_pow_uL()", ctx, {buffer_of(in(Z))});                                                          \
+      kept_apart("kzp_pow_uL()", ctx, buffer_of(in(Z)), {});                                                           \
       BigFloatR_pow_uW_uL_P<W>(in(ctx), in(Z), w, e, p, in(status));                                                   \
     });                                                                                                                \
   }                                                                                                                    \
@@ -1068,9 +1059,7 @@ int kzp_framework_run_range(kzp_framework* f, kzp_range_task t, uint64_t lo, uin
   int kzp_pow_sL_##S(const kzp_MulContext* ctx, kzp_BigFloat_##S* Z, W w, int64_t e, size_t p, W* scratch,             \
                      size_t scratch_words, kzp_status* status) {                                                       \
     return guarded([&] {                                                                                               \
-      const Bytes s = bytes_of(scratch, scratch_words);                                                                \
-      apart("kzp_pow_sL()", s, buffer_of(in(Z)), SHARED_SCRATCH);                                                      \
-      scratch_apart("kzp_pow_sL()", ctx, {buffer_of(in(Z)), s});                                                       \
+      kept_apart("kzp_pow_sL()", ctx, buffer_of(in(Z)), {}, bytes_of(scratch, scratch_words));                         \
       BigFloatR_pow_uW_sL_P<W>(in(ctx), in(Z), w, e, p, scratch, scratch_words, in(status));                           \
     });                                                                                                                \
   }                                                                                                                    \
@@ -1278,8 +1267,7 @@ uint32_t kzp_mul_uW_store_u32(const uint32_t* src, size_t n, uint32_t w, uint32_
 int kzp_ExactFloat_set_sqr_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx, const kzp_ExactFloat_u32* A) {
   return guarded([&] {
     const char* where = "kzp_ExactFloat_set_sqr()";
-    apart(where, buffer_of(in(Z)), words_of(in(A)));
-    scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A))});
+    kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A))});
     in(Z).set_sqr(in(ctx), in(A));
   });
 }
@@ -1287,9 +1275,7 @@ int kzp_ExactFloat_set_mul_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* ctx,
                                const kzp_ExactFloat_u32* B) {
   return guarded([&] {
     const char* where = "kzp_ExactFloat_set_mul()";
-    apart(where, buffer_of(in(Z)), words_of(in(A)));
-    apart(where, buffer_of(in(Z)), words_of(in(B)));
-    scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});
+    kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A)), words_of(in(B))});
     in(Z).set_mul(in(ctx), in(A), in(B));
   });
 }
@@ -1297,9 +1283,7 @@ int kzp_ExactFloat_set_mul_ext_u32(kzp_ExactFloat_u32* Z, const kzp_MulContext* 
                                    const kzp_ExactFloat_u32* B, int64_t e) {
   return guarded([&] {
     const char* where = "kzp_ExactFloat_set_mul_ext()";
-    apart(where, buffer_of(in(Z)), words_of(in(A)));
-    apart(where, buffer_of(in(Z)), words_of(in(B)));
-    scratch_apart(where, ctx, {buffer_of(in(Z)), words_of(in(A)), words_of(in(B))});
+    kept_apart(where, ctx, buffer_of(in(Z)), {words_of(in(A)), words_of(in(B))});
     in(Z).set_mul(in(ctx), in(A), in(B), e);
   });
 }
