@@ -323,7 +323,9 @@ void require_writable_folder(const std::string& folder) {
 void ComputationSession::require_writable_folders() const {
   require_writable_folder("");
   if (output_path.empty()) return;
-  (void)make_output_folder(output_path);
+  // A new folder (can_write_digits_to) is made now: where it cannot be, the
+  // check below says so.
+  (void)create_directory_utf8(output_path);
   require_writable_folder(output_path);
 }
 
@@ -349,12 +351,6 @@ bool can_write_digits_to(const std::string& path) {
   if (file_exists(path)) return false;
   const std::string parent = parent_folder(path);
   return folder_exists(parent) && check_output_path(parent);
-}
-
-bool make_output_folder(const std::string& path) {
-  if (folder_exists(path)) return true;
-  if (!can_write_digits_to(path)) return false;
-  return ::mkdir(path.c_str(), 0777) == 0 || folder_exists(path);
 }
 
 bool check_output_path(const std::string& path) {

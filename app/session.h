@@ -171,11 +171,8 @@ bool check_output_path(const std::string& path);
 // Where the digits can go: a folder that exists and can be written (the
 // working folder for the empty path), or a new one whose parent folder exists
 // and can be written. The command line's "-o" and the settings menu both take
-// a folder by this rule; the run makes a new one (make_output_folder).
+// a folder by this rule; the run makes a new one (require_writable_folders).
 bool can_write_digits_to(const std::string& path);
-// Makes the output folder when it does not exist yet and its parent can take
-// it; true when the folder exists afterwards.
-bool make_output_folder(const std::string& path);
 
 // Refuses the command line (exit code 1) with "Error: Unable to write to
 // path." and the folder (the working folder when empty) when the probe cannot
