@@ -727,10 +727,12 @@ refusal_test(prompts
   "digitviewer|Unexpected end of input\\."
   "validate|Unexpected end of input\\.")
 # A validation file that cannot be opened is named, also for an empty line
-# (given here as @@: an empty line, then another).
+# (given here as @@: an empty line, then another); a text that is no
+# validation file is not called a newer version.
 refusal_test(validate
   "validate|Unable to open file: \\.txt\n[^~]*No such file or directory|@@"
-  "validate|Unable to open file: missing\\.txt\n[^~]*No such file or directory|missing")
+  "validate|Unable to open file: missing\\.txt\n[^~]*No such file or directory|missing"
+  "validate|This file is not a validation file\\.\n|${CMAKE_SOURCE_DIR}/Digits/pi-0.txt")
 refusal_test(global
   "checksumkey:zz@@about|Invalid checksum key: checksumkey:zz"
   "bogus|Invalid Parameter: bogus\n"

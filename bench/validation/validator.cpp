@@ -22,6 +22,23 @@ std::string read_validation_version(const std::string& text) {
   return text.substr(i, j - i);
 }
 
+bool is_newer_validation_version(const std::string& version) {
+  // Both parts are compared as numbers, saturating: "1.10" is above "1.3".
+  auto number = [&](size_t& i, u64_t& value) {
+    const size_t start = i;
+    value = 0;
+    for (; i < version.size() && version[i] >= '0' && version[i] <= '9'; i++)
+      value = value >= 1000000 ? value : value * 10 + u64_t(version[i] - '0');
+    return i != start;
+  };
+  size_t i = 0;
+  u64_t major = 0, minor = 0;
+  if (!number(i, major) || i == version.size() || version[i] != '.') return false;
+  i++;
+  if (!number(i, minor) || i != version.size()) return false;
+  return major > 1 || (major == 1 && minor > 3);
+}
+
 std::string validation_path(const std::string& typed) {
   if (typed.size() > 4 && typed.compare(typed.size() - 4, 4, ".txt") == 0) return typed;
   return typed + ".txt";
@@ -107,10 +124,14 @@ int validate_benchmark() {
       passed = validate_format_1_2(reader->read_all_wide());
     } else if (version == "1.3") {
       passed = validate_format_1_3(text);
-    } else {
+    } else if (is_newer_validation_version(version)) {
       print_error("This validation file version is too new.", true);
       Console::println("Please use a newer version of tarnex.");
       Console::set_colour('w');
+    } else {
+      // No version label, or a version that no format ever had: a newer
+      // program would not read it either.
+      print_error("This file is not a validation file.");
     }
     reader->close();
     return passed;

@@ -1,6 +1,7 @@
 // The benchmark validator: asks for a validation file and says whether it is
 // intact. Formats 1.3 and 1.2 are checked; 1.0 and 1.1 are no longer
-// supported; anything else is taken for a newer format.
+// supported; a higher version is a newer format; any other file is not a
+// validation file.
 #pragma once
 #include <string>
 #include "platform/types.h"
@@ -10,6 +11,10 @@ namespace tarnex {
 // The text after the first "Validation Version:" and its blanks, up to the
 // first character outside 32..127; empty when the label is missing.
 std::string read_validation_version(const std::string& text);
+
+// Whether a version text is a version number (digits, '.', digits) above the
+// newest format this program reads, 1.3.
+bool is_newer_validation_version(const std::string& version);
 
 // A validation file is a few kilobytes of text; anything far larger is not
 // one, and is refused before it is read.

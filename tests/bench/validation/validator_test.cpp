@@ -12,9 +12,15 @@ using storage_test::write_bytes;
 
 TEST(Validator, VersionAndPathRules) {
   EXPECT_EQ(read_validation_version("x\r\nValidation Version:    1.3\r\n"), "1.3");
-  EXPECT_EQ(read_validation_version("Validation Version: 1.3 \r\n"), "1.3 ");  // too new
+  EXPECT_EQ(read_validation_version("Validation Version: 1.3 \r\n"), "1.3 ");  // no format's version
   EXPECT_EQ(read_validation_version("Validation Version:1.2\xC3\xA9"), "1.2");
   EXPECT_EQ(read_validation_version("no label"), "");
+
+  // Only a version number above 1.3 is a newer format.
+  for (const char* newer : {"1.4", "1.10", "2.0", "10.0", "99999999999999999999.1"})
+    EXPECT_TRUE(is_newer_validation_version(newer)) << newer;
+  for (const char* other : {"", "1.3", "1.2", "1.0", "0.9", "1.3 ", "2", "2.", ".5", "2.0a", "v2.0", "-2.0"})
+    EXPECT_FALSE(is_newer_validation_version(other)) << other;
 
   EXPECT_EQ(validation_path("run"), "run.txt");
   EXPECT_EQ(validation_path("a.txt"), "a.txt");
@@ -72,6 +78,18 @@ TEST(Validator, Dialogue) {
   EXPECT_EQ(run_dialogue(t / "new\n", out), 0);
   EXPECT_NE(out.find("This validation file version is too new.\nPlease use a newer version of tarnex."),
             std::string::npos);
+
+  // Files that are no validation file say so, and are not taken for a newer
+  // format: random bytes, plain text, an empty file, a version no format had.
+  write_bytes(t / "random.txt", std::string("\x93\x07\xff\x00\x41\x9c\xe2\x01", 8));
+  write_bytes(t / "plain.txt", "3.14159265358979323846\n");
+  write_bytes(t / "empty.txt", "");
+  write_bytes(t / "blank.txt", "Validation Version: 1.3 \r\n");
+  for (const char* name : {"random", "plain", "empty", "blank"}) {
+    EXPECT_EQ(run_dialogue(t / name + "\n", out), 0) << name;
+    EXPECT_NE(out.find("This file is not a validation file.\n"), std::string::npos) << name << out;
+    EXPECT_EQ(out.find("too new"), std::string::npos) << name;
+  }
 
   // The same text saved as UTF-16 verifies alike.
   std::u16string wide = kzp::utf8_to_utf16(good.substr(3));
