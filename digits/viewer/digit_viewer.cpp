@@ -324,8 +324,9 @@ bool viewer_recompress(KQDReader& reader) {
   for (;;) {
     d = Console::read_int_range("Digits per file: ", 0, viewer_digit_limit(reader), 'T');
     Console::println();
-    // Smaller files would be refused by every reader.
-    if (d == 0 || d >= KQD_MIN_BLOCKSIZE) break;
+    // Smaller files would be refused by every reader, and files of no digits
+    // would hold nothing.
+    if (d >= KQD_MIN_BLOCKSIZE) break;
     print_error("Must be at least 100.\n");
   }
   const u64_t a = Console::read_int_range("Start ID: ", 0, ~(u64_t)0, 'T');
@@ -333,21 +334,20 @@ bool viewer_recompress(KQDReader& reader) {
 
   // The new files a .. b hold d digits each: digits d*a up to d*(b+1), within
   // the set. The products are checked: one past 2^64 - 1 lies past any set.
-  // With d = 0 the range is empty: no file is written.
   const u64_t never = ~(u64_t)0;
-  const u64_t first = d == 0 ? 0 : (a > never / d ? never : d * a);
-  u64_t end = d == 0 ? 0 : (b == never || b + 1 > never / d) ? never : (b + 1) * d;
+  const u64_t first = a > never / d ? never : d * a;
+  u64_t end = (b == never || b + 1 > never / d) ? never : (b + 1) * d;
   // A set opened through one of its earlier files learns its total from its
   // last file, which may lie in the range: the range ends at the total either
   // way.
   if (first < end) reader.learn_total(first, end);
   const u64_t T = viewer_digit_limit(reader);
   end = std::min(end, T);
-  if (d != 0 && first >= end) {
+  if (first >= end) {
     print_error("\nNo Digits to Recompress.");
     return false;
   }
-  if (first < end && !reader.check_range(first, end)) {
+  if (!reader.check_range(first, end)) {
     Console::print(NOT_ACCESSIBLE);
     return false;
   }
@@ -372,12 +372,6 @@ bool viewer_recompress(KQDReader& reader) {
       return false;
     }
   }
-  if (d == 0) {
-    // Nothing to write; the folder of the new files is made all the same.
-    create_directory_utf8(landing);
-    return true;
-  }
-
   KQDWriter writer(folder, stem, reader.get_first_digits(64), d, a, reader.get_radix(), STREAM_BYTES);
   stream_digits(reader, first, end - first, writer, writer.folder());
   return true;

@@ -99,12 +99,13 @@ session(0 "pi/pi - 0.kqd@@4@@1000000@@2@@5@@first" EXPECT "Streaming:  500,000  
 if(NOT EXISTS "${folder}/first/pi/pi - 2.kqd")
   string(APPEND failed "recompress through the first file: first/pi/pi - 2.kqd is missing\n")
 endif()
-# Zero digits a file: the folder of the new files and nothing in it.
+# Zero digits a file is asked again, as 1 to 99 are: files of no digits
+# would leave only an empty folder.
 file(MAKE_DIRECTORY "${folder}/zero")
-session(0 "pi/pi - 2.kqd@@4@@0@@0@@5@@zero")
-file(GLOB zero_files "${folder}/zero/pi/*")
-if(NOT IS_DIRECTORY "${folder}/zero/pi" OR zero_files)
-  string(APPEND failed "recompress with 0 digits a file: zero/pi should be an empty folder\n")
+session(0 "pi/pi - 2.kqd@@4@@0@@1000000@@2@@5@@zero"
+        EXPECT "Must be at least 100\\.\n[^~]*Streaming:  500,000  digits written")
+if(NOT EXISTS "${folder}/zero/pi/pi - 2.kqd")
+  string(APPEND failed "recompress after 0 digits a file: zero/pi/pi - 2.kqd is missing\n")
 endif()
 
 # Refusals end the run with exit code 1 and write nothing.

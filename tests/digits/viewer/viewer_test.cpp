@@ -186,17 +186,16 @@ TEST_F(Recompress, ASetOpenedThroughAnyOfItsFilesGivesTheSameFiles) {
   EXPECT_EQ(written[1], written[2]);
 }
 
-// Zero digits a file: nothing to write, but the folder the files would go in
-// is made, as for any other count.
-TEST_F(Recompress, ZeroDigitsAFileMakesTheFolderAndNoFile) {
+// Zero digits a file is asked again, as 1 to 99 are: files of no digits would
+// leave nothing but an empty folder.
+TEST_F(Recompress, ZeroDigitsAFileIsAskedAgain) {
   TempFolder out;
   bool done = false;
-  const std::string shown = session(source, "0\n0\n5\n" + out.path + "\n",
+  const std::string shown = session(source, "0\n1000000\n2\n5\n" + out.path + "\n",
                                     [&](DigitReader& r) { done = viewer_recompress(static_cast<KQDReader&>(r)); });
   EXPECT_TRUE(done) << shown;
-  EXPECT_FALSE(contains(shown, "No Digits to Recompress.")) << shown;
-  EXPECT_EQ(list(out.path), std::vector<std::string>{"pi"});
-  EXPECT_EQ(list(out / "pi"), std::vector<std::string>{});
+  EXPECT_TRUE(contains(shown, "Must be at least 100.")) << shown;
+  EXPECT_EQ(list(out / "pi"), std::vector<std::string>{"pi - 2.kqd"});
 }
 
 // A destination that is not a folder is refused before anything is made;
