@@ -136,6 +136,17 @@ upL_t println_padded_commas_units16(const std::string& label, s64_t value, char 
 upL_t print_padded_commas_unit(upL_t width, const std::string& label, s64_t value, const std::string& unit,
                                char colour = ' ');
 upL_t print_padded_commas_unit16(const std::string& label, s64_t value, const std::string& unit, char colour = ' ');
+// Unsigned forms of the padded and labelled number printers: a size, count or
+// time of 2^63 or more is shown as the number it is, never as a negative one.
+upL_t print_padded_commas_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t print_padded_commas16_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_commas_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_commas16_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t print_padded_bytes_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_bytes_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_bytes16_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t print_labelled_commas_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t println_labelled_commas_u(const std::string& label, u64_t value, char colour = ' ');
 upL_t print_padded_double(upL_t width, const std::string& label, double x, int precision, char colour = ' ');
 upL_t println_padded_double(upL_t width, const std::string& label, double x, int precision, char colour = ' ');
 upL_t print_padded_double16(const std::string& label, double x, int precision, char colour = ' ');
