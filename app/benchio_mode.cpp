@@ -73,9 +73,9 @@ bool is_benchio_option(const std::string& key) { return benchio_options.find(key
 [[noreturn]] void refuse_min_io(const IoAnalysisSettings& s) {
   print_error("The minimum I/O size is larger than the working memory of the analysis.");
   const u64_t min_io = std::max(s.min_io, s.swap.min_io_logical);
-  Console::print_padded_bytes(28, "Min I/O Size:", (s64_t)std::min<u64_t>(min_io, INT64_MAX), 'Y');
+  Console::print_padded_bytes_u(28, "Min I/O Size:", min_io, 'Y');
   Console::newline();
-  Console::print_padded_bytes(28, "Working Memory:", (s64_t)std::min<u64_t>(s.memory, INT64_MAX), 'Y');
+  Console::print_padded_bytes_u(28, "Working Memory:", s.memory, 'Y');
   Console::newline();
   Console::set_colour('w');
   CommandLine::refuse();

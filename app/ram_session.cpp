@@ -83,7 +83,7 @@ int RamSession::print_settings() {
   Console::newline();
   Console::newline();
   const u64_t need = memory_needed();
-  Console::print_padded_bytes(28, "  9     Memory Needed", (s64_t)(need > (u64_t)INT64_MAX ? INT64_MAX : need), 'Y');
+  Console::print_padded_bytes_u(28, "  9     Memory Needed", need, 'Y');
   Console::newline();
   Console::print_padded_bytes(28, "        Disk Needed", 0, 'y');
   Console::print("  +  ", 'w');
@@ -134,10 +134,10 @@ void RamSession::memory_menu() {
     Console::set_colour('w');
     Console::newline();
     const u64_t working = working_memory;
-    Console::println_padded_bytes(32, "    Twiddle Factor Tables", (s64_t)table_memory, 'G');
-    Console::println_padded_bytes(32, "    Working Memory", (s64_t)working, 'G');
+    Console::println_padded_bytes_u(32, "    Twiddle Factor Tables", table_memory, 'G');
+    Console::println_padded_bytes_u(32, "    Working Memory", working, 'G');
     Console::println("  ----------------------------------------", 'w');
-    Console::println_padded_bytes(32, "    Total Memory", (s64_t)memory_needed(), 'Y');
+    Console::println_padded_bytes_u(32, "    Total Memory", memory_needed(), 'Y');
     Console::newline();
     Console::println("Options:\n", 'w');
     Console::println("   1    Change Memory Allocator", 'T');

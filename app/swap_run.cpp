@@ -124,7 +124,7 @@ void SwapSession::run() {
   fw.start();
   Console::print_padded(22, "Swap Configuration:", "", ' ');
   swap->config.print_layout();
-  Console::print_padded_bytes(22, "Min I/O:", (s64_t)swap->min_io_physical, 'G');
+  Console::print_padded_bytes_u(22, "Min I/O:", swap->min_io_physical, 'G');
   Console::print("  ( ");
   Console::print_bytes(swap->min_io_logical, 'P');
   Console::println(" global )", 'w');

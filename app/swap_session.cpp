@@ -175,16 +175,16 @@ int SwapSession::print_settings() {
     Console::println("Not Set - Use default path.", 'g');
   }
   Console::set_colour('w');
-  Console::print_padded_bytes(28, " 10     Min I/O Size:", (s64_t)min_io, 'G');
+  Console::print_padded_bytes_u(28, " 10     Min I/O Size:", min_io, 'G');
   Console::print("  per smallest unit. ( ", 'w');
   Console::print_bytes(swap->min_io_logical, 'P');
   Console::println(" global )", 'w');
   const u64_t need = total_memory();
-  Console::print_padded_bytes(28, " 11     Memory Needed", (s64_t)std::min<u64_t>(need, INT64_MAX), 'Y');
+  Console::print_padded_bytes_u(28, " 11     Memory Needed", need, 'Y');
   Console::print("  ( Minimum = ", 'w');
-  Console::print_bytes(std::min<u64_t>(min_total_memory(), INT64_MAX), 'Y');
+  Console::print_bytes(min_total_memory(), 'Y');
   Console::println(" )", 'w');
-  Console::print_padded_bytes(28, "        Disk Needed", (s64_t)std::min<u64_t>(disk_needed(), INT64_MAX), 'Y');
+  Console::print_padded_bytes_u(28, "        Disk Needed", disk_needed(), 'Y');
   Console::print("  +  ", 'w');
   Console::print_bytes(output_bytes(digits, digits_per_file), 'P');
   Console::println(" for output\n", 'w');
@@ -242,15 +242,14 @@ void SwapSession::memory_menu() {
     Console::println(allocator->name, 'T');
     Console::set_colour('w');
     Console::newline();
-    Console::println_padded_bytes(32, "    Twiddle Factor Tables", (s64_t)table_memory, 'G');
-    Console::println_padded_bytes(32, "    Disk I/O Buffers", (s64_t)buffer_memory, 'G');
-    Console::println_padded_bytes(32, "    Minimum Working Memory", (s64_t)min_memory, 'G');
+    Console::println_padded_bytes_u(32, "    Twiddle Factor Tables", table_memory, 'G');
+    Console::println_padded_bytes_u(32, "    Disk I/O Buffers", buffer_memory, 'G');
+    Console::println_padded_bytes_u(32, "    Minimum Working Memory", min_memory, 'G');
     Console::println("  ----------------------------------------", 'w');
-    Console::println_padded_bytes(32, "    Minimum Total Memory", (s64_t)min_total_memory(), 'Y');
+    Console::println_padded_bytes_u(32, "    Minimum Total Memory", min_total_memory(), 'Y');
     Console::newline();
-    Console::println_padded_bytes(32, "    Current Working Memory", (s64_t)working_memory, 'G');
-    Console::println_padded_bytes(32, "    Current Total Memory", (s64_t)std::min<u64_t>(total_memory(), INT64_MAX),
-                                  'Y');
+    Console::println_padded_bytes_u(32, "    Current Working Memory", working_memory, 'G');
+    Console::println_padded_bytes_u(32, "    Current Total Memory", total_memory(), 'Y');
     Console::newline();
     Console::println("Options:", 'w');
     Console::println("   1    Change Memory Allocator", 'T');

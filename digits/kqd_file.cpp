@@ -253,13 +253,13 @@ void KQDFile::print() const {
   Console::println_padded16("file_version:", file_version);
   Console::println_padded_s(16, "radix:", radix);
   Console::println_padded16("first_digits:", first_digits);
-  Console::println_padded_commas16("total_digits:", (s64_t)total_digits);
-  Console::println_padded_commas16("digits_per_file:", (s64_t)digits_per_file);
-  Console::println_padded_commas16("file_id:", (s64_t)file_id);
+  Console::println_padded_commas16_u("total_digits:", total_digits);
+  Console::println_padded_commas16_u("digits_per_file:", digits_per_file);
+  Console::println_padded_commas16_u("file_id:", file_id);
   Console::newline();
-  Console::println_padded_commas16("digits_per_word:", (s64_t)digits_per_word);
-  Console::println_padded_commas16("words_in_this_file:", (s64_t)words_in_this_file);
-  Console::println_padded_commas16("data_offset:", (s64_t)data_offset);
+  Console::println_padded_commas16_u("digits_per_word:", digits_per_word);
+  Console::println_padded_commas16_u("words_in_this_file:", words_in_this_file);
+  Console::println_padded_commas16_u("data_offset:", data_offset);
   Console::newline();
 }
 

@@ -193,15 +193,15 @@ void KQDReader::print_info() {
   for (const std::string& s : search_paths_) Console::println("    " + s);
   Console::newline();
   Console::println_padded_s(20, "Radix:", radix_);
-  Console::println_padded_commas(20, "digits_per_word:", (s64_t)digits_per_word_);
+  Console::println_padded_commas_u(20, "digits_per_word:", digits_per_word_);
   Console::println_padded(20, "first_digits:", first_digits_);
-  Console::println_padded_commas(20, "total_digits:", (s64_t)total_digits_);
-  Console::println_padded_commas(20, "digits_per_file:", (s64_t)digits_per_file_);
-  Console::println_padded_commas(20, "blocks_per_file:", (s64_t)blocks_per_file_);
-  Console::println_padded_commas(20, "bin_buffer_L:", (s64_t)bin_buffer_L_);
-  Console::println_padded_commas(20, "buffer_L:", (s64_t)buffer_L_);
+  Console::println_padded_commas_u(20, "total_digits:", total_digits_);
+  Console::println_padded_commas_u(20, "digits_per_file:", digits_per_file_);
+  Console::println_padded_commas_u(20, "blocks_per_file:", blocks_per_file_);
+  Console::println_padded_commas_u(20, "bin_buffer_L:", bin_buffer_L_);
+  Console::println_padded_commas_u(20, "buffer_L:", buffer_L_);
   Console::println_padded_s(24, "Iterator File Offset:", (s64_t)file_offset_);
-  Console::println_padded_commas(24, "Iterator Buffer Offset:", (s64_t)buffer_offset_);
+  Console::println_padded_commas_u(24, "Iterator Buffer Offset:", buffer_offset_);
 }
 
 }  // namespace kzp

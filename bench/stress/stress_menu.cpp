@@ -35,12 +35,12 @@ bool StressTester::menu() {
   for (;;) {
     Console::println("\nComponent Stress Tester\n", 'P');
     Console::print("   1  ", 'w');
-    Console::println_padded_bytes16("Memory:", (s64_t)memory, 'Y');
+    Console::println_padded_bytes16_u("Memory:", memory, 'Y');
     Console::print("   2  ", 'w');
-    Console::print_padded_commas16("Threads:", (s64_t)threads, 'T');
+    Console::print_padded_commas16_u("Threads:", threads, 'T');
     Console::newline();
     Console::print("   3  ", 'w');
-    Console::print_padded_commas16("Time per Test:", (s64_t)seconds, 'G');
+    Console::print_padded_commas16_u("Time per Test:", seconds, 'G');
     Console::println(" seconds", 'G');
     Console::print("   4  ", 'w');
     Console::print_padded16("Stop on Error:", stop_on_error ? "Enabled" : "Disabled", stop_on_error ? 'G' : 'R');

@@ -272,7 +272,7 @@ bool StressTester::run() {
 
   bool passed = true;
   for (u64_t i = 0; max_iterations == 0 || i < max_iterations; i++) {
-    Console::print_labelled_commas("Iteration", (s64_t)i, 'Y');
+    Console::print_labelled_commas_u("Iteration", i, 'Y');
     Console::print("  Total Elapsed Time: ", 'w');
     Console::println_seconds(WallClock::seconds(WallClock::now(), start), 'G');
 

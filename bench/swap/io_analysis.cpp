@@ -113,9 +113,9 @@ bool IoAnalysisSettings::print_screen() {
   Console::println("\n\nI/O Performance Analysis:\n", 'P');
   Console::println("Enter # to change option:\n", 'w');
   Console::print("   1    ", 'G');
-  Console::println_padded_bytes(20, "Memory:", (s64_t)memory, 'Y');
+  Console::println_padded_bytes_u(20, "Memory:", memory, 'Y');
   Console::print("        ");
-  Console::println_padded_bytes(20, "Swap file Size:", (s64_t)file_size, 'Y');
+  Console::println_padded_bytes_u(20, "Swap file Size:", file_size, 'Y');
   Console::newline();
   Console::print("   3    ", 'G');
   Console::print_left(20, "Multi-Threading:", 'w');
@@ -123,9 +123,9 @@ bool IoAnalysisSettings::print_screen() {
   Console::newline();
   Console::newline();
   Console::print("   4    ", 'G');
-  Console::println_padded_bytes(28, "Normalized Min I/O Size:", (s64_t)min_io, 'Y');
+  Console::println_padded_bytes_u(28, "Normalized Min I/O Size:", min_io, 'Y');
   Console::print("        ");
-  Console::println_padded_bytes(28, "Global     Min I/O Size:", (s64_t)swap.min_io_logical, 'Y');
+  Console::println_padded_bytes_u(28, "Global     Min I/O Size:", swap.min_io_logical, 'Y');
   Console::newline();
   Console::print("   5    ", 'G');
   Console::println("View Swap-File Configuration", 'w');
@@ -455,9 +455,9 @@ bool disk_holds(const L2_Descriptor* c, u64_t file_bytes) {
   for (const auto& [device, d] : disks) {
     if (d.needed <= d.free) continue;
     Console::println("Cannot Start: Insufficient Disk Space", 'R');
-    Console::println_padded_bytes(20, "Swap file Size:", (s64_t)std::min<u64_t>(file_bytes, INT64_MAX), 'Y');
-    Console::println_padded_bytes(20, "Disk Needed:", (s64_t)std::min<u64_t>(d.needed, INT64_MAX), 'Y');
-    Console::println_padded_bytes(20, "Disk Free:", (s64_t)std::min<u64_t>(d.free, INT64_MAX), 'Y');
+    Console::println_padded_bytes_u(20, "Swap file Size:", file_bytes, 'Y');
+    Console::println_padded_bytes_u(20, "Disk Needed:", d.needed, 'Y');
+    Console::println_padded_bytes_u(20, "Disk Free:", d.free, 'Y');
     Console::println(d.folder, 'w');
     Console::set_colour('w');
     return false;

@@ -136,8 +136,8 @@ bool SwapMultiplyTest::print_settings() {
   Console::println("Current Settings: (select option # to change setting)\n", 'w');
   Console::println_padded(28, "  1     Test Type:", type == 0 ? "Square (N x N -> 2N)" : "Multiply (N x N -> 2N)", 'Y');
   Console::newline();
-  Console::println_padded_commas(28, "  3     Decimal Digits:", (s64_t)digits, 'G');
-  Console::println_padded_commas(28, "        Internal Words:", (s64_t)words, 'G');
+  Console::println_padded_commas_u(28, "  3     Decimal Digits:", digits, 'G');
+  Console::println_padded_commas_u(28, "        Internal Words:", words, 'G');
   Console::newline();
   Console::print_left(28, "  4     Multi-Threading:", 'w');
   framework->print_summary(tasks);
@@ -148,12 +148,12 @@ bool SwapMultiplyTest::print_settings() {
   Console::print_left(8, "  6", 'g');
   Console::println("Change Swap Configuration", 'g');
   Console::newline();
-  Console::print_padded_bytes(28, "  7     Min I/O Size", (s64_t)min_io, 'G');
+  Console::print_padded_bytes_u(28, "  7     Min I/O Size", min_io, 'G');
   Console::print("  per smallest unit. ( ", 'w');
   Console::print_bytes(swap.min_io_logical, 'P');
   Console::println(" global )\n", 'w');
-  Console::println_padded_bytes(28, "  8     Memory Needed", (s64_t)memory_needed, 'Y');
-  Console::println_padded_bytes(28, "        Disk Needed", (s64_t)disk_needed, 'Y');
+  Console::println_padded_bytes_u(28, "  8     Memory Needed", memory_needed, 'Y');
+  Console::println_padded_bytes_u(28, "        Disk Needed", disk_needed, 'Y');
   Console::newline();
   Console::newline();
   if (!Environment::check_address_space(8, memory_needed)) return false;

@@ -297,6 +297,27 @@ upL_t print_padded_commas_unit(upL_t width, const std::string& label, s64_t valu
 upL_t print_padded_commas_unit16(const std::string& label, s64_t value, const std::string& unit, char colour) {
   return print_padded_commas_unit(16, label, value, unit, colour);
 }
+upL_t print_padded_commas_u(upL_t width, const std::string& label, u64_t value, char colour) {
+  return print_padded(width, label, to_string_commas(value), colour);
+}
+upL_t print_padded_commas16_u(const std::string& label, u64_t value, char colour) {
+  return print_padded_commas_u(16, label, value, colour);
+}
+upL_t println_padded_commas_u(upL_t width, const std::string& label, u64_t value, char colour) {
+  return println_padded(width, label, to_string_commas(value), colour);
+}
+upL_t println_padded_commas16_u(const std::string& label, u64_t value, char colour) {
+  return println_padded_commas_u(16, label, value, colour);
+}
+upL_t print_padded_bytes_u(upL_t width, const std::string& label, u64_t value, char colour) {
+  return print_padded(width, label, to_string_bytes(value), colour);
+}
+upL_t println_padded_bytes_u(upL_t width, const std::string& label, u64_t value, char colour) {
+  return println_padded(width, label, to_string_bytes(value), colour);
+}
+upL_t println_padded_bytes16_u(const std::string& label, u64_t value, char colour) {
+  return println_padded_bytes_u(16, label, value, colour);
+}
 upL_t print_padded_double(upL_t width, const std::string& label, double x, int precision, char colour) {
   return print_padded(width, label, to_string_double(x, precision), colour);
 }
@@ -340,6 +361,12 @@ upL_t print_labelled_commas(const std::string& label, s64_t value, char colour) 
 }
 upL_t println_labelled_commas(const std::string& label, s64_t value, char colour) {
   return println_labelled(label, to_string_commas_s(value), colour);
+}
+upL_t print_labelled_commas_u(const std::string& label, u64_t value, char colour) {
+  return print_labelled(label, to_string_commas(value), colour);
+}
+upL_t println_labelled_commas_u(const std::string& label, u64_t value, char colour) {
+  return println_labelled(label, to_string_commas(value), colour);
 }
 upL_t print_labelled_bytes(const std::string& label, s64_t value, char colour) {
   return print_labelled(label, to_string_bytes_s(value), colour);

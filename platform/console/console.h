@@ -136,6 +136,17 @@ upL_t println_padded_commas_units16(const std::string& label, s64_t value, char 
 upL_t print_padded_commas_unit(upL_t width, const std::string& label, s64_t value, const std::string& unit,
                                char colour = ' ');
 upL_t print_padded_commas_unit16(const std::string& label, s64_t value, const std::string& unit, char colour = ' ');
+// Unsigned forms of the padded and labelled number printers: a size, count or
+// time of 2^63 or more is shown as the number it is, never as a negative one.
+upL_t print_padded_commas_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t print_padded_commas16_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_commas_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_commas16_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t print_padded_bytes_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_bytes_u(upL_t width, const std::string& label, u64_t value, char colour = ' ');
+upL_t println_padded_bytes16_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t print_labelled_commas_u(const std::string& label, u64_t value, char colour = ' ');
+upL_t println_labelled_commas_u(const std::string& label, u64_t value, char colour = ' ');
 upL_t print_padded_double(upL_t width, const std::string& label, double x, int precision, char colour = ' ');
 upL_t println_padded_double(upL_t width, const std::string& label, double x, int precision, char colour = ' ');
 upL_t print_padded_double16(const std::string& label, double x, int precision, char colour = ' ');
@@ -166,7 +177,9 @@ void println_array(const wtype* values, upL_t count, char colour = ' ');
 // the input (or a failed read) the dialogue cannot go on: the program reports
 // it and ends with exit code 1. The number readers take a whole answer (blanks
 // around it allowed; an empty answer is 0); any other text is asked again
-// after "Please enter a number.".
+// after "Please enter a number.". A number whose digits, or digits times its
+// unit, pass 2^64 - 1 is never taken modulo 2^64 for another one: it lies
+// outside every range and every reader asks again, printing nothing for it.
 std::u16string read_line_wide(char colour = ' ');
 std::string read_line(char colour = ' ');
 std::u16string prompt_line_wide(const std::string& label, char colour = ' ');
@@ -174,13 +187,17 @@ std::string prompt_line(const std::string& label, char colour = ' ');
 s64_t read_int(char colour = ' ');
 s64_t prompt_int(const std::string& prompt, char colour = ' ');
 // The first answer v with min <= v <= max. The ranges are unsigned: an
-// answer typed with a minus sign lies outside every one and is asked again,
-// like any other answer outside the range (nothing is printed for it).
+// answer typed with a minus sign, or past 2^64 - 1, lies outside every one and
+// is asked again, like any other answer outside the range (nothing is printed
+// for it).
 u64_t read_int_range(const std::string& prompt, u64_t min, u64_t max, char colour = ' ');
 s64_t read_count(char colour = ' ');
 s64_t prompt_count(const std::string& prompt, char colour = ' ');
-// As read_int_range, for a count.
+// As read_int_range, for a count: digits with comma groups and one unit
+// letter (K M G T P E powers of 1024, m b t powers of 1000).
 u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char colour = ' ');
+// A size: digits, a fraction, a unit of a power of 1024 (the fraction times
+// the unit rounded to whole bytes); the whole size must stay within 2^64 - 1.
 u64_t read_size_value(char colour = ' ');
 u64_t read_size(const std::string& prompt, char colour = ' ');
 

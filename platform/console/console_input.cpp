@@ -89,17 +89,26 @@ u64_t count_suffix(char letter) {
   }
 }
 
-// A number as typed: its value (wrapping modulo 2^64, the minus sign
-// applied) and whether it was typed with a minus sign.
+// A number as typed: its value (the minus sign applied modulo 2^64), whether
+// it was typed with a minus sign, and whether its digits, or its digits times
+// its unit, pass 2^64 - 1. A number that large lies outside every range: it is
+// never taken modulo 2^64 for another one.
 struct Typed {
   s64_t value;
   bool minus;
+  bool too_large;
 };
+
+// value * 10 + digit, or false when that passes 2^64 - 1.
+bool append_digit(u64_t& value, char digit) {
+  return !__builtin_mul_overflow(value, 10, &value) && !__builtin_add_overflow(value, (u64_t)(digit - '0'), &value);
+}
 
 // [-]digits; a count may also group its digits with commas and end in one
 // suffix letter.
 bool parse_typed(const std::string& line, Typed& out, bool count) {
   out.minus = false;
+  out.too_large = false;
   const char* p = skip_blanks(line.c_str());
   if (*p == 0) {
     out.value = 0;
@@ -109,8 +118,9 @@ bool parse_typed(const std::string& line, Typed& out, bool count) {
   if (negative) p++;
   if (!is_digit(*p)) return false;
   u64_t value = 0;
+  bool fits = true;
   for (; is_digit(*p) || (count && *p == ','); p++) {
-    if (*p != ',') value = value * 10 + (u64_t)(*p - '0');
+    if (*p != ',' && fits) fits = append_digit(value, *p);
   }
   p = skip_blanks(p);
   u64_t multiplier = 1;
@@ -120,38 +130,31 @@ bool parse_typed(const std::string& line, Typed& out, bool count) {
     p = skip_blanks(p + 1);
   }
   if (*p != 0) return false;
+  if (fits) fits = !__builtin_mul_overflow(value, multiplier, &value);
   if (negative) value = 0 - value;
-  out.value = (s64_t)(value * multiplier);
+  out.value = (s64_t)value;
   out.minus = negative;
+  out.too_large = !fits;
   return true;
 }
 
 bool parse_typed_int(const std::string& line, Typed& out) { return parse_typed(line, out, false); }
 bool parse_typed_count(const std::string& line, Typed& out) { return parse_typed(line, out, true); }
 
-bool parse_int(const std::string& line, s64_t& out) {
-  Typed typed;
-  if (!parse_typed_int(line, typed)) return false;
-  out = typed.value;
-  return true;
-}
-
-bool parse_count(const std::string& line, s64_t& out) {
-  Typed typed;
-  if (!parse_typed_count(line, typed)) return false;
-  out = typed.value;
-  return true;
-}
-
-bool parse_size(const std::string& line, u64_t& out) {
+// digits[.digits][unit]: a unit (a power of 1024) takes the fraction along,
+// rounded to whole bytes; without one the fraction is dropped.
+bool parse_typed_size(const std::string& line, Typed& out) {
+  out.minus = false;
+  out.too_large = false;
+  out.value = 0;
   const char* p = skip_blanks(line.c_str());
-  if (*p == 0) {
-    out = 0;
-    return true;
-  }
+  if (*p == 0) return true;
   if (!is_digit(*p) && *p != '.') return false;
   u64_t integer = 0;
-  for (; is_digit(*p); p++) integer = integer * 10 + (u64_t)(*p - '0');
+  bool fits = true;
+  for (; is_digit(*p); p++) {
+    if (fits) fits = append_digit(integer, *p);
+  }
   double fraction = 0;
   if (*p == '.') {
     p++;
@@ -164,7 +167,10 @@ bool parse_size(const std::string& line, u64_t& out) {
   p = skip_blanks(p);
   int shift = 0;
   switch (*p) {
-    case 0: out = integer; return true;
+    case 0:
+      out.value = (s64_t)integer;
+      out.too_large = !fits;
+      return true;
     case 'K':
     case 'k': shift = 10; break;
     case 'M':
@@ -184,42 +190,52 @@ bool parse_size(const std::string& line, u64_t& out) {
   if (*p == 'i') p++;
   if (*p == 'B' || *p == 'b') p++;
   if (*skip_blanks(p) != 0) return false;
-  u64_t unit = (u64_t)1 << shift;
-  out = integer * unit + (u64_t)std::round(fraction * (double)unit);
+  // The fraction is below 1 (or rounds to it), so its bytes stay below 2^61.
+  const u64_t unit = (u64_t)1 << shift;
+  const u64_t part = (u64_t)std::round(fraction * (double)unit);
+  u64_t bytes = 0;
+  if (fits) fits = !__builtin_mul_overflow(integer, unit, &bytes) && !__builtin_add_overflow(bytes, part, &bytes);
+  out.value = (s64_t)bytes;
+  out.too_large = !fits;
   return true;
 }
+
+using Parse = bool (*)(const std::string&, Typed&);
 
 // An answer that is not a number is asked again, with a short reason: read as
 // 0 it could start work (0 is "Start Computation!" on many screens).
 void not_a_number() { print_error("Please enter a number."); }
 
-// Reads answers until one parses: before each, the prompt (when there is one)
-// in white; the answer is echoed in the colour.
-template <typename T>
-T ask(const std::string* prompt, char colour, bool (*parse)(const std::string&, T&)) {
-  T value;
+// Reads answers until one is a number of the reader's form that fits in 64
+// bits: before each, the prompt (when there is one) in white; the answer is
+// echoed in the colour. A number too large for 64 bits is asked again without
+// a word, as a range reader does with any answer outside its range.
+Typed ask(const std::string* prompt, char colour, Parse parse) {
+  Typed answer;
   for (;;) {
     if (prompt != nullptr) {
       if (colour != ' ') set_colour('w');
       print(*prompt, ' ');
     }
-    if (parse(read_line(colour), value)) return value;
-    not_a_number();
+    if (!parse(read_line(colour), answer)) {
+      not_a_number();
+      continue;
+    }
+    if (!answer.too_large) return answer;
   }
 }
 
-template <typename T>
-T prompt_white_after(const std::string& prompt, char colour, bool (*parse)(const std::string&, T&)) {
-  const T value = ask(&prompt, colour, parse);
+Typed prompt_white_after(const std::string& prompt, char colour, Parse parse) {
+  const Typed answer = ask(&prompt, colour, parse);
   if (colour != ' ') set_colour('w');
-  return value;
+  return answer;
 }
 
 // Prompts until the answer lies within [min, max]. The range holds no
 // negative number: an answer typed with a minus sign is out of it, whatever
-// its value would wrap to as an unsigned number, and is asked again.
-u64_t prompt_range(const std::string& prompt, u64_t min, u64_t max, char colour,
-                   bool (*parse)(const std::string&, Typed&)) {
+// its value would wrap to as an unsigned number, and is asked again; so is a
+// number past 2^64 - 1 (ask never returns one).
+u64_t prompt_range(const std::string& prompt, u64_t min, u64_t max, char colour, Parse parse) {
   while (true) {
     const Typed answer = prompt_white_after(prompt, colour, parse);
     const u64_t value = (u64_t)answer.value;
@@ -260,20 +276,24 @@ std::string prompt_line(const std::string& label, char colour) {
   return utf16_to_utf8(prompt_line_wide(label, colour));
 }
 
-s64_t read_int(char colour) { return ask<s64_t>(nullptr, colour, parse_int); }
-s64_t prompt_int(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_int); }
+s64_t read_int(char colour) { return ask(nullptr, colour, parse_typed_int).value; }
+s64_t prompt_int(const std::string& prompt, char colour) {
+  return prompt_white_after(prompt, colour, parse_typed_int).value;
+}
 u64_t read_int_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
   return prompt_range(prompt, min, max, colour, parse_typed_int);
 }
 
-s64_t read_count(char colour) { return ask<s64_t>(nullptr, colour, parse_count); }
-s64_t prompt_count(const std::string& prompt, char colour) { return prompt_white_after(prompt, colour, parse_count); }
+s64_t read_count(char colour) { return ask(nullptr, colour, parse_typed_count).value; }
+s64_t prompt_count(const std::string& prompt, char colour) {
+  return prompt_white_after(prompt, colour, parse_typed_count).value;
+}
 u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char colour) {
   return prompt_range(prompt, min, max, colour, parse_typed_count);
 }
 
-u64_t read_size_value(char colour) { return ask<u64_t>(nullptr, colour, parse_size); }
-u64_t read_size(const std::string& prompt, char colour) { return ask(&prompt, colour, parse_size); }
+u64_t read_size_value(char colour) { return (u64_t)ask(nullptr, colour, parse_typed_size).value; }
+u64_t read_size(const std::string& prompt, char colour) { return (u64_t)ask(&prompt, colour, parse_typed_size).value; }
 
 }  // namespace Console
 }  // namespace kzp

@@ -90,7 +90,7 @@ L0_RaidFile::L0_RaidFile(u64_t block_bytes, u64_t blocks, const std::string& fil
   if (::ftruncate(handle, off_t(size)) != 0) {
     int error = errno;
     print_error("Unable to allocate swap file.", true);
-    Console::println_labelled_commas("bytes", s64_t(size), 'R');
+    Console::println_labelled_commas_u("bytes", size, 'R');
     Console::newline();
     Console::set_colour('w');
     ::close(handle);
@@ -105,7 +105,7 @@ L0_RaidFile::L0_RaidFile(u64_t block_bytes, u64_t blocks, const std::string& fil
     int error = errno;
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
       print_error("Unable to allocate swap file.", true);
-      Console::println_labelled_commas("bytes", s64_t(size), 'R');
+      Console::println_labelled_commas_u("bytes", size, 'R');
       Console::newline();
       Console::set_colour('w');
       ::close(handle);

@@ -31,7 +31,7 @@ void L2_Descriptor::print(u64_t bytes_needed) const {
     return;
   }
   u64_t stripe = groups[0].stripe_bytes();
-  Console::println_padded_bytes16("Block Size", s64_t(groups.size() * stripe), 'T');
+  Console::println_padded_bytes16_u("Block Size", groups.size() * stripe, 'T');
   Console::print_padded(16, "Buffer Size", to_string_bytes(buffer_total), 'Y');
   Console::print(" ( ~ ", 'Y');
   Console::print_bytes(buffer_per_path, 'P');
@@ -57,10 +57,10 @@ void L2_Descriptor::print_group(const L1_Descriptor& group, u64_t bytes_per_grou
   }
   Console::newline();
   if (bytes_per_group != 0 && group.data_paths() != 0) {
-    Console::println_padded_bytes(28, "    Bytes Needed Per Path", s64_t(bytes_per_group / group.data_paths()), 'Y');
+    Console::println_padded_bytes_u(28, "    Bytes Needed Per Path", bytes_per_group / group.data_paths(), 'Y');
   }
-  Console::println_padded_bytes(28, "    Group Block Size", s64_t(group.stripe_bytes()), 'T');
-  Console::println_padded_bytes(28, "    File Block Size", s64_t(group.stripe_bytes()), 'T');
+  Console::println_padded_bytes_u(28, "    Group Block Size", group.stripe_bytes(), 'T');
+  Console::println_padded_bytes_u(28, "    File Block Size", group.stripe_bytes(), 'T');
   if (group.paths.empty()) {
     Console::println(group.mode == RAID_3 ? "        Empty - You must have at least two paths.\n"
                                           : "        Empty - You must have at least one path.\n",

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "platform/console/console.h"
@@ -75,19 +76,9 @@ TEST(ConsoleInput, ReadCountTakesCommasAndSuffixes) {
     s64_t value;
   };
   const Case cases[] = {
-      {"1,000,000", 1000000},
-      {"4K", 4096},
-      {"4 K", 4096},
-      {"2m", 2000000},
-      {"3b", 3000000000},
-      {"5t", 5000000000000},
-      {"-2K", -2048},
-      {"1G", 1 << 30},
-      {"3E", (s64_t)3 << 60},
-      {"16E", 0},  // wraps modulo 2^64
-      {"2T", (s64_t)2 << 40},
-      {"7P", (s64_t)7 << 50},
-      {"", 0},
+      {"1,000,000", 1000000}, {"4K", 4096},           {"4 K", 4096},          {"2m", 2000000},
+      {"3b", 3000000000},     {"5t", 5000000000000},  {"-2K", -2048},         {"1G", 1 << 30},
+      {"3E", (s64_t)3 << 60}, {"2T", (s64_t)2 << 40}, {"7P", (s64_t)7 << 50}, {"", 0},
   };
   for (const Case& c : cases) {
     ScopedInput in({std::string(c.line) + "\n"});
@@ -194,13 +185,83 @@ TEST(ConsoleInput, RangeReadersAskAgainAfterAMinusSign) {
     const bool count = std::string(c.reader) == "count";
     for (u64_t min : {u64_t(0), u64_t(1)}) {
       ScopedInput in({std::string(c.line) + "\n", "3\n"});
-      EXPECT_EQ(count ? Console::read_count_range("n = ", min, all, 'T') : Console::read_int_range("n = ", min, all, 'T'),
-                3u);
+      EXPECT_EQ(
+          count ? Console::read_count_range("n = ", min, all, 'T') : Console::read_int_range("n = ", min, all, 'T'),
+          3u);
       EXPECT_EQ(in.capture.sink.text, "n = n = ");
     }
     ScopedInput in({std::string(c.line) + "\n"});
     EXPECT_EQ(count ? Console::prompt_count("n = ", 'T') : Console::prompt_int("n = ", 'T'), c.signed_value);
   }
+}
+
+// A number past 2^64 - 1 is never taken modulo 2^64 for another one: its
+// digits, or its digits times the unit, lie outside every range, and each
+// reader (ranged or not) asks again without a word and takes the next answer.
+// 2^64 - 1 itself is taken where the range reaches it.
+TEST(ConsoleInput, AnswersPast64BitsAreAskedAgain) {
+  struct Case {
+    const char* reader;
+    const char* line;
+    bool fits;
+    u64_t value;
+  };
+  const u64_t all = ~u64_t(0);
+  const Case cases[] = {
+      {"int", "18446744073709551615", true, all},
+      {"int", "18446744073709551616", false, 0},  // 2^64 would be 0
+      {"int", "18446744073709551618", false, 0},  // 2^64 + 2 would be 2
+      {"int", "123456789012345678901234567890", false, 0},
+      {"int", "-123456789012345678901234567890", false, 0},
+      {"count", "18,446,744,073,709,551,615", true, all},
+      {"count", "18446744073709551616", false, 0},
+      {"count", "18446744073709551618", false, 0},
+      {"count", "999,999,999,999,999,999,999,999,999,999", false, 0},
+      {"count", "15E", true, 15ull << 60},
+      {"count", "16E", false, 0},           // 2^64 would be 0
+      {"count", "17179869184G", false, 0},  // 2^34 * 2^30
+      {"count", "18446744073709552t", false, 0},
+      {"size", "18446744073709551615", true, all},
+      {"size", "18446744073709551616", false, 0},
+      {"size", "18446744073709551618", false, 0},
+      {"size", "123456789012345678901234567890", false, 0},
+      {"size", "15.5E", true, 31ull << 59},
+      {"size", "16E", false, 0},
+      {"size", "17179869184G", false, 0},
+      {"size", "16.5E", false, 0},
+      {"size", "15.99999999999999999999E", false, 0},  // the fraction rounds to a whole unit: 2^64
+      {"size", "16383.99999999999999999P", false, 0},
+  };
+  // Each kind's readers: with a range (the size reader has none), prompted,
+  // and bare (no prompt of its own).
+  struct Reader {
+    const char* kind;
+    std::function<u64_t()> read;
+    bool prompted;
+  };
+  const Reader readers[] = {
+      {"int", [&] { return Console::read_int_range("n = ", 0, all, 'T'); }, true},
+      {"int", [] { return (u64_t)Console::prompt_int("n = ", 'T'); }, true},
+      {"int", [] { return (u64_t)Console::read_int(' '); }, false},
+      {"count", [&] { return Console::read_count_range("n = ", 0, all, 'T'); }, true},
+      {"count", [] { return (u64_t)Console::prompt_count("n = ", 'T'); }, true},
+      {"count", [] { return (u64_t)Console::read_count(' '); }, false},
+      {"size", [] { return Console::read_size("n = ", 'T'); }, true},
+      {"size", [] { return Console::read_size_value(' '); }, false},
+  };
+  for (const Case& c : cases) {
+    for (const Reader& r : readers) {
+      if (std::string(r.kind) != c.reader) continue;
+      SCOPED_TRACE(std::string(c.reader) + " \"" + c.line + "\"" + (r.prompted ? "" : " (bare)"));
+      ScopedInput in({std::string(c.line) + "\n", "3\n"});
+      EXPECT_EQ(r.read(), c.fits ? c.value : 3u);
+      EXPECT_EQ(in.capture.sink.text, !r.prompted ? "" : c.fits ? "n = " : "n = n = ");
+    }
+  }
+  // Where the range stops below 2^64 - 1, the largest number is out of it too.
+  ScopedInput in({"18446744073709551615\n", "16E\n", "5\n"});
+  EXPECT_EQ(Console::read_count_range("n = ", 1, all - 1, 'T'), 5u);
+  EXPECT_EQ(in.capture.sink.text, "n = n = n = ");
 }
 
 TEST(ConsoleInput, LinesAcrossReadsAndWithinOneRead) {

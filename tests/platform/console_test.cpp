@@ -193,6 +193,24 @@ TEST(ConsoleLayout, ValuePrinters) {
             "1.23457e+06     digits/s\n"
             "\r   \r");
   EXPECT_EQ(capture.sink.writes.back(), "\r   \r");
+  // Sizes, counts and times from 2^63 up are shown unsigned.
+  out.clear();
+  const u64_t half = u64_t(1) << 63;
+  Console::println_padded_bytes16_u("Memory:", half, ' ');
+  Console::print_padded_bytes_u(8, "Min:", ~u64_t(0), ' ');
+  Console::println_padded_bytes_u(8, " Free:", half + 1, ' ');
+  Console::print_padded_commas16_u("Time per Test:", ~u64_t(0), ' ');
+  Console::println_padded_commas_u(8, " n", half, ' ');
+  Console::print_padded_commas_u(4, "i", 7, ' ');
+  Console::println_padded_commas16_u(" words", 1000, ' ');
+  Console::print_labelled_commas_u("Iteration", half, ' ');
+  Console::println_labelled_commas_u(" bytes", ~u64_t(0), ' ');
+  EXPECT_EQ(out,
+            "Memory:         8.00 EiB\n"
+            "Min:    16.0 EiB Free:  8.00 EiB\n"
+            "Time per Test:  18,446,744,073,709,551,615 n      9,223,372,036,854,775,808\n"
+            "i   7 words          1,000\n"
+            "Iteration: 9,223,372,036,854,775,808 bytes: 18,446,744,073,709,551,615\n");
 }
 
 TEST(ConsoleLayout, DoubleUnitPutsTheUnitInWhite) {
