@@ -45,8 +45,8 @@ int on_benchio_TD(IoAnalysisSettings& s, Arguments& args) {
 }
 
 int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
-  const u64_t bytes = CommandLine::take_byte_size(args, "minimum I/O size");
-  s.min_io = bytes < 4096 ? 4096 : bytes;
+  if (const std::string refusal = s.set_min_io(CommandLine::take_byte_size(args, "minimum I/O size")); !refusal.empty())
+    fatal_error(refusal);
   return 0;
 }
 
@@ -68,19 +68,6 @@ const CommandLine::OptionTable<IoAnalysisSettings> benchio_options = {
 
 bool is_benchio_option(const std::string& key) { return benchio_options.find(key) != nullptr; }
 
-// The strided tests move blocks of the minimum I/O size within the working
-// memory: a larger block leaves nothing to measure.
-[[noreturn]] void refuse_min_io(const IoAnalysisSettings& s) {
-  print_error("The minimum I/O size is larger than the working memory of the analysis.");
-  const u64_t min_io = std::max(s.min_io, s.swap.min_io_logical);
-  Console::print_padded_bytes_u(28, "Min I/O Size:", min_io, 'Y');
-  Console::newline();
-  Console::print_padded_bytes_u(28, "Working Memory:", s.memory, 'Y');
-  Console::newline();
-  Console::set_colour('w');
-  CommandLine::refuse();
-}
-
 }  // namespace
 
 int run_benchio_mode(Arguments& args) {
@@ -90,9 +77,12 @@ int run_benchio_mode(Arguments& args) {
   // Every refusal comes before the default configuration makes its folder in
   // the working folder, which the run does last. A refusal unwinds: the
   // folders a "-swap" configuration made go with the settings.
-  if (settings.min_io > settings.memory) refuse_min_io(settings);
+  // The minimum I/O size is held against the memory asked for, then (once
+  // the refresh has raised the memory to the buffers and derived the global
+  // size) against the memory the run takes.
+  if (!settings.min_io_fits(false)) CommandLine::refuse();
   settings.refresh();
-  if (settings.swap.min_io_logical > settings.memory) refuse_min_io(settings);
+  if (!settings.min_io_fits()) CommandLine::refuse();
   if (!settings.run()) CommandLine::refuse();
   return 0;
 }

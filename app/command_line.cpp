@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include <cmath>
 #include <cstring>
+#include "platform/console/checked_input.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -173,7 +174,7 @@ bool read_byte_size(const std::string& text, u64_t& value) {
   } else if (has_fraction) {
     return false;
   }
-  const u64_t limit = (u64_t(1) << 63) - 1;
+  const u64_t limit = BYTE_SIZE_LIMIT;
   if (shift != 0 && whole > (limit >> shift)) return false;
   u64_t bytes = whole << shift;
   if (shift != 0) {

@@ -101,7 +101,7 @@ bool read_count(const std::string& text, u64_t& value);           // digits
 bool read_suffixed_count(const std::string& text, u64_t& value);  // digits[k|m|b|t|K|M|B|T] (10^3 .. 10^12)
 // A byte count: digits, an optional fraction, optional blanks and a binary
 // unit K, M, G, T, P or E (either case; a following "B" or "iB" is allowed),
-// at most 2^63 - 1 bytes. Without a unit no fraction is allowed.
+// at most BYTE_SIZE_LIMIT (2^63 - 1) bytes. Without a unit no fraction is allowed.
 bool read_byte_size(const std::string& text, u64_t& value);
 
 // The value of the current argument read by one of the strict readers and

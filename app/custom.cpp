@@ -239,7 +239,7 @@ int on_custom_minIO(CustomComputation& c, Arguments& args) {
     labelled_error("Option -minIO is not supported for this mode.");
     return 1;
   }
-  c.swap->set_min_io(bytes);
+  if (const std::string refusal = c.swap->set_min_io(bytes); !refusal.empty()) fatal_error(refusal);
   return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "app/settings_menus.h"
 #include "app/session.h"
+#include "platform/console/checked_input.h"
 #include "platform/console/console.h"
 #include "platform/parallel/framework_registry.h"
 #include "platform/system/os_info.h"
 #include "platform/text.h"
+#include "storage/swap_file.h"
 
 namespace tarnex {
 
@@ -31,7 +33,7 @@ u64_t processor_count() {
 u64_t prompt_memory_cap() {
   Console::println("Please Select a Memory Cap:\n");
   Console::println("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
-  const u64_t bytes = Console::read_size("Bytes: ", 'T');
+  const u64_t bytes = Console::read_size_checked("Bytes: ", memory_size_refusal, 'T');
   return bytes > Environment::MEMORY_CAP ? Environment::MEMORY_CAP : bytes;
 }
 
@@ -56,8 +58,7 @@ u64_t prompt_min_io(u64_t current) {
   Console::set_colour('w');
   Console::newline();
   Console::println("Enter a minimum sequential access size: (e.g. 256KB, 2MB, etc...)");
-  const u64_t bytes = Console::read_size("Bytes: ", 'T');
-  return bytes < 4096 ? 4096 : bytes;
+  return Console::read_size_checked("Bytes: ", normalise_min_io, 'T');
 }
 
 u64_t prompt_digits(const std::string& label, u64_t min, u64_t max) {

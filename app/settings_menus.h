@@ -15,10 +15,11 @@ using kzp::u64_t;
 // The digit-count prompt with its suffix table; asks until min <= n <= max.
 u64_t prompt_digits(const std::string& label, u64_t min, u64_t max);
 
-// "Please Select a Memory Cap:": a size, at most the program's memory cap
-// (Environment::MEMORY_CAP).
+// "Please Select a Memory Cap:": a memory size as "-M" takes it (asked again
+// when refused), at most the program's memory cap (Environment::MEMORY_CAP).
 u64_t prompt_memory_cap();
-// "Advanced Swap I/O Blocksize:" showing the current size; at least 4096.
+// "Advanced Swap I/O Blocksize:" showing the current size: a size as
+// "-minIO" takes it (normalise_min_io), asked again when refused.
 u64_t prompt_min_io(u64_t current);
 
 // "Select a Large Heap Memory Allocator:" over the static allocators.

@@ -147,10 +147,13 @@ void SwapSession::set_tasks(u64_t n) {
 
 const char* SwapSession::set_framework(const std::string& key) { return set_parallelizer_by_key(*framework, key); }
 
-void SwapSession::set_min_io(u64_t n) {
-  min_io = std::max<u64_t>(n, 4096);
+std::string SwapSession::set_min_io(u64_t n) {
+  std::string refusal = normalise_min_io(n);
+  if (!refusal.empty()) return refusal;
+  min_io = n;
   swap->set_min_io(min_io);
   refresh();
+  return refusal;
 }
 
 void SwapSession::set_memory_limit(u64_t n) {

@@ -147,11 +147,15 @@ std::string absolute_folder(const std::string& folder) {
   return join_path(here, folder);
 }
 
-void refuse_busy_folder(const std::string& folder, const std::string& why) {
+void report_busy_folder(const std::string& folder, const std::string& why) {
   print_error("The file is being used by another process.", true);
   Console::println(absolute_folder(folder), ' ');
   Console::set_colour('w');
   Console::println(why);
+}
+
+void refuse_busy_folder(const std::string& folder, const std::string& why) {
+  report_busy_folder(folder, why);
   FileIO::FileException e(EWOULDBLOCK, nullptr, folder, "The file is being used by another process.");
   e.printed = true;
   e.raise();

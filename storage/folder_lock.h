@@ -65,5 +65,8 @@ std::string absolute_folder(const std::string& folder);
 // doing there (why), then an exception that is already printed (the program
 // ends with exit code 1, nothing of the other program touched).
 [[noreturn]] void refuse_busy_folder(const std::string& folder, const std::string& why);
+// The same report without the exception, for a caller that goes on (a
+// settings screen that takes the user back).
+void report_busy_folder(const std::string& folder, const std::string& why);
 
 }  // namespace kzp

@@ -2,6 +2,7 @@
 #include "storage/swap_file.h"
 #include <algorithm>
 #include <cstring>
+#include "platform/console/checked_input.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
@@ -36,6 +37,12 @@ SwapDescriptor::~SwapDescriptor() {
   if (live_files.empty()) return;
   print_error("Attempting to destroy a SwapDescriptor with active allocations.");
   print_allocations();
+}
+
+std::string normalise_min_io(u64_t& bytes) {
+  std::string refusal = byte_size_refusal(bytes, "minimum I/O size");
+  if (refusal.empty()) bytes = std::max(bytes, MIN_IO_FLOOR);
+  return refusal;
 }
 
 void SwapDescriptor::set_min_io(u64_t bytes) {

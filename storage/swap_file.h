@@ -18,6 +18,16 @@ namespace kzp {
 
 class SwapFile;
 
+// The smallest minimum I/O size a computation or a test uses.
+constexpr u64_t MIN_IO_FLOOR = 4096;
+
+// The minimum I/O size a request for that many bytes stands for, the same
+// wherever it is set (the command line's "-minIO" and the settings screens):
+// at least MIN_IO_FLOOR. A request beyond BYTE_SIZE_LIMIT is refused with the
+// command line's words ("Invalid minimum I/O size: ...") and bytes is left as
+// it was; an empty text when it was taken.
+std::string normalise_min_io(u64_t& bytes);
+
 class SwapDescriptor {
  public:
   // Smallest transfer, in bytes, that callers should issue against a swap

@@ -728,13 +728,42 @@ refusal_test(benchio
   "benchio@@-minIO:x|Invalid minimum I/O size: -minIO:x")
 # The modes that ask on screens: an answer that is not a number is asked again,
 # and the end of input ends the run.
-refusal_test(prompts
+#
+# A size typed at a settings screen is taken by the command line's rule for
+# the same setting. The I/O analysis's Min I/O Size (with 128 MiB of memory)
+# as benchio's -minIO: 0, an empty line and 1 byte are 4 KiB, 2^63 bytes and
+# more are asked again with -minIO's reason. A Min I/O Size that the memory
+# cannot hold refuses the start as benchio does, and so does a test file that
+# no disk holds: the screen comes back, nothing made. The memory prompts (the
+# I/O analysis, the stress tester) as -M; the Min I/O Size of Swap Mode and of
+# Test Swap Multiply as custom's -minIO.
+set(_io_min_io "colors:0|Normalized Min I/O Size: +4\\.00 KiB\n        Global     Min I/O Size: +4\\.00 KiB\n[^~]*Unexpected end of input\\.|2@@1@@128M@@4@@")
+set(_min_io_too_large "The minimum I/O size is larger than the working memory of the analysis\\.\nMin I/O Size: +")
+set(_back_at_the_screen "\nWorking Memory: +128 MiB\n[^~]*\nI/O Performance Analysis:[^~]*Unexpected end of input\\.")
+set(_prompt_cases
   "bbp|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
   "custom|Please enter a number\\.\n[^~]*Unexpected end of input\\.|y"
   "bench|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
   "colors:0|Please enter a number\\.\n[^~]*Unexpected end of input\\.|q"
   "digitviewer|Unexpected end of input\\."
-  "validate|Unexpected end of input\\.")
+  "validate|Unexpected end of input\\."
+  "${_io_min_io}0"
+  "${_io_min_io}"
+  "${_io_min_io}1"
+  "colors:0|Bytes: \nInvalid minimum I/O size: 9223372036854775808\nBytes: \nUnexpected end of input\\.|2@@4@@8E"
+  "colors:0|Bytes: \nInvalid minimum I/O size: 18446744073709551615\nBytes: \nUnexpected end of input\\.|2@@4@@18446744073709551615"
+  "colors:0|${_min_io_too_large}4\\.00 EiB${_back_at_the_screen}|2@@1@@128M@@4@@4E@@0"
+  "colors:0|${_min_io_too_large}1\\.00 GiB${_back_at_the_screen}|2@@1@@128M@@4@@1G@@0"
+  "colors:0|Bytes: \nInvalid memory size: 9223372036854775808\nBytes: \nUnexpected end of input\\.|2@@1@@8E"
+  "colors:0|Bytes: \nInvalid memory size: 18446744073709551615\nBytes: \nUnexpected end of input\\.|1@@1@@18446744073709551615"
+  "colors:0|Bytes: \nInvalid minimum I/O size: 9223372036854775808\nBytes: [^~]* 10     Min I/O Size: +4\\.00 KiB|3@@7@@2@@10@@8E@@0"
+  "colors:0|  7     Min I/O Size +256 KiB[^~]*  7     Min I/O Size +4\\.00 KiB|6@@4@@7@@7")
+# A test file that no disk here holds (8 x 999 TiB). corvo lowers the memory
+# typed to its cap, 1.87 GiB, whose test file a disk may hold.
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  list(APPEND _prompt_cases "colors:0|Cannot Start: Insufficient Disk Space\n[^~]*\nI/O Performance Analysis:[^~]*Unexpected end of input\\.|2@@1@@999T@@0")
+endif()
+refusal_test(prompts ${_prompt_cases})
 # A validation file that cannot be opened is named, also for an empty line
 # (given here as @@: an empty line, then another); a text that is no
 # validation file is not called a newer version.

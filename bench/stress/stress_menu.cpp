@@ -1,6 +1,7 @@
 // The "Component Stress Tester" screen.
 #include <string>
 #include "bench/stress/stress_tester.h"
+#include "platform/console/checked_input.h"
 #include "platform/console/console.h"
 #include "platform/system/os_info.h"
 
@@ -21,10 +22,12 @@ void option_number(u64_t n) {
   Console::print("  ");
 }
 
+// A memory size as "-M" takes it (asked again when refused), lowered to the
+// program's cap.
 u64_t prompt_memory_cap() {
   Console::println("Please Select a Memory Cap:");
   Console::println("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
-  u64_t bytes = Console::read_size("Bytes: ", 'T');
+  u64_t bytes = Console::read_size_checked("Bytes: ", memory_size_refusal, 'T');
   return bytes > MEMORY_CAP ? MEMORY_CAP : bytes;
 }
 

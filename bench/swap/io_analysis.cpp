@@ -3,6 +3,7 @@
 #include "bench/swap/io_analysis.h"
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include "platform/console/checked_input.h"
 #include "storage/raw_file.h"
 #include "storage/swap_folders.h"
 #include <algorithm>
@@ -93,9 +94,28 @@ void IoAnalysisSettings::set_memory(u64_t bytes) {
   file_size = memory <= ~u64_t(0) / 8 ? 8 * memory : ~u64_t(0);
 }
 
+std::string IoAnalysisSettings::set_min_io(u64_t bytes) {
+  std::string refusal = normalise_min_io(bytes);
+  if (refusal.empty()) min_io = bytes;
+  return refusal;
+}
+
+bool IoAnalysisSettings::min_io_fits(bool global) const {
+  if (min_io <= memory && (!global || swap.min_io_logical <= memory)) return true;
+  print_error("The minimum I/O size is larger than the working memory of the analysis.");
+  const u64_t larger = std::max(min_io, swap.min_io_logical);
+  Console::print_padded_bytes_u(28, "Min I/O Size:", larger, 'Y');
+  Console::newline();
+  Console::print_padded_bytes_u(28, "Working Memory:", memory, 'Y');
+  Console::newline();
+  Console::set_colour('w');
+  return false;
+}
+
 void IoAnalysisSettings::refresh() {
   buffer_bytes = swap.get_buffer_size();
-  if (memory < 2 * buffer_bytes) memory = 2 * buffer_bytes;
+  const u64_t buffers_twice = buffer_bytes > ~u64_t(0) / 2 ? ~u64_t(0) : 2 * buffer_bytes;
+  if (memory < buffers_twice) memory = buffers_twice;
   // The strided tests reach up to 8 times the memory into the file.
   if (memory <= ~u64_t(0) / 8 && file_size < 8 * memory) file_size = 8 * memory;
   swap.set_min_io(min_io);
@@ -104,7 +124,7 @@ void IoAnalysisSettings::refresh() {
 u64_t prompt_io_memory() {
   Console::println("Please Select a Memory Cap:");
   Console::println("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
-  u64_t bytes = Console::read_size("Bytes: ", 'T');
+  u64_t bytes = Console::read_size_checked("Bytes: ", memory_size_refusal, 'T');
   if (bytes < 0x8000000) bytes = 0x8000000;
   return bytes > MEMORY_CAP ? MEMORY_CAP : bytes;
 }
@@ -155,9 +175,12 @@ void IoAnalysisSettings::menu() {
     Console::newline();
     switch (choice) {
       case 0:
-        if (!swap.is_valid()) swap.reset_default();
-        run();
-        return;
+        // What "benchio" refuses is refused here too, before anything is
+        // made. A refused start comes back to this screen; the run sets up
+        // the default path itself, last of all.
+        if (min_io_fits() && run()) return;
+        Console::println("\n");
+        break;
       case 1:
         set_memory(prompt_io_memory());
         Console::println("\n");
@@ -171,7 +194,8 @@ void IoAnalysisSettings::menu() {
       }
       case 4:
         Console::println("Enter a minimum sequential access size: (e.g. 256KB, 2MB, etc...)");
-        min_io = Console::read_size("Bytes: ", 'T');
+        Console::read_size_checked(
+            "Bytes: ", [this](u64_t& bytes) { return set_min_io(bytes); }, 'T');
         Console::println("\n");
         break;
       case 5:
@@ -467,14 +491,16 @@ bool disk_holds(const L2_Descriptor* c, u64_t file_bytes) {
 
 }  // namespace
 
-void IoAnalysisSettings::lock_paths() {
+bool IoAnalysisSettings::lock_paths() {
   std::vector<std::string> folders = swap.config.path_folders();
   // The default path before it is made: held when it is there, so that a
   // live computation's folder is refused before anything is reserved.
   const bool made = swap.is_valid();
   if (!made) folders.push_back(path_folder("", 0, 0));
-  if (const std::string busy = path_locks.take(folders, made); !busy.empty())
-    refuse_busy_folder(busy, "Another program is using this swap path.");
+  const std::string busy = path_locks.take(folders, made);
+  if (busy.empty()) return true;
+  report_busy_folder(busy, "Another program is using this swap path.");
+  return false;
 }
 
 bool IoAnalysisSettings::run() {
@@ -489,17 +515,25 @@ bool IoAnalysisSettings::run() {
   }
   // A path that another program computes or measures on is refused before
   // anything is reserved: the test file would take its disk and its files'
-  // names. (The default path is taken again once it is made, below.)
-  lock_paths();
-  if (!disk_holds(swap.is_valid() ? &swap.config : nullptr, file_size)) return false;
-  if (!working.try_allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096)) return false;
+  // names. (The default path is taken again once it is made, below.) What a
+  // refused start took is let go: a screen may start again.
+  auto refused = [this] {
+    path_locks.release();
+    working.release();
+    working_start = nullptr;
+    return false;
+  };
+  if (!lock_paths()) return false;
+  if (!disk_holds(swap.is_valid() ? &swap.config : nullptr, file_size)) return refused();
+  if (!working.try_allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096))
+    return refused();
   working_start = (char*)working.data;
   if (!swap.is_valid()) {
     if (const char* error = swap.reset_default()) {
       print_error(std::string(error) + "\n(the working folder)");
-      return false;
+      return refused();
     }
-    lock_paths();
+    if (!lock_paths()) return refused();
     refresh();
   }
   Console::print("Allocating I/O Buffers...           ");

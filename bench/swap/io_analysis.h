@@ -41,24 +41,35 @@ class IoAnalysisSettings {
 
   // Sets the memory (a test file 8 times as large).
   void set_memory(kzp::u64_t bytes);
+  // Sets the minimum I/O size as "-minIO" and the screen's prompt both take
+  // it (normalise_min_io): an empty text, else the refusal, min_io unchanged.
+  std::string set_min_io(kzp::u64_t bytes);
+  // The strided tests move blocks of the global minimum I/O size within the
+  // working memory: a larger block leaves nothing to measure. True when the
+  // minimum I/O size asked for and (with global) the global one derived from
+  // it both fit the memory; otherwise prints the refusal and its figures.
+  bool min_io_fits(bool global = true) const;
   // Before every screen and every run: the I/O buffers' size, the memory
   // raised to twice them when smaller (the test file kept at 8 times the
   // memory, so the strided tests stay inside it), and the minimum I/O handed
   // to the descriptor.
   void refresh();
-  // The screen loop; returns after a run.
+  // The screen loop; returns after a run. A start that is refused (what the
+  // command line refuses, or what the run cannot have) comes back to the
+  // screen, with nothing made, so that the settings can be changed.
   void menu();
   // Draws the screen; true when the analysis may start.
   bool print_screen();
   // The analysis itself; false when it cannot start (the reason printed):
   // memory beyond the address space or refused by the allocator, a test file
   // larger than the free disk space, an unwritable working folder for the
-  // default path. Nothing is then reserved, and no folder is made for the
-  // default path.
+  // default path, a path another program holds. Nothing is then reserved
+  // (the locks taken are released), and no folder is made for the default
+  // path.
   bool run();
-  // Takes the configured paths' folders (path_locks); a path that another
-  // program holds ends the program with the refusal.
-  void lock_paths();
+  // Takes the configured paths' folders (path_locks); false, with the
+  // refusal printed and nothing held, when another program holds one.
+  bool lock_paths();
 };
 
 // The outcome of the streaming experiment.
@@ -84,7 +95,8 @@ StreamingResult find_VST_streaming_size(kzp::SwapDescriptor& swap, char* working
 // A bandwidth in bytes per second, coloured by how fast it is.
 void print_bandwidth(kzp::u64_t bytes_per_second);
 void print_streaming_notes(char verdict);
-// The memory prompt of the screen: at least 128 MiB.
+// The memory prompt of the screen: a memory size as "-M" takes it, asked
+// again when refused; then at least 128 MiB and at most the program's cap.
 kzp::u64_t prompt_io_memory();
 
 }  // namespace tarnex

@@ -5,6 +5,7 @@
 #include "multiply/registry.h"
 #include "numbers/swap_float_mul.h"
 #include "platform/system/clocks.h"
+#include "platform/console/checked_input.h"
 #include "platform/console/console.h"
 #include "platform/exceptions.h"
 #include "platform/parallel/framework_registry.h"
@@ -221,15 +222,16 @@ void SwapMultiplyTest::menu() {
         set_digits(nullptr);
         break;
       case 7:
+        // The sizes a computation's "-minIO" takes, normalised as it does.
         Console::println("Enter a minimum sequential access size: (e.g. 256KB, 2MB, etc...)");
-        swap.set_min_io(Console::read_size("Bytes: ", 'T'));
+        swap.set_min_io(Console::read_size_checked("Bytes: ", normalise_min_io, 'T'));
         min_io = swap.min_io_physical;
         set_digits(nullptr);
         break;
       case 8: {
         Console::println("Please Select a Memory Cap:");
         Console::println("Enter a memory limit: (e.g. 768MB, 2.5GB, etc...)");
-        const u64_t bytes = Console::read_size("Bytes: ", 'T');
+        const u64_t bytes = Console::read_size_checked("Bytes: ", memory_size_refusal, 'T');
         memory_needed = bytes > MEMORY_CAP ? MEMORY_CAP : bytes;
         set_digits(nullptr);
         break;

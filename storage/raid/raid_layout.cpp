@@ -138,7 +138,11 @@ void L2_Descriptor::set_buffer_size(u64_t bytes_per_path) {
   for (L1_Descriptor& g : groups) {
     if (g.data_paths() == 0) continue;
     g.buffer_blocks = std::max<u64_t>(1, g.block == 0 ? 1 : bytes_per_path / g.block);
-    buffer_total += g.block * g.buffer_blocks * g.paths.size();
+    // Buffers no memory holds add up to all ones rather than wrap to a
+    // figure that would pass for one.
+    const u64_t group = g.block * g.buffer_blocks;
+    const u64_t bytes = group > ~u64_t(0) / g.paths.size() ? ~u64_t(0) : group * g.paths.size();
+    buffer_total = buffer_total > ~u64_t(0) - bytes ? ~u64_t(0) : buffer_total + bytes;
   }
 }
 

@@ -1,5 +1,6 @@
 // The Raid-File settings display and configuration menu.
 #include <algorithm>
+#include "platform/console/checked_input.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -239,8 +240,10 @@ void L2_Descriptor::menu_buffer_size() {
   Console::println("value if there are multiple physical drives under each logical path.", 'w');
   Console::newline();
   Console::println("Enter the buffer size for each path: (e.g. 64MB, 128MB, etc...)", 'w');
-  u64_t bytes = std::max<u64_t>(Console::read_size("Bytes: ", ' '), 1048576);
-  set_buffer_size(bytes);
+  // A size as every size setting takes it: the buffers are memory.
+  const u64_t bytes = Console::read_size_checked(
+      "Bytes: ", [](u64_t& b) { return byte_size_refusal(b, "buffer size"); }, ' ');
+  set_buffer_size(std::max<u64_t>(bytes, 1048576));
 }
 
 }  // namespace kzp

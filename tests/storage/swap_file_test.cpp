@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <random>
+#include "platform/console/checked_input.h"
 #include "platform/exceptions.h"
 #include "tests/platform/console_capture.h"
 #include "tests/storage/memory_swap.h"
@@ -159,4 +160,29 @@ TEST(SwapDescriptor, DestroyedWithLiveFilesWarnsAndGoesOn) {
             "\nAttempting to destroy a SwapDescriptor with active allocations.\n"
             "List of Active Allocations:\n    kqr_Ta.sf\n");
   f.release();  // its descriptor is gone; the object is left alone
+}
+
+// Every setting of the minimum I/O size (the command line's -minIO and the
+// settings screens) takes a request by one rule: at least 4096 bytes, and a
+// size of 2^63 bytes or more refused in the command line's words, unchanged.
+TEST(SwapDescriptor, MinimumIoRequestsAreNormalisedOrRefused) {
+  struct Case {
+    u64_t request, taken;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {0, 4096, ""},
+      {1, 4096, ""},
+      {7, 4096, ""},
+      {4096, 4096, ""},
+      {u64_t(4) << 60, u64_t(4) << 60, ""},
+      {BYTE_SIZE_LIMIT, BYTE_SIZE_LIMIT, ""},
+      {u64_t(1) << 63, u64_t(1) << 63, "Invalid minimum I/O size: 9223372036854775808"},
+      {~u64_t(0), ~u64_t(0), "Invalid minimum I/O size: 18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    u64_t bytes = c.request;
+    EXPECT_EQ(normalise_min_io(bytes), c.refusal) << c.request;
+    EXPECT_EQ(bytes, c.taken) << c.request;
+  }
 }

@@ -146,6 +146,37 @@ TEST(IoAnalysis, ARunThatCannotStartMakesNothing) {
   }
 }
 
+// The start takes what benchio takes: the minimum I/O size and the global
+// one derived from it (twice it over two RAID 0 paths) within the memory.
+// Over two paths 4 EiB is 8 EiB globally, a figure that once passed for a
+// negative one and ended the strided tests in an assertion.
+TEST(IoAnalysis, MinimumIoBeyondTheMemoryRefusesTheStart) {
+  storage_test::TempFolder folder;
+  IoAnalysisSettings s;
+  configure(s, folder.path, 2, 1 << 20);
+  s.set_memory(256 << 20);
+  struct Case {
+    u64_t min_io;
+    const char* refused;  // the larger size shown, or null when it fits
+  };
+  const Case cases[] = {{128 << 20, nullptr},
+                        {129 << 20, "Min I/O Size:                258 MiB\n"},
+                        {1 << 30, "Min I/O Size:               2.00 GiB\n"},
+                        {u64_t(4) << 60, "Min I/O Size:               8.00 EiB\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.min_io);
+    EXPECT_EQ(s.set_min_io(c.min_io), "");
+    s.refresh();
+    kzp_test::ScopedCapture capture;
+    EXPECT_EQ(s.min_io_fits(), c.refused == nullptr);
+    if (c.refused == nullptr) continue;
+    EXPECT_NE(capture.sink.text.find("The minimum I/O size is larger than the working memory of the analysis.\n" +
+                                     std::string(c.refused) + "Working Memory:              256 MiB\n"),
+              std::string::npos)
+        << capture.sink.text;
+  }
+}
+
 TEST(IoAnalysis, BandwidthColoursAndStreamingNotes) {
   struct Case {
     u64_t bytes;
