@@ -492,13 +492,17 @@ program_test(menu_minus_sign_asks_again CODE 1 ARGS pause:-1 colors:0 INPUT 3 1 
              REJECT "18446744073709551614" "65,536")
 # A number past 2^64 - 1 is not taken modulo 2^64 for another one: the square
 # root's parameter of 30 digits, then 2^64 + 2, is asked again (Square Root of
-# 3). A Min I/O Size of 2^63 bytes is shown as the size it is.
+# 3).
 program_test(menu_number_past_64_bits_asks_again CODE 1 ARGS pause:-1 colors:0
-             INPUT 3 1 0 123456789012345678901234567890 18446744073709551618 3 7 2 10 9223372036854775808
+             INPUT 3 1 0 123456789012345678901234567890 18446744073709551618 3
              EXPECT "Square Root of n\nn = n = n = \n" "  1     Constant:   Square Root of 3\n"
-                    " 10     Min I/O Size: +8\\.00 EiB  per smallest unit\\. \\( 8\\.00 EiB global \\)\n"
                     "Unexpected end of input\\."
-             REJECT "14083847773837265618" "Square Root of 2\n" "-8\\.00 EiB")
+             REJECT "14083847773837265618" "Square Root of 2\n")
+# Values of 2^63 or more are shown as the values they are: the stress
+# tester's time per test of 2^64 - 1 seconds.
+program_test(menu_values_past_2_63_shown_unsigned CODE 1 ARGS pause:-1 colors:0 INPUT 1 3 18446744073709551615
+             EXPECT "   3  Time per Test:  18,446,744,073,709,551,615 seconds\n" "Unexpected end of input\\."
+             REJECT "-1 seconds")
 # "Write Digits To" takes a new folder under an existing one, as "-o" does,
 # and asks again for one under a missing folder; nothing is made before a run.
 program_test(menu_write_digits_to_new_folder CODE 1 ARGS pause:-1 colors:0 INPUT 3 5 no-such-folder/new new-digits
