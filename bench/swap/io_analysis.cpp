@@ -467,13 +467,16 @@ bool disk_holds(const L2_Descriptor* c, u64_t file_bytes) {
 
 }  // namespace
 
-void IoAnalysisSettings::lock_paths() {
+std::vector<std::string> IoAnalysisSettings::run_folders() const {
   std::vector<std::string> folders = swap.config.path_folders();
+  if (!swap.is_valid()) folders.push_back(path_folder("", 0, 0));
+  return folders;
+}
+
+void IoAnalysisSettings::lock_paths() {
   // The default path before it is made: held when it is there, so that a
   // live computation's folder is refused before anything is reserved.
-  const bool made = swap.is_valid();
-  if (!made) folders.push_back(path_folder("", 0, 0));
-  if (const std::string busy = path_locks.take(folders, made); !busy.empty())
+  if (const std::string busy = path_locks.take(run_folders(), swap.is_valid()); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
 }
 
@@ -491,6 +494,9 @@ bool IoAnalysisSettings::run() {
   // anything is reserved: the test file would take its disk and its files'
   // names. (The default path is taken again once it is made, below.)
   lock_paths();
+  // An analysis that was killed left its files there, which nothing can use
+  // and which would take the disk space of this one's.
+  for (const std::string& folder : run_folders()) clear_analysis_files(folder);
   if (!disk_holds(swap.is_valid() ? &swap.config : nullptr, file_size)) return false;
   if (!working.try_allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096)) return false;
   working_start = (char*)working.data;

@@ -6,6 +6,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/memory/large_heap.h"
 #include "platform/parallel/parallel.h"
 #include "platform/console/status_line.h"
@@ -59,6 +60,9 @@ class IoAnalysisSettings {
   // Takes the configured paths' folders (path_locks); a path that another
   // program holds ends the program with the refusal.
   void lock_paths();
+  // The folders of the paths a run uses: the configured ones, or the default
+  // path's (which the run makes last).
+  std::vector<std::string> run_folders() const;
 };
 
 // The outcome of the streaming experiment.
