@@ -320,12 +320,15 @@ void require_writable_folder(const std::string& folder) {
   CommandLine::refuse();
 }
 
-void ComputationSession::require_writable_folders() const {
+void ComputationSession::require_writable_folders(MadeFolder* made) const {
   require_writable_folder("");
   if (output_path.empty()) return;
   // A new folder (can_write_digits_to) is made now: where it cannot be, the
   // check below says so.
-  (void)create_directory_utf8(output_path);
+  if (made != nullptr)
+    (void)made->make(output_path, false);
+  else
+    (void)create_directory_utf8(output_path);
   require_writable_folder(output_path);
 }
 

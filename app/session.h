@@ -21,6 +21,7 @@
 #include "platform/system/clocks.h"
 #include "platform/console/log_file.h"
 #include "platform/types.h"
+#include "storage/folder_lock.h"
 
 namespace tarnex {
 
@@ -98,8 +99,9 @@ class ComputationSession {
   // write can be written: the working folder, which takes the validation file
   // and a swap run's checkpoint (and the digits by default), and the output
   // folder, made here when it does not exist yet and its parent can take it.
-  // Every run calls it before anything is reserved.
-  void require_writable_folders() const;
+  // Every run calls it before anything is reserved. With made given, a new
+  // output folder is made through it (and goes again, empty, unless kept).
+  void require_writable_folders(kzp::MadeFolder* made = nullptr) const;
 
   // The start marks of a run: epoch milliseconds, date text, the log's time
   // origin and the first clock sample.

@@ -74,7 +74,9 @@ void SwapSession::run() {
     if (file_exists(CHECKPOINT_FILE_NAME))
       fatal_error("An unfinished computation has been found in this folder.\nStart the program again to resume it.");
   }
-  require_writable_folders();
+  // A new run's output folder goes again if the run cannot start or ends
+  // before its first checkpoint; a resume's is the checkpoint's.
+  require_writable_folders(checkpoint == nullptr ? &new_output_folder : nullptr);
   if (checkpoint == nullptr && !swap->is_valid()) {
     // The checkpoint names the storage the run really uses: a run on the
     // default path resumes on it like any other.
@@ -85,6 +87,10 @@ void SwapSession::run() {
   FolderLocks swap_paths;
   if (const std::string busy = swap_paths.take(swap->config.path_folders(), checkpoint == nullptr); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
+  // Until the first checkpoint is in place nothing can resume a new run:
+  // whatever ends it (but SIGKILL) removes its swap files and the folders
+  // this program made for it, as for a run with nothing to resume.
+  if (checkpoint == nullptr) swap->config.remove_until_checkpoint();
   mark_start();
   CheckpointFile local(full_version_text, false);
   if (checkpoint != nullptr) {

@@ -379,6 +379,11 @@ void SwapSession::before_write(CheckpointFile& c) {
   c.set_entry(CHECKPOINT_EVENT_LOG, log.text);
 }
 
+void SwapSession::before_placing(CheckpointFile&) {
+  swap->config.keep_for_resume();
+  new_output_folder.keep();
+}
+
 void SwapSession::restore_run_state(const char* text) {
   if (text == nullptr) refuse_checkpoint("no run state");
   const char* cursor = text;

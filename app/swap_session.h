@@ -35,6 +35,9 @@ class SwapSession : public ComputationSession, public kzp::CheckpointHook {
   void refresh() override;
   int menu() override;
   void before_write(kzp::CheckpointFile& checkpoint) override;
+  // The first checkpoint keeps what a new run made (its swap files, the path
+  // folders, a new output folder) for the resume.
+  void before_placing(kzp::CheckpointFile& checkpoint) override;
 
   // The memory plan.
   void setup_memory();
@@ -85,6 +88,9 @@ class SwapSession : public ComputationSession, public kzp::CheckpointHook {
   u64_t min_disk = 0;
   kzp::CheckpointFile* checkpoint = nullptr;  // not owned
   bool resumed = false;
+  // The output folder a new run made: it goes again, empty, when the run
+  // ends before its first checkpoint (or cannot start).
+  kzp::MadeFolder new_output_folder;
 
  private:
   SwapSession();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 #include "platform/console/console.h"
+#include "platform/system/interrupts.h"
 
 namespace kzp {
 
@@ -22,10 +23,12 @@ void pause_before_exit() {
 }
 
 // Reports end the process through exit(); whatever is still buffered must
-// reach the console first.
+// reach the console first. The files of a run that nothing can resume (and
+// the folders made for them) go as on an interrupt: an exit unwinds nothing.
 [[noreturn]] void end_process(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
+  remove_registered_paths();
   std::exit(code);
 }
 

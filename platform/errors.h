@@ -2,7 +2,8 @@
 //
 // Every fatal exit pauses before the process ends (with a terminal to wait on),
 // so that a window opened for the program stays readable, unless the user has
-// asked never to pause (fatal_exits_pause).
+// asked never to pause (fatal_exits_pause). It then removes what is
+// registered for removal on an interrupt (platform/system/interrupts.h).
 #pragma once
 #include <string>
 #include "platform/types.h"

@@ -131,6 +131,43 @@ std::string FolderLocks::take(const std::vector<std::string>& folders, bool make
   return std::string();
 }
 
+MadeFolder::~MadeFolder() {
+  if (removal_) remove_empty_folder(path_);
+}
+
+bool MadeFolder::make(const std::string& folder, bool hold) {
+  // Made and registered with no interrupt in between. A folder that another
+  // program took in the moment after it was made is that program's.
+  const DeferInterrupts defer;
+  if (!create_directory_utf8(folder)) return false;
+  path_ = folder;
+  if (hold && !lock_.take(folder)) return true;
+  removal_ = std::make_unique<RemoveOnInterrupt>();
+  if (hold)
+    removal_->add_folder(folder);
+  else
+    removal_->add_unheld_folder(folder);
+  return true;
+}
+
+void MadeFolder::hold() {
+  if (!removal_ || lock_.held()) return;
+  if (!lock_.take(path_)) {
+    // Another program has taken it meanwhile: its folder now.
+    removal_.reset();
+    return;
+  }
+  // The held registration stands before the unheld one goes.
+  std::unique_ptr<RemoveOnInterrupt> held = std::make_unique<RemoveOnInterrupt>();
+  held->add_folder(path_);
+  removal_ = std::move(held);
+}
+
+void MadeFolder::keep() {
+  removal_.reset();
+  lock_.release();
+}
+
 void remove_empty_folder(const std::string& folder) {
   FolderLock lock;
   if (lock.take(folder)) (void)::rmdir(folder.c_str());  // refused while anything is left

@@ -9,8 +9,10 @@
 // process the locks of a folder are counted, so that a resume holding the
 // working folder can start the computation that takes it again.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
+#include "platform/system/interrupts.h"
 #include "platform/types.h"
 
 namespace kzp {
@@ -49,6 +51,33 @@ class FolderLocks {
 
  private:
   std::vector<FolderLock> locks_;
+};
+
+// A folder this program made for something that may never use it (a swap
+// path's kqs-GG-P of a configuration, a run's new output folder): removed
+// again when it is left empty, when the object goes and at whatever else
+// ends the process (interrupts.h), until it is kept. Held, the folder is this
+// program's from the moment it is made; unheld, another program may take it
+// (its lock), and it is then that program's and stays.
+class MadeFolder {
+ public:
+  MadeFolder() = default;
+  MadeFolder(MadeFolder&& other) noexcept = default;
+  MadeFolder& operator=(MadeFolder&&) = delete;
+  ~MadeFolder();
+
+  // Makes the folder; true when this call made it. A folder that was there
+  // already is not this program's and is left alone.
+  bool make(const std::string& folder, bool hold);
+  // This program holds the folder from now on (a run took its lock).
+  void hold();
+  // The folder stays, empty or not (a checkpoint names it).
+  void keep();
+
+ private:
+  std::string path_;
+  FolderLock lock_;
+  std::unique_ptr<RemoveOnInterrupt> removal_;
 };
 
 // Removes the folder when it is empty and no other program holds it: a

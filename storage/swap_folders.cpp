@@ -76,4 +76,26 @@ void clear_swap_directory(const std::string& folder) {
   }
 }
 
+namespace {
+
+bool is_default_swap_name(const std::string& name) {
+  if (name.size() != 23 || name.compare(0, 4, "kqr_") != 0 || !ends_with(name, ".sf")) return false;
+  for (size_t i = 4; i < 20; i++)
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+void clear_analysis_files(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!list_directory(folder, names)) return;
+  for (const std::string& name : names) {
+    if (name != "kqr_benchtest.sf" && !is_default_swap_name(name)) continue;
+    const std::string path = join_path(folder, name);
+    if (file_is_held(path)) continue;
+    (void)::unlink(path.c_str());
+  }
+}
+
 }  // namespace kzp

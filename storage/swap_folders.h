@@ -25,4 +25,11 @@ bool file_is_held(const std::string& path);
 // A folder that cannot be listed prints "Unable to clear swap directory.".
 void clear_swap_directory(const std::string& folder);
 
+// Deletes the files an I/O analysis that was killed left in a folder: its
+// test file ("kqr_benchtest.sf") and its streaming files (swap files of
+// default names, "kqr_" and 16 hexadecimal digits ".sf"). Every other name,
+// and a file that a live process holds, stays; a folder that cannot be
+// listed (not made yet) has nothing to clear.
+void clear_analysis_files(const std::string& folder);
+
 }  // namespace kzp

@@ -272,17 +272,18 @@ endforeach()
 # goes on: its files deleted, cut to nothing or gone with their folder during
 # a transfer, at a rename, a deletion, a creation or an opening of a swap
 # file. With the drive flagged as failed at the prompt the run finishes with
-# the digits of an uninterrupted run; an unanswered prompt stops it with its
-# checkpoint, which then finishes; a second lost path stops it with exit
-# code 1. vesk preloads the shim, which loses the path at the n-th call;
-# corvo loses it as soon as its output shows the stage.
+# the digits of an uninterrupted run; an unanswered prompt (or SIGTERM
+# there) stops it with its checkpoint, which then finishes, or before its
+# first checkpoint with nothing of it left; a second lost path stops it with
+# exit code 1. vesk preloads the shim, which loses the path at the n-th
+# call; corvo loses it as soon as its output shows the stage.
 if(TARNEX_PROGRAM STREQUAL "vesk")
   set(_losses
       "write:20:D1:delete@1 write:20:D3:delete@1 write:10:D1:truncate@1 write:20:D3:truncate@1"
       "read:60:D1:truncate@1 read:60:D3:truncate@1"
       "rename:4:D1:delete@1 rename:10:D3:delete@1 unlink:12:D1:delete@1 unlink:20:D3:folder@1"
       "create:15:D1:folder@1 create:15:D3:folder@1 open:8:D1:delete@1 open:18:D3:delete@1"
-      "rename:4:D1:delete@none create:15:D3:folder@none"
+      "rename:4:D1:delete@none create:15:D3:folder@none create:3:D3:folder@none create:3:D3:folder@term"
       "rename:4:D1:delete,rename:10:D2:delete@1 write:20:D3:folder,create:25:D1:folder@1")
 else()
   set(_losses "at:Summing+Series...:D1:folder@1 at:Summing+Series...:D3:folder@none at:InvSqrt...:D3:truncate@1")
@@ -350,15 +351,20 @@ set_tests_properties(program.interrupted_runs PROPERTIES TIMEOUT 300 PASS_REGULA
 # moments through their runs, on the default path, RAID 0 and RAID 3: the
 # program ends by the signal and leaves none of its files and none of the
 # folders it made; a folder that was there before stays. A Test Swap Multiply
-# that finishes leaves nothing either. Under the emulator, a few moments.
+# that finishes leaves nothing either, nor does a run that ends in an error
+# (a lost path), a swap configuration no run used (the input ended at a
+# menu, or replaced), or an analysis killed and run again. Under the
+# emulator, a few moments.
 if(TARNEX_PROGRAM STREQUAL "vesk")
   set(_stops "io_reserving io_creating io_reading io_strided_read io_streaming io_folder_there"
              "io_raid0_reserving io_raid0_streaming io_raid3_creating"
-             "tsm_forward tsm_inverse tsm_raid0 tsm_finished tsm_finished_folder_there")
+             "tsm_forward tsm_inverse tsm_raid0 tsm_finished tsm_finished_folder_there"
+             "io_path_lost tsm_path_lost tsm_input_ends io_input_ends custom_input_ends tsm_reconfigured"
+             "io_killed_streaming")
   set(_stop_digits 20000000)
 else()
   set(_stops "io_creating io_reading io_folder_there io_raid0_reserving io_raid3_creating"
-             "tsm_forward tsm_raid0 tsm_finished_folder_there")
+             "tsm_forward tsm_raid0 tsm_finished_folder_there io_path_lost tsm_input_ends")
   set(_stop_digits 400000)
 endif()
 string(JOIN " " _stops ${_stops})

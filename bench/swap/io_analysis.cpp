@@ -491,13 +491,16 @@ bool disk_holds(const L2_Descriptor* c, u64_t file_bytes) {
 
 }  // namespace
 
-bool IoAnalysisSettings::lock_paths() {
+std::vector<std::string> IoAnalysisSettings::run_folders() const {
   std::vector<std::string> folders = swap.config.path_folders();
+  if (!swap.is_valid()) folders.push_back(path_folder("", 0, 0));
+  return folders;
+}
+
+bool IoAnalysisSettings::lock_paths() {
   // The default path before it is made: held when it is there, so that a
   // live computation's folder is refused before anything is reserved.
-  const bool made = swap.is_valid();
-  if (!made) folders.push_back(path_folder("", 0, 0));
-  const std::string busy = path_locks.take(folders, made);
+  const std::string busy = path_locks.take(run_folders(), swap.is_valid());
   if (busy.empty()) return true;
   report_busy_folder(busy, "Another program is using this swap path.");
   return false;
@@ -524,6 +527,9 @@ bool IoAnalysisSettings::run() {
     return false;
   };
   if (!lock_paths()) return false;
+  // An analysis that was killed left its files there, which nothing can use
+  // and which would take the disk space of this one's.
+  for (const std::string& folder : run_folders()) clear_analysis_files(folder);
   if (!disk_holds(swap.is_valid() ? &swap.config : nullptr, file_size)) return refused();
   if (!working.try_allocate(framework.get(), tasks, "Reserving Working Memory...         ", memory, 4096))
     return refused();

@@ -6,6 +6,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/memory/large_heap.h"
 #include "platform/parallel/parallel.h"
 #include "platform/console/status_line.h"
@@ -70,6 +71,9 @@ class IoAnalysisSettings {
   // Takes the configured paths' folders (path_locks); false, with the
   // refusal printed and nothing held, when another program holds one.
   bool lock_paths();
+  // The folders of the paths a run uses: the configured ones, or the default
+  // path's (which the run makes last).
+  std::vector<std::string> run_folders() const;
 };
 
 // The outcome of the streaming experiment.

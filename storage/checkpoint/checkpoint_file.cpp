@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/hashes/hashes.h"
 #include "platform/serialization_int.h"
+#include "platform/system/interrupts.h"
 #include "platform/text.h"
 #include "storage/raw_file.h"
 #include "storage/swap_folders.h"
@@ -193,9 +194,14 @@ void CheckpointFile::write() {
     file.close(false);
   }
   stage(3);
-  // One step from the old checkpoint to the new one: the data files it names
-  // were made durable when they were given their names.
-  rename_file_retry(new_path, path_of(CHECKPOINT_FILE_NAME));
+  {
+    // One step from the old checkpoint to the new one: the data files it
+    // names were made durable when they were given their names. An
+    // interrupt comes before the hook or after the file is in place.
+    const DeferInterrupts defer;
+    if (pre_write_hook) pre_write_hook->before_placing(*this);
+    rename_file_retry(new_path, path_of(CHECKPOINT_FILE_NAME));
+  }
   stage(4);
   (void)sync_folder(folder);
   stage(5);

@@ -32,11 +32,14 @@ class CheckpointFile;
 class Frame;
 
 // Called at the start of every write (the swap session stores its run state
-// and event log then).
+// and event log then), and just before the written file takes its place.
 class CheckpointHook {
  public:
   virtual ~CheckpointHook() = default;
   virtual void before_write(CheckpointFile& checkpoint) = 0;
+  // With interrupts held back until the file is in place: from then on the
+  // data files it names are what a resume needs, whatever ends the run.
+  virtual void before_placing(CheckpointFile&) {}
 };
 
 constexpr s32_t CHECKPOINT_HEADER = -3;

@@ -36,19 +36,7 @@ int bit_count(u64_t x) { return __builtin_popcountll(x); }
 
 L0_Descriptor::L0_Descriptor(const std::string& folder, bool create_folder, bool remove_on_interrupt)
     : path(folder), buffer(std::make_unique<LargeHeapBuffer>()) {
-  if (!create_folder) return;
-  if (!remove_on_interrupt) {
-    made = create_directory_utf8(folder);
-    return;
-  }
-  // Made, held and registered with no interrupt in between. A folder that
-  // another program took in the moment after it was made is that program's.
-  const DeferInterrupts defer;
-  made = create_directory_utf8(folder);
-  if (made && made_lock.take(folder)) {
-    removal = std::make_unique<RemoveOnInterrupt>();
-    removal->add_folder(folder);
-  }
+  if (create_folder) made = made_folder.make(folder, remove_on_interrupt);
 }
 
 void L0_Descriptor::allocate_buffer(BasicAllocator* allocator, u64_t bytes) {
@@ -281,6 +269,21 @@ void L2_Descriptor::remove_made_folders() const {
   for (const L1_Descriptor& g : groups)
     for (const L0_Descriptor& p : g.paths)
       if (p.made) remove_empty_folder(p.path);
+}
+
+void L2_Descriptor::remove_until_checkpoint() {
+  remove_on_interrupt = true;
+  for (L1_Descriptor& g : groups)
+    for (L0_Descriptor& p : g.paths) p.made_folder.hold();
+}
+
+void L2_Descriptor::keep_for_resume() {
+  remove_on_interrupt = false;
+  for (L1_Descriptor& g : groups) {
+    for (L0_Descriptor& p : g.paths) p.made_folder.keep();
+    for (L1_RaidFile* f : g.open_files)
+      for (const std::unique_ptr<L0_RaidFile>& file : f->files) file->removal.reset();
+  }
 }
 
 void L2_Descriptor::print_layout() const {

@@ -39,11 +39,13 @@ class L0_Descriptor {
   s32_t status = 0;  // 0 healthy; > 0 I/O errors seen (still used); < 0 failed
   std::unique_ptr<LargeHeapBuffer> buffer;
   bool made = false;  // this program made the folder
-  // A folder made for a storage that an interrupt removes (L2_Descriptor::
-  // remove_on_interrupt) is this program's from the moment it is made: held
-  // and registered for removal until the descriptor goes.
-  FolderLock made_lock;
-  std::unique_ptr<RemoveOnInterrupt> removal;
+  // The folder this program made goes again when it is left empty: with the
+  // descriptor (a configuration replaced before any run used it) or at
+  // whatever ends the process first. A folder made for a storage that an
+  // interrupt removes (L2_Descriptor::remove_on_interrupt) is this
+  // program's from the moment it is made; a computation's is held once its
+  // run takes it, and kept from its first checkpoint on.
+  MadeFolder made_folder;
 
   // The folder is created on disk (an existing one is fine; a failure shows
   // when files are created there).
@@ -78,7 +80,8 @@ class L2_Descriptor {
   u64_t buffer_per_path = RAID_DEFAULT_BUFFER;
   u64_t buffer_total = RAID_DEFAULT_BUFFER;
   // The storage of a run that has nothing to resume (the I/O analysis, Test
-  // Swap Multiply): an interrupt deletes its files and the path folders
+  // Swap Multiply, a computation until its first checkpoint): an interrupt,
+  // or any other end but SIGKILL, deletes its files and the path folders
   // that it made. A computation's files stay for its resume.
   bool remove_on_interrupt = false;
 
@@ -124,6 +127,14 @@ class L2_Descriptor {
   // The same for the folders this program made only: a folder that was
   // there before stays, empty or not.
   void remove_made_folders() const;
+  // A new computation's storage, whose run holds the paths' folders: until
+  // its first checkpoint nothing could resume from its files, so whatever
+  // ends the run removes them and the folders this program made, as for a
+  // storage with nothing to resume.
+  void remove_until_checkpoint();
+  // From the first checkpoint on: the files and folders stay for the resume,
+  // however the run ends.
+  void keep_for_resume();
 
   // The settings display and the configuration menu (raid_menus.cpp).
   void print(u64_t bytes_needed) const;

@@ -5,7 +5,8 @@
 # swap file. One lost path is taken from parity or flagged as failed at the
 # prompt, and the run ends with the digits of an uninterrupted run; a second
 # lost path, or a prompt that nobody answers, ends the run with exit code 1
-# and its checkpoint kept. Never an uncaught exception, a signal or a hang.
+# and its checkpoint kept; a run that had written none leaves nothing of it.
+# Never an uncaught exception, a signal or a hang.
 #
 #   lose_runs.sh PROGRAM SHIM FOLDER CASES -- ARGS...
 #
@@ -16,7 +17,8 @@
 #           loss at:TEXT:PATH:HOW is made by this script as soon as the
 #           program has printed TEXT ('+' stands for a space)
 #   INPUT   1: "1" answers every question (flag the drive as failed);
-#           none: the input is empty
+#           none: the input is empty; term: nobody answers the question,
+#           and the run gets SIGTERM there (with SHIM only)
 # ARGS: the command line after the program's name (the swap paths D1, D2
 # and D3 are made in each run's folder). KILL_RUNNER (an emulator) runs the
 # program.
@@ -52,6 +54,21 @@ run "$ref" run.log "" || fail "reference run: $(tail -5 "$ref/run.log")"
 # Runs the program with the losses made; its exit code.
 lossy_run() {
   local dir=$1 losses=$2 input=$3
+  if [ "$input" = term ]; then
+    # The input stays open, unanswered, until the run has been stopped.
+    mkfifo "$dir/input"
+    (cd "$dir" && exec env TARNEX_LOSE="$losses" LD_PRELOAD="$shim" "$program" pause:-1 "${args[@]}" \
+       <input >run.log 2>&1) &
+    local pid=$! code
+    exec 3>"$dir/input"
+    while kill -0 $pid 2>/dev/null && ! grep -aq "What do you wish to do?" "$dir/run.log" 2>/dev/null; do sleep 0.01; done
+    kill -TERM $pid 2>/dev/null
+    wait $pid
+    code=$?
+    exec 3>&-
+    rm -f "$dir/input"
+    return $code
+  fi
   if [ "$shim" != "-" ]; then
     (cd "$dir" && printf "$input" | TARNEX_LOSE=$losses LD_PRELOAD="$shim" timeout 300 "$program" pause:-1 \
        "${args[@]}" >run.log 2>&1)
@@ -85,10 +102,20 @@ for case in $cases; do
   i=$((i + 1))
   dir="$base/case$i"
   losses=${case%@*} input=${case##*@}
-  [ "$input" = 1 ] && input=$answers || input=""
+  case $input in
+    1) input=$answers ;;
+    term) ;;
+    *) input="" ;;
+  esac
   fresh "$dir"
   lossy_run "$dir" "$losses" "$input"
   rc=$?
+  term=0
+  if [ "$input" = term ]; then
+    # Ended by the signal at the question, as by its unanswered end.
+    [ $rc -eq 143 ] || fail "$case: exit code $rc, not ended by SIGTERM at the question: $(tail -5 "$dir/run.log")"
+    rc=1 term=1
+  fi
   sound "$dir" run.log
   made=$(cat "$dir/run.log" "$dir/lost.log" 2>/dev/null | grep -ac "kill_shim: lost")
   wanted=$(($(tr -cd , <<<"$losses" | wc -c) + 1))
@@ -99,7 +126,11 @@ for case in $cases; do
     echo "$case: finished ($(grep -acF "option: " "$dir/run.log") questions, $(grep -ac "Recovering from parity" "$dir/run.log") repairs from parity)"
   elif [ $rc -eq 1 ]; then
     # Only an unanswered question ends a run that has lost one path.
-    grep -aq "Unexpected end of input." "$dir/run.log" || fail "$case: exit code 1: $(tail -5 "$dir/run.log")"
+    [ $term -eq 1 ] || grep -aq "Unexpected end of input." "$dir/run.log" ||
+      fail "$case: exit code 1: $(tail -5 "$dir/run.log")"
+    # Stopped before its first checkpoint: nothing could resume from its
+    # files, and none of them is left.
+    [ -f "$dir/$checkpoint" ] || clean "$dir"
     if [ "$wanted" -gt 1 ]; then
       grep -aq "This raid group can tolerate 0 more failures." "$dir/run.log" ||
         fail "$case: a second lost path ended the run unasked: $(tail -5 "$dir/run.log")"

@@ -12,7 +12,8 @@
 #   mid        the second once the first has written its checkpoint (it must
 #              not resume it), then the I/O analysis on the same swap path
 #   shared     two working folders, one swap path, the second after the
-#              first's checkpoint
+#              first's checkpoint (once as it is, once with a new output
+#              folder, which it does not leave behind)
 # ARGS: a swap run's command line after the program's name, without -swap,
 # long enough to be alive while a second program is refused. RUNNER (an
 # emulator) runs the program.
@@ -131,14 +132,17 @@ for c in $cases; do
       await_checkpoint "$dir/w1" $a
       run "$dir/w2" b.log "${args[@]}" -swap:raid0 "$dir/swap"
       cb=$?
+      run "$dir/w2" c.log "${args[@]}" -o digits -swap:raid0 "$dir/swap"
+      cc=$?
       still_running $a
       wait $a
       ca=$?
       check_second "$dir/w2" b.log $cb "$dir/swap/kqs-00-0"
+      check_second "$dir/w2" c.log $cc "$dir/swap/kqs-00-0"
       [ -z "$late" ] || fail "$dir: the first program had ended before the second was refused (a run too short?)"
       check_first "$dir/w1" a.log $ca
       [ "$(ls -A "$dir/swap")" = "" ] || fail "$dir/swap: left behind: $(ls -A "$dir/swap")"
-      [ "$(ls -A "$dir/w2")" = "b.log" ] || fail "$dir/w2: left behind: $(ls -A "$dir/w2")"
+      [ "$(ls -A "$dir/w2" | tr '\n' ' ')" = "b.log c.log " ] || fail "$dir/w2: left behind: $(ls -A "$dir/w2")"
       ;;
     *) fail "unknown case $c" ;;
   esac

@@ -3,7 +3,11 @@
 # moments through their runs: each time the program ends by the signal (exit
 # code 130 or 143 in the shell) and leaves none of its swap files and none of
 # the folders it made; a swap folder that was there before stays with what it
-# held. A Test Swap Multiply that finishes leaves nothing behind either.
+# held. A Test Swap Multiply that finishes leaves nothing behind either, nor
+# does a run that ends in an error (a path lost during the run, the question
+# that follows unanswered), a swap configuration that a menu set up and no
+# run used (replaced, or the input ended), or an analysis that was killed
+# (SIGKILL) and then run again on the same paths.
 #
 #   stop_io_runs.sh PROGRAM FOLDER DIGITS "CASES" [RUNNER...]
 #
@@ -99,6 +103,53 @@ finish() {
   check_left
 }
 
+# await MARKER: until the run has come to MARKER.
+await() {
+  local i
+  for ((i = 0; i < 6000; i++)); do
+    reached "$1" && return
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.01
+  done
+  reached "$1" || fail "$name: \"$1\" never came: $(tail -3 "$log")"
+}
+
+# error NAME MARKER GONE SETUP INPUT ARGS...: a run that ends in an error
+# with exit code 1: once it has come to MARKER its path folder GONE (under
+# the run's folder) is removed, as a drive that is lost, and the question
+# that follows finds the end of the input. MARKER "-": the input ends
+# before any run.
+error() {
+  local name=$1 marker=$2 gone=$3 code
+  shift 3
+  start "$name" "$@"
+  if [ "$marker" != - ]; then
+    await "$marker"
+    rm -rf "${dir:?}/$gone"
+  fi
+  wait $pid 2>/dev/null
+  code=$?
+  [ $code -eq 1 ] || fail "$name: ended with $code, not 1: $(tail -3 "$log")"
+  grep -q "Unexpected end of input." "$log" || fail "$name: not ended by the input: $(tail -3 "$log")"
+  check_left
+}
+
+# killed NAME MARKER SETUP ARGS...: a run killed (SIGKILL) once it has come
+# to MARKER leaves its files; the same command line then runs to its end and
+# leaves nothing of either.
+killed() {
+  local name=$1 marker=$2 setup=$3 code
+  shift 3
+  start "$name" "$setup" "" "$@"
+  await "$marker"
+  kill -KILL $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  (cd "$dir" && exec "${runner[@]}" "$program" pause:-1 colors:0 "$@" </dev/null >"$log.again" 2>&1)
+  code=$?
+  [ $code -eq 0 ] || fail "$name: the run after the kill ended with $code: $(tail -3 "$log.again")"
+  check_left
+}
+
 raid0=(-swap:raid0 D1 D2)
 raid3=(-swap:raid3 D1 D2 D3)
 for c in $cases; do
@@ -128,6 +179,21 @@ for c in $cases; do
     # A test that finishes: nothing of it stays, a folder there before does.
     tsm_finished) finish $c : "$(swap_multiply "")" ;;
     tsm_finished_folder_there) finish $c "mkdir kqs-00-0" "$(swap_multiply "")" ;;
+    # A path lost during the run: the files and folders made go, the user's
+    # file stays.
+    io_path_lost) error $c "^Sequential Write:" D2/kqs-01-0 "echo x >D1/keep.txt" "" benchio -M:128M "${raid0[@]}" ;;
+    tsm_path_lost) error $c "Generating operand A:" D2/kqs-01-0 "echo x >D1/keep.txt" "$(swap_multiply "$raid0_menu")" ;;
+    # A swap configuration that a menu set up and no run used: the input
+    # ends at Test Swap Multiply's settings (Quick Configure of the default
+    # path), at the I/O analysis's and at Custom Compute's in Swap Mode; a
+    # configuration replaced before a test that finishes.
+    tsm_input_ends) error $c - - : $'6\n4\n6\n1' ;;
+    io_input_ends) error $c - - "echo x >D2/keep.txt" $'2\n6\n2\n2\nD1\nD2' ;;
+    custom_input_ends) error $c - - "echo x >D2/keep.txt" $'3\n7\n2\n9\n2\n2\nD1\nD2' ;;
+    tsm_reconfigured) finish $c "echo x >D2/keep.txt" "$(swap_multiply "$raid0_menu"$'6\n1\n')" ;;
+    # An analysis killed while it streams: the next one on the same paths
+    # clears what it left (a file of the user's stays).
+    io_killed_streaming) killed $c "file:D2/kqs-01-0/kqr_0*" "echo x >D2/keep.txt" benchio -M:128M -TD:1 "${raid0[@]}" ;;
     *) fail "no case $c" ;;
   esac
 done

@@ -1,7 +1,8 @@
 // A swap storage with nothing to resume (the I/O analysis, Test Swap
-// Multiply) against a computation's: an interrupt removes the first one's
-// files and the path folders it made, and leaves the second one's for the
-// resume. A path folder that was there before stays either way.
+// Multiply, a new computation until its first checkpoint) against a
+// computation's: an interrupt removes the first one's files and the path
+// folders it made, and leaves the second one's for the resume. A path folder
+// that was there before stays either way.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,13 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+enum class Storage {
+  analysis,          // nothing to resume
+  computation,       // configured for a computation
+  new_computation,   // its run started, no checkpoint yet
+  kept_computation,  // its first checkpoint is in place
+};
+
 // A RAID 3 group of three paths under the folder (kqs-00-0 .. kqs-00-2).
 void configure(RaidFileDescriptor& d, const std::string& folder, bool remove_on_interrupt) {
   d.config.remove_on_interrupt = remove_on_interrupt;
@@ -35,10 +43,15 @@ void configure(RaidFileDescriptor& d, const std::string& folder, bool remove_on_
 
 TEST(RemoveOnInterrupt, AnInterruptedStorageWithNothingToResumeLeavesNothing) {
   struct Case {
-    bool remove;
+    Storage storage;
     int signal;
+    bool remove;
   };
-  const Case cases[] = {{true, SIGINT}, {true, SIGTERM}, {false, SIGINT}};
+  const Case cases[] = {{Storage::analysis, SIGINT, true},
+                        {Storage::analysis, SIGTERM, true},
+                        {Storage::computation, SIGINT, false},
+                        {Storage::new_computation, SIGTERM, true},
+                        {Storage::kept_computation, SIGINT, false}};
   for (const Case& c : cases) {
     TempFolder dir;
     ASSERT_EQ(::mkdir((dir / "kqs-00-1").c_str(), 0755), 0);  // there before: stays
@@ -51,12 +64,21 @@ TEST(RemoveOnInterrupt, AnInterruptedStorageWithNothingToResumeLeavesNothing) {
       kzp_test::prepare_fatal_child();
       install_interrupt_handlers();
       RaidFileDescriptor d;
-      configure(d, dir.path, c.remove);
+      configure(d, dir.path, c.storage == Storage::analysis);
+      FolderLocks run_locks;
+      if (c.storage == Storage::new_computation || c.storage == Storage::kept_computation) {
+        if (!run_locks.take(d.config.path_folders(), true).empty()) ::_exit(4);
+        d.config.remove_until_checkpoint();
+      }
       d.allocate_buffers(nullptr);
       auto test_file = d.make_swapfile(4 << 20, "kqr_benchtest.sf");
       auto other = d.make_swapfile(1 << 20);  // a default name
       std::vector<char> bytes(4 << 20, 'w');
       test_file->write(0, bytes.size(), bytes.data());
+      if (c.storage == Storage::kept_computation) {
+        test_file->rename("kqr_checkpoint0_1_A.ksf", false);
+        d.config.keep_for_resume();
+      }
       // On a transfer thread's turn: the main thread removes the files.
       std::thread([&] {
         sigset_t set;
@@ -69,7 +91,7 @@ TEST(RemoveOnInterrupt, AnInterruptedStorageWithNothingToResumeLeavesNothing) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    const std::string label = std::string(c.remove ? "removed " : "kept ") + std::to_string(c.signal);
+    const std::string label = std::to_string(int(c.storage)) + " signal " + std::to_string(c.signal);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << label << " status " << status;
     if (c.remove) {
       EXPECT_EQ(list(dir.path), Names{"kqs-00-1"}) << label;
@@ -98,6 +120,23 @@ TEST(RemoveOnInterrupt, OnlyTheFoldersThisProgramMadeAreRemoved) {
     storage_test::OtherProgram other(dir / "kqs-00-2");
     EXPECT_EQ(other.held, !remove_on_interrupt);
     d.config.remove_made_folders();
+    const Names left = remove_on_interrupt ? Names{"kqs-00-1"} : Names{"kqs-00-1", "kqs-00-2"};
+    EXPECT_EQ(list(dir.path), left) << remove_on_interrupt;
+  }
+}
+
+// A configuration replaced before any run used it (another one set up at the
+// menu) takes along the folders this program made for it: the new one finds
+// the drives as they were. One that was there before, or that another
+// program took meanwhile, stays.
+TEST(RemoveOnInterrupt, AReplacedConfigurationLeavesNoFolder) {
+  for (bool remove_on_interrupt : {true, false}) {
+    TempFolder dir;
+    ASSERT_EQ(::mkdir((dir / "kqs-00-1").c_str(), 0755), 0);
+    RaidFileDescriptor d;
+    configure(d, dir.path, remove_on_interrupt);
+    storage_test::OtherProgram other(dir / "kqs-00-2");
+    d.config.clear();
     const Names left = remove_on_interrupt ? Names{"kqs-00-1"} : Names{"kqs-00-1", "kqs-00-2"};
     EXPECT_EQ(list(dir.path), left) << remove_on_interrupt;
   }
