@@ -58,22 +58,26 @@ bool file_is_held(const std::string& path) {
   return held;
 }
 
-void clear_swap_directory(const std::string& folder) {
+bool remove_unheld_files(const std::string& folder, const std::function<bool(const std::string&)>& pick) {
   std::vector<std::string> names;
-  if (!list_directory(folder, names)) {
-    print_error("Unable to clear swap directory.");
-    return;
-  }
+  if (!list_directory(folder, names)) return false;
   for (const std::string& name : names) {
+    if (!pick(name)) continue;
+    const std::string path = join_path(folder, name);
+    if (!file_is_held(path)) (void)::unlink(path.c_str());
+  }
+  return true;
+}
+
+void clear_swap_directory(const std::string& folder) {
+  const bool listed = remove_unheld_files(folder, [](const std::string& name) {
     // The series engines' start files ("kqf_") are swap files of a run too.
     if (name.size() < 7 || (name.compare(0, 4, "kqr_") != 0 && name.compare(0, 4, "kqf_") != 0) ||
         !ends_with(name, ".sf"))
-      continue;
-    if (name.size() >= 18 && name.compare(4, 10, "checkpoint") == 0) continue;
-    std::string path = join_path(folder, name);
-    if (file_is_held(path)) continue;
-    (void)::unlink(path.c_str());
-  }
+      return false;
+    return !(name.size() >= 18 && name.compare(4, 10, "checkpoint") == 0);
+  });
+  if (!listed) print_error("Unable to clear swap directory.");
 }
 
 namespace {
@@ -88,14 +92,8 @@ bool is_default_swap_name(const std::string& name) {
 }  // namespace
 
 void clear_analysis_files(const std::string& folder) {
-  std::vector<std::string> names;
-  if (!list_directory(folder, names)) return;
-  for (const std::string& name : names) {
-    if (name != "kqr_benchtest.sf" && !is_default_swap_name(name)) continue;
-    const std::string path = join_path(folder, name);
-    if (file_is_held(path)) continue;
-    (void)::unlink(path.c_str());
-  }
+  (void)remove_unheld_files(
+      folder, [](const std::string& name) { return name == "kqr_benchtest.sf" || is_default_swap_name(name); });
 }
 
 }  // namespace kzp

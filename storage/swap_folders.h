@@ -1,6 +1,7 @@
 // Folders that swap files and output go to: the writable test and the
 // clearing of swap files an earlier run left behind.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ bool list_directory(const std::string& folder, std::vector<std::string>& names);
 
 // True when a live process (this one included) holds the file for writing.
 bool file_is_held(const std::string& path);
+
+// Deletes the files of a folder whose names pick chooses, but a file that a
+// live process holds. False when the folder cannot be listed.
+bool remove_unheld_files(const std::string& folder, const std::function<bool(const std::string&)>& pick);
 
 // Deletes the swap files ("kqr_" or "kqf_" ... ".sf") left in a folder by an earlier
 // run. Checkpoint names ("kqr_checkpoint..."), other names, and files that a

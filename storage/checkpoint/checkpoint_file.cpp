@@ -281,16 +281,10 @@ std::set<std::string> CheckpointFile::referenced_objects() const {
 void CheckpointFile::remove_stale_objects(const std::vector<std::string>& folders) const {
   const std::set<std::string> keep = referenced_objects();
   for (const std::string& f : folders) {
-    std::vector<std::string> names;
-    if (!list_directory(f, names)) continue;
-    for (const std::string& name : names) {
-      if (name.compare(0, 14, "kqr_checkpoint") != 0 || name.size() < 18 ||
-          name.compare(name.size() - 4, 4, ".ksf") != 0 || keep.count(name) != 0) {
-        continue;
-      }
-      std::string path = join_path(f, name);
-      if (!file_is_held(path)) (void)::unlink(path.c_str());
-    }
+    (void)remove_unheld_files(f, [&](const std::string& name) {
+      return name.compare(0, 14, "kqr_checkpoint") == 0 && name.size() >= 18 &&
+             name.compare(name.size() - 4, 4, ".ksf") == 0 && keep.count(name) == 0;
+    });
   }
 }
 
