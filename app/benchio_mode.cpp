@@ -29,7 +29,7 @@ int on_benchio_PF(IoAnalysisSettings& s, Arguments& args) {
   const std::string& value = args.take_value();
   std::unique_ptr<BasicParallelizer> framework = make_parallelizer(value);
   if (!framework) {
-    Console::println("Skipping unrecognized command: " + value);
+    print_error_line("Unknown framework.");
     CommandLine::refuse();
   }
   s.framework = std::move(framework);
@@ -50,8 +50,6 @@ int on_benchio_minIO(IoAnalysisSettings& s, Arguments& args) {
   return 0;
 }
 
-bool is_benchio_option(const std::string& key);
-
 // A refused configuration would test another folder than the one asked for.
 int on_benchio_swap(IoAnalysisSettings& s, Arguments& args) {
   if (const std::string message = parse_swap_config(s.swap.config, args, is_benchio_option); !message.empty()) {
@@ -66,9 +64,9 @@ const CommandLine::OptionTable<IoAnalysisSettings> benchio_options = {
     {"-minIO", on_benchio_minIO}, {"-swap", on_benchio_swap},
 };
 
-bool is_benchio_option(const std::string& key) { return benchio_options.find(key) != nullptr; }
-
 }  // namespace
+
+bool is_benchio_option(const std::string& key) { return benchio_options.find(key) != nullptr; }
 
 int run_benchio_mode(Arguments& args) {
   IoAnalysisSettings settings;

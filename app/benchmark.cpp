@@ -129,7 +129,7 @@ int on_bench_PF(BenchmarkSession& s, Arguments& args) {
   const std::string& key = args.take_value();
   if (s.set_framework(key) == nullptr) return 0;
   // Another framework than the one asked for would make another benchmark.
-  Console::println("Skipping unrecognized command: " + key);
+  print_error_line("Unknown framework.");
   CommandLine::refuse();
 }
 

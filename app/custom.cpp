@@ -33,8 +33,6 @@ void labelled_error(const std::string& message) {
   Console::set_colour('w');
 }
 
-void skipping(const std::string& text) { Console::println("Skipping unrecognized command: " + text); }
-
 // A refused value changes what would be computed or where it would go: the
 // command line as written cannot be carried out, and nothing is started.
 [[noreturn]] void refused(const std::string& message) {
@@ -170,8 +168,12 @@ int on_custom_o(CustomComputation& c, Arguments& args) {
   args.cursor++;
   if (args.cursor >= args.count()) CommandLine::throw_expected_more_parameters();
   const std::string path = args.arguments[args.cursor++];
-  if (path.empty()) refused("Unable to write to path.");
-  if (const char* error = c.current->set_output_path(path)) refused(error);
+  // An empty path is no folder at all (not the working folder): it is shown
+  // as typed.
+  if (path.empty() || c.current->set_output_path(path) != nullptr) {
+    report_unwritable_path(path.empty() ? std::string("\"\"") : path);
+    CommandLine::refuse();
+  }
   return 0;
 }
 
@@ -199,8 +201,7 @@ int on_custom_mode(CustomComputation& c, Arguments& args) {
     c.use_swap();
     return 0;
   }
-  skipping(whole);
-  CommandLine::refuse();
+  refused("Unrecognized mode: " + whole);
 }
 
 int on_custom_PF(CustomComputation& c, Arguments& args) {
@@ -243,8 +244,6 @@ int on_custom_minIO(CustomComputation& c, Arguments& args) {
   return 0;
 }
 
-bool is_custom_option(const std::string& key);
-
 // Always the last option: every later argument is one of its paths.
 int on_custom_swap(CustomComputation& c, Arguments& args) {
   if (!in_swap(c)) {
@@ -272,9 +271,9 @@ const CommandLine::OptionTable<CustomComputation> custom_options = {
     {"-swap", on_custom_swap},
 };
 
-bool is_custom_option(const std::string& key) { return custom_options.find(key) != nullptr; }
-
 }  // namespace
+
+bool is_custom_option(const std::string& key) { return custom_options.find(key) != nullptr; }
 
 void CustomComputation::parse_constant_word(Arguments& args) {
   const std::string whole = args.arguments[args.cursor];
@@ -283,8 +282,7 @@ void CustomComputation::parse_constant_word(Arguments& args) {
   auto it = constant_words().find(key);
   if (it == constant_words().end()) {
     args.cursor++;
-    skipping(whole);
-    CommandLine::refuse();
+    refused("Unrecognized constant: " + whole);
   }
   u64_t parameter = 0;
   if (!args.pairs[at].second.empty())

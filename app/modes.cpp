@@ -104,9 +104,14 @@ int on_stress_D(StressTester& tester, Arguments& args) {
   return 0;
 }
 
-// A component's code chooses it (or names it unavailable).
+// A component's code chooses it (or names it unavailable, or missing from
+// this program).
 int on_stress_component(StressTester& tester, Arguments& args) {
-  tester.choose(args.pairs[args.cursor].first);
+  const std::string& code = args.pairs[args.cursor].first;
+  if (stress_option_map().at(code).component == nullptr)
+    Console::println("Algorithm " + code + " is not available in this program.");
+  else
+    tester.choose(code);
   args.cursor++;
   return 0;
 }
@@ -141,8 +146,15 @@ int run_stress_mode(Arguments& args) {
   StressTester tester;
   tester.disable_all();
   args.cursor++;
+  // Components named on the command line are the test, even when none of
+  // them can run here: only a command line that names none tests them all.
+  bool named = false;
+  for (u64_t i = args.cursor; i < args.count(); i++) {
+    const auto it = stress_option_map().find(args.pairs[i].first);
+    named |= it != stress_option_map().end() && it->second.option == StressOption::Component;
+  }
   while (args.cursor < args.count()) args.dispatch(stress_options(), tester, true);
-  if (!tester.any_enabled()) tester.enable_all();
+  if (!tester.any_enabled() && !named) tester.enable_all();
   if (!tester.run()) {
     set_run_failed();
     return 1;

@@ -22,6 +22,7 @@
 #include "platform/console/status_line.h"
 #include "platform/system/system_info.h"
 #include "radix/digit_output.h"
+#include "storage/folder_lock.h"
 
 namespace tarnex {
 
@@ -61,7 +62,10 @@ void RamSession::output_digits(const RunContext& rc) {
 }
 
 void RamSession::run() {
-  require_writable_folders();
+  // A new output folder goes again if the run ends (an error, a stop) before
+  // any digits are in it.
+  MadeFolder new_output_folder;
+  require_writable_folders(&new_output_folder);
   mark_start();
   const u64_t working = working_memory;
   Environment::confirm_available_memory(working + table_memory);
@@ -92,6 +96,7 @@ void RamSession::run() {
   Console::println("Begin Computation:\n", ' ');
   LogFile::log(&log, "Begin Computation");
   output_digits(rc);
+  new_output_folder.keep();
   ValidationInput in;
   in.swap_mode = 0;
   in.tasks = tasks;

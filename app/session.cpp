@@ -305,18 +305,23 @@ void ComputationSession::finish_timer() {
 
 //  The writable-folder probe
 
-void require_writable_folder(const std::string& folder) {
-  if (check_output_path(folder)) return;
-  std::string shown = folder;
-  if (shown.empty()) {
-    char cwd[4096];
-    shown = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string("(the working folder)");
-  }
+std::string shown_folder(const std::string& folder) {
+  if (!folder.empty()) return folder;
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string("(the working folder)");
+}
+
+void report_unwritable_path(const std::string& shown) {
   Console::print_labelled("Error", "Unable to write to path.", 'Y');
   Console::newline();
   Console::println(shown, 'w');
   Console::newline();
   Console::set_colour('w');
+}
+
+void require_writable_folder(const std::string& folder) {
+  if (check_output_path(folder)) return;
+  report_unwritable_path(shown_folder(folder));
   CommandLine::refuse();
 }
 

@@ -181,6 +181,13 @@ bool can_write_digits_to(const std::string& path);
 // be made there.
 void require_writable_folder(const std::string& folder);
 
+// A folder as the messages name it: the working folder's own path for the
+// empty one.
+std::string shown_folder(const std::string& folder);
+// "Error: Unable to write to path." and the path it is about, on a line of
+// its own.
+void report_unwritable_path(const std::string& shown);
+
 // The size of the digit output in bytes: for compressed output hex / 2 +
 // decimal / 19 x 8, for text output decimal + hex.
 u64_t output_bytes(const DigitCounts& digits, u64_t digits_per_file);

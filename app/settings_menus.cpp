@@ -141,9 +141,11 @@ void ComputationSession::output_path_menu() {
   Console::println("Enter the path to write the digits to. (e.g. \"C:\" or \"C:/temp\" )");
   for (;;) {
     Console::newline();
-    const char* error = set_output_path(Console::prompt_line("Path", 'T'));
+    const std::string path = Console::prompt_line("Path", 'T');
+    const char* error = set_output_path(path);
     if (error == nullptr) return;
-    print_error_line(error);
+    Console::println_labelled("Error", error, 'Y');
+    Console::println(path, 'w');
   }
 }
 

@@ -50,13 +50,22 @@ std::string parse_swap_config(L2_Descriptor& d, CommandLine::Arguments& args, Op
   const std::string mode = args.take_value();
   std::vector<std::string> paths;
   std::string misplaced;
+  std::string foreign;
   for (; args.cursor < args.count(); args.cursor++) {
-    if (misplaced.empty() && is_option(args.pairs[args.cursor].first)) misplaced = args.arguments[args.cursor];
+    const std::string& key = args.pairs[args.cursor].first;
+    if (misplaced.empty() && foreign.empty()) {
+      if (is_option(key))
+        misplaced = args.arguments[args.cursor];
+      else if (is_custom_option(key) || is_benchio_option(key))
+        foreign = key;
+    }
     paths.push_back(args.arguments[args.cursor]);
   }
   if (paths.empty()) return "Expected more parameters.";
   if (!misplaced.empty())
     return "Option " + misplaced + " must come before -swap: the arguments after -swap are its paths.";
+  // Another mode's option is this mode's unknown one, wherever it stands.
+  if (!foreign.empty()) return "Invalid Parameter: " + foreign;
   if (mode == "raid0") return configure_raid0(d, paths);
   if (mode == "raid3") return configure_raid3(d, paths);
   return "Unrecognized mode";

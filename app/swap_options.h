@@ -12,12 +12,17 @@ namespace tarnex {
 // Whether a key names an option of the mode that parses "-swap".
 using OptionKeyTest = bool (*)(const std::string& key);
 
+// The option words of the two modes that take "-swap".
+bool is_custom_option(const std::string& key);
+bool is_benchio_option(const std::string& key);
+
 // Configures the descriptor from the option at the cursor and the paths after
 // it (the cursor ends past them); answers a message, or an empty text on
 // success. A message about one path names the path on its second line. A
 // path argument whose key is an option of the mode (is_option) is an option
-// written after "-swap": refused before any path is tried, so that nothing is
-// made in the paths before it.
+// written after "-swap", and one of the other swap mode's options an option
+// this mode does not have: either is refused before any path is tried, so
+// that nothing is made in the paths before it.
 std::string parse_swap_config(kzp::L2_Descriptor& descriptor, kzp::CommandLine::Arguments& args,
                               OptionKeyTest is_option);
 

@@ -331,7 +331,9 @@ void SwapSession::load_settings(const char* cursor) {
   require(alg >= 0 && alg < 4 && !runnable->get_algorithm((s32_t)alg, d.precision).empty(),
           "algorithm " + std::to_string(alg));
   algorithm = (s32_t)alg;
-  if (!check_output_path(path)) fatal_error("Unable to write to path.");
+  // A folder removed since the run began is made again when its parent can
+  // take it, as for a new run.
+  if (!can_write_digits_to(path)) fatal_error("Unable to write to path.\n" + shown_folder(path));
   output_path = path;
   digits_per_file = per_file;
   formula = nullptr;

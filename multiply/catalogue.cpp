@@ -188,6 +188,15 @@ const std::vector<StressComponent>& stress_components() {
   return rows;
 }
 
+const std::vector<std::string>& stress_components_elsewhere() {
+#if defined(TARNEX_X64)
+  static const std::vector<std::string> codes;
+#else
+  static const std::vector<std::string> codes = {"C17"};
+#endif
+  return codes;
+}
+
 namespace {
 // The stress components are ready before the program's own code runs.
 const bool components_built = (stress_components(), true);

@@ -31,5 +31,8 @@ struct StressComponent {
   const Multiplier64* multiplier;
 };
 const std::vector<StressComponent>& stress_components();
+// The codes of the components that only the other program has (corvo has no
+// C17): named on the command line, they are said to be missing here.
+const std::vector<std::string>& stress_components_elsewhere();
 
 }  // namespace kzp

@@ -52,6 +52,8 @@ const std::map<std::string, StressOptionTarget>& stress_option_map() {
     m.emplace("-D", StressOptionTarget{StressOption::Duration, nullptr});
     for (const StressComponent& c : stress_components())
       m.emplace(c.code, StressOptionTarget{StressOption::Component, &c});
+    for (const std::string& code : stress_components_elsewhere())
+      m.emplace(code, StressOptionTarget{StressOption::Component, nullptr});
     return m;
   }();
   return map;

@@ -33,7 +33,7 @@ const std::map<std::string, BenchOptionTarget>& bench_option_map();
 enum class StressOption { Memory, Threads, Duration, Component };
 struct StressOptionTarget {
   StressOption option;
-  const StressComponent* component;  // for Component
+  const StressComponent* component;  // for Component; null for one this program lacks
 };
 const std::map<std::string, StressOptionTarget>& stress_option_map();
 

@@ -103,6 +103,13 @@ else()
 endif()
 program_test(stress_negative_memory CODE 1 ARGS stress -M:-1G BKT EXPECT "Invalid memory size: -M:-1G" REJECT "Reserving")
 program_test(stress_unknown_option CODE 1 ARGS stress -X:3 EXPECT "Invalid Parameter: -X\n" REJECT "Reserving")
+# A component only the other program has is named and said to be missing
+# here; with nothing else named there is nothing to run.
+if(TARNEX_PROGRAM STREQUAL "corvo")
+  program_test(stress_component_of_the_other_program CODE 1 ARGS stress -M:16M -T:1 -D:1 C17
+               EXPECT "Algorithm C17 is not available in this program\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
+               REJECT "Passed" "Invalid Parameter")
+endif()
 # Nothing fits: every row is skipped and the test ends instead of looping.
 program_test(stress_nothing_fits CODE 1 ARGS stress -M:1K -T:0 BKT
              EXPECT "BKT Test: Insufficient memory to run this test\\.\n" "Nothing was run\\. Stopping test\\.\\.\\."
@@ -247,7 +254,8 @@ endforeach()
 foreach(case
     "raid0_one_path|data_byte data_words data_missing data_short text_byte text_number text_short|-swap:raid0@@D1"
     "raid0_two_paths|data_byte data_missing|-swap:raid0@@D1@@D2"
-    "raid3|data_byte data_missing path_lost path_failed parity_failed|-swap:raid3@@D1@@D2@@D3")
+    "raid3|data_byte data_missing path_lost path_failed parity_failed|-swap:raid3@@D1@@D2@@D3"
+    "output_folder|output_gone output_parent_gone|-o@@D3/out@@-swap:raid0@@D1")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 kinds)
@@ -255,10 +263,11 @@ foreach(case
   string(REPLACE "@@" ";" swap "${swap}")
   if(NOT TARNEX_PROGRAM STREQUAL "vesk")
     # Emulated: fewer cases, and none that needs the shim.
-    if(NOT name STREQUAL "raid3")
+    if(name STREQUAL "raid3")
+      set(kinds "data_byte text_byte path_lost")
+    elseif(NOT name STREQUAL "output_folder")
       continue()
     endif()
-    set(kinds "data_byte text_byte path_lost")
   endif()
   add_test(NAME program.damaged_resume_${name}
            COMMAND ${CMAKE_COMMAND} -E env "KILL_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}"
@@ -360,11 +369,11 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
              "io_raid0_reserving io_raid0_streaming io_raid3_creating"
              "tsm_forward tsm_inverse tsm_raid0 tsm_finished tsm_finished_folder_there"
              "io_path_lost tsm_path_lost tsm_input_ends io_input_ends custom_input_ends tsm_reconfigured"
-             "io_killed_streaming")
+             "io_killed_streaming ram_new_output_int ram_new_output_term")
   set(_stop_digits 20000000)
 else()
   set(_stops "io_creating io_reading io_folder_there io_raid0_reserving io_raid3_creating"
-             "tsm_forward tsm_raid0 tsm_finished_folder_there io_path_lost tsm_input_ends")
+             "tsm_forward tsm_raid0 tsm_finished_folder_there io_path_lost tsm_input_ends ram_new_output_term")
   set(_stop_digits 400000)
 endif()
 string(JOIN " " _stops ${_stops})
@@ -512,7 +521,7 @@ program_test(menu_values_past_2_63_shown_unsigned CODE 1 ARGS pause:-1 colors:0 
 # "Write Digits To" takes a new folder under an existing one, as "-o" does,
 # and asks again for one under a missing folder; nothing is made before a run.
 program_test(menu_write_digits_to_new_folder CODE 1 ARGS pause:-1 colors:0 INPUT 3 5 no-such-folder/new new-digits
-             EXPECT "Path: Error: Unable to write to path\\.\n\nPath: " "  5     Write Digits To: +new-digits\n"
+             EXPECT "Path: Error: Unable to write to path\\.\nno-such-folder/new\n\nPath: " "  5     Write Digits To: +new-digits\n"
                     "Unexpected end of input\\.")
 
 # A memory limit entered in "Swap Mode" is lowered to the program's cap
@@ -702,20 +711,23 @@ refusal_test(custom
   "custom@@pi@@-dec:1000@@-algorithm:9|Error: Invalid Algorithm\n"
   "custom@@pi@@-C:5|Error: Too few digits per file\\.\n"
   "custom@@pi@@-dec:1000@@-C:5000000|Error: Too few digits to compress\\.\n"
-  "custom@@pi@@-dec:1m@@-hex:0@@-o@@${_no_folder}/digits|Error: Unable to write to path\\.\n"
+  "custom@@pi@@-dec:1m@@-hex:0@@-o@@${_no_folder}/digits|Error: Unable to write to path\\.\n${_no_folder}/digits\n"
+  "custom@@pi@@-dec:1m@@-hex:0@@-o@@/proc/x|Error: Unable to write to path\\.\n/proc/x\n"
+  "custom@@pi@@-dec:1m@@-hex:0@@-o@@${CMAKE_SOURCE_DIR}/README.md|Error: Unable to write to path\\.\n${CMAKE_SOURCE_DIR}/README\\.md\n"
   "custom@@pi@@-dec:1000@@-o|Invalid command line: Expected more parameters\\."
-  "custom@@pi@@-mode:bogus|Skipping unrecognized command: -mode:bogus\n"
+  "custom@@pi@@-mode:bogus|Error: Unrecognized mode: -mode:bogus\n"
   "custom@@brent:4@@-dec:1000|Error: The current parameter is too small to meet the target precision\\."
   "custom@@brent:40@@-dec:1000|Error: The current parameter is too large for the target precision\\."
   "custom@@gamma@@-mode:swap@@-swap:raid3@@${_no_folder}|A RAID3 group needs at least 2 paths: one or more for the data and one for the parity\\.\n"
   "custom@@pi@@-mode:swap@@-swap:raid3@@.@@.@@.@@.@@.@@.@@.@@.@@.|Error: There is a limit of 8 paths for RAID3\\.\n"
-  "custom@@pi@@-mode:swap@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
-  "custom@@pi@@-mode:swap@@-swap:raid3@@.@@.@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "custom@@pi@@-mode:swap@@-swap:raid0@@${_no_folder}/x|This path does not exist\\.\n${_no_folder}/x\n"
+  "custom@@pi@@-mode:swap@@-swap:raid3@@.@@.@@${_no_folder}/x|This path does not exist\\.\n${_no_folder}/x\n"
+  "custom@@pi@@-mode:swap@@-swap:raid0@@.@@new|This path does not exist\\.\nnew\n"
   "custom@@pi@@-mode:swap@@-swap:raid0@@.@@-minIO:4K|Error: Option -minIO:4K must come before -swap: the arguments after -swap are its paths\\.\n"
-  "custom@@pie|Skipping unrecognized command: pie\n")
+  "custom@@pie|Error: Unrecognized constant: pie\n")
 refusal_test(bench
-  "bench@@25m@@-PF:bogus|Skipping unrecognized command: bogus\n"
-  "bench@@-PF:bogus@@25m|Skipping unrecognized command: bogus\n"
+  "bench@@25m@@-PF:bogus|Error: Unknown framework\\.\n"
+  "bench@@-PF:bogus@@25m|Error: Unknown framework\\.\n"
   "bench@@-TD:x@@25m|Invalid task decomposition: -TD:x"
   "bench@@25k|Invalid Parameter: 25k\n")
 refusal_test(stress
@@ -724,8 +736,9 @@ refusal_test(stress
   "stress@@-Q:1|Invalid Parameter: -Q\n")
 refusal_test(benchio
   "benchio@@-swap:raid0|Expected more parameters\\."
-  "benchio@@-swap:raid0@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
-  "benchio@@-swap:raid0@@.@@${_no_folder}/x|This path is not writable\\.\n${_no_folder}/x\n"
+  "benchio@@-swap:raid0@@${_no_folder}/x|This path does not exist\\.\n${_no_folder}/x\n"
+  "benchio@@-swap:raid0@@.@@${_no_folder}/x|This path does not exist\\.\n${_no_folder}/x\n"
+  "benchio@@-swap:raid0@@.@@-o@@x|Invalid Parameter: -o\n"
   "benchio@@-M:64M@@-swap:raid0@@.@@-M:128M|Option -M:128M must come before -swap: the arguments after -swap are its paths\\.\n"
   "benchio@@-M:999T|${_io_too_large}"
   "benchio@@-M:999T@@-swap:raid0@@.|${_io_too_large}"
@@ -733,7 +746,7 @@ refusal_test(benchio
   "benchio@@-swap:raid3@@.|A RAID3 group needs at least 2 paths"
   "benchio@@-M:999T@@-swap:raid3@@.@@.|${_io_too_large}"
   "benchio@@-swap:raid5@@.|Unrecognized mode"
-  "benchio@@-PF:bogus|Skipping unrecognized command: bogus\n"
+  "benchio@@-PF:bogus|Error: Unknown framework\\.\n"
   "benchio@@-M:64M@@-minIO:1E|The minimum I/O size is larger than the working memory"
   "benchio@@-minIO:x|Invalid minimum I/O size: -minIO:x")
 # The modes that ask on screens: an answer that is not a number is asked again,

@@ -1,7 +1,9 @@
 // The Raid-File configuration: records, limits, the block rule and buffer
 // sizing, parity over the path buffers, and the configuration text.
 #include "storage/raid/raid_layout.h"
+#include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 #include "platform/console/console.h"
@@ -87,7 +89,14 @@ const char* L2_Descriptor::add_group(s32_t mode) {
 const char* L2_Descriptor::add_path(upL_t g, const std::string& user_path) {
   L1_Descriptor& group = groups[g];
   if (group.paths.size() >= RAID_MAX_PATHS) return "The maximum number of paths per group has been exceeded.";
-  if (!check_output_path(user_path)) return "This path is not writable.";
+  if (!check_output_path(user_path)) {
+    // A folder that is not there is named so: "not writable" would send the
+    // user looking at its permissions.
+    struct stat st;
+    if (::stat(user_path.empty() ? "." : user_path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+      return "This path does not exist.";
+    return "This path is not writable.";
+  }
   group.paths.emplace_back(path_folder(user_path, g, group.paths.size()), true, remove_on_interrupt);
   return nullptr;
 }

@@ -23,6 +23,10 @@
 #                 failed, the run is killed later and resumes without it
 #                 (needs the shim)
 #   parity_failed the same with the third path (RAID 3: the parity)
+#   output_gone   the output folder (-o D3/out) removed: the resume makes
+#                 it again
+#   output_parent_gone  its parent (D3) removed as well: refused with the
+#                 folder named
 # ARGS: the command line after the program's name (the swap paths D1, D2
 # and D3 are made in each run's folder). KILL_RUNNER (an emulator) runs the
 # program.
@@ -108,6 +112,8 @@ for case in $cases; do
     path_lost)
       rm -rf "$dir"/D2/*
       input='1\n1\n1\n1\n' ;;
+    output_gone) rm -rf "$dir/D3/out" ;;
+    output_parent_gone) rm -rf "$dir/D3" ;;
     path_failed | parity_failed)
       grep -q "Status     :	-1" "$dir/$checkpoint" || fail "$case: the checkpoint holds no failed path" ;;
     *) fail "unknown case $case" ;;
@@ -125,9 +131,11 @@ for case in $cases; do
   elif [ $rc -eq 1 ]; then
     [ -n "$FAIL" ] && fail "$case: the resume stopped: $(tail -5 "$dir/resume.log")"
     [ "$(state "$dir")" = "$before" ] || fail "$case: the checkpoint or its data changed"
-    grep -qE "Cannot resume|Checksum Mismatch|Header not found|parity mismatch|Raid-File|Unexpected end of input" \
+    grep -qE "Cannot resume|Checksum Mismatch|Header not found|parity mismatch|Raid-File|Unexpected end of input|Unable to write to path\.$" \
       "$dir/resume.log" || fail "$case: exit code 1 without an error: $(tail -5 "$dir/resume.log")"
-    echo "$case: stopped ($(grep -aoE "Cannot resume[^.]*\.|Checksum Mismatch|Header not found|parity mismatch|Raid-File operation has failed" "$dir/resume.log" | head -1))"
+    [ "$case" != output_parent_gone ] || grep -qxF "D3/out" "$dir/resume.log" ||
+      fail "$case: the folder is not named: $(tail -5 "$dir/resume.log")"
+    echo "$case: stopped ($(grep -aoE "Cannot resume[^.]*\.|Checksum Mismatch|Header not found|parity mismatch|Raid-File operation has failed|Unable to write to path\." "$dir/resume.log" | head -1))"
     # The damage undone, nothing was lost.
     rm -rf "$dir"
     mv "$dir.saved" "$dir"

@@ -49,7 +49,8 @@ $here"
   "ro|custom pi -dec:100000 -o ../rw/out|Error: Unable to write to path\.
 $here"
   "ro|custom pi -dec:100000 -o ../rw/out/new|Error: Unable to write to path\."
-  "rw|custom pi -dec:100000 -o ../ro|Error: Unable to write to path\."
+  "rw|custom pi -dec:100000 -o ../ro|Error: Unable to write to path\.
+\.\./ro"
   "ro|custom pi -dec:100000 -mode:swap -M:4M|Error: Unable to write to path\."
   "ro|custom pi -dec:100000 -mode:swap -M:4M -swap:raid0 ../rw/out|Error: Unable to write to path\."
   "ro|benchio -M:64M|This path is not writable\.

@@ -7,7 +7,8 @@
 # does a run that ends in an error (a path lost during the run, the question
 # that follows unanswered), a swap configuration that a menu set up and no
 # run used (replaced, or the input ended), or an analysis that was killed
-# (SIGKILL) and then run again on the same paths.
+# (SIGKILL) and then run again on the same paths. A computation in memory
+# stopped before its digits are written leaves no new output folder.
 #
 #   stop_io_runs.sh PROGRAM FOLDER DIGITS "CASES" [RUNNER...]
 #
@@ -191,6 +192,10 @@ for c in $cases; do
     io_input_ends) error $c - - "echo x >D2/keep.txt" $'2\n6\n2\n2\nD1\nD2' ;;
     custom_input_ends) error $c - - "echo x >D2/keep.txt" $'3\n7\n2\n9\n2\n2\nD1\nD2' ;;
     tsm_reconfigured) finish $c "echo x >D2/keep.txt" "$(swap_multiply "$raid0_menu"$'6\n1\n')" ;;
+    # A computation in memory stopped before it has written digits: the new
+    # output folder it made goes with it.
+    ram_new_output_int) stop $c INT "Begin Computation" 0.2 : "" custom pi -dec:"$digits" -hex:0 -TD:1 -o newout ;;
+    ram_new_output_term) stop $c TERM "Begin Computation" 0.2 : "" custom pi -dec:"$digits" -hex:0 -TD:1 -o newout ;;
     # An analysis killed while it streams: the next one on the same paths
     # clears what it left (a file of the user's stays).
     io_killed_streaming) killed $c "file:D2/kqs-01-0/kqr_0*" "echo x >D2/keep.txt" benchio -M:128M -TD:1 "${raid0[@]}" ;;

@@ -6,8 +6,9 @@ fresh() {
   rm -rf "$1"
   mkdir -p "$1/D1" "$1/D2" "$1/D3"
 }
-# The digit files a run wrote, by name.
-digit_files() { (cd "$1" && ls | grep -E ' - (Dec|Hex) - ' | sort); }
+# The digit files a run wrote, by name (in its folder or in the output
+# folder it was given under it).
+digit_files() { (cd "$1" && find . -type f | sed 's|^\./||' | grep -E '(^|/)[^/]* - (Dec|Hex) - ' | sort); }
 # True when the folder holds the reference run's digit files, byte for byte.
 same_digits() {
   [ "$(digit_files "$1")" = "$(digit_files "$ref")" ] || return 1

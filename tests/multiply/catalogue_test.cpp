@@ -127,8 +127,8 @@ TEST(Presets, OptionMaps) {
   const auto& stress = stress_option_map();
   EXPECT_EQ(sizes.size(), 34u);
   EXPECT_EQ(bench.size(), 36u);
-  // -M, -T, -D and a word per component.
-  EXPECT_EQ(stress.size(), 3 + stress_components().size());
+  // -M, -T, -D and a word per component, of this program or only of the other.
+  EXPECT_EQ(stress.size(), 3 + stress_components().size() + stress_components_elsewhere().size());
   ASSERT_EQ(sizes.count("2.5b"), 1u);
   EXPECT_EQ(sizes.at("2.5b")->size, 2500000000u);
   ASSERT_EQ(bench.count("2.5b"), 1u);
@@ -145,6 +145,10 @@ TEST(Presets, OptionMaps) {
     ASSERT_EQ(stress.count(c.code), 1u) << c.code;
     EXPECT_EQ(stress.at(c.code).option, StressOption::Component);
     EXPECT_EQ(stress.at(c.code).component, &c);
+  }
+  for (const std::string& code : stress_components_elsewhere()) {
+    ASSERT_EQ(stress.count(code), 1u) << code;
+    EXPECT_EQ(stress.at(code).component, nullptr) << code;
   }
 }
 

@@ -24,7 +24,8 @@ TEST(RaidLayout, PathFoldersAndLimits) {
   }
   for (int p = 3; p < 8; p++) ASSERT_EQ(c.add_path(7, dir.path), nullptr);
   EXPECT_STREQ(c.add_path(7, dir.path), "The maximum number of paths per group has been exceeded.");
-  EXPECT_STREQ(c.add_path(0, dir / "missing/folder"), "This path is not writable.");
+  EXPECT_STREQ(c.add_path(0, dir / "missing/folder"), "This path does not exist.");
+  EXPECT_STREQ(c.add_path(0, dir / "missing"), "This path does not exist.");
   EXPECT_TRUE(c.groups[0].paths.empty());
   EXPECT_FALSE(storage_test::exists(dir / "pathcheck.ksf"));  // the probe is gone again
   while (c.groups.size() < 64) c.add_group(RAID_3);

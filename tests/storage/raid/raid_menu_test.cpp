@@ -72,7 +72,7 @@ TEST(RaidMenu, QuickConfigurations) {
     EXPECT_FALSE(d.ready);
   }
   {
-    // RAID 3: 1 and 9 drives are refused; an unwritable path is asked again.
+    // RAID 3: 1 and 9 drives are refused; a missing path is asked again.
     RaidFileDescriptor d;
     Scripted answers("3\n1\n9\n3\n" + p + dir.path + "/missing\n" + p + p);
     d.configure(0);
@@ -82,7 +82,7 @@ TEST(RaidMenu, QuickConfigurations) {
     EXPECT_EQ(d.config.groups[0].paths[2].path, dir.path + "/kqs-00-2");
     EXPECT_EQ(count_of(answers.text(), "Drives: "), 3u);
     EXPECT_EQ(count_of(answers.text(), "Path 1:  "), 2u);
-    EXPECT_NE(answers.text().find("\nThis path is not writable.\n"), std::string::npos);
+    EXPECT_NE(answers.text().find("\nThis path does not exist.\n"), std::string::npos);
     EXPECT_EQ(d.config.groups[0].block, 262144u);  // recomputed on leaving
   }
 }
