@@ -61,6 +61,10 @@ void RamSession::output_digits(const RunContext& rc) {
 }
 
 void RamSession::run() {
+  // Held to the end of the run: a second run that would write the same digit
+  // files is refused before it computes anything.
+  NameLocks digit_files;
+  hold_digit_files(digit_files);
   require_writable_folders();
   mark_start();
   const u64_t working = working_memory;
