@@ -62,6 +62,10 @@ void RamSession::output_digits(const RunContext& rc) {
 }
 
 void RamSession::run() {
+  // Held to the end of the run: a second run that would write the same digit
+  // files is refused before it computes anything.
+  NameLocks digit_files;
+  hold_digit_files(digit_files);
   // A new output folder goes again if the run ends (an error, a stop) before
   // any digits are in it.
   MadeFolder new_output_folder;

@@ -337,6 +337,14 @@ void ComputationSession::require_writable_folders(MadeFolder* made) const {
   require_writable_folder(output_path);
 }
 
+void ComputationSession::hold_digit_files(NameLocks& locks) const {
+  const DigitOutputSettings settings{output_path, digits_per_file};
+  const std::string suffix = formula->get_name();
+  std::vector<std::string> files{digit_output_file(name, suffix, settings, 10)};
+  if (digits.hex != 0) files.push_back(digit_output_file(name, suffix, settings, 16));
+  if (const std::string busy = locks.take(files); !busy.empty()) refuse_busy_file(busy);
+}
+
 namespace {
 
 bool folder_exists(const std::string& path) {

@@ -103,6 +103,13 @@ class ComputationSession {
   // output folder is made through it (and goes again, empty, unless kept).
   void require_writable_folders(kzp::MadeFolder* made = nullptr) const;
 
+  // The digit files the run will write (digit_output_file: the decimal
+  // digits, and the hexadecimal ones when asked for) are the run's while locks
+  // holds them. A file another live program holds refuses the run
+  // (refuse_busy_file, exit code 1). Every run calls it before anything is
+  // made or reserved, a resume too.
+  void hold_digit_files(kzp::NameLocks& locks) const;
+
   // The start marks of a run: epoch milliseconds, date text, the log's time
   // origin and the first clock sample.
   void mark_start();

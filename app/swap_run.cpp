@@ -74,6 +74,10 @@ void SwapSession::run() {
     if (file_exists(CHECKPOINT_FILE_NAME))
       fatal_error("An unfinished computation has been found in this folder.\nStart the program again to resume it.");
   }
+  // The digit files too, new run or resume, to the end of the run: a run in
+  // another folder that would write them is refused before it computes.
+  NameLocks digit_files;
+  hold_digit_files(digit_files);
   // A new run's output folder goes again if the run cannot start or ends
   // before its first checkpoint; a resume's is the checkpoint's.
   require_writable_folders(checkpoint == nullptr ? &new_output_folder : nullptr);

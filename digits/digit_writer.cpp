@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "digits/digit_errors.h"
+#include "digits/kqd_format.h"
 #include "digits/kqd_writer.h"
 #include "digits/text_writer.h"
 #include "platform/errors.h"
@@ -41,14 +42,28 @@ void DigitWriter::flush() {
   write(buffer_, k);
 }
 
+namespace {
+
+// The output folder, ending in a separator unless it is the working folder.
+std::string output_folder(const DigitOutputSettings& settings) {
+  std::string folder = settings.path;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder.push_back('/');
+  return folder;
+}
+
+std::string output_stem(const std::string& name, const std::string& suffix, int radix) {
+  const char* tag = radix == 16 ? " - Hex - " : radix == 10 ? " - Dec - " : nullptr;
+  if (!tag) fatal_error("Invalid Base");
+  return name + tag + suffix;
+}
+
+}  // namespace
+
 std::unique_ptr<DigitWriter> make_digit_writer(const std::string& name, const std::string& suffix,
                                                StackAllocator* allocator, const DigitOutputSettings& settings,
                                                int radix, const std::string& first_digits) {
-  const char* tag = radix == 16 ? " - Hex - " : radix == 10 ? " - Dec - " : nullptr;
-  if (!tag) fatal_error("Invalid Base");
-  std::string folder = settings.path;
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder.push_back('/');
-  const std::string stem = name + tag + suffix;
+  const std::string stem = output_stem(name, suffix, radix);
+  const std::string folder = output_folder(settings);
   if (settings.digits_per_file == 0)
     return std::make_unique<TextWriter>(folder + stem + ".txt", first_digits, true, radix);
   if (!allocator)
@@ -67,6 +82,15 @@ std::unique_ptr<DigitWriter> make_digit_writer(const std::string& name, const st
     aligned_free(block);
     throw;
   }
+}
+
+std::string digit_output_file(const std::string& name, const std::string& suffix, const DigitOutputSettings& settings,
+                              int radix) {
+  const std::string stem = output_stem(name, suffix, radix);
+  const std::string folder = output_folder(settings);
+  if (settings.digits_per_file == 0) return folder + stem + ".txt";
+  // As KQDWriter names its blocks: a set of several files in a folder of its own.
+  return kqd_block_name(settings.digits_per_file == KQD_ONE_FILE ? folder : folder + stem + "/", stem, 0);
 }
 
 }  // namespace kzp

@@ -76,4 +76,10 @@ std::unique_ptr<DigitWriter> make_digit_writer(const std::string& name, const st
                                                StackAllocator* allocator, const DigitOutputSettings& settings,
                                                int radix, const std::string& first_digits);
 
+// The file that writer's digits start in: the text file, or the first block
+// file of a compressed set. Two writers of one set of files both write it;
+// writers of sets that share no file never do.
+std::string digit_output_file(const std::string& name, const std::string& suffix, const DigitOutputSettings& settings,
+                              int radix);
+
 }  // namespace kzp

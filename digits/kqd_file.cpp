@@ -6,6 +6,7 @@
 #include "digits/file_length.h"
 #include "platform/console/console.h"
 #include "platform/errors.h"
+#include "storage/folder_lock.h"
 
 namespace kzp {
 
@@ -23,7 +24,7 @@ DigitFileWriter::DigitFileWriter(const std::string& name, const std::string& fir
   for (char c : first_digits)
     if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7F)
       digit_error("The first digits hold a byte that is not printable text.", DIGIT_BAD_PARAMETER);
-  file_ = create_file_retry(0, name, false);
+  file_ = create_unheld_file(name, name);
   std::string header = kqd_header_text(first_digits, digits_per_file, block_id, radix, total_digits_offset_);
   put(header.data(), header.size());
   digits_per_word_ = digits_per_word(radix);

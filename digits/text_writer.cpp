@@ -7,6 +7,7 @@
 #include "digits/digit_errors.h"
 #include "digits/text_digit_reader.h"
 #include "platform/text.h"
+#include "storage/folder_lock.h"
 
 namespace kzp {
 
@@ -23,7 +24,9 @@ TextWriter::TextWriter(const std::string& path, const std::string& first_digits,
   size_t point = first_digits.find('.');
   if (!first_digits.empty() && point == std::string::npos)
     digit_error("No decimal place was found.", DIGIT_BAD_PARAMETER);
-  file_ = create_file_retry(0, partial_name(path), false);
+  // A file that another live program writes now is its own: refused by the
+  // name the user knows, untouched.
+  file_ = create_unheld_file(partial_name(path), path);
   if (!first_digits.empty()) put((const u8_t*)first_digits.data(), point + 1);
 }
 

@@ -1,15 +1,20 @@
-// One program per folder: advisory locks on folders.
+// One program per folder: advisory locks on folders, and the names of the
+// files a run will write.
 #include "storage/folder_lock.h"
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include "platform/console/console.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
+#include "platform/hashes/hashes.h"
 #include "platform/text.h"
 #include "storage/raw_file.h"
 
@@ -131,6 +136,89 @@ std::string FolderLocks::take(const std::vector<std::string>& folders, bool make
   return std::string();
 }
 
+namespace {
+
+// The path as the system finds it: its deepest part that exists resolved
+// (links, "." and "..", the working folder), the rest as written. A folder a
+// run makes later keeps the name it had before it was made.
+std::string resolved_path(const std::string& path) {
+  std::string head = absolute_folder(path);
+  std::string tail;
+  for (;;) {
+    if (char* real = ::realpath(head.c_str(), nullptr)) {
+      std::string resolved = real;
+      std::free(real);
+      return tail.empty() ? resolved : join_path(resolved, tail);
+    }
+    const size_t slash = head.rfind('/');
+    if (slash == std::string::npos || head.size() <= 1) return join_path(head, tail);
+    const std::string last = head.substr(slash + 1);
+    head = slash == 0 ? std::string("/") : head.substr(0, slash);
+    if (!last.empty() && last != ".") tail = tail.empty() ? last : last + "/" + tail;
+  }
+}
+
+}  // namespace
+
+NameLock& NameLock::operator=(NameLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool NameLock::take(const std::string& path) {
+  release();
+  // The folder resolved, the name as it is: the file itself may be a link
+  // today and a new file after the rename that finishes it.
+  const size_t at = path.find_last_of("/\\");
+  const std::string resolved =
+      join_path(resolved_path(folder_of(path)), at == std::string::npos ? path : path.substr(at + 1));
+  Sha256State digest;
+  sha256_init(digest);
+  sha256_update(digest, resolved.data(), upL_t(resolved.size()));
+  sha256_final(digest);
+  // An address in the abstract namespace: a leading zero byte, then the name.
+  // The whole structure is the address, zeros and all, so that both programs
+  // (and an emulator that would end a shorter name for them) bind the same one.
+  const std::string name = "tarnex file " + sha256_hex(digest.h);
+  sockaddr_un address;
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error != EADDRINUSE;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void NameLock::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+std::string NameLocks::take(const std::vector<std::string>& paths) {
+  std::vector<NameLock> taken;
+  for (const std::string& path : paths) {
+    NameLock lock;
+    if (!lock.take(path)) {
+      locks_.clear();
+      return path;
+    }
+    taken.push_back(std::move(lock));
+  }
+  locks_ = std::move(taken);
+  return std::string();
+}
+
 MadeFolder::~MadeFolder() {
   if (removal_) remove_empty_folder(path_);
 }
@@ -196,6 +284,24 @@ void refuse_busy_folder(const std::string& folder, const std::string& why) {
   FileIO::FileException e(EWOULDBLOCK, nullptr, folder, "The file is being used by another process.");
   e.printed = true;
   e.raise();
+}
+
+void refuse_busy_file(const std::string& path) {
+  print_error("The file is being used by another process.", true);
+  Console::println(absolute_folder(path), ' ');
+  Console::set_colour('w');
+  FileIO::FileException e(EWOULDBLOCK, nullptr, path, "The file is being used by another process.");
+  e.printed = true;
+  e.raise();
+}
+
+RawFile create_unheld_file(const std::string& path, const std::string& shown) {
+  try {
+    return create_file_retry(0, path, false);
+  } catch (const FileIO::FileException& e) {
+    if (e.code == EWOULDBLOCK) refuse_busy_file(shown);
+    throw;
+  }
 }
 
 }  // namespace kzp

@@ -8,12 +8,16 @@
 // however it ends, so a killed run never blocks its own resume. Within one
 // process the locks of a folder are counted, so that a resume holding the
 // working folder can start the computation that takes it again.
+//
+// The digit files a run will write belong to it from its start to its end in
+// the same way (NameLock), whether it runs in memory or over swap.
 #pragma once
 #include <memory>
 #include <string>
 #include <vector>
 #include "platform/system/interrupts.h"
 #include "platform/types.h"
+#include "storage/raw_file.h"
 
 namespace kzp {
 
@@ -51,6 +55,49 @@ class FolderLocks {
 
  private:
   std::vector<FolderLock> locks_;
+};
+
+// A file name held by one live program: a run's digit files from before
+// anything is reserved until the run ends, so that a second run that would
+// write the same file is refused at its start instead of finding the file
+// busy after its whole computation (or not at all, and writing over it).
+//
+// The file need not exist, nor its folder: the lock is not on the file, but an
+// abstract socket address named by the path's digest, as the system resolves
+// the path (the deepest folder that exists; the rest as written). Nothing is
+// written for it, and the system lets go when the process ends, however it
+// ends, so nothing stale is left that a later run could trip on. A name is held
+// once: a second take of it, in this process too, is refused.
+class NameLock {
+ public:
+  NameLock() = default;
+  NameLock(NameLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  NameLock& operator=(NameLock&& other) noexcept;
+  NameLock(const NameLock&) = delete;
+  NameLock& operator=(const NameLock&) = delete;
+  ~NameLock() { release(); }
+
+  // Takes the name, releasing any other one held first. False only when
+  // another holder has it; where the system offers no such addresses there is
+  // nothing to guard with: true, and nothing is held.
+  bool take(const std::string& path);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The locks of a run's digit files, all taken or none.
+class NameLocks {
+ public:
+  // Takes each name's lock in order and answers "" when all are held; else
+  // releases those it took and answers the path that another program holds.
+  std::string take(const std::vector<std::string>& paths);
+  void release() { locks_.clear(); }
+
+ private:
+  std::vector<NameLock> locks_;
 };
 
 // A folder this program made for something that may never use it (a swap
@@ -97,5 +144,14 @@ std::string absolute_folder(const std::string& folder);
 // The same report without the exception, for a caller that goes on (a
 // settings screen that takes the user back).
 void report_busy_folder(const std::string& folder, const std::string& why);
+// The report of a file that another live program holds (a digit file it
+// writes): "The file is being used by another process." in red and the path
+// as the user can find it, then the exception as refuse_busy_folder.
+[[noreturn]] void refuse_busy_file(const std::string& path);
+
+// Creates a file to write as create_file_retry(0, path, false) does; one that
+// another live program has open to write is refused by refuse_busy_file(shown)
+// (the name the user knows it by) instead of by its error code.
+RawFile create_unheld_file(const std::string& path, const std::string& shown);
 
 }  // namespace kzp

@@ -327,18 +327,21 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
                        PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
 
-# Two programs in one working folder, or in two folders on one swap path: the
-# one computing there ends with the digits of a run alone, the other refuses
-# at once (exit code 1, "The file is being used by another process." and the
-# folder) without reading, resuming or clearing anything of it. Under the
-# emulator corvo takes a fifth of a second to reach its lock, too close to the
-# half second of the staggered case on a busy machine: it runs the cases that
-# do not depend on which program starts first.
+# Two programs in one working folder, or in two folders on one swap path, or
+# two runs (in memory, over swap, resumed, benchmarks) that would write the
+# same digit file: the one computing there ends with the digits of a run
+# alone, the other refuses at once (exit code 1, "The file is being used by
+# another process." and the folder or the file) without reading, resuming,
+# clearing or writing anything of it; runs of other digit files go on. Under
+# the emulator corvo takes a fifth of a second to reach its lock, too close to
+# the half second of the staggered case on a busy machine: it runs the cases
+# that do not depend on which program starts first, and no benchmark (its
+# smallest size takes minutes there).
 if(TARNEX_PROGRAM STREQUAL "vesk")
-  set(_cases "together half mid shared")
+  set(_cases "together half mid shared memory resumed bench")
   set(_run custom pi -dec:2m -hex:0 -TD:1 -mode:swap -M:1M)
 else()
-  set(_cases "together mid shared")
+  set(_cases "together mid shared memory resumed")
   set(_run custom pi -dec:50000 -hex:0 -TD:1 -mode:swap -M:1M)
 endif()
 add_test(NAME program.one_program_per_folder

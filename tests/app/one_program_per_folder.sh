@@ -14,16 +14,38 @@
 #   shared     two working folders, one swap path, the second after the
 #              first's checkpoint (once as it is, once with a new output
 #              folder, which it does not leave behind)
+#   memory     the run in memory, held stopped once it has started: the same
+#              run in its folder and a swap run in another folder writing
+#              there (-o) are refused for its digit file and write nothing;
+#              a run of e there, and of Pi into a subfolder, both finish
+#   resumed    a swap run killed after its checkpoint, resumed and held
+#              stopped: a run in memory in another folder writing there is
+#              refused for its digit file
+#   bench      a 1M benchmark held stopped: a second one in the same folder
+#              is refused; the first ends with the digits of Pi
 # ARGS: a swap run's command line after the program's name, without -swap,
-# long enough to be alive while a second program is refused. RUNNER (an
-# emulator) runs the program.
+# long enough to be alive while a second program is refused; without its
+# -mode:swap and -M: options, the run in memory. RUNNER (an emulator) runs
+# the program.
 set -u
 program=$1 base=$2 cases=$3
 shift 4
 args=("$@")
+memory_args=()
+for a in "${args[@]}"; do
+  case $a in
+    -mode:swap | -M:*) ;;
+    *) memory_args+=("$a") ;;
+  esac
+done
 runner=(${RUNNER:-})
 busy="The file is being used by another process."
-fail() { echo "FAILED: $*"; exit 1; }
+stopped=""
+fail() {
+  echo "FAILED: $*"
+  [ -z "$stopped" ] || kill -KILL "$stopped" 2>/dev/null
+  exit 1
+}
 
 rm -rf "$base"
 mkdir -p "$base"
@@ -35,6 +57,14 @@ run() {
   shift 2
   [ $# -gt 0 ] || set -- "${args[@]}"
   (cd "$dir" && exec "${runner[@]}" "$program" pause:-1 colors:0 "$@" </dev/null >"$log" 2>&1)
+}
+# The same in the background as the process itself (its id in $!, to be
+# stopped or killed): start DIR LOG [WORDS...] &.
+start() {
+  local dir=$1 log=$2
+  shift 2
+  [ $# -gt 0 ] || set -- "${args[@]}"
+  cd "$dir" && exec "${runner[@]}" "$program" pause:-1 colors:0 "$@" </dev/null >"$log" 2>&1
 }
 digit_file() { ls "$1" | grep -E ' - Dec - '; }
 
@@ -75,6 +105,23 @@ await_checkpoint() {
     kill -0 "$pid" 2>/dev/null || fail "$dir: the first program ended before its first checkpoint"
     sleep 0.01
   done
+}
+
+# Stops the program once its run has started (its digit files are held from
+# then on, before its summary): hold DIR LOG PID. Until it is continued
+# (release PID), whatever the second program does happens while it is live.
+hold() {
+  local dir=$1 log=$2 pid=$3
+  until grep -q '^Constant:' "$dir/$log" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || fail "$dir: the first program ended before its run: $(tail -5 "$dir/$log")"
+    sleep 0.01
+  done
+  kill -STOP "$pid"
+  stopped=$pid
+}
+release() {
+  kill -CONT "$1"
+  stopped=""
 }
 
 # The second program must have been refused while the first was computing:
@@ -143,6 +190,71 @@ for c in $cases; do
       check_first "$dir/w1" a.log $ca
       [ "$(ls -A "$dir/swap")" = "" ] || fail "$dir/swap: left behind: $(ls -A "$dir/swap")"
       [ "$(ls -A "$dir/w2" | tr '\n' ' ')" = "b.log c.log " ] || fail "$dir/w2: left behind: $(ls -A "$dir/w2")"
+      ;;
+    memory)
+      mkdir -p "$dir/other"
+      start "$dir" a.log "${memory_args[@]}" &
+      a=$!
+      hold "$dir" a.log $a
+      before=$(ls -A "$dir")
+      run "$dir" b.log "${memory_args[@]}"
+      cb=$?
+      run "$dir/other" c.log "${args[@]}" -o "$dir"
+      cc=$?
+      still_running $a
+      check_second "$dir" b.log $cb "$dir/$reference"
+      check_second "$dir/other" c.log $cc "$dir/$reference"
+      [ -z "$late" ] || fail "$dir: the first program had ended before the second was refused"
+      [ "$(ls -A "$dir" | grep -vx b.log)" = "$before" ] || fail "$dir: written by a refused run: $(ls -A "$dir")"
+      [ "$(ls -A "$dir/other")" = "c.log" ] || fail "$dir/other: left behind: $(ls -A "$dir/other")"
+      # Other digit files, in the same folder or below it, are free.
+      run "$dir" e.log custom e -dec:20000 -hex:0 -TD:1 || fail "$dir: e: $(tail -5 "$dir/e.log")"
+      run "$dir" d.log "${memory_args[@]}" -o digits || fail "$dir: Pi into digits: $(tail -5 "$dir/d.log")"
+      cmp -s "$dir/digits/$reference" "$ref/$reference" || fail "$dir/digits: the digits differ from a run alone"
+      release $a
+      wait $a
+      check_first "$dir" a.log $?
+      ;;
+    resumed)
+      mkdir -p "$dir/other"
+      start "$dir" a.log &
+      a=$!
+      await_checkpoint "$dir" $a
+      kill -KILL $a
+      wait $a 2>/dev/null
+      start "$dir" r.log &
+      a=$!
+      hold "$dir" r.log $a
+      grep -q "Resuming" "$dir/r.log" || fail "$dir: not resumed: $(tail -5 "$dir/r.log")"
+      run "$dir/other" b.log "${memory_args[@]}" -o "$dir"
+      cb=$?
+      still_running $a
+      check_second "$dir/other" b.log $cb "$dir/$reference"
+      [ -z "$late" ] || fail "$dir: the resumed program had ended before the second was refused"
+      [ "$(ls -A "$dir/other")" = "b.log" ] || fail "$dir/other: left behind: $(ls -A "$dir/other")"
+      release $a
+      wait $a
+      check_first "$dir" r.log $?
+      ;;
+    bench)
+      start "$dir" a.log bench 1M &
+      a=$!
+      hold "$dir" a.log $a
+      before=$(ls -A "$dir")
+      run "$dir" b.log bench 1M
+      cb=$?
+      still_running $a
+      check_second "$dir" b.log $cb "$dir/$reference"
+      [ -z "$late" ] || fail "$dir: the first benchmark had ended before the second was refused"
+      [ "$(ls -A "$dir" | grep -vx b.log)" = "$before" ] || fail "$dir: written by a refused run: $(ls -A "$dir")"
+      release $a
+      wait $a
+      ca=$?
+      [ $ca -eq 0 ] || fail "$dir: the first benchmark ended with $ca: $(tail -5 "$dir/a.log")"
+      # A million digits of Pi: the start of the reference's.
+      size=$(stat -c %s "$dir/$reference")
+      [ "$size" -gt 1000000 ] && cmp -s -n "$size" "$dir/$reference" "$ref/$reference" ||
+        fail "$dir: the benchmark's digits differ from the reference's"
       ;;
     *) fail "unknown case $c" ;;
   esac

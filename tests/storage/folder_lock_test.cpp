@@ -163,3 +163,79 @@ TEST(FolderLock, ABusyFolderIsReportedByName) {
   EXPECT_EQ(capture.sink.text, "\nThe file is being used by another process.\n" + dir / "kqs-00-0" +
                                    "\nAnother program is using this swap path.\n");
 }
+
+// A run's digit file is one program's from the run's start to its end, by
+// whatever name the other program reaches it and whether or not its folder
+// is there yet; other files of the same folder stay free. The system lets go
+// when the holder ends, killed too.
+TEST(NameLock, ADigitFileIsOneProgramsUntilItEnds) {
+  TempFolder dir;
+  make_folder(dir / "out");
+  ASSERT_EQ(::symlink((dir / "out").c_str(), (dir / "link").c_str()), 0);
+  const std::string file = dir / "out/Pi - Dec - Chudnovsky.txt";
+  NameLock mine;
+  ASSERT_TRUE(mine.take(file));
+  EXPECT_TRUE(mine.held());
+  NameLock other;
+  {
+    storage_test::InFolder here(dir / "out");
+    EXPECT_FALSE(other.take("Pi - Dec - Chudnovsky.txt"));
+    EXPECT_FALSE(other.take("../out/./Pi - Dec - Chudnovsky.txt"));
+  }
+  EXPECT_FALSE(other.take(dir / "link//Pi - Dec - Chudnovsky.txt"));
+  EXPECT_FALSE(other.held());
+  for (const char* free_name :
+       {"out/Pi - Hex - Chudnovsky.txt", "out/e - Dec - Euler.txt", "Pi - Dec - Chudnovsky.txt"})
+    EXPECT_TRUE(NameLock().take(dir / free_name)) << free_name;
+  EXPECT_TRUE(storage_test::list(dir / "out").empty());
+
+  // A new output folder: held by the name it has once made.
+  NameLock before;
+  ASSERT_TRUE(before.take(dir / "new/Pi - Dec - Chudnovsky.txt"));
+  make_folder(dir / "new");
+  EXPECT_FALSE(other.take(dir / "new/Pi - Dec - Chudnovsky.txt"));
+
+  // All of a run's files or none.
+  NameLocks run;
+  EXPECT_EQ(run.take({dir / "out/Pi - Hex - Chudnovsky.txt", file}), file);
+  EXPECT_TRUE(NameLock().take(dir / "out/Pi - Hex - Chudnovsky.txt"));
+
+  // A child shares the lock it was forked with; killed, it holds nothing.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    for (;;) ::pause();
+  mine.release();
+  EXPECT_FALSE(other.take(file));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(other.take(file));
+  EXPECT_EQ(run.take({dir / "out/Pi - Hex - Chudnovsky.txt", file}), file);
+  other.release();
+  EXPECT_EQ(run.take({dir / "out/Pi - Hex - Chudnovsky.txt", file}), "");
+}
+
+// A digit file that another program is writing, found only at the write: the
+// same report, with the name the user knows, and the file untouched.
+TEST(NameLock, AFileAnotherProgramWritesIsRefusedByName) {
+  TempFolder dir;
+  storage_test::InFolder here(dir.path);
+  RawFile writing;
+  ASSERT_TRUE(writing.create("Pi.txt.partial", 0));
+  ASSERT_EQ(writing.write("3.14", 4), 4u);
+  kzp_test::ScopedCapture capture;
+  try {
+    (void)create_unheld_file("Pi.txt.partial", "Pi.txt");
+    ADD_FAILURE() << "not refused";
+  } catch (const kz_exception& e) {
+    EXPECT_TRUE(e.printed);
+    EXPECT_EQ(e.code, EWOULDBLOCK);
+  }
+  EXPECT_EQ(capture.sink.text, "\nThe file is being used by another process.\n" + dir / "Pi.txt" + "\n");
+  EXPECT_EQ(storage_test::read_bytes("Pi.txt.partial"), "3.14");
+  writing.close();
+  RawFile mine = create_unheld_file("Pi.txt.partial", "Pi.txt");
+  EXPECT_TRUE(mine.is_open());
+  EXPECT_EQ(storage_test::file_size("Pi.txt.partial"), 0);
+}
