@@ -58,7 +58,7 @@ u64_t prompt_min_io(u64_t current) {
   Console::set_colour('w');
   Console::newline();
   Console::println("Enter a minimum sequential access size: (e.g. 256KB, 2MB, etc...)");
-  return Console::read_size_checked("Bytes: ", normalise_min_io, 'T');
+  return Console::read_size_checked("Bytes: ", normalise_swap_min_io, 'T');
 }
 
 u64_t prompt_digits(const std::string& label, u64_t min, u64_t max) {

@@ -19,7 +19,7 @@ u64_t prompt_digits(const std::string& label, u64_t min, u64_t max);
 // when refused), at most the program's memory cap (Environment::MEMORY_CAP).
 u64_t prompt_memory_cap();
 // "Advanced Swap I/O Blocksize:" showing the current size: a size as
-// "-minIO" takes it (normalise_min_io), asked again when refused.
+// "-minIO" takes it (normalise_swap_min_io), asked again when refused.
 u64_t prompt_min_io(u64_t current);
 
 // "Select a Large Heap Memory Allocator:" over the static allocators.

@@ -148,7 +148,7 @@ void SwapSession::set_tasks(u64_t n) {
 const char* SwapSession::set_framework(const std::string& key) { return set_parallelizer_by_key(*framework, key); }
 
 std::string SwapSession::set_min_io(u64_t n) {
-  std::string refusal = normalise_min_io(n);
+  std::string refusal = normalise_swap_min_io(n);
   if (!refusal.empty()) return refusal;
   min_io = n;
   swap->set_min_io(min_io);
@@ -347,9 +347,11 @@ void SwapSession::load_settings(const char* cursor) {
   const s64_t td = Serialization::read_int(cursor);
   require(td >= 1 && td <= (s64_t)MAX_TASK_DECOMPOSITION, "tasks " + std::to_string(td));
   tasks = (u64_t)td;
+  // The rule every start takes a minimum I/O size by, unchanged by it.
   const s64_t io = Serialization::read_int(cursor);
-  require(io >= 4096 && io <= (s64_t(1) << 40), "minimum I/O " + std::to_string(io));
-  min_io = (u64_t)io;
+  u64_t taken = u64_t(io);
+  require(normalise_swap_min_io(taken).empty() && taken == u64_t(io), "minimum I/O " + std::to_string(io));
+  min_io = taken;
   memory_limit = (u64_t)Serialization::read_int(cursor);
   swap->config.from_text(*swap, cursor);
   if (swap->config.groups.empty()) {

@@ -51,7 +51,7 @@ class SwapSession : public ComputationSession, public kzp::CheckpointHook {
   void set_allocator(kzp::BasicAllocator* a) { allocator = a; }
   const char* set_framework(const std::string& key);
   // The minimum I/O size as "-minIO" and the screen's prompt take it
-  // (normalise_min_io): an empty text, else the refusal, nothing changed.
+  // (normalise_swap_min_io): an empty text, else the refusal, nothing changed.
   std::string set_min_io(u64_t n);
   void set_memory_limit(u64_t n);
   void memory_menu();

@@ -45,6 +45,11 @@ std::string normalise_min_io(u64_t& bytes) {
   return refusal;
 }
 
+std::string normalise_swap_min_io(u64_t& bytes) {
+  if (bytes > SWAP_MIN_IO_LIMIT) return "Invalid minimum I/O size: " + std::to_string(bytes);
+  return normalise_min_io(bytes);
+}
+
 void SwapDescriptor::set_min_io(u64_t bytes) {
   min_io_logical = bytes;
   min_io_physical = bytes;

@@ -21,12 +21,25 @@ class SwapFile;
 // The smallest minimum I/O size a computation or a test uses.
 constexpr u64_t MIN_IO_FLOOR = 4096;
 
-// The minimum I/O size a request for that many bytes stands for, the same
-// wherever it is set (the command line's "-minIO" and the settings screens):
-// at least MIN_IO_FLOOR. A request beyond BYTE_SIZE_LIMIT is refused with the
+// The minimum I/O size a request for that many bytes stands for in the I/O
+// analysis, the same wherever it is set (its "-minIO" and its screen): at
+// least MIN_IO_FLOOR. A request beyond BYTE_SIZE_LIMIT is refused with the
 // command line's words ("Invalid minimum I/O size: ...") and bytes is left as
 // it was; an empty text when it was taken.
 std::string normalise_min_io(u64_t& bytes);
+
+// The largest minimum I/O size of a computation over swap files: its
+// checkpoint holds the size, and a resume takes none larger.
+constexpr u64_t SWAP_MIN_IO_LIMIT = u64_t(1) << 40;
+
+// The minimum I/O size of a computation over swap files (Swap Mode, Test Swap
+// Multiply), one rule for "-minIO", the settings screens and the resume:
+// normalise_min_io's, and refused in the same words beyond SWAP_MIN_IO_LIMIT,
+// where a run would start and checkpoint but never resume. Within it the
+// global size (times the groups and a group's data paths) fits in 64 bits
+// whatever the configuration (raid_layout.cpp), so no path set later can make
+// a size taken here one the resume refuses.
+std::string normalise_swap_min_io(u64_t& bytes);
 
 class SwapDescriptor {
  public:

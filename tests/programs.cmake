@@ -163,6 +163,7 @@ resume_test(bad_tasks bad-tasks CODE 1 EXPECT "${_refused}tasks 0\n" REJECT "Sum
 resume_test(bad_digits bad-digits CODE 1 EXPECT "${_refused}precision 7\n" REJECT "Summing Series")
 resume_test(bad_framework bad-framework CODE 1 EXPECT "${_refused}framework \"nonesuch\"" REJECT "Summing Series")
 resume_test(bad_groups bad-groups CODE 1 EXPECT "${_refused}drive groups 99\n" REJECT "Summing Series")
+resume_test(bad_min_io bad-min-io CODE 1 EXPECT "${_refused}minimum I/O 1099511627777\n" REJECT "Summing Series")
 resume_test(bad_step bad-step CODE 1 EXPECT "${_refused}NormalFloatSessionS::run\\(\\) at step 9" REJECT "Summing Series")
 resume_test(bad_block bad-block CODE 1 EXPECT "${_refused}BSS_P2B3_Type0::S_PSR\\(\\) at block 40" REJECT "Division")
 resume_test(bad_euler_step bad-euler-step CODE 1
@@ -200,8 +201,9 @@ endif()
 # Swap runs killed as they enter each stage (the series, the division, the
 # square root, the radix conversion, its check, the digit writing), and one
 # run killed again and again across its resumes, on every kind of storage:
-# the default path, RAID 0 over one and two paths, RAID 3 over three. Each
-# resumes to the digits of an uninterrupted run. vesk preloads the shim,
+# the default path, RAID 0 over one and two paths, RAID 3 over three; one at
+# the largest minimum I/O size a run starts with (1 TiB, 2 TiB globally).
+# Each resumes to the digits of an uninterrupted run. vesk preloads the shim,
 # which kills at the k-th file write after the stage's label; corvo (static,
 # emulated) is killed as soon as its output shows the label.
 if(TARNEX_PROGRAM STREQUAL "vesk")
@@ -221,24 +223,18 @@ foreach(case
     "log_raid3|${_series} at:Division...:2|custom@@log:2@@-swap:raid3@@D1@@D2@@D3"
     "zeta3_default|${_series} at:Writing+Hexadecimal:1|custom@@zeta(3)"
     "lemniscate_raid0_one_path|at:Division...:2 at:Base+Converting::1|custom@@lemniscate@@-swap:raid0@@D1"
-    "ramanujan_raid3|${_series} at:InvSqrt...:1|custom@@pi@@-algorithm:1@@-swap:raid3@@D1@@D2@@D3")
+    "ramanujan_raid3|${_series} at:InvSqrt...:1|custom@@pi@@-algorithm:1@@-swap:raid3@@D1@@D2@@D3"
+    "pi_largest_min_io_raid0_two_paths|chain:Division...:1,InvSqrt...:1|custom@@pi@@-minIO:1T@@-swap:raid0@@D1@@D2")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 points)
   list(GET parts 2 words)
   string(REPLACE "@@" ";" words "${words}")
-  # The options before the swap paths, which take the rest of the line.
-  list(FIND words "-swap:raid0" at)
-  if(at EQUAL -1)
-    list(FIND words "-swap:raid3" at)
-  endif()
-  set(options -dec:${_kill_digits} -mode:swap -M:1M)
-  if(at EQUAL -1)
-    list(APPEND words ${options})
-  else()
-    list(INSERT words ${at} ${options})
-  endif()
-  if(NOT TARNEX_PROGRAM STREQUAL "vesk" AND NOT name MATCHES "^(pi_default|sqrt_raid3|e_raid0_one_path)$")
+  # The options right after the constant: before the swap paths, which take
+  # the rest of the line, and with "-mode:swap" before the row's swap options.
+  list(INSERT words 2 -dec:${_kill_digits} -mode:swap -M:1M)
+  if(NOT TARNEX_PROGRAM STREQUAL "vesk"
+     AND NOT name MATCHES "^(pi_default|sqrt_raid3|e_raid0_one_path|pi_largest_min_io_raid0_two_paths)$")
     continue()
   endif()
   add_test(NAME program.kill_stages_${name}
@@ -727,6 +723,9 @@ refusal_test(custom
   "custom@@pi@@-mode:swap@@-swap:raid3@@.@@.@@${_no_folder}/x|This path does not exist\\.\n${_no_folder}/x\n"
   "custom@@pi@@-mode:swap@@-swap:raid0@@.@@new|This path does not exist\\.\nnew\n"
   "custom@@pi@@-mode:swap@@-swap:raid0@@.@@-minIO:4K|Error: Option -minIO:4K must come before -swap: the arguments after -swap are its paths\\.\n"
+  # A minimum I/O size no resume takes (above 1 TiB), alone or over paths.
+  "custom@@pi@@-mode:swap@@-minIO:2E|Invalid minimum I/O size: 2305843009213693952\n"
+  "custom@@pi@@-dec:20m@@-hex:0@@-TD:2@@-mode:swap@@-M:16M@@-minIO:2E@@-swap:raid0@@.@@.@@.@@.|Invalid minimum I/O size: 2305843009213693952\n"
   "custom@@pie|Error: Unrecognized constant: pie\n")
 refusal_test(bench
   "bench@@25m@@-PF:bogus|Error: Unknown framework\\.\n"
@@ -762,7 +761,7 @@ refusal_test(benchio
 # cannot hold refuses the start as benchio does, and so does a test file that
 # no disk holds: the screen comes back, nothing made. The memory prompts (the
 # I/O analysis, the stress tester) as -M; the Min I/O Size of Swap Mode and of
-# Test Swap Multiply as custom's -minIO.
+# Test Swap Multiply as custom's -minIO, which also asks again above 1 TiB.
 set(_io_min_io "colors:0|Normalized Min I/O Size: +4\\.00 KiB\n        Global     Min I/O Size: +4\\.00 KiB\n[^~]*Unexpected end of input\\.|2@@1@@128M@@4@@")
 set(_min_io_too_large "The minimum I/O size is larger than the working memory of the analysis\\.\nMin I/O Size: +")
 set(_back_at_the_screen "\nWorking Memory: +128 MiB\n[^~]*\nI/O Performance Analysis:[^~]*Unexpected end of input\\.")
@@ -782,8 +781,8 @@ set(_prompt_cases
   "colors:0|${_min_io_too_large}1\\.00 GiB${_back_at_the_screen}|2@@1@@128M@@4@@1G@@0"
   "colors:0|Bytes: \nInvalid memory size: 9223372036854775808\nBytes: \nUnexpected end of input\\.|2@@1@@8E"
   "colors:0|Bytes: \nInvalid memory size: 18446744073709551615\nBytes: \nUnexpected end of input\\.|1@@1@@18446744073709551615"
-  "colors:0|Bytes: \nInvalid minimum I/O size: 9223372036854775808\nBytes: [^~]* 10     Min I/O Size: +4\\.00 KiB|3@@7@@2@@10@@8E@@0"
-  "colors:0|  7     Min I/O Size +256 KiB[^~]*  7     Min I/O Size +4\\.00 KiB|6@@4@@7@@7")
+  "colors:0|Bytes: \nInvalid minimum I/O size: 9223372036854775808\nBytes: \nInvalid minimum I/O size: 1100585369600\nBytes: [^~]* 10     Min I/O Size: +4\\.00 KiB[^~]* 10     Min I/O Size: +1\\.00 TiB|3@@7@@2@@10@@8E@@1025G@@0@@10@@1T"
+  "colors:0|  7     Min I/O Size +256 KiB[^~]*Bytes: \nInvalid minimum I/O size: 2305843009213693952\nBytes: [^~]*  7     Min I/O Size +4\\.00 KiB|6@@4@@7@@2E@@7")
 # A test file that no disk here holds (8 x 999 TiB). corvo lowers the memory
 # typed to its cap, 1.87 GiB, whose test file a disk may hold.
 if(TARNEX_PROGRAM STREQUAL "vesk")

@@ -224,7 +224,7 @@ void SwapMultiplyTest::menu() {
       case 7:
         // The sizes a computation's "-minIO" takes, normalised as it does.
         Console::println("Enter a minimum sequential access size: (e.g. 256KB, 2MB, etc...)");
-        swap.set_min_io(Console::read_size_checked("Bytes: ", normalise_min_io, 'T'));
+        swap.set_min_io(Console::read_size_checked("Bytes: ", normalise_swap_min_io, 'T'));
         min_io = swap.min_io_physical;
         set_digits(nullptr);
         break;

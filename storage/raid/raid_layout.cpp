@@ -153,11 +153,18 @@ bool L2_Descriptor::is_valid() const {
 
 bool L2_Descriptor::is_single_path() const { return groups.size() == 1 && groups[0].paths.size() == 1; }
 
+// A computation's minimum I/O size times the most groups and data paths any
+// configuration has (a resume refuses more) stays a 64-bit figure.
+static_assert(SWAP_MIN_IO_LIMIT <= ~u64_t(0) / (RAID_MAX_GROUPS * RAID_MAX_PATHS));
+
 u64_t L2_Descriptor::min_io(u64_t physical) const {
   if (groups.empty()) return physical;
   u64_t dmax = 1;
   for (const L1_Descriptor& g : groups) dmax = std::max(dmax, g.data_paths());
-  return physical * groups.size() * dmax;
+  // The I/O analysis takes sizes up to its memory: a product past 64 bits
+  // is all ones, larger than any memory, rather than a wrapped small one.
+  const u64_t spread = groups.size() * dmax;
+  return physical > ~u64_t(0) / spread ? ~u64_t(0) : physical * spread;
 }
 
 const char* L2_Descriptor::reset_default() {
@@ -212,7 +219,10 @@ void L2_Descriptor::from_text(SwapDescriptor& swap, const char*& cursor) {
   buffer_per_path = u64_t(Serialization::read_int(cursor));
   buffer_total = u64_t(Serialization::read_int(cursor));
   (void)Serialization::read_int(cursor);  // the logical size is derived again
-  u64_t physical = u64_t(Serialization::read_int(cursor));
+  const s64_t stored = Serialization::read_int(cursor);
+  u64_t physical = u64_t(stored);
+  if (!normalise_swap_min_io(physical).empty() || physical != u64_t(stored))
+    refuse_checkpoint("minimum I/O " + std::to_string(stored));
   for (s64_t g = 0; g < count; g++) {
     Serialization::skip_line(cursor);
     const s64_t mode = Serialization::read_int(cursor);

@@ -165,24 +165,34 @@ TEST(SwapDescriptor, DestroyedWithLiveFilesWarnsAndGoesOn) {
 // Every setting of the minimum I/O size (the command line's -minIO and the
 // settings screens) takes a request by one rule: at least 4096 bytes, and a
 // size of 2^63 bytes or more refused in the command line's words, unchanged.
+// A computation over swap files also refuses one beyond 1 TiB, which its
+// resume would refuse.
 TEST(SwapDescriptor, MinimumIoRequestsAreNormalisedOrRefused) {
   struct Case {
     u64_t request, taken;
     const char* refusal;
+    const char* swap_refusal;
   };
   const Case cases[] = {
-      {0, 4096, ""},
-      {1, 4096, ""},
-      {7, 4096, ""},
-      {4096, 4096, ""},
-      {u64_t(4) << 60, u64_t(4) << 60, ""},
-      {BYTE_SIZE_LIMIT, BYTE_SIZE_LIMIT, ""},
-      {u64_t(1) << 63, u64_t(1) << 63, "Invalid minimum I/O size: 9223372036854775808"},
-      {~u64_t(0), ~u64_t(0), "Invalid minimum I/O size: 18446744073709551615"},
+      {0, 4096, "", ""},
+      {1, 4096, "", ""},
+      {7, 4096, "", ""},
+      {4096, 4096, "", ""},
+      {SWAP_MIN_IO_LIMIT, SWAP_MIN_IO_LIMIT, "", ""},
+      {SWAP_MIN_IO_LIMIT + 1, SWAP_MIN_IO_LIMIT + 1, "", "Invalid minimum I/O size: 1099511627777"},
+      {u64_t(4) << 60, u64_t(4) << 60, "", "Invalid minimum I/O size: 4611686018427387904"},
+      {BYTE_SIZE_LIMIT, BYTE_SIZE_LIMIT, "", "Invalid minimum I/O size: 9223372036854775807"},
+      {u64_t(1) << 63, u64_t(1) << 63, "Invalid minimum I/O size: 9223372036854775808",
+       "Invalid minimum I/O size: 9223372036854775808"},
+      {~u64_t(0), ~u64_t(0), "Invalid minimum I/O size: 18446744073709551615",
+       "Invalid minimum I/O size: 18446744073709551615"},
   };
   for (const Case& c : cases) {
     u64_t bytes = c.request;
     EXPECT_EQ(normalise_min_io(bytes), c.refusal) << c.request;
     EXPECT_EQ(bytes, c.taken) << c.request;
+    u64_t swap_bytes = c.request;
+    EXPECT_EQ(normalise_swap_min_io(swap_bytes), c.swap_refusal) << c.request;
+    EXPECT_EQ(swap_bytes, c.taken) << c.request;
   }
 }

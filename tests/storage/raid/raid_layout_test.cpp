@@ -84,7 +84,8 @@ TEST(RaidLayout, BlockRuleAndBufferSizing) {
   raid3.add_path(1, dir.path);
   raid3.add_path(1, dir.path);
   raid3.add_path(1, dir.path);
-  EXPECT_EQ(raid3.min_io(262144), 1572864u);  // 2 groups, at most 3 data paths
+  EXPECT_EQ(raid3.min_io(262144), 1572864u);           // 2 groups, at most 3 data paths
+  EXPECT_EQ(raid3.min_io(u64_t(1) << 62), ~u64_t(0));  // past 64 bits: all ones, not wrapped
   EXPECT_EQ(L2_Descriptor().min_io(262144), 262144u);
 }
 
