@@ -120,18 +120,34 @@ void FolderLock::release() {
   slot_ = -1;
 }
 
-std::string FolderLocks::take(const std::vector<std::string>& folders, bool make) {
+std::string FolderLocks::take(const std::vector<std::string>& folders, bool make, bool remove_empty) {
+  // Taken and registered with no interrupt in between.
+  std::unique_ptr<DeferInterrupts> defer;
+  if (remove_empty) defer = std::make_unique<DeferInterrupts>();
   // The folders held before stay held until the new ones are: a folder in
   // both lists is never free in between.
   std::vector<FolderLock> taken;
   for (const std::string& folder : folders) {
     FolderLock lock;
     if (!lock.take(folder, make)) {
-      locks_.clear();
+      release();
       return folder;
     }
     taken.push_back(std::move(lock));
   }
+  std::unique_ptr<RemoveOnInterrupt> removal;
+  if (remove_empty) {
+    removal = std::make_unique<RemoveOnInterrupt>();
+    // A folder that nothing holds (not there, or a file system without
+    // locks) goes only if no other program has taken it by then.
+    for (size_t i = 0; i < folders.size(); i++) {
+      if (taken[i].held())
+        removal->add_folder(folders[i]);
+      else
+        removal->add_unheld_folder(folders[i]);
+    }
+  }
+  removal_ = std::move(removal);
   locks_ = std::move(taken);
   return std::string();
 }

@@ -49,12 +49,21 @@ class FolderLocks {
   // Takes each folder's lock in order and answers "" when all are held; else
   // releases those it took and answers the folder that another process
   // holds. With make set, a folder that went missing since the configuration
-  // made it is made again (a resume leaves a lost path lost).
-  std::string take(const std::vector<std::string>& folders, bool make);
-  void release() { locks_.clear(); }
+  // made it is made again (a resume leaves a lost path lost). With
+  // remove_empty set (a run with nothing to resume), whatever ends the
+  // process while they are held (interrupts.h) removes the folders that are
+  // empty, whoever made them, as the run's own end does.
+  std::string take(const std::vector<std::string>& folders, bool make, bool remove_empty = false);
+  void release() {
+    removal_.reset();
+    locks_.clear();
+  }
 
  private:
   std::vector<FolderLock> locks_;
+  // Declared after the locks: it goes before they are let go, so that no
+  // end removes a folder that another program may have taken.
+  std::unique_ptr<RemoveOnInterrupt> removal_;
 };
 
 // A file name held by one live program: a run's digit files from before

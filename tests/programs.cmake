@@ -355,24 +355,28 @@ add_test(NAME program.interrupted_runs
                  ${CMAKE_CURRENT_BINARY_DIR}/interrupted ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(program.interrupted_runs PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "PASSED")
 
-# The I/O analysis and Test Swap Multiply stopped by SIGINT or SIGTERM at
-# moments through their runs, on the default path, RAID 0 and RAID 3: the
-# program ends by the signal and leaves none of its files and none of the
-# folders it made; a folder that was there before stays. A Test Swap Multiply
-# that finishes leaves nothing either, nor does a run that ends in an error
-# (a lost path), a swap configuration no run used (the input ended at a
-# menu, or replaced), or an analysis killed and run again. Under the
-# emulator, a few moments.
+# The I/O analysis and Test Swap Multiply stopped by SIGINT, SIGTERM or
+# SIGQUIT at moments through their runs, on the default path, RAID 0 and
+# RAID 3: the program ends by the signal and leaves none of its files and
+# none of its paths' folders that are left empty, whoever made them; a folder
+# with a file of the user's stays. A Test Swap Multiply that finishes leaves
+# nothing either, nor does a run that ends in an error (a lost path, a disk
+# too small for the transform in a mount namespace of its own), a swap
+# configuration no run used (the input ended at a menu, or replaced), or a
+# run killed and run again. Under the emulator, a few moments.
 if(TARNEX_PROGRAM STREQUAL "vesk")
   set(_stops "io_reserving io_creating io_reading io_strided_read io_streaming io_folder_there"
+             "io_quit_folder_there io_raid0_folders_there io_menu_folders_there"
              "io_raid0_reserving io_raid0_streaming io_raid3_creating"
              "tsm_forward tsm_inverse tsm_raid0 tsm_finished tsm_finished_folder_there"
              "io_path_lost tsm_path_lost tsm_input_ends io_input_ends custom_input_ends tsm_reconfigured"
-             "io_killed_streaming ram_new_output_int ram_new_output_term")
+             "tsm_disk_full_quit tsm_disk_full_input_ends io_killed_streaming tsm_killed"
+             "ram_new_output_int ram_new_output_term")
   set(_stop_digits 20000000)
 else()
-  set(_stops "io_creating io_reading io_folder_there io_raid0_reserving io_raid3_creating"
-             "tsm_forward tsm_raid0 tsm_finished_folder_there io_path_lost tsm_input_ends ram_new_output_term")
+  set(_stops "io_creating io_reading io_folder_there io_raid0_folders_there io_raid0_reserving io_raid3_creating"
+             "tsm_forward tsm_raid0 tsm_finished_folder_there io_path_lost tsm_input_ends tsm_disk_full_quit"
+             "tsm_killed ram_new_output_term")
   set(_stop_digits 400000)
 endif()
 string(JOIN " " _stops ${_stops})

@@ -500,7 +500,7 @@ std::vector<std::string> IoAnalysisSettings::run_folders() const {
 bool IoAnalysisSettings::lock_paths() {
   // The default path before it is made: held when it is there, so that a
   // live computation's folder is refused before anything is reserved.
-  const std::string busy = path_locks.take(run_folders(), swap.is_valid());
+  const std::string busy = path_locks.take(run_folders(), swap.is_valid(), true);
   if (busy.empty()) return true;
   report_busy_folder(busy, "Another program is using this swap path.");
   return false;

@@ -27,7 +27,8 @@ class IoAnalysisSettings {
   kzp::u64_t buffer_bytes = 0;  // the descriptor's I/O buffers as last read
   kzp::LargeHeapBuffer working;
   // The swap paths' folders, this program's from the start of a run until its
-  // test file is gone.
+  // test file is gone. Whatever ends the process meanwhile removes those left
+  // empty, as the end of a run does (the descriptor's), whoever made them.
   kzp::FolderLocks path_locks;
   std::unique_ptr<kzp::SwapFile> test_file;
   char* working_start = nullptr;

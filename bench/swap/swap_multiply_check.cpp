@@ -96,8 +96,13 @@ SwapMultiplyTest::SwapMultiplyTest() : framework(default_parallelizer()) {
 
 SwapMultiplyTest::~SwapMultiplyTest() {
   transform.reset();
-  // Its files are gone: the drives are left as the test found them.
-  swap.config.remove_made_folders();
+  // Its files are gone. The folders of the paths a run used go when they are
+  // left empty, whoever made them (an earlier test that was killed leaves
+  // them); without a run, only those that this program made.
+  if (paths_used)
+    swap.config.remove_empty_folders();
+  else
+    swap.config.remove_made_folders();
   swap.config.clear();
   std::lock_guard<std::mutex> guard(status.lock);
   status.labels.clear();
@@ -285,8 +290,9 @@ bool SwapMultiplyTest::run() {
   // reserved, and held until they are gone.
   if (!swap.is_valid()) swap.reset_default();
   FolderLocks path_locks;
-  if (const std::string busy = path_locks.take(swap.config.path_folders(), true); !busy.empty())
+  if (const std::string busy = path_locks.take(swap.config.path_folders(), true, true); !busy.empty())
     refuse_busy_folder(busy, "Another program is using this swap path.");
+  paths_used = true;
   Environment::confirm_available_memory(memory_needed);
   default_allocator->prepare();
   Environment::require_swap_privileges();

@@ -36,6 +36,8 @@ class SwapMultiplyTest {
   const kzp::SwapMultiplier* algorithm = nullptr;
   std::unique_ptr<kzp::ftp_t> transform;
   kzp::StatusLine status{1.0, false, 79};
+  // A run has taken the swap paths: their folders are the test's to tidy.
+  bool paths_used = false;
   // Test hook: runs on the product file before it is hashed.
   std::function<void(kzp::SwapFile&)> before_hashing;
 

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/parallel/threads.h"
 #include "storage/raw_file.h"
+#include "storage/swap_folders.h"
 
 namespace kzp {
 
@@ -180,18 +181,25 @@ L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const st
     e.fire();
   }
   for (upL_t p = 0; p < grp.paths.size(); p++) {
+    // A file that an interrupt deletes is registered before it exists, and
+    // stays registered while a failed attempt waits at the fault prompt:
+    // quitting there (or the end of the input) ends the process through
+    // exit, which must find what the attempt left, such as a file of full
+    // length on a disk that could not hold it.
+    std::unique_ptr<RemoveOnInterrupt> removal;
+    if (config.remove_on_interrupt && grp.paths[p].status >= 0)
+      removal = std::make_unique<RemoveOnInterrupt>(std::vector<std::string>{file_path(p)});
     for (;;) {
       // A failed path is never read or written again: no file for it.
       u64_t block = grp.paths[p].status < 0 ? 0 : grp.block;
       try {
-        // A file that an interrupt deletes is registered before it exists.
-        std::unique_ptr<RemoveOnInterrupt> removal;
-        if (config.remove_on_interrupt && block != 0)
-          removal = std::make_unique<RemoveOnInterrupt>(std::vector<std::string>{file_path(p)});
         files.push_back(std::make_unique<L0_RaidFile>(block, n, file_path(p), open_existing, true));
         files.back()->removal = std::move(removal);
         break;
       } catch (const kz_exception&) {
+        // A file that another program holds is its own, never this one's
+        // to delete.
+        if (removal && file_is_held(file_path(p))) removal.reset();
         // Printed where it was raised. The group may still take the loss of
         // this drive; otherwise only a re-attempt or quitting is offered.
         if (raid_fault_prompt(file_path(p), grp.tolerance()) == 1) flag_failed(upL_t(p));
