@@ -436,9 +436,9 @@ program_test(custom_perfect_square CODE 1 ARGS custom sqrt:4
 program_test(custom_brent_needs_a_parameter CODE 1 ARGS custom brent
              EXPECT "Error: Parameter out of range\n" REJECT "Current Settings")
 program_test(custom_unknown_constant CODE 1 ARGS custom pie
-             EXPECT "Skipping unrecognized command: pie\n" REJECT "Current Settings")
+             EXPECT "Error: Unrecognized constant: pie\n" REJECT "Current Settings")
 program_test(custom_constant_word_first CODE 1 ARGS custom -dec:1b pi
-             EXPECT "Skipping unrecognized command: -dec:1b\n" REJECT "Current Settings")
+             EXPECT "Error: Unrecognized constant: -dec:1b\n" REJECT "Current Settings")
 # Options of "Swap Mode" in "Ram Only" mode are told apart and skipped; the
 # paths after -swap are then read as options.
 program_test(custom_swap_options_in_ram_mode CODE 1 ARGS custom pi -M:4G -swap:raid0 D:\\

@@ -92,7 +92,7 @@ endif()
 
 # The I/O analysis with folders that do not exist: the path is named, nothing runs.
 run(benchio 1 - pause:-1 benchio -M:1G -swap:raid0 /mnt/no-disk1 /mnt/no-disk2)
-expect(benchio "This path is not writable.\n/mnt/no-disk1\n")
+expect(benchio "This path does not exist.\n/mnt/no-disk1\n")
 
 # stress runs until it is stopped: a few seconds of it.
 execute_process(COMMAND ${emulator} ${PROGRAM} pause:-1 stress -M:16M -T:2 -D:1 BKT WORKING_DIRECTORY "${FOLDER}"

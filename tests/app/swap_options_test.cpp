@@ -40,8 +40,8 @@ TEST(SwapOption, ConfiguresOrRefuses) {
   { std::ofstream(file) << "data"; }
   const std::string raid3_short =
       "A RAID3 group needs at least 2 paths: one or more for the data and one for the parity.";
-  const std::string not_writable = "This path is not writable.\n";
-  const std::string missing_refused = not_writable + missing, file_refused = not_writable + file;
+  const std::string missing_refused = "This path does not exist.\n" + missing,
+                    file_refused = "This path is not writable.\n" + file;
   const Case cases[] = {
       {{"-swap:raid0", a, b}, nullptr, 2, 1},
       {{"-swap:raid3", a, b, a + "/x:y"}, nullptr, 1, 3},  // colons stay in a path
@@ -64,6 +64,8 @@ TEST(SwapOption, ConfiguresOrRefuses) {
        "Option -minIO:4K must come before -swap: the arguments after -swap are its paths.",
        0,
        0},
+      // The other swap mode's option is one this mode does not have.
+      {{"-swap:raid0", a, "-o", "x"}, "Invalid Parameter: -o", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
