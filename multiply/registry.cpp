@@ -305,6 +305,18 @@ void kzp_mul_memory_S(const SwapRegistry& registry, u64_t& disk, u64_t& memory, 
   throw_no_algorithm();
 }
 
+SwapFitNeed kzp_fit_memory_S(const SwapRegistry& registry, u64_t n, u64_t memory, upL_t min_io, upL_t tasks) {
+  SwapFitNeed need;
+  for (const auto& r : registry.rows()) {
+    const bool last = r.threshold >= n;
+    const SwapFitNeed row = r.algorithm->get_fit_memory((upL_t)(last ? n : r.threshold), memory, min_io, tasks);
+    need.memory = std::max(need.memory, row.memory);
+    need.transform = std::max(need.transform, row.transform);
+    if (last) return need;
+  }
+  throw_no_algorithm();
+}
+
 u64_t ram_sqr_memory64(u64_t n, upL_t tasks, bool crt) { return kzp_mul_memory_B(ram64_registry(), 2 * n, tasks, crt); }
 
 void swap_sqr_memory64(u64_t n, upL_t min_io, upL_t tasks, u64_t& memory, u64_t& disk, bool crt) {

@@ -167,6 +167,15 @@ u64_t kzp_mul_memory_B(const Registry& registry, u64_t n, upL_t tasks, bool crt)
 void kzp_mul_memory_S(const SwapRegistry& registry, u64_t& disk, u64_t& memory, u64_t n, upL_t min_io, upL_t tasks,
                       bool crt);
 
+// The least work memory in which every product of up to n words through the
+// swap registry runs, each on the transform that fits the buffer it is given,
+// and the largest transform file such a product makes with a buffer of memory
+// bytes or more: the rows before n's asked at their threshold, n's row at n.
+// Unlike the estimates above, which size every transform that the lengths up
+// to n take first, this is the least that a product of any length up to n
+// needs; it never falls as n grows. Code -4 past the last row.
+SwapFitNeed kzp_fit_memory_S(const SwapRegistry& registry, u64_t n, u64_t memory, upL_t min_io, upL_t tasks);
+
 // Estimates over the 64-bit registries.
 u64_t ram_sqr_memory64(u64_t n, upL_t tasks, bool crt);
 void swap_sqr_memory64(u64_t n, upL_t min_io, upL_t tasks, u64_t& memory, u64_t& disk, bool crt);

@@ -7,6 +7,8 @@
 //   static u64_t limit_bits()
 //   static void reserve_table(set, bits)
 //   static void get_memory(disk, memory, bits, min_io, tasks)       (and _crt)
+//   static SwapFitNeed get_fit_memory(bits, memory, min_io, tasks)  where the
+//                                         engine's transforms choose by buffer
 //   static Swap* swap(Place<Swap>, bits, memory, min_io, tasks)    tables of the program
 //   static Swap* swap(Place<Swap>, tables, bits, memory, min_io, framework, tasks)
 //   static NTT_Parameters swap_half(bits), ram_half(bits)  the half length of a
@@ -72,6 +74,13 @@ class SwapEngineMultiplier final : public SwapWordMultiplier<W> {
     disk = 0;
     memory = 0;
     E::get_memory_crt(disk, memory, (u64_t)n << WORD_SHIFT, min_io, tasks);
+  }
+
+  SwapFitNeed get_fit_memory(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override {
+    if constexpr (requires { E::get_fit_memory(u64_t(0), memory, min_io, tasks); })
+      return E::get_fit_memory((u64_t)n << WORD_SHIFT, memory, min_io, tasks);
+    else
+      return SwapWordMultiplier<W>::get_fit_memory(n, memory, min_io, tasks);
   }
 
   std::unique_ptr<ftp_t> new_transform(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override {

@@ -25,6 +25,7 @@
 #include "multiply/lookup_tables.h"
 #include "multiply/multiplier.h"
 #include "multiply/swap_context.h"
+#include "multiply/swap_fit.h"
 #include "multiply/lookup_storage.h"
 #include "platform/types.h"
 #include "storage/swap_file.h"
@@ -166,9 +167,21 @@ class SwapMultiplier {
   virtual void reserve_table(LookupTableSet& set, u64_t bits) const = 0;
   // Disk and work-memory bytes of one swap product of n words.
   virtual void get_memory(u64_t& disk_bytes, u64_t& memory_bytes, upL_t n, upL_t min_io, upL_t tasks) const = 0;
+  // The least work memory in which every swap product of up to n words runs,
+  // each through the transform that fits the buffer it is given (swap_fit.h),
+  // and the largest transform file such a product makes with a buffer of
+  // memory bytes or more. By default the figures of get_memory, whose
+  // transforms all fit its memory.
+  virtual SwapFitNeed get_fit_memory(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const {
+    (void)memory;
+    u64_t disk = 0, least = 0;
+    get_memory(disk, least, n, min_io, tasks);
+    return {least, disk / 2};
+  }
   // The swap transform of an n-word product whose buffers fit memory bytes:
   // on the heap, or in storage (null storage gives null); the forms with
-  // tables and a framework are the ones that run.
+  // tables and a framework are the ones that run. With a memory budget, the
+  // transform is one that fits it wherever the algorithm has one.
   virtual std::unique_ptr<ftp_t> new_transform(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const = 0;
   virtual ftp_t* make_transform(void* storage, upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const = 0;
   virtual std::unique_ptr<ftp_t> new_transform(const LookupTables* tables, upL_t n, u64_t memory, upL_t min_io,

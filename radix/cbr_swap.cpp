@@ -301,78 +301,123 @@ u64_t power_words(u64_t v) { return (u64_t)((double)v * (19 * 3.321928094887362 
 // product's four spare words.
 u64_t power_file(u32_t k) { return k == 0 ? 64 : 8 * (2 * power_words(u64_t(1) << (k - 1)) + 4); }
 
-// One swap transform for products of n words as the registry makes it: its
-// file and the least working memory it runs in.
+// The swap transform of a product of up to n words: the largest file it makes
+// in `memory` bytes of working memory or more, and the least working memory
+// it runs in. The lengths the steps size by are
+// bounds (a power's low zero words are not stored, a fraction may be shorter):
+// the memory is what a product of any length up to n needs, which is not the
+// need of the transform that n words alone would take.
 struct TransformSize {
   u64_t file = 0;
   u64_t ram = 0;
 };
-TransformSize transform_size(u64_t n, upL_t min_io, upL_t tasks) {
-  const std::unique_ptr<ftp_t> t = swap64_registry().lookup((upL_t)n).new_transform((upL_t)n, 0, min_io, tasks);
-  return {t->transform_bytes, t->scratch_bytes};
+TransformSize transform_size(u64_t n, u64_t memory, upL_t min_io, upL_t tasks) {
+  const SwapFitNeed need = kzp_fit_memory_S(swap64_registry(), n, memory, min_io, tasks);
+  return {need.transform, need.memory};
 }
 
 }  // namespace
 
-void kzd_CBRv2_memory_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
-  ram = cbr_swap_range_bytes(std::min(d, MIN_RANGE_WORDS), tasks);
-  disk = 0;
-  const u64_t M = std::max(conversion_range_words(d, memory, tasks), MIN_RANGE_WORDS);
+namespace {
+
+// The swap products of the conversion into d digit words with ranges of up to
+// M words in memory, by the most words each takes: square(k, n) for the
+// square that makes R^(2^k), k = 1 .. K, and split(k, n) for the product of
+// every level k split on disk.
+template <class Square, class Split>
+void conversion_products(u64_t d, u64_t M, Square&& square, Split&& split) {
   if (d <= M) return;
   u32_t K = 0;
   while ((u64_t(2) << K) < d) K++;
-  // Squaring: the powers kept for the splits, the one in hand, its square
-  // and the square's transform.
-  u64_t kept = 0;
-  for (u32_t k = 1; k <= K; k++) {
-    const TransformSize t = transform_size(2 * power_words(u64_t(1) << (k - 1)), min_io, tasks);
-    ram = std::max(ram, t.ram);
-    disk = std::max(disk, kept + power_file(k - 1) + t.file + power_file(k));
-    if ((u64_t(1) << k) > M) kept += power_file(k - 1);
-  }
-  // Converting: each level split holds its power or the power's transform
-  // (both while the one is made from the other), the fraction's transform of
-  // the split in hand, and the bottom fractions of the splits above it.
-  u64_t levels = 0, largest_power = 0, largest_transform = 0, fractions = 0;
+  for (u32_t k = 1; k <= K; k++) square(k, 2 * power_words(u64_t(1) << (k - 1)));
   for (u32_t k = 0; k <= K; k++) {
     const u64_t e = u64_t(1) << k;
     if (2 * e <= M) continue;
-    const u64_t m = std::min(2 * e, d);
-    const TransformSize t = transform_size(split_transform_words(m, e, power_words(e)), min_io, tasks);
-    ram = std::max(ram, t.ram);
-    levels += std::max(power_file(k), t.file);
-    largest_power = std::max(largest_power, power_file(k));
-    largest_transform = std::max(largest_transform, t.file);
-    fractions += 8 * (fraction_words(std::min(e, d - e)) + 2);
+    split(k, split_transform_words(std::min(2 * e, d), e, power_words(e)));
   }
-  disk = std::max(disk, levels + largest_power + largest_transform + fractions);
 }
 
-int kzd_CBRv2_scratch_S(u64_t d, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
-  ram = 0;
-  disk = 0;
-  if (d == 0) return 0;
-  // Products are taken over swap, as every swap estimate takes them: one that
-  // fits the working memory runs there and makes no transform file.
-  //
-  // Powering: the power in hand, its square's transform and the square; then
-  // the square and the square times R.
+// The swap products of the proof of d digit words: square(L, n) for each
+// square of the powering, of a power of up to L words, and then the final
+// product (L, n) of the power R^d and the fraction.
+template <class Square, class Final>
+void check_products(u64_t d, Square&& square, Final&& product) {
   int top = 63;
   while (((d >> top) & 1) == 0) top--;
   u64_t v = 1;
   for (int bit = top - 1; bit >= 0; bit--) {
     const u64_t L = power_words(v);
-    const TransformSize t = transform_size(2 * L, min_io, tasks);
-    ram = std::max(ram, t.ram);
-    disk = std::max({disk, 8 * (L + 8) + t.file + 8 * (2 * L + 8), 16 * (2 * L + 8)});
+    square(L, 2 * L);
     v = 2 * v + ((d >> bit) & 1);
   }
-  // The product: its two transforms, or one beside the power or the
-  // product's integer part; in memory, the power and the whole product.
-  const u64_t L = power_words(d), n = fraction_words(d) + L;
-  const TransformSize t = transform_size(n, min_io, tasks);
-  ram = std::max(ram, t.ram);
-  disk = std::max({disk, 2 * t.file, t.file + 8 * (L + 8), 8 * (L + 8) + 8 * (n + 8)});
+  const u64_t L = power_words(d);
+  product(L, fraction_words(d) + L);
+}
+
+}  // namespace
+
+std::vector<u64_t> cbr_swap_product_bounds(u64_t d, u64_t memory, upL_t tasks) {
+  std::vector<u64_t> bounds;
+  if (d == 0) return bounds;
+  auto add = [&](u64_t, u64_t n) { bounds.push_back(n); };
+  conversion_products(d, std::max(conversion_range_words(d, memory, tasks), MIN_RANGE_WORDS), add, add);
+  check_products(d, add, add);
+  return bounds;
+}
+
+void kzd_CBRv2_memory_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
+  ram = cbr_swap_range_bytes(std::min(d, MIN_RANGE_WORDS), tasks);
+  disk = 0;
+  const u64_t M = std::max(conversion_range_words(d, memory, tasks), MIN_RANGE_WORDS);
+  // Squaring: the powers kept for the splits, the one in hand, its square
+  // and the square's transform.
+  u64_t kept = 0;
+  // Converting: each level split holds its power or the power's transform
+  // (both while the one is made from the other), the fraction's transform of
+  // the split in hand, and the bottom fractions of the splits above it.
+  u64_t levels = 0, largest_power = 0, largest_transform = 0, fractions = 0;
+  conversion_products(
+      d, M,
+      [&](u32_t k, u64_t n) {
+        const TransformSize t = transform_size(n, memory, min_io, tasks);
+        ram = std::max(ram, t.ram);
+        disk = std::max(disk, kept + power_file(k - 1) + t.file + power_file(k));
+        if ((u64_t(1) << k) > M) kept += power_file(k - 1);
+      },
+      [&](u32_t k, u64_t n) {
+        const u64_t e = u64_t(1) << k;
+        const TransformSize t = transform_size(n, memory, min_io, tasks);
+        ram = std::max(ram, t.ram);
+        levels += std::max(power_file(k), t.file);
+        largest_power = std::max(largest_power, power_file(k));
+        largest_transform = std::max(largest_transform, t.file);
+        fractions += 8 * (fraction_words(std::min(e, d - e)) + 2);
+      });
+  disk = std::max(disk, levels + largest_power + largest_transform + fractions);
+}
+
+int kzd_CBRv2_scratch_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk) {
+  ram = 0;
+  disk = 0;
+  if (d == 0) return 0;
+  // Products are taken over swap, as every swap estimate takes them: one that
+  // fits the working memory runs there and makes no transform file.
+  check_products(
+      d,
+      // Powering: the power in hand, its square's transform and the square;
+      // then the square and the square times R.
+      [&](u64_t L, u64_t n) {
+        const TransformSize t = transform_size(n, memory, min_io, tasks);
+        ram = std::max(ram, t.ram);
+        disk = std::max({disk, 8 * (L + 8) + t.file + 8 * (n + 8), 16 * (n + 8)});
+      },
+      // The product: its two transforms, or one beside the power or the
+      // product's integer part; in memory, the power and the whole product.
+      [&](u64_t L, u64_t n) {
+        const TransformSize t = transform_size(n, memory, min_io, tasks);
+        ram = std::max(ram, t.ram);
+        disk = std::max({disk, 2 * t.file, t.file + 8 * (L + 8), 8 * (L + 8) + 8 * (n + 8)});
+      });
   return 0;
 }
 

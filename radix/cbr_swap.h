@@ -14,6 +14,7 @@
 //   digit file:  | word 0 (last digits) | ... | word d - 1 (first digits) |
 //   a range of m words at lo:  [lo, lo + m - e) bottom part, [lo + m - e, lo + m) top part
 #pragma once
+#include <vector>
 #include "numbers/swap_float.h"
 #include "numbers/swap_run_context.h"
 #include "platform/types.h"
@@ -33,12 +34,20 @@ u64_t cbr_swap_range_words(u64_t bytes, upL_t tasks);
 
 // The working memory that the conversion into d digit words needs at the
 // least (ram), and the swap files it holds at most beside x and the digit
-// words (disk) when it runs in `memory` bytes of working memory. Both
-// bounds; a sizing beyond every product throws.
+// words (disk) when it runs in `memory` bytes of working memory (or in ram,
+// where that is more). Both bounds: every product of the conversion runs in
+// any working memory of at least ram, each on a transform that fits it. A
+// sizing beyond every product throws.
 void kzd_CBRv2_memory_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
 // The same for the binary side of its proof (CBRv2_power_table_S): the power
-// R^d and its product with the fraction. Returns 0.
-int kzd_CBRv2_scratch_S(u64_t d, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
+// R^d, its squares and products and its product with the fraction. Returns 0.
+int kzd_CBRv2_scratch_S(u64_t d, u64_t memory, upL_t min_io, upL_t tasks, u64_t& ram, u64_t& disk);
+
+// The lengths in words that the swap products of both size their transforms
+// by, the conversion's (in `memory` bytes of working memory) and then the
+// proof's: each the most words of one product, which may take fewer (a
+// power's low zero words are not stored, a fraction may end early).
+std::vector<u64_t> cbr_swap_product_bounds(u64_t d, u64_t memory, upL_t tasks);
 
 // The fraction of x (its words below the point) into d words of 10^19 at the
 // offsets 0 .. 8d of out, least significant first. The working memory of ctx

@@ -113,7 +113,7 @@ const char* decimal_output_memory_S(u64_t held, u64_t digits, u64_t memory, upL_
   u64_t ram1 = 0, disk1 = 0, ram2 = 0, disk2 = 0;
   try {
     kzd_CBRv2_memory_S(d, memory, min_io, tasks, ram1, disk1);
-    kzd_CBRv2_scratch_S(d, min_io, tasks, ram2, disk2);
+    kzd_CBRv2_scratch_S(d, memory, min_io, tasks, ram2, disk2);
   } catch (const kz_exception&) {
     return "Internal Error: Maximum Size Exceeded";
   }

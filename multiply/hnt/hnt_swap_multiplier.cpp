@@ -2,6 +2,7 @@
 #include <new>
 #include "multiply/hnt/hnt_fft_product.h"
 #include "multiply/hnt/hnt_multiplier.h"
+#include "multiply/hnt/hnt_swap_fit.h"
 #include "platform/exceptions.h"
 
 namespace kzp {
@@ -31,6 +32,11 @@ void HNT_SwapMultiplier<W>::reserve_table(LookupTableSet& set, u64_t bits) const
 template <typename W>
 void HNT_SwapMultiplier<W>::get_memory(u64_t& disk, u64_t& memory, upL_t n, upL_t min_io, upL_t tasks) const {
   HNT_get_memory_S(memory, disk, u64_t(n) * WORD_BITS, min_io, tasks);
+}
+
+template <typename W>
+SwapFitNeed HNT_SwapMultiplier<W>::get_fit_memory(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const {
+  return HNT_swap_fit_memory(u64_t(n) * WORD_BITS, memory, min_io, tasks);
 }
 
 template <typename W>

@@ -18,6 +18,7 @@ class HNT_SwapMultiplier final : public SwapWordMultiplier<W> {
   // Twice the largest transform's disk and the largest memory over the rows a
   // product of n words may use.
   void get_memory(u64_t& disk, u64_t& memory, upL_t n, upL_t min_io, upL_t tasks) const override;
+  SwapFitNeed get_fit_memory(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override;
   std::unique_ptr<ftp_t> new_transform(upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override;
   ftp_t* make_transform(void* storage, upL_t n, u64_t memory, upL_t min_io, upL_t tasks) const override;
   // These also check that the tables' FFT table holds every level the point

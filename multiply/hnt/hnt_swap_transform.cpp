@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include "multiply/hnt/hnt_parameters.h"
+#include "multiply/hnt/hnt_swap_fit.h"
 #include "multiply/multiplier.h"
 #include "multiply/swap_words.h"
 #include "platform/errors.h"
@@ -16,14 +17,6 @@ namespace kzp {
 namespace {
 
 u64_t round64(u64_t x) { return (x + 63) & ~u64_t(63); }
-
-// A transform needs 16 points at least: a row of fewer is replaced by the row
-// of a sixteenth more capacity until one has them.
-HNT_Length row_for(u64_t bits) {
-  HNT_Length row = HNT_Length::find(bits);
-  while (row.k < 4) row = HNT_Length::find(row.capacity + row.capacity / 16 + 1);
-  return row;
-}
 
 // The caller's buffer below the operation's need: code 0x10000000, before
 // anything moves.
@@ -46,7 +39,8 @@ void push_pass_labels(StatusScope& scope, u32_t passes, const char* tail) {
 
 HNT_SwapTransform::HNT_SwapTransform(u64_t bits, u64_t memory, u64_t io_size, u64_t tasks_, const LookupTables* tables,
                                      BasicParallelizer* framework_)
-    : HNT_SwapTransform(row_for(bits), bits, memory, io_size, tasks_, tables, framework_) {}
+    : HNT_SwapTransform(HNT_swap_row(bits, memory, io_size, tasks_), bits, memory, io_size, tasks_, tables,
+                        framework_) {}
 
 HNT_SwapTransform::HNT_SwapTransform(const HNT_Length& row, u64_t bits, u64_t memory, u64_t io_size, u64_t tasks_,
                                      const LookupTables* tables, BasicParallelizer* framework_)

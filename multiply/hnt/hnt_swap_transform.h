@@ -31,9 +31,10 @@ class HNT_SwapTransform final : public ftp_t {
   BasicParallelizer* framework = nullptr;
   u64_t tasks = 1;
 
-  // The transform of a product of bits bits, with the most in-memory levels
-  // whose buffers fit memory bytes: code -4 when no row holds bits. Without
-  // tables it serves sizing only (no FFT point products).
+  // The transform of a product of bits bits on the row HNT_swap_row gives for
+  // memory bytes, with the most in-memory levels whose buffers fit them: code
+  // -4 when no row holds bits. Without tables it serves sizing only (no FFT
+  // point products).
   HNT_SwapTransform(u64_t bits, u64_t memory, u64_t io_size, u64_t tasks, const LookupTables* tables = nullptr,
                     BasicParallelizer* framework = nullptr);
   // The transform of a given row (at least 16 points).

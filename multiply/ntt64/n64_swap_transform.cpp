@@ -5,6 +5,7 @@
 #include "multiply/ntt64/n64_block_passes.h"
 #include "multiply/ntt64/n64_swap_stages.h"
 #include "multiply/ntt64/n64_transform.h"
+#include "multiply/ntt_swap_fit.h"
 #include "multiply/ntt_tuning.h"
 #include "multiply/swap_pipeline.h"
 #include "platform/errors.h"
@@ -78,7 +79,19 @@ void push_pass_labels(StatusScope& scope, u32_t passes, const char* tail) {
   scope.push(tail, 'R', 1);
 }
 
+NTT_SwapFitList<N64_SwapTransform> fit_list(u64_t min_io, u64_t tasks) {
+  return NTT_SwapFitList<N64_SwapTransform>(N64_tuning_primary, N64_tuning_secondary, n64_capacity, min_io, tasks);
+}
+
 }  // namespace
+
+NTT_Parameters N64_swap_parameters(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks) {
+  return fit_list(min_io, tasks).choose(bits, memory);
+}
+
+SwapFitNeed N64_swap_fit_memory(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks) {
+  return fit_list(min_io, tasks).need(bits, memory);
+}
 
 N64_SwapTransform::N64_SwapTransform(const NTT_Parameters& p, u64_t memory, u64_t x, u64_t t) {
   construct(p, N64_global_table_storage(), memory, x, nullptr, t);
@@ -86,13 +99,13 @@ N64_SwapTransform::N64_SwapTransform(const NTT_Parameters& p, u64_t memory, u64_
 }
 
 N64_SwapTransform::N64_SwapTransform(u64_t bits, u64_t memory, u64_t x, u64_t t) {
-  construct(N64_search_parameters(bits), N64_global_table_storage(), memory, x, nullptr, t);
+  construct(N64_swap_parameters(bits, memory, x, t), N64_global_table_storage(), memory, x, nullptr, t);
   length_bits = bits;
 }
 
 N64_SwapTransform::N64_SwapTransform(void* table_storage, u64_t bits, u64_t memory, u64_t x, BasicParallelizer* fw,
                                      u64_t t) {
-  construct(N64_search_parameters(bits), table_storage, memory, x, fw, t);
+  construct(N64_swap_parameters(bits, memory, x, t), table_storage, memory, x, fw, t);
   length_bits = bits;
   check_table_built(entry->built());
 }

@@ -18,6 +18,7 @@
 #pragma once
 #include "multiply/ntt64/n64_table.h"
 #include "multiply/ntt_parameters.h"
+#include "multiply/swap_fit.h"
 #include "multiply/swap_multiplier.h"
 #include "platform/parallel/parallel.h"
 
@@ -42,7 +43,9 @@ class N64_SwapTransform final : public ftp_t {
   u64_t seam_bytes = 0;
   u64_t block_buffer_bytes = 0;  // U*2^(a+2): four blocks of 2^a rows
 
-  // Over the global storage, without a framework: for sizes only.
+  // Over the global storage, without a framework: for sizes only. The forms
+  // from a length take the parameters N64_swap_parameters gives for the
+  // memory limit.
   N64_SwapTransform(const NTT_Parameters& p, u64_t memory, u64_t min_io, u64_t tasks);
   N64_SwapTransform(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks);
   // Over a storage of built tables: transforms that run.
@@ -95,6 +98,17 @@ class N64_SwapTransform final : public ftp_t {
 };
 
 static_assert(sizeof(N64_SwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
+
+// The parameters of the swap transform of a product of bits bits with a work
+// buffer of memory bytes: the parameter search (N64_search_parameters), or
+// where its transform does not fit the buffer the next entry whose transform
+// does and whose prime set the tables hold (swap_fit.h); code -4 past the
+// last entry.
+NTT_Parameters N64_swap_parameters(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks);
+// The least buffer in which every swap product of up to bits bits runs by that
+// choice, and the largest transform file such a product makes with a buffer
+// of memory bytes or more.
+SwapFitNeed N64_swap_fit_memory(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks);
 
 // Raise disk and memory in place to cover the swap products of up to bits bits
 // through the vector: every entry up to the first that reaches bits, each sized

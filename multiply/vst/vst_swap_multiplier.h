@@ -14,6 +14,9 @@ namespace kzp {
 struct VST_SwapEngine : VST_Engine, TableSwapTransforms<VST_SwapTransform, VST_Engine::storage> {
   static void get_memory(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
   static void get_memory_crt(u64_t& disk, u64_t& memory, u64_t bits, upL_t min_io, upL_t tasks);
+  static SwapFitNeed get_fit_memory(u64_t bits, u64_t memory, upL_t min_io, upL_t tasks) {
+    return VST_swap_fit_memory(bits, memory, min_io, tasks);
+  }
   static NTT_Parameters swap_half(u64_t bits) { return ram_half(bits); }
 };
 

@@ -2,6 +2,7 @@
 // estimates, and the operations over the block pipeline.
 #include "multiply/vst/vst_swap_transform.h"
 #include <algorithm>
+#include "multiply/ntt_swap_fit.h"
 #include "multiply/ntt_tuning.h"
 #include "multiply/swap_pipeline.h"
 #include "multiply/vst/vst_block_passes.h"
@@ -79,7 +80,19 @@ class VST_EntryPasses final : public fpb_t {
   const VST_BlockPasses* passes;
 };
 
+NTT_SwapFitList<VST_SwapTransform> fit_list(u64_t min_io, u64_t tasks) {
+  return NTT_SwapFitList<VST_SwapTransform>(VST_tuning_primary, VST_tuning_secondary, vst_capacity, min_io, tasks);
+}
+
 }  // namespace
+
+NTT_Parameters vst_swap_parameters(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks) {
+  return fit_list(min_io, tasks).choose(bits, memory);
+}
+
+SwapFitNeed VST_swap_fit_memory(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks) {
+  return fit_list(min_io, tasks).need(bits, memory);
+}
 
 VST_SwapTransform::VST_SwapTransform(const NTT_Parameters& p, u64_t memory, u64_t x, u64_t t) {
   construct(p, VST_global_table_storage(), memory, x, nullptr, t);
@@ -87,12 +100,12 @@ VST_SwapTransform::VST_SwapTransform(const NTT_Parameters& p, u64_t memory, u64_
 }
 
 VST_SwapTransform::VST_SwapTransform(u64_t bits, u64_t memory, u64_t x, u64_t t) {
-  construct(vst_choose_parameters(bits), VST_global_table_storage(), memory, x, nullptr, t);
+  construct(vst_swap_parameters(bits, memory, x, t), VST_global_table_storage(), memory, x, nullptr, t);
   length_bits = bits;
 }
 
 VST_SwapTransform::VST_SwapTransform(void* storage, u64_t bits, u64_t memory, u64_t x, BasicParallelizer* fw, u64_t t) {
-  construct(vst_choose_parameters(bits), storage, memory, x, fw, t);
+  construct(vst_swap_parameters(bits, memory, x, t), storage, memory, x, fw, t);
   length_bits = bits;
   check_table_built(entry->built());
 }

@@ -18,6 +18,7 @@
 //   (one slice per task in A, B and C)
 #pragma once
 #include "multiply/ntt_parameters.h"
+#include "multiply/swap_fit.h"
 #include "multiply/swap_multiplier.h"
 #include "multiply/vst/vst_lookup_table.h"
 #include "multiply/vst/vst_table.h"
@@ -44,7 +45,9 @@ class VST_SwapTransform final : public ftp_t {
   u64_t seam_bytes = 0;          // D
   u64_t block_buffer_bytes = 0;  // 6fR * 2^(L+2): four blocks of 2^L rows
 
-  // Over the global tables, without a framework: for sizes only.
+  // Over the global tables, without a framework: for sizes only. The forms
+  // from a length take the parameters vst_swap_parameters gives for the
+  // memory budget.
   VST_SwapTransform(const NTT_Parameters& p, u64_t memory, u64_t min_io, u64_t tasks);
   VST_SwapTransform(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks);
   // Over a table storage (the VST table of a built set): transforms that run.
@@ -95,6 +98,17 @@ class VST_SwapTransform final : public ftp_t {
 };
 
 static_assert(sizeof(VST_SwapTransform) <= SWAP_TRANSFORM_STORAGE_BYTES);
+
+// The parameters of the swap transform of a product of bits bits with a work
+// buffer of memory bytes: the parameter choice (vst_choose_parameters), or
+// where its transform does not fit the buffer the next entry whose transform
+// does and whose prime set the tables hold (swap_fit.h); code -4 past the
+// last entry.
+NTT_Parameters vst_swap_parameters(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks);
+// The least buffer in which every swap product of up to bits bits runs by that
+// choice, and the largest transform file such a product makes with a buffer
+// of memory bytes or more.
+SwapFitNeed VST_swap_fit_memory(u64_t bits, u64_t memory, u64_t min_io, u64_t tasks);
 
 // Raise disk and memory in place to cover the swap products of up to bits bits
 // through the vector: every entry up to the first that covers bits, each sized

@@ -243,6 +243,42 @@ TEST(DigitOutputSwap, DecimalDigitsMatchTheOutputInMemory) {
   SwapConversionHooks::max_range_words = 0;
 }
 
+// The output in the least working memory its estimates allow, at digit
+// counts where a product's length and its transform's buffer do not rise
+// together: every product of the conversion and of its proof takes a
+// transform that fits the memory (the proof's final product for 5,000,000
+// digits took one of 8.9 MB in 6.5 MB and the run ended with error code
+// 268435456), and the digits are those of the output in memory.
+TEST(DigitOutputSwap, EveryProductRunsInTheLeastMemory) {
+  // corvo's products (HNT) fit the least memory of these outputs with or
+  // without choosing (the sizing tests cover its transforms), and these sizes
+  // take minutes under its emulator.
+  if (SMALL) GTEST_SKIP();
+  std::mt19937_64 rng(61);
+  struct Case {
+    u64_t digits;
+    upL_t tasks;
+  };
+  for (const Case& c : std::vector<Case>{{4300000, 1}, {5000000, 1}, {5800000, 2}}) {
+    const u64_t d = swap_decimal_words(c.digits);
+    const Words fraction = random_fraction<u64_t>(rng, (size_t)(d + 8), 0);
+    u64_t memory = swap_output_memory(d, c.digits, 0, c.tasks), disk = 0;
+    ASSERT_EQ(decimal_output_memory_S(0, c.digits, memory, 262144, c.tasks, memory, disk), nullptr);
+    SwapRun run((upL_t)memory, 2 * (d + 16), c.tasks);
+    SwapFloatO x = run.make(fraction, -(s64_t)fraction.size());
+    TempFolder folder;
+    OutputDigitStats stats;
+    {
+      kzp_test::ScopedCapture capture;
+      write_decimal_S(stats, c.digits, DigitOutputSettings{folder.path, 0}, "Test", "Case", run.ctx, x);
+    }
+    const std::string where = std::to_string(c.digits) + " digits in " + std::to_string(memory) + " bytes";
+    EXPECT_EQ(run.swap.live_files.size(), 1u) << where;
+    RamOutput want(fraction, false, 0, c.digits, 0, false);
+    EXPECT_EQ(read_bytes(folder / "Test - Dec - Case.txt"), read_bytes(want.folder / "Test - Dec - Case.txt")) << where;
+  }
+}
+
 // x just above 10^-19: its top fraction words alone are just below it, so the
 // top part of the cut reads 0 and then nines with a next digit of nines, while
 // the bottom part begins with zeros: the carry runs back through the whole top
@@ -310,7 +346,7 @@ TEST(DigitOutputSwap, PeakDiskStaysWithinTheEstimate) {
     const u64_t held = run.swap.bytes_current;
     u64_t ram1 = 0, disk1 = 0, ram2 = 0, disk2 = 0, ram = 0, total = 0;
     kzd_CBRv2_memory_S(d, memory, 262144, c.tasks, ram1, disk1);
-    ASSERT_EQ(kzd_CBRv2_scratch_S(d, 262144, c.tasks, ram2, disk2), 0);
+    ASSERT_EQ(kzd_CBRv2_scratch_S(d, memory, 262144, c.tasks, ram2, disk2), 0);
     ASSERT_EQ(decimal_output_memory_S(held, c.digits, memory, 262144, c.tasks, ram, total), nullptr);
     EXPECT_EQ(total, held + 8 * d + std::max(disk1, disk2));
 
