@@ -116,6 +116,8 @@ const Arguments* command_line = nullptr;
 // started it, run again) has its answer in the resume.
 void resume_before_command_line(CheckpointFile& checkpoint) {
   std::unique_ptr<SwapSession> session = SwapSession::restore(checkpoint);
+  // Its swap folders are known now: a failure names them.
+  set_failure_note(resume_failure_note(checkpoint.folder, session->swap->config.path_folders()));
   if (command_line != nullptr && command_line->cursor < command_line->count() &&
       !asks_for_computation(*command_line, *session)) {
     Console::println("The command line is set aside: an unfinished computation in this folder is resumed first.", 'Y');
@@ -172,6 +174,7 @@ int run_protected(Arguments& args, void (*body)(Arguments&)) {
     Console::set_colour('w');
     exit_code = 1;
   }
+  if (exit_code != 0) print_failure_note();
   Console::reset_colour();
   Console::newline();
   // A program started from a shell never owns its terminal: only "pause:1"

@@ -27,6 +27,9 @@ TextWriter::TextWriter(const std::string& path, const std::string& first_digits,
   // A file that another live program writes now is its own: refused by the
   // name the user knows, untouched.
   file_ = create_unheld_file(partial_name(path), path);
+  // Registered once it is this writer's: a file of that name that another
+  // program holds (refused above) is never removed from here.
+  removal_ = std::make_unique<RemoveOnInterrupt>(std::vector<std::string>{partial_name(path)});
   if (!first_digits.empty()) put((const u8_t*)first_digits.data(), point + 1);
 }
 
@@ -105,6 +108,7 @@ void TextWriter::complete() {
   if (!file_.flush()) digit_io_error("Error writing to file.\n" + path_);
   file_.close(false);
   rename_file_retry(partial_name(path_), path_);
+  removal_.reset();
   finished_ = true;
 }
 

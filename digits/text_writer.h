@@ -1,9 +1,12 @@
 // A digit text file being written: the leading text up to and including its
 // first '.', then one character per digit, nothing else. The file is written
-// as path + ".partial" and takes its name when finished.
+// as path + ".partial" and takes its name when finished; a run stopped by an
+// interrupt (Ctrl-C, SIGTERM) meanwhile removes it.
 #pragma once
+#include <memory>
 #include "digits/digit_kernels.h"
 #include "digits/digit_writer.h"
+#include "platform/system/interrupts.h"
 #include "storage/raw_file.h"
 
 namespace kzp {
@@ -29,6 +32,8 @@ class TextWriter : public DigitWriter {
   std::string path_;
   int radix_;
   RawFile file_;
+  // The ".partial" file while it is being written.
+  std::unique_ptr<RemoveOnInterrupt> removal_;
   DigitByteKernel convert_ = nullptr;
   bool finished_ = false;
   u64_t bytes_written_ = 0;

@@ -18,7 +18,12 @@ bool fatal_exits_pause = true;
 
 namespace {
 
+std::mutex failure_note_lock;
+std::string failure_note;
+
+// Every fatal exit comes here before it ends: the note, then the pause.
 void pause_before_exit() {
+  print_failure_note();
   if (fatal_exits_pause) Console::pause(' ');
 }
 
@@ -140,6 +145,23 @@ bool pause_for_retry(u32_t attempt, char colour) {
   Console::set_colour('w');
   std::this_thread::sleep_for(std::chrono::milliseconds(u64_t(unattended_delay_ms.load()) << attempt));
   return true;
+}
+
+void set_failure_note(const std::string& note) {
+  std::lock_guard<std::mutex> guard(failure_note_lock);
+  failure_note = note;
+}
+
+void print_failure_note() {
+  std::string note;
+  {
+    std::lock_guard<std::mutex> guard(failure_note_lock);
+    note = failure_note;
+  }
+  if (note.empty()) return;
+  Console::newline();
+  Console::println(note, 'Y');
+  Console::set_colour('w');
 }
 
 void print_error(const std::string& text, bool keep_colour) {

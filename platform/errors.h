@@ -38,6 +38,14 @@ void set_unattended_retry_delay(u32_t milliseconds);
 // A line end, then the text in red; white again unless keep_colour.
 void print_error(const std::string& text, bool keep_colour = false);
 
+// A text that every failing end of the program prints after its error: the
+// fatal exits above, and an exception that ends the run (print_failure_note).
+// A resumed computation sets it while it runs, to say which file holds the
+// computation and how to give it up; an empty text clears it.
+void set_failure_note(const std::string& note);
+// Prints the note, if any, in yellow.
+void print_failure_note();
+
 // The calling thread's last operating-system error code (errno).
 s32_t last_error();
 // Prints the last error code and its text.

@@ -137,7 +137,16 @@ function(resume_test name kind)
 endfunction()
 set(_found "An unfinished computation has been found\\.\nResuming\\.\\.\\.\n")
 resume_test(valid valid CODE 1 ARGS about EXPECT "${_found}(.|\n)*Unexpected end of string\\." REJECT "${_about}")
-resume_test(corrupt corrupt CODE 1 EXPECT "${_found}(.|\n)*Checksum Mismatch\\. Checkpoint file is corrupted\\.")
+# A resume that cannot go on names the checkpoint file by its full path and
+# says how to give the computation up.
+set(_give_up "\nThis folder holds an unfinished computation, which the program resumes at every start here:\n"
+             "    /[^\n]*/resume-[a-z_]+/tarnex Checkpoint File\\.txt\n"
+             "To give the computation up, delete that file and its swap folders \\(")
+string(CONCAT _give_up ${_give_up})
+resume_test(corrupt corrupt CODE 1
+            EXPECT "${_found}(.|\n)*Checksum Mismatch\\. Checkpoint file is corrupted\\.\n(.|\n)*${_give_up}kqs-\\*\\)\\.")
+resume_test(no_header no-header CODE 1 ARGS pause:-1 about
+            EXPECT "${_found}(.|\n)*Header not found\\.\n(.|\n)*${_give_up}kqs-\\*\\)\\." REJECT "${_about}")
 resume_test(other_version other-version CODE 1
             EXPECT "${_found}(.|\n)*Cannot resume computation\\. The version does not match\\."
             REJECT "Checksum")
@@ -163,7 +172,8 @@ resume_test(bad_tasks bad-tasks CODE 1 EXPECT "${_refused}tasks 0\n" REJECT "Sum
 resume_test(bad_digits bad-digits CODE 1 EXPECT "${_refused}precision 7\n" REJECT "Summing Series")
 resume_test(bad_framework bad-framework CODE 1 EXPECT "${_refused}framework \"nonesuch\"" REJECT "Summing Series")
 resume_test(bad_groups bad-groups CODE 1 EXPECT "${_refused}drive groups 99\n" REJECT "Summing Series")
-resume_test(bad_min_io bad-min-io CODE 1 EXPECT "${_refused}minimum I/O 1099511627777\n" REJECT "Summing Series")
+resume_test(bad_min_io bad-min-io CODE 1 EXPECT "${_refused}minimum I/O 1099511627777\n(.|\n)*${_give_up}kqs-\\*\\)\\."
+            REJECT "Summing Series")
 resume_test(bad_step bad-step CODE 1 EXPECT "${_refused}NormalFloatSessionS::run\\(\\) at step 9" REJECT "Summing Series")
 resume_test(bad_block bad-block CODE 1 EXPECT "${_refused}BSS_P2B3_Type0::S_PSR\\(\\) at block 40" REJECT "Division")
 resume_test(bad_euler_step bad-euler-step CODE 1
@@ -312,6 +322,18 @@ if(TARNEX_PROGRAM STREQUAL "vesk" AND VALGRIND)
   set_tests_properties(program.resume_ends_by_an_exception PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
 endif()
 
+# Swap Mode at sizes and memories where the proof of the radix conversion
+# multiplies on transforms chosen for their buffer (e at 5,000,000 digits in
+# 16 MiB, the golden ratio at 4,604,689 in 64 MiB), and the folder of such a
+# run whose proof failed, resumed; vesk only (the test preloads its shim,
+# which the static corvo does not take).
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  add_test(NAME program.swap_proof_in_the_least_memory
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/swap_check_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
+                   $<TARGET_FILE:kill_shim> ${CMAKE_CURRENT_BINARY_DIR}/swap-proof)
+  set_tests_properties(program.swap_proof_in_the_least_memory PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+endif()
+
 # A swap run whose validation file cannot be written, new or resumed, keeps
 # its checkpoint and says so; the same command line then resumes it to the end.
 if(TARNEX_PROGRAM STREQUAL "vesk")
@@ -363,7 +385,9 @@ set_tests_properties(program.interrupted_runs PROPERTIES TIMEOUT 300 PASS_REGULA
 # nothing either, nor does a run that ends in an error (a lost path, a disk
 # too small for the transform in a mount namespace of its own), a swap
 # configuration no run used (the input ended at a menu, or replaced), or a
-# run killed and run again. Under the emulator, a few moments.
+# run killed and run again; a computation in memory stopped as it writes its
+# digits leaves no unfinished digit file (vesk: the shim slows its writes
+# down). Under the emulator, a few moments.
 if(TARNEX_PROGRAM STREQUAL "vesk")
   set(_stops "io_reserving io_creating io_reading io_strided_read io_streaming io_folder_there"
              "io_quit_folder_there io_raid0_folders_there io_menu_folders_there"
@@ -371,7 +395,7 @@ if(TARNEX_PROGRAM STREQUAL "vesk")
              "tsm_forward tsm_inverse tsm_raid0 tsm_finished tsm_finished_folder_there"
              "io_path_lost tsm_path_lost tsm_input_ends io_input_ends custom_input_ends tsm_reconfigured"
              "tsm_disk_full_quit tsm_disk_full_input_ends io_killed_streaming tsm_killed"
-             "ram_new_output_int ram_new_output_term")
+             "ram_new_output_int ram_new_output_term ram_partial_int ram_partial_term")
   set(_stop_digits 20000000)
 else()
   set(_stops "io_creating io_reading io_folder_there io_raid0_folders_there io_raid0_reserving io_raid3_creating"
@@ -384,6 +408,9 @@ add_test(NAME program.stopped_io_runs
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/stop_io_runs.sh $<TARGET_FILE:${TARNEX_PROGRAM}>
                  ${CMAKE_CURRENT_BINARY_DIR}/stopped-io ${_stop_digits} "${_stops}" ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(program.stopped_io_runs PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "PASSED")
+if(TARNEX_PROGRAM STREQUAL "vesk")
+  set_tests_properties(program.stopped_io_runs PROPERTIES ENVIRONMENT "KILL_SHIM=$<TARGET_FILE:kill_shim>")
+endif()
 
 # Sizes and counts of every mode are read strictly: a value that is not a
 # number of the option's form ends the run with exit code 1 before anything starts.
@@ -786,7 +813,11 @@ set(_prompt_cases
   "colors:0|Bytes: \nInvalid memory size: 9223372036854775808\nBytes: \nUnexpected end of input\\.|2@@1@@8E"
   "colors:0|Bytes: \nInvalid memory size: 18446744073709551615\nBytes: \nUnexpected end of input\\.|1@@1@@18446744073709551615"
   "colors:0|Bytes: \nInvalid minimum I/O size: 9223372036854775808\nBytes: \nInvalid minimum I/O size: 1100585369600\nBytes: [^~]* 10     Min I/O Size: +4\\.00 KiB[^~]* 10     Min I/O Size: +1\\.00 TiB|3@@7@@2@@10@@8E@@1025G@@0@@10@@1T"
-  "colors:0|  7     Min I/O Size +256 KiB[^~]*Bytes: \nInvalid minimum I/O size: 2305843009213693952\nBytes: [^~]*  7     Min I/O Size +4\\.00 KiB|6@@4@@7@@2E@@7")
+  "colors:0|  7     Min I/O Size +256 KiB[^~]*Bytes: \nInvalid minimum I/O size: 2305843009213693952\nBytes: [^~]*  7     Min I/O Size +4\\.00 KiB|6@@4@@7@@2E@@7"
+  # Sizes past 2^64 - 1 are refused as typed.
+  "colors:0|Bytes: \nInvalid minimum I/O size: 16E\nBytes: \nInvalid minimum I/O size: 100000000000000000000\nBytes: [^~]* 10     Min I/O Size: +4\\.00 KiB|3@@7@@2@@10@@16E@@ 100000000000000000000 @@0"
+  "colors:0|  7     Min I/O Size +256 KiB[^~]*Bytes: \nInvalid minimum I/O size: 16E\nBytes: [^~]*  7     Min I/O Size +4\\.00 KiB|6@@4@@7@@16E@@7"
+  "colors:0|Bytes: \nInvalid memory size: 16E\nBytes: \nUnexpected end of input\\.|2@@1@@16E")
 # A test file that no disk here holds (8 x 999 TiB). corvo lowers the memory
 # typed to its cap, 1.87 GiB, whose test file a disk may hold.
 if(TARNEX_PROGRAM STREQUAL "vesk")

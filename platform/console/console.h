@@ -200,6 +200,10 @@ u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char col
 // the unit rounded to whole bytes); the whole size must stay within 2^64 - 1.
 u64_t read_size_value(char colour = ' ');
 u64_t read_size(const std::string& prompt, char colour = ' ');
+// A size as read_size reads it, except that an answer past 2^64 - 1 is
+// handed back instead of asked again: false, with the answer as typed
+// (without the blanks around it) in typed.
+bool read_size_or_text(const std::string& prompt, char colour, u64_t& value, std::string& typed);
 
 }  // namespace Console
 }  // namespace kzp

@@ -295,5 +295,26 @@ u64_t read_count_range(const std::string& prompt, u64_t min, u64_t max, char col
 u64_t read_size_value(char colour) { return (u64_t)ask(nullptr, colour, parse_typed_size).value; }
 u64_t read_size(const std::string& prompt, char colour) { return (u64_t)ask(&prompt, colour, parse_typed_size).value; }
 
+bool read_size_or_text(const std::string& prompt, char colour, u64_t& value, std::string& typed) {
+  for (;;) {
+    if (colour != ' ') set_colour('w');
+    print(prompt, ' ');
+    const std::string line = read_line(colour);
+    Typed answer;
+    if (!parse_typed_size(line, answer)) {
+      not_a_number();
+      continue;
+    }
+    if (!answer.too_large) {
+      value = (u64_t)answer.value;
+      return true;
+    }
+    const char* from = skip_blanks(line.c_str());
+    typed = from;
+    while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+    return false;
+  }
+}
+
 }  // namespace Console
 }  // namespace kzp

@@ -6,6 +6,7 @@
 #include "storage/raw_file.h"
 #include "storage/text_reader.h"
 #include <unistd.h>
+#include <cstdlib>
 
 namespace kzp {
 
@@ -90,6 +91,23 @@ void remove_finished_checkpoint_data(const std::string& folder) {
   (void)::unlink(list_path.c_str());
 }
 
+std::string resume_failure_note(const std::string& folder, const std::vector<std::string>& swap_folders) {
+  std::string where = join_path(folder, CHECKPOINT_FILE_NAME);
+  if (where.empty() || where[0] != '/') {
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+      where = join_path(cwd, where);
+      std::free(cwd);
+    }
+  }
+  std::string folders;
+  for (const std::string& f : swap_folders) folders += (folders.empty() ? "" : ", ") + f;
+  if (folders.empty()) folders = "kqs-*";
+  std::string note = "This folder holds an unfinished computation, which the program resumes at every start here:\n";
+  note += "    " + where + "\n";
+  note += "To give the computation up, delete that file and its swap folders (" + folders + ").";
+  return note;
+}
+
 bool resume_from_checkpoint(const std::string& version, const std::string& folder) {
   // No computation's files: nothing to hold either, so that a start that
   // only looks never stands in the way of one that computes.
@@ -107,6 +125,12 @@ bool resume_from_checkpoint(const std::string& version, const std::string& folde
   Console::newline();
   Console::pause(' ');
   Console::print("\n\n\n");
+  // Whatever ends the resume with an error (a damaged checkpoint, a failure
+  // of the resumed run) says where the computation is and how to give it up.
+  struct Note {
+    explicit Note(const std::string& folder) { set_failure_note(resume_failure_note(folder, {})); }
+    ~Note() { set_failure_note(std::string()); }
+  } note(folder);
   CheckpointFile checkpoint(version, true, folder);
   if (runner == nullptr) {
     // The checkpoint verified, but nothing here can continue it: leave it for

@@ -22,6 +22,13 @@ void set_resume_runner(ResumeRunner runner);
 // computation cannot be resumed yet, and the checkpoint stays as it is.
 bool resume_from_checkpoint(const std::string& version, const std::string& folder = std::string());
 
+// What a resume that ends with an error says last (set_failure_note): the
+// checkpoint file of the folder (by its full path) holds an unfinished
+// computation that every start there resumes, and deleting that file and the
+// computation's swap folders (those given, else "kqs-*") gives it up. Set
+// from the loading of the checkpoint to the end of the resumed computation.
+std::string resume_failure_note(const std::string& folder, const std::vector<std::string>& swap_folders);
+
 // Ends a finished computation's checkpoint without a moment in which a kill
 // would leak its data files: the paths of the data files (each name of the
 // pool in each of the folders) and the swap folders go to "tarnex Checkpoint

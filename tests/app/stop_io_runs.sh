@@ -10,7 +10,8 @@
 # swap configuration that a menu set up and no run used (replaced, or the
 # input ended), or a run that was killed (SIGKILL) and then run again on the
 # same paths. A computation in memory stopped before its digits are written
-# leaves no new output folder.
+# leaves no new output folder, and one stopped while it writes them no
+# unfinished digit file.
 #
 #   stop_io_runs.sh PROGRAM FOLDER DIGITS "CASES" [RUNNER...]
 #
@@ -100,6 +101,16 @@ stop() {
   [ "$signal" = QUIT ] && expected=131
   [ $code -eq $expected ] || fail "$name: ended with $code, not by SIG$signal: $(tail -3 "$log")"
   check_left
+}
+
+# slowed COMMAND...: the command with the program's writes to ".partial"
+# files slowed down by the shim KILL_SHIM (from the environment).
+slowed() {
+  [ -n "${KILL_SHIM:-}" ] || fail "$2: no KILL_SHIM to slow the writes down"
+  (
+    export LD_PRELOAD=$KILL_SHIM TARNEX_SLOW_PATH=.partial TARNEX_SLOW_MS=20
+    "$@"
+  ) || exit 1
 }
 
 # finish NAME SETUP INPUT ARGS...: a run to its end.
@@ -254,6 +265,12 @@ for c in $cases; do
     # output folder it made goes with it.
     ram_new_output_int) stop $c INT "Begin Computation" 0.2 : "" custom pi -dec:"$digits" -hex:0 -TD:1 -o newout ;;
     ram_new_output_term) stop $c TERM "Begin Computation" 0.2 : "" custom pi -dec:"$digits" -hex:0 -TD:1 -o newout ;;
+    # A computation in memory stopped while it writes its digits: the
+    # unfinished digit file (".partial") goes with it.
+    # Its writes to the file are slowed down (KILL_SHIM), so that the signal
+    # finds the file unfinished.
+    ram_partial_int) slowed stop $c INT "file:Pi - Dec - *.partial" 0 : "" custom pi -dec:"$digits" -hex:0 -TD:1 ;;
+    ram_partial_term) slowed stop $c TERM "file:Pi - Dec - *.partial" 0 : "" custom pi -dec:"$digits" -hex:0 -TD:1 ;;
     # A disk too small for the transform's file: Quit at the fault's
     # question, or the end of the input there (a folder that was there
     # before, empty, goes too).
