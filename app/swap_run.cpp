@@ -94,7 +94,11 @@ void SwapSession::run() {
   // Until the first checkpoint is in place nothing can resume a new run:
   // whatever ends it (but SIGKILL) removes its swap files and the folders
   // this program made for it, as for a run with nothing to resume.
-  if (checkpoint == nullptr) swap->config.remove_until_checkpoint();
+  // A resumed run keeps its checkpoint's data and nothing else.
+  if (checkpoint == nullptr)
+    swap->config.remove_until_checkpoint();
+  else
+    swap->config.keep_for_resume();
   mark_start();
   CheckpointFile local(full_version_text, false);
   if (checkpoint != nullptr) {

@@ -186,8 +186,9 @@ L1_RaidFile::L1_RaidFile(L2_Descriptor& c, upL_t group_number, u64_t n, const st
     // quitting there (or the end of the input) ends the process through
     // exit, which must find what the attempt left, such as a file of full
     // length on a disk that could not hold it.
+    // A computation's file opened again is its resumed checkpoint's data.
     std::unique_ptr<RemoveOnInterrupt> removal;
-    if (config.remove_on_interrupt && grp.paths[p].status >= 0)
+    if ((config.remove_on_interrupt || (config.remove_working_files && !open_existing)) && grp.paths[p].status >= 0)
       removal = std::make_unique<RemoveOnInterrupt>(std::vector<std::string>{file_path(p)});
     for (;;) {
       // A failed path is never read or written again: no file for it.
@@ -213,6 +214,13 @@ L1_RaidFile::~L1_RaidFile() { group().open_files.erase(this); }
 
 void L1_RaidFile::rename(const std::string& new_name, bool read_only) {
   L1_Descriptor& grp = group();
+  // A checkpoint's data is let go of before the move: an interrupt in
+  // between finds a working file, which the next start deletes anyway.
+  if (read_only) {
+    checkpoint_data = true;
+    if (config.remove_working_files && !config.remove_on_interrupt)
+      for (const std::unique_ptr<L0_RaidFile>& f : files) f->removal.reset();
+  }
   for (upL_t p = 0; p < files.size(); p++) {
     const std::string target = join_path(grp.paths[p].path, new_name);
     for (;;) {

@@ -56,6 +56,9 @@ class L1_RaidFile {
   std::string name;
   std::vector<std::unique_ptr<L0_RaidFile>> files;  // one per path, in path order
   u64_t stripes;
+  // Renamed read-only: a computation's file that became its checkpoint's
+  // data (it is never written again).
+  bool checkpoint_data = false;
 
   // RAID 3 with a tolerance below 0: "This raid group has already failed.\n"
   // and the name. A path that is flagged failed gets an unopened file; a path
@@ -67,7 +70,8 @@ class L1_RaidFile {
   L1_Descriptor& group() const { return config.groups[g]; }
   // A path whose file cannot be moved asks what to do, as a write fault
   // does (re-attempt, flag the drive as failed where the group can take it,
-  // quit).
+  // quit). Renamed read-only under remove_working_files, the file is a
+  // checkpoint's data from now on: no end of the run removes it.
   void rename(const std::string& new_name, bool read_only);
   void read(u64_t offset, u64_t stride, u64_t E, u64_t N, char* buffer);
   void write(u64_t offset, u64_t stride, u64_t E, u64_t N, const char* buffer);

@@ -292,16 +292,21 @@ void L2_Descriptor::remove_made_folders() const {
 
 void L2_Descriptor::remove_until_checkpoint() {
   remove_on_interrupt = true;
+  remove_working_files = false;
   for (L1_Descriptor& g : groups)
     for (L0_Descriptor& p : g.paths) p.made_folder.hold();
 }
 
 void L2_Descriptor::keep_for_resume() {
   remove_on_interrupt = false;
+  remove_working_files = true;
   for (L1_Descriptor& g : groups) {
     for (L0_Descriptor& p : g.paths) p.made_folder.keep();
+    // The data of the checkpoint were renamed into place, registered under
+    // their new names while nothing could resume them: kept from now on.
     for (L1_RaidFile* f : g.open_files)
-      for (const std::unique_ptr<L0_RaidFile>& file : f->files) file->removal.reset();
+      if (f->checkpoint_data)
+        for (const std::unique_ptr<L0_RaidFile>& file : f->files) file->removal.reset();
   }
 }
 

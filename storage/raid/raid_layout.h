@@ -84,6 +84,11 @@ class L2_Descriptor {
   // or any other end but SIGKILL, deletes its files and the path folders
   // that it made. A computation's files stay for its resume.
   bool remove_on_interrupt = false;
+  // The storage of a computation that a resume can continue: an interrupt,
+  // or any other end but SIGKILL, deletes the files it works with but not
+  // its checkpoint's data: the files it renamed read-only (into the
+  // checkpoint's names) and those it opened again (a resumed checkpoint's).
+  bool remove_working_files = false;
 
   // No groups; buffer sizes back to 64 MiB (clear) or total = per path.
   void clear();
@@ -132,8 +137,9 @@ class L2_Descriptor {
   // ends the run removes them and the folders this program made, as for a
   // storage with nothing to resume.
   void remove_until_checkpoint();
-  // From the first checkpoint on: the files and folders stay for the resume,
-  // however the run ends.
+  // From the first checkpoint on (and for a resumed run): the checkpoint's
+  // data and the folders stay for the resume, however the run ends; the
+  // other files go (remove_working_files).
   void keep_for_resume();
 
   // The settings display and the configuration menu (raid_menus.cpp).
