@@ -286,35 +286,45 @@ u64_t kzp_mul_memory_B(const Registry& registry, u64_t n, upL_t tasks, bool crt)
 template u64_t kzp_mul_memory_B<RamRegistry32>(const RamRegistry32&, u64_t, upL_t, bool);
 template u64_t kzp_mul_memory_B<RamRegistry64>(const RamRegistry64&, u64_t, upL_t, bool);
 
-void kzp_mul_memory_S(const SwapRegistry& registry, u64_t& disk, u64_t& memory, u64_t n, upL_t min_io, upL_t tasks,
-                      bool crt) {
-  disk = 0;
-  memory = 0;
+namespace {
+
+// f(algorithm, at) for each row that a product of up to n words may reach,
+// at its threshold, the row of n at n; code -4 past the last row.
+template <typename F>
+void for_swap_rows(const SwapRegistry& registry, u64_t n, F&& f) {
   for (const auto& r : registry.rows()) {
-    bool last = r.threshold >= n;
-    upL_t at = (upL_t)(last ? n : r.threshold);
-    u64_t d = 0, m = 0;
-    if (crt)
-      r.algorithm->get_memory_crt(d, m, at, min_io, tasks);
-    else
-      r.algorithm->get_memory(d, m, at, min_io, tasks);
-    disk = std::max(disk, d);
-    memory = std::max(memory, m);
+    const bool last = r.threshold >= n;
+    f(*r.algorithm, (upL_t)(last ? n : r.threshold));
     if (last) return;
   }
   throw_no_algorithm();
 }
 
+}  // namespace
+
+void kzp_mul_memory_S(const SwapRegistry& registry, u64_t& disk, u64_t& memory, u64_t n, upL_t min_io, upL_t tasks,
+                      bool crt) {
+  disk = 0;
+  memory = 0;
+  for_swap_rows(registry, n, [&](const SwapMultiplier& algorithm, upL_t at) {
+    u64_t d = 0, m = 0;
+    if (crt)
+      algorithm.get_memory_crt(d, m, at, min_io, tasks);
+    else
+      algorithm.get_memory(d, m, at, min_io, tasks);
+    disk = std::max(disk, d);
+    memory = std::max(memory, m);
+  });
+}
+
 SwapFitNeed kzp_fit_memory_S(const SwapRegistry& registry, u64_t n, u64_t memory, upL_t min_io, upL_t tasks) {
   SwapFitNeed need;
-  for (const auto& r : registry.rows()) {
-    const bool last = r.threshold >= n;
-    const SwapFitNeed row = r.algorithm->get_fit_memory((upL_t)(last ? n : r.threshold), memory, min_io, tasks);
+  for_swap_rows(registry, n, [&](const SwapMultiplier& algorithm, upL_t at) {
+    const SwapFitNeed row = algorithm.get_fit_memory(at, memory, min_io, tasks);
     need.memory = std::max(need.memory, row.memory);
     need.transform = std::max(need.transform, row.transform);
-    if (last) return need;
-  }
-  throw_no_algorithm();
+  });
+  return need;
 }
 
 u64_t ram_sqr_memory64(u64_t n, upL_t tasks, bool crt) { return kzp_mul_memory_B(ram64_registry(), 2 * n, tasks, crt); }

@@ -209,19 +209,27 @@ void not_a_number() { print_error("Please enter a number."); }
 // Reads answers until one is a number of the reader's form that fits in 64
 // bits: before each, the prompt (when there is one) in white; the answer is
 // echoed in the colour. A number too large for 64 bits is asked again without
-// a word, as a range reader does with any answer outside its range.
-Typed ask(const std::string* prompt, char colour, Parse parse) {
+// a word, as a range reader does with any answer outside its range; with
+// too_large given it is handed back instead (too_large set, the line as typed
+// without the blanks around it in *typed).
+Typed ask(const std::string* prompt, char colour, Parse parse, std::string* typed = nullptr) {
   Typed answer;
   for (;;) {
     if (prompt != nullptr) {
       if (colour != ' ') set_colour('w');
       print(*prompt, ' ');
     }
-    if (!parse(read_line(colour), answer)) {
+    const std::string line = read_line(colour);
+    if (!parse(line, answer)) {
       not_a_number();
       continue;
     }
     if (!answer.too_large) return answer;
+    if (typed != nullptr) {
+      *typed = skip_blanks(line.c_str());
+      while (!typed->empty() && (typed->back() == ' ' || typed->back() == '\t')) typed->pop_back();
+      return answer;
+    }
   }
 }
 
@@ -296,24 +304,9 @@ u64_t read_size_value(char colour) { return (u64_t)ask(nullptr, colour, parse_ty
 u64_t read_size(const std::string& prompt, char colour) { return (u64_t)ask(&prompt, colour, parse_typed_size).value; }
 
 bool read_size_or_text(const std::string& prompt, char colour, u64_t& value, std::string& typed) {
-  for (;;) {
-    if (colour != ' ') set_colour('w');
-    print(prompt, ' ');
-    const std::string line = read_line(colour);
-    Typed answer;
-    if (!parse_typed_size(line, answer)) {
-      not_a_number();
-      continue;
-    }
-    if (!answer.too_large) {
-      value = (u64_t)answer.value;
-      return true;
-    }
-    const char* from = skip_blanks(line.c_str());
-    typed = from;
-    while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
-    return false;
-  }
+  const Typed answer = ask(&prompt, colour, parse_typed_size, &typed);
+  value = (u64_t)answer.value;
+  return !answer.too_large;
 }
 
 }  // namespace Console

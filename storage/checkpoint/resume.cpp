@@ -6,7 +6,6 @@
 #include "storage/raw_file.h"
 #include "storage/text_reader.h"
 #include <unistd.h>
-#include <cstdlib>
 
 namespace kzp {
 
@@ -92,13 +91,7 @@ void remove_finished_checkpoint_data(const std::string& folder) {
 }
 
 std::string resume_failure_note(const std::string& folder, const std::vector<std::string>& swap_folders) {
-  std::string where = join_path(folder, CHECKPOINT_FILE_NAME);
-  if (where.empty() || where[0] != '/') {
-    if (char* cwd = ::getcwd(nullptr, 0)) {
-      where = join_path(cwd, where);
-      std::free(cwd);
-    }
-  }
+  const std::string where = join_path(absolute_folder(folder), CHECKPOINT_FILE_NAME);
   std::string folders;
   for (const std::string& f : swap_folders) folders += (folders.empty() ? "" : ", ") + f;
   if (folders.empty()) folders = "kqs-*";
