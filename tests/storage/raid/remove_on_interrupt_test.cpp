@@ -1,8 +1,10 @@
 // A swap storage with nothing to resume (the I/O analysis, Test Swap
 // Multiply, a new computation until its first checkpoint) against a
 // computation's: an interrupt removes the first one's files and the path
-// folders it made, and leaves the second one's for the resume. A path folder
-// that was there before stays either way.
+// folders it made, and leaves the second one's for the resume: once its first
+// checkpoint is in place, only the checkpoint's data (renamed read-only into
+// place) and the folders. A path folder that was there before stays either
+// way.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,7 +78,7 @@ TEST(RemoveOnInterrupt, AnInterruptedStorageWithNothingToResumeLeavesNothing) {
       std::vector<char> bytes(4 << 20, 'w');
       test_file->write(0, bytes.size(), bytes.data());
       if (c.storage == Storage::kept_computation) {
-        test_file->rename("kqr_checkpoint0_1_A.ksf", false);
+        test_file->rename("kqr_checkpoint0_1_A.ksf", true);
         d.config.keep_for_resume();
       }
       // On a transfer thread's turn: the main thread removes the files.
@@ -96,6 +98,12 @@ TEST(RemoveOnInterrupt, AnInterruptedStorageWithNothingToResumeLeavesNothing) {
     if (c.remove) {
       EXPECT_EQ(list(dir.path), Names{"kqs-00-1"}) << label;
       EXPECT_EQ(list(dir / "kqs-00-1"), Names{"keep.txt"}) << label;
+    } else if (c.storage == Storage::kept_computation) {
+      // The checkpoint's data waits for the resume; the file it worked with
+      // goes.
+      EXPECT_EQ(list(dir.path), (Names{"kqs-00-0", "kqs-00-1", "kqs-00-2"})) << label;
+      EXPECT_EQ(list(dir / "kqs-00-0"), Names{"kqr_checkpoint0_1_A.ksf"}) << label;
+      EXPECT_EQ(list(dir / "kqs-00-1"), (Names{"keep.txt", "kqr_checkpoint0_1_A.ksf"})) << label;
     } else {
       // A computation's files wait for its resume.
       EXPECT_EQ(list(dir.path), (Names{"kqs-00-0", "kqs-00-1", "kqs-00-2"})) << label;
